@@ -1,0 +1,1 @@
+namespace keq { int keq_platform_anchor = 0; }

@@ -1,0 +1,106 @@
+#pragma once
+// OLE automation dates: days since 30 December 1899 as a double, with a
+// status (valid, invalid, null). Trade files, documents and every period
+// computation work in this representation, so its rules are kept exactly:
+//  - the fractional part is the time of day; for negative values the time
+//    still counts forwards from midnight (-1.25 is 29 Dec 1899 06:00), so
+//    ordering uses the "linear" value: int part + |fraction| with the sign
+//    of the int part taken into account (-1.25 -> -0.75);
+//  - two dates within half a second of each other compare equal;
+//  - calendar parts are taken after rounding to the nearest second;
+//  - valid range: year 100 (-657434.0) to 31 Dec 9999 (2958465.99999).
+#include <cstdint>
+
+namespace keq {
+
+struct DateParts {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0;
+    int dayOfWeek = 0;   // 1 = Sunday .. 7 = Saturday
+    int dayOfYear = 0;   // 1 = 1 January
+};
+
+class OleDateSpan {
+public:
+    OleDateSpan() = default;
+    explicit OleDateSpan(double days) : days_(days) {}
+    OleDateSpan(long days, int hours, int minutes, int seconds);
+    double totalDays() const { return days_; }
+    double totalHours() const { return days_ * 24.0; }
+    double totalMinutes() const { return days_ * 1440.0; }
+    double totalSeconds() const { return days_ * 86400.0; }
+    // Parts of the span after rounding to the nearest second, as the
+    // framework's span type reports them (hours 0..23 etc., sign of the span).
+    long days() const;
+    int hours() const;
+    int minutes() const;
+    int seconds() const;
+private:
+    double days_ = 0.0;
+};
+
+class OleDate {
+public:
+    enum class Status : int32_t { Valid = 0, Invalid = 1, Null = 2 };
+
+    static constexpr double kMinValue = -657434.0;        // 1 January 100
+    static constexpr double kMaxValue = 2958465.99999999; // 31 December 9999 23:59:59
+    static constexpr double kHalfSecond = 0.5 / 86400.0;
+
+    OleDate() = default;                 // null
+    explicit OleDate(double value);      // valid, or invalid when out of range
+    static OleDate null() { return OleDate(); }
+    static OleDate invalid();
+    // Invalid when a part is out of range (month 1..12, day 1..days in
+    // month, hour 0..23, minute and second 0..59, year 100..9999).
+    static OleDate fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+    static OleDate now();                // current local time, whole seconds
+
+    double value() const { return value_; }
+    Status status() const { return status_; }
+    bool isValid() const { return status_ == Status::Valid; }
+    bool isNull() const { return status_ == Status::Null; }
+    void setValue(double v);             // valid, or invalid when out of range
+    void setStatus(Status s) { status_ = s; }
+
+    // Value for ordering and arithmetic: the time fraction of a negative
+    // date counts forwards.
+    double linear() const;
+    static double fromLinear(double linear);
+
+    // False (parts untouched) when the date is not valid.
+    bool parts(DateParts& out) const;
+    int year() const;    // -1 when not valid, likewise below
+    int month() const;
+    int day() const;
+    int hour() const;
+    int minute() const;
+    int second() const;
+    int dayOfWeek() const;
+    int dayOfYear() const;
+    // The date at midnight / the time of day only (day 0).
+    OleDate datePart() const;
+    OleDate timePart() const;
+
+    OleDate operator+(const OleDateSpan& s) const;
+    OleDate operator-(const OleDateSpan& s) const;
+    OleDateSpan operator-(const OleDate& other) const;
+
+    // Equal within half a second; both compare on linear values. Dates that
+    // are not valid compare by status first.
+    bool operator==(const OleDate& o) const;
+    bool operator!=(const OleDate& o) const { return !(*this == o); }
+    bool operator<(const OleDate& o) const;
+    bool operator>(const OleDate& o) const;
+    bool operator<=(const OleDate& o) const;
+    bool operator>=(const OleDate& o) const;
+
+private:
+    double value_ = 0.0;
+    Status status_ = Status::Null;
+};
+
+int DaysInMonthOf(int year, int month);
+bool IsLeapYear(int year);
+
+} // namespace keq
