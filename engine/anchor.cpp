@@ -1,0 +1,1 @@
+namespace keq { int keq_engine_anchor = 0; }
