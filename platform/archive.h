@@ -39,7 +39,7 @@ public:
     int objectSchema() const { return schema_; }
     void setObjectSchema(int schema) { schema_ = schema; }
 
-    // Storing.
+    // Storing. Writing to a loading archive throws std::logic_error.
     void writeInt32(int32_t v);
     void writeUInt32(uint32_t v);
     void writeUInt16(uint16_t v);
@@ -64,7 +64,7 @@ public:
 
     // Throws ArchiveException(BadCount) unless 0 <= count and
     // count * bytesPerItem <= remaining(). Use before sizing any array
-    // from a count read from the file.
+    // from a count read from the file. A bytesPerItem of 0 counts as 1.
     void checkCount(int64_t count, size_t bytesPerItem) const;
 
     const std::vector<uint8_t>& bytes() const { return data_; }

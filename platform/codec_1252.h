@@ -14,6 +14,8 @@ std::string DecodeWindows1252(std::string_view bytes);
 std::string EncodeWindows1252(std::string_view utf8);
 
 // UTF-8 <-> UTF-16 helpers used at the archive and clipboard boundaries.
+// Malformed UTF-8 (overlong forms, encoded surrogates, truncated sequences)
+// and unpaired UTF-16 surrogates become U+FFFD, one per broken sequence.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

@@ -24,6 +24,9 @@ public:
 std::shared_ptr<MessageBoxService> SetMessageBoxService(std::shared_ptr<MessageBoxService> service);
 std::shared_ptr<MessageBoxService> GetMessageBoxService();
 
+// The answer of the default button: IdYes for the Yes/No kinds, else IdOk.
+int DefaultMessageBoxAnswer(int buttons);
+
 // Shows through the installed service; IdOk (for Ok/OkCancel) or IdYes
 // (for the Yes/No kinds) when none is installed.
 int PlatformMessageBox(const std::string& caption, const std::string& text, int buttons, int icon);

@@ -1,0 +1,26 @@
+#pragma once
+// The one way files are written: the bytes go to a new temporary file in the
+// target's folder, which is flushed to disk and then renamed over the target.
+// A failure at any step removes the temporary file and leaves the old target
+// whole; readers never see a half-written file.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace keq {
+
+// Writes `bytes` to `path` atomically. An existing target keeps its
+// permissions (and owner, where the process may set it); a link is followed
+// and its target replaced. On failure returns false and, when `error` is
+// given, the system's text for the cause (for example "No such file or
+// directory").
+bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+constexpr size_t kReadWholeFileLimit = size_t{1} << 30;
+
+// Reads the whole file into `out`. Fails (leaving `out` untouched) when the
+// file cannot be read, is a folder, or holds more than `maxBytes` bytes.
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error,
+                   size_t maxBytes = kReadWholeFileLimit);
+
+} // namespace keq

@@ -1,0 +1,178 @@
+#include "platform/save_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace keq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/keq-save-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    static std::string Contents(const std::string& path) {
+        std::string s, error;
+        EXPECT_TRUE(ReadWholeFile(path, s, &error)) << path << ": " << error;
+        return s;
+    }
+    static void Put(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // Names in the folder: a save must leave no temporary file behind.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir_;
+};
+
+TEST_F(SaveFile, WritesNewAndReplacesExistingFiles) {
+    const std::string path = dir_ + "/system.keq";
+    const std::string binary("\x40\x9C\x00\x00\xFF\xFE\xFF\x00", 8);
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(path, binary, &error)) << error;
+    EXPECT_EQ(Contents(path), binary);
+
+    ASSERT_TRUE(SaveFileAtomically(path, "shorter", &error)) << error;
+    EXPECT_EQ(Contents(path), "shorter");
+
+    ASSERT_TRUE(SaveFileAtomically(path, "", &error)) << error;
+    EXPECT_EQ(Contents(path), "");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"system.keq"});
+}
+
+TEST_F(SaveFile, KeepsThePermissionsOfTheFileItReplaces) {
+    const std::string path = dir_ + "/trades.csv";
+    Put(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    ASSERT_TRUE(SaveFileAtomically(path, "new", nullptr));
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+    const std::string real = dir_ + "/real.keq";
+    const std::string link = dir_ + "/link.keq";
+    Put(real, "old");
+    fs::create_symlink(real, link);
+    ASSERT_TRUE(SaveFileAtomically(link, "new", nullptr));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Contents(real), "new");
+}
+
+TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind) {
+    Put(dir_ + "/plain", "keep me");
+    fs::create_directory(dir_ + "/folder");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"missing folder", dir_ + "/missing/out.keq"},
+        {"parent is a file", dir_ + "/plain/out.keq"},
+        {"target is a folder", dir_ + "/folder"},
+        {"empty path", ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(SaveFileAtomically(c.path, "data", &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+    }
+    EXPECT_EQ(Contents(dir_ + "/plain"), "keep me");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"folder", "plain"}));
+    EXPECT_TRUE(fs::is_empty(dir_ + "/folder"));
+}
+
+// A write that fails half way (here: the file-size limit) must leave the
+// previous file whole and remove the partial temporary file.
+TEST_F(SaveFile, AFailedWriteLeavesTheOldFileWhole) {
+    const std::string path = dir_ + "/system.keq";
+    Put(path, "the old document");
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    std::string error;
+    const bool ok = SaveFileAtomically(path, std::string(1 << 20, 'n'), &error);
+
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(Contents(path), "the old document");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"system.keq"});
+}
+
+TEST_F(SaveFile, ConcurrentSavesToOnePathNeverMix) {
+    const std::string path = dir_ + "/shared.keq";
+    const std::string a(100000, 'a'), b(50000, 'b');
+    std::thread ta([&] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(SaveFileAtomically(path, a, nullptr));
+    });
+    std::thread tb([&] {
+        for (int i = 0; i < 20; ++i)
+            EXPECT_TRUE(SaveFileAtomically(path, b, nullptr));
+    });
+    std::thread reader([&] {
+        for (int i = 0; i < 50; ++i) {
+            std::string s;
+            if (ReadWholeFile(path, s, nullptr)) {
+                EXPECT_TRUE(s == a || s == b) << "torn file of " << s.size() << " bytes";
+            }
+        }
+    });
+    ta.join();
+    tb.join();
+    reader.join();
+    const std::string last = Contents(path);
+    EXPECT_TRUE(last == a || last == b);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"shared.keq"});
+}
+
+TEST_F(SaveFile, ReadWholeFileFailuresLeaveTheOutputAlone) {
+    const std::string path = dir_ + "/data.bin";
+    Put(path, std::string("a\0b\xFF", 4));
+    std::string out = "untouched", error;
+
+    EXPECT_FALSE(ReadWholeFile(dir_ + "/missing", out, &error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(ReadWholeFile(dir_, out, &error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_FALSE(ReadWholeFile(path, out, &error, 3));
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(out, "untouched");
+
+    ASSERT_TRUE(ReadWholeFile(path, out, &error, 4));
+    EXPECT_EQ(out, std::string("a\0b\xFF", 4));
+}
+
+} // namespace
+} // namespace keq
