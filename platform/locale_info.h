@@ -7,6 +7,10 @@
 // supported locales take names, separators, month and day names from ICU
 // (Gregorian calendar, Latin digits) with the Windows order indexes derived
 // from the CLDR patterns and a small override table where Windows differs.
+// Every supported locale writes dates with d/dd, M/MM, yyyy, h/hh/H/HH, mm,
+// ss and tt only, and with separators and AM/PM designators that survive
+// the 8-bit trade files (a 12-hour clock whose designators do not becomes
+// a 24-hour one), so that its date text reads back.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,11 +54,12 @@ int LocaleInfoInt(Lcid lcid, LocaleField field, int fallback = 0);
 bool IsSupportedLcid(Lcid lcid);
 // Every supported id, ascending (stands in for EnumSystemLocalesW).
 const std::vector<Lcid>& SupportedLcids();
-// The user's default id from LC_ALL / LC_NUMERIC / LANG; 1033 for C/POSIX
+// The user's default id from LC_ALL, else LANG (Windows has one user
+// locale, not one per category); 1033 for C/POSIX
 // or anything not supported.
 Lcid UserDefaultLcid();
 // Maps a POSIX/ICU locale name ("de_DE.UTF-8", "de-DE", "de_DE") to an id;
-// 0 when unknown.
+// a bare language ("de") takes its likely country. 0 when unknown.
 Lcid LcidFromLocaleName(const std::string& name);
 
 // UTF-16 length of a UTF-8 string (for the buffer rules above).

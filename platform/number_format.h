@@ -13,7 +13,9 @@
 namespace keq {
 
 // NUMBERFMT: grouping 0 = none, 3 = threes repeating, 32 = 3 then 2
-// repeating (as Windows encodes it).
+// repeating, 30 = one group of three only (as Windows encodes it: the
+// digits are the group sizes from the point leftwards, a final 0 stops the
+// repetition). A negative value that rounds to zero is shown without sign.
 struct NumberFormatSpec {
     int numDigits = 2;
     int leadingZero = 1;

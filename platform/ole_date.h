@@ -8,7 +8,9 @@
 //    of the int part taken into account (-1.25 -> -0.75);
 //  - two dates within half a second of each other compare equal;
 //  - calendar parts are taken after rounding to the nearest second;
-//  - valid range: year 100 (-657434.0) to 31 Dec 9999 (2958465.99999).
+//  - valid range: year 100 (-657434.0) to 31 Dec 9999 (2958465.99999),
+//    tested on the linear value, so 1 Jan 100 12:00 (-657434.5) is valid;
+//    the last half second of 9999 reports 23:59:59 rather than a year 10000.
 #include <cstdint>
 
 namespace keq {
@@ -22,9 +24,17 @@ struct DateParts {
 
 class OleDateSpan {
 public:
-    OleDateSpan() = default;
-    explicit OleDateSpan(double days) : days_(days) {}
+    enum class Status : int32_t { Valid = 0, Invalid = 1, Null = 2 };
+    // The framework's span range: a span outside +-3615897 days is invalid.
+    static constexpr double kMaxDays = 3615897.0;
+
+    OleDateSpan() = default;             // valid, zero
+    explicit OleDateSpan(double days);   // valid, or invalid when out of range
     OleDateSpan(long days, int hours, int minutes, int seconds);
+    static OleDateSpan withStatus(Status s);
+    Status status() const { return status_; }
+    bool isValid() const { return status_ == Status::Valid; }
+    void setStatus(Status s) { status_ = s; }
     double totalDays() const { return days_; }
     double totalHours() const { return days_ * 24.0; }
     double totalMinutes() const { return days_ * 1440.0; }
@@ -37,6 +47,7 @@ public:
     int seconds() const;
 private:
     double days_ = 0.0;
+    Status status_ = Status::Valid;
 };
 
 class OleDate {
@@ -78,7 +89,8 @@ public:
     int second() const;
     int dayOfWeek() const;
     int dayOfYear() const;
-    // The date at midnight / the time of day only (day 0).
+    // The date at midnight / the time of day only (day 0), both of the
+    // second parts() reports, so they recombine to it.
     OleDate datePart() const;
     OleDate timePart() const;
 
@@ -86,8 +98,11 @@ public:
     OleDate operator-(const OleDateSpan& s) const;
     OleDateSpan operator-(const OleDate& other) const;
 
-    // Equal within half a second; both compare on linear values. Dates that
-    // are not valid compare by status first.
+    // Valid dates are equal within half a second and order by linear value
+    // (`<` and `>` are strict, so they sort stably; `<=` and `>=` include the
+    // half-second equality). Two null dates are equal; an invalid date equals
+    // nothing, itself included. Dates of different status order by status
+    // (valid < invalid < null) so that sorting mixed lists stays well defined.
     bool operator==(const OleDate& o) const;
     bool operator!=(const OleDate& o) const { return !(*this == o); }
     bool operator<(const OleDate& o) const;
