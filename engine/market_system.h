@@ -1,0 +1,367 @@
+#pragma once
+// One trading system as every analysis sees it: its trades, its settings and
+// stored results, the link to its trade file, and every per-trade and
+// per-point series that the equity run and the statistics pass produce.
+// Monte Carlo workers, the optimiser and the portfolio run on copies, so
+// all run state lives inside the object.
+//
+// Indexing. n = the order length of the trade list; position p (0..n-1)
+// takes the stored trade order[p]. Per-trade series are indexed by position
+// and hold N elements, point series hold N + 1: point 0 is the start, point
+// p + 1 the state after the exit of position p. N is set by Reset (normally
+// the number of stored trades) and by the copy operations; the equity run
+// never resizes them. Every accessor checks the index against the real size
+// of the series it reads, so a stale point count never reads outside it.
+//
+// Threads. One thread uses a system at a time, except for the busy, cancel
+// and save-best flags (written by the user-interface thread while a worker
+// polls them) and the optimisation progress (written by the optimiser,
+// read by its dialog through OptimProgressSnapshot).
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/analysis.h"
+#include "platform/event.h"
+#include "platform/locale_info.h"
+#include "platform/ole_date.h"
+#include "trades/sequence.h"
+#include "trades/text_file_fmt.h"
+#include "trades/trade_list_target.h"
+
+namespace keq {
+
+class Archive;
+
+// Where the system was in the calendar when a periodic rule (or the
+// statistics pass) last looked, and how far the last date moved it.
+struct PeriodState {
+    int32_t lastDayOfYear = 0;
+    int32_t lastWeek = 0;
+    int32_t lastMonth = 0;
+    int32_t lastQuarter = 0;
+    int32_t lastYear = 0;
+    int32_t newDay = 0;     // outputs of the last CountPeriodChanges
+    int32_t weeks = 0;
+    int32_t months = 0;
+    int32_t quarters = 0;
+    int32_t years = 0;
+};
+
+// Progress of a running position-sizing optimisation, as its dialog shows it.
+struct OptimProgress {
+    int32_t iteration = 0;          // evaluation or round number
+    int32_t window = 0;             // walk-forward windows completed; 0 when not walking forward
+    double currentParameter = 0.0;  // last trial
+    double bestParameter = 0.0;     // best feasible so far (whole units for Fixed Size)
+    double currentValue = 0.0;
+    double bestValue = 0.0;
+    double currentDrawdown = 0.0;   // maximum % drawdown of the last trial
+    double bestDrawdown = 0.0;
+    OleDate startTime;
+    OleDate lastUpdateTime;
+    OleDateSpan elapsed;
+    OleDateSpan remaining;          // estimated
+    double currentWidth = 0.0;      // width of the adaptive interval at the last update
+    double firstWidth = 0.0;        // width at the reference time
+    OleDate referenceTime;
+    int32_t estimateValid = 0;
+    int32_t referenceSet = 0;
+};
+
+// The trade-file readers ask their target for the file locale through
+// fileLcid(); a market system keeps that locale in a field of the same name,
+// so it answers through this one indirection instead.
+class TradeFileLocaleSource : public TradeListTarget {
+public:
+    Lcid fileLcid() const final { return tradeFileLcid(); }
+
+protected:
+    virtual Lcid tradeFileLcid() const = 0;
+};
+
+class MarketSystem : public TradeFileLocaleSource {
+public:
+    // Empty trades, default settings, empty series, name "NA", trade file
+    // path "Undef", the empty trade-file layout, every flag 0, reload
+    // interval 0, current date 0. Owners still call Reset with no trades on
+    // a new system, which sets both locale ids to the user's default.
+    MarketSystem();
+    // A system on which a run gives the same results as on `other`: link,
+    // layout, locales, trades, settings with stored optimisation results,
+    // point count, name, combined, busy and cancel flags, largest loss and
+    // drawdown per unit, and (when the order is not empty) the Monte Carlo
+    // curves. The result series are sized for the trade list's capacity C
+    // (C + 1 points, C trades) and zero-filled. Status text, result code,
+    // save-best and path-re-based flags, run state, optimisation progress
+    // and the trade-number map are not copied; the caches start empty.
+    MarketSystem(const MarketSystem& other);
+    // As the copy constructor; the fields it does not copy keep their own
+    // values, except the trade-number map, which is emptied.
+    MarketSystem& operator=(const MarketSystem& other);
+    ~MarketSystem() override;
+
+    // 1. resizeTrades: the trade list is resized to N (Sequence::Resize with
+    //    keepTrades, keepRisks).
+    // 2. resetAnalysis: Analysis::Reset(keepSettings).
+    // 3. Every point and per-trade series is emptied; N < 1 then gives point
+    //    count 0, name "NA", combined, busy, cancel and save-best 0 and both
+    //    locale ids the user's default; otherwise the series are sized N + 1
+    //    and N, zero-filled.
+    // 4. The trade-number map and the caches are emptied.
+    void Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepRisks, int32_t resetAnalysis,
+               int32_t keepSettings, int32_t N);
+
+    // Appends other's trades (Sequence::Append) when it has any: the
+    // combined flag is kept or taken from other, busy and cancel are
+    // cleared and the series are sized for the new capacity.
+    void AppendTrades(const MarketSystem& other);
+
+    // Clears the has-result flag of both stored optimisation records of
+    // `method` (0..16), or of all 17 methods for 999; other values do nothing.
+    void ResetMethodResults(int32_t method);
+
+    // Per-position caches for profit/loss and risk given as percentages of
+    // equity, converted against a running equity E that starts at the
+    // starting equity. For position p with pct = its profit/loss field:
+    //   entry price e' = e x cf given, |e'| > 0:
+    //       per unit = pct/100 x e', units = size > 0 ? size : [E / |e'|]
+    //   else exit price x' = x x cf given, |x'| > 0, d = pct/100 x dir + 1 > 0:
+    //       ref = |x'| / d, per unit = pct/100 x ref, units = size > 0 ? size : [E / ref]
+    //   else size > 0: per unit = pct/100 x E / size, units = size
+    //   else units 0, profit = pct/100 x E (no per-unit value)
+    // cached profit = units x per unit; cached risk = risk given ? risk/100 x E : 0;
+    // then E += NetTradeProfit(p, units, per unit, 0), or the cached profit
+    // without a per-unit value. [.] truncates toward zero.
+    void BuildTradeCache();
+    void FreeTradeCache();
+
+    // ---- trade results and costs -------------------------------------
+    // The raw result of the trade at position p (stored trade 0 when p has
+    // no order entry): profit and risk in money, the units the data imply,
+    // the per-unit values and what could not be determined. `equity` is
+    // used only by an Add/With Pct entry (profit = pct/100 x equity). Every
+    // output is written. Builds the caches first when the inputs are
+    // percentages and the caches are not valid.
+    //   given value (P/L given, not both prices with profit from prices):
+    //       profit = P/L (or the cache), units = size, default size, or on
+    //       stocks/forex [S / converted entry]; profit per unit = profit / units
+    //   from prices: profit = profit per unit = (x' - e') x dir (x point value
+    //       on futures; a direction other than -1 counts as long)
+    // A unit count below 1 that no fallback can fill marks the units
+    // undefined, and in the given-value case the profit too.
+    void ComputeTradeResult(int32_t p, double equity, double& profit, double& risk, int32_t& units,
+                            double& profitPerUnit, double& riskPerUnit, int32_t& profitUndefined,
+                            int32_t& riskUndefined, int32_t& unitsUndefined, int32_t& profitFromPrices,
+                            int32_t& riskFromPrices);
+
+    // Net result of the trade at position p sized at u units with x per unit:
+    //   net = u x x - deductions
+    // A cost in money is c per trade or u x c per unit; a cost in percent is
+    //   c / 100 x f x u,  f = (futures: point value, or 1 when not positive) x P
+    // where P is `price` when usePrice is set, else the trade's converted
+    // entry price (no percent cost without one); percent costs are the same
+    // for either per-trade basis, since f x u is the whole trade's value.
+    // A cost charged per side counts twice. With fromPrices the commission
+    // is deducted, and the slippage unless prices include it; without it
+    // both are deducted unless the results include costs. Both costs are
+    // reported whether deducted or not. A cost, fee, addition or withdrawal
+    // returns x unchanged. A position outside the order (the next trade of
+    // the sizing dialogs) counts as a regular trade without prices.
+    double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices,
+                          double price, int32_t usePrice, double& slippage,
+                          double& commission) const;
+    double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices) const;
+
+    // Stores a risk of riskPerUnit (times the trade's units when they are
+    // known) on the trade at position p; its risk-given flag follows |r| > 0
+    // and the risk entries grow to cover the trade.
+    void SetTradeRisk(int32_t p, double riskPerUnit);
+
+    // Inserts one withdrawal entry ("Period WD") at the end of every week,
+    // month, quarter or year between the first entry and the last exit,
+    // unless an identical entry exists (which then only gets its generated
+    // flag back). Returns 1 when anything was inserted. Needs the setting
+    // on and chronological trades. The caller resizes the series.
+    int32_t AddPeriodicWithdrawals();
+
+    // ---- accessors (0, or the stated fallback, outside the series) ----
+    double GetEquityAt(int32_t k) const;            // point k, k < point count
+    int32_t GetUnitsAt(int32_t p) const;            // position p
+    double GetDrawdown(int32_t k) const;            // point k, k < point count
+    double GetPercentDrawdown(int32_t k) const;
+    double GetTradeParameter(int32_t p) const;
+    double GetTradeProfit(int32_t p) const;
+    // Point date k; past the last point (or before the first) the nearest
+    // point's date; the current date and time when there are no points.
+    OleDate GetTradeDate(int32_t k) const;
+    // Equity at `date` on the curve through the points (d_k, e_k):
+    //   e_k + (e_{k+1} - e_k) / (d_{k+1} - d_k) x (date - d_k)
+    // with k the last point before the date (at most the second to last),
+    // extrapolating beyond the ends; slope 0 for equal dates. Undated
+    // trades: undated = 1 and 0. With a single point its equity, none 0.
+    double GetEquityAtDate(const OleDate& date, int32_t& undated) const;
+    // The point nearest `date` by bisection of the point dates (stopping
+    // once the bracket is narrower than 2^-23 days); at equal distance the
+    // earlier point with tieToEarlier, else the later. Through the
+    // trade-number map point k > 0 becomes map[k-1] + 1. 0 without points.
+    int32_t FindTradeAtDate(const OleDate& date, int32_t tieToEarlier) const;
+    // 1-based combined position of the member's n-th trade: n itself
+    // without a map, 0 for n < 1, map[n-1] + 1; past the map its last entry.
+    double GetPortfolioPosition(int32_t n) const;
+
+    // The progress block, whole, for the dialog's timer and the optimiser.
+    OptimProgress OptimProgressSnapshot() const;
+    void StoreOptimProgress(const OptimProgress& progress);
+
+    // ---- position sizing and limits ------------------------------------
+    void GetPSParameters(int32_t p, int32_t method, double& p1, double& p2, double& p3,
+                         int32_t& skip) const;
+    double ComputePositionSize(int32_t p, int32_t lastExit, int32_t method, double riskPerUnit,
+                               double equity, int32_t applyCrossover, int32_t applyDependency,
+                               int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
+                               double startingEquity, int32_t& fixedSizeDone, double price,
+                               double atr, int32_t dataUnits);
+    double LimitPositionSize(double& totalMargin, double& totalValue, double& positionValue,
+                             int32_t p, double equity, int32_t& units, double price,
+                             double& marginPerUnit);
+    void CalcLargestLoss();
+    void CalcKellyAndOptimalF();
+    void SetDefaultStartingEquity();
+    int32_t GetNextTradeSize(double riskPerUnit, double equity, double price, double atr,
+                             double& margin);
+
+    // ---- trade rules ----------------------------------------------------
+    void CheckCrossoverRule(int32_t lastExit, double baseSize, double& adjustment, int32_t& skip);
+    void CheckDependencyRule(double equity, int32_t lastExit, double baseSize, double& adjustment,
+                             int32_t& skip);
+    void InitProfitLossRules(const OleDate& firstDate, double equity);
+    void ApplyProfitLossRules(double equity, double baseSize, double& adjustment, int32_t skip);
+    void CountPeriodChanges(const OleDate& date, PeriodState& state) const;
+
+    // ---- equity run and statistics ----------------------------------------
+    int32_t CalcEquity(int32_t& sizingError);
+    void ComputeStatistics(int32_t longShort);
+    double CalcRiskOfRuin(int32_t direction);
+
+    // ---- Monte Carlo, optimisation, runs test ---------------------------------
+    int32_t RunMonteCarlo();
+    int32_t OptimizePositionSizing();
+    int32_t OptimizeParameter(double& parameter, double& value, double& drawdown);
+    int32_t FindFeasibleRange(double& low, double& high);
+    int32_t ExhaustiveSearch(double& parameter, double& value, double& drawdown);
+    double EvaluateObjective(double parameter, double& drawdown);
+    void StoreOptimResult(double bestParameter, const std::vector<double>& windowOptima,
+                          double bestValue, const std::vector<double>& windowValues,
+                          double bestDrawdown, const std::vector<double>& windowDrawdowns);
+    void ResetOptimProgress();
+    void RecordOptimProgress(int32_t iteration, int32_t window, double parameter, double low,
+                             double high, double value, double drawdown, int32_t total,
+                             int32_t estimate);
+    void RunDependencyAnalysis();
+    void RunsTest(int32_t first, int32_t count, int32_t& dependency, double& confidence,
+                  int32_t& runs, int32_t& winRuns, int32_t& lossRuns, double& avgWinRun,
+                  double& avgLossRun) const;
+
+    // ---- document and trade file ------------------------------------------
+    // The market-system record of a document; loading looks for a moved
+    // trade file beside `documentPath`.
+    void Serialize(Archive& ar, const std::string& documentPath = std::string());
+    int32_t ReadTradesFile(const std::string& path, const TextFileFmt& layout, int32_t replace,
+                           int32_t quiet);
+    int32_t ReadXmlTrades(const std::string& path, int32_t replace, int32_t quiet);
+
+    // ---- what the trade-file readers fill ------------------------------------
+    Sequence& tradeList() override { return sequence; }
+    // Reset(1, keepTrades, keepTrades, 0, 1, size), except that a size of 0
+    // keeps the name and both locale ids.
+    void resetForRead(int32_t size, int32_t keepTrades) override;
+    // The list no longer matches its file: trades unsaved, changed on load.
+    void tradesSortedOnRead() override;
+
+    // ---- fields --------------------------------------------------------------
+    Sequence sequence;
+    Analysis analysis;
+    std::vector<int32_t> streakCounts;          // [N] +k k-th win in a row, -k k-th loss
+    int32_t addedUnits = 0;                     // dependency rule 9, never below 0
+    std::vector<double> equityCurve;            // [N+1]
+    std::vector<double> firstPassEquity;        // [N+1] without rules (crossover basis)
+    std::vector<OleDate> pointDates;            // [N+1] null when not chronological
+    std::vector<double> pointDrawdowns;         // [N+1] currency
+    std::vector<double> pointDrawdownPercents;  // [N+1]
+    int32_t pointCount = 0;                     // n + 1 after a run
+    std::vector<int32_t> tradeUnits;            // [N] size after rules and limits
+    std::vector<double> tradePSParameters;      // [N] first sizing parameter used
+    std::vector<double> tradeNetProfits;        // [N] after costs
+    std::vector<double> tradeNetRisks;          // [N] net result at the risk (a loss); 0 unknown
+    std::vector<double> tradeSlippages;         // [N]
+    std::vector<double> tradeCommissions;       // [N] commissions and fees
+    std::vector<double> tradeMargins;           // [N]
+    std::vector<double> totalMargins;           // [N] all open positions just after the entry
+    std::vector<double> totalPositionValues;    // [N]
+    std::vector<double> entryEquities;          // [N]
+    // Trade-number map of a portfolio member: position k's index in the
+    // combined sequence. Empty for a stand-alone system.
+    std::vector<int32_t> portfolioPositions;
+    std::vector<int32_t> openPositionCounts;    // [N] at the entry, the trade included; 0 not taken
+    int32_t isCombined = 0;
+    std::vector<double> mcHighCurve;            // Monte Carlo: upper confidence curve
+    std::vector<double> mcLowCurve;             // lower confidence curve
+    std::vector<double> mcMidCurve;             // median curve
+    std::string tradesFilePath = "Undef";
+    TextFileFmt tradesFileFormat;
+    int32_t tradesFromFile = 0;                 // the trades live in the linked file
+    int32_t tradesUnsaved = 0;                  // changed since last written to it
+    int32_t autoReload = 0;
+    OleDateSpan reloadDays;                     // period of the automatic reload
+    Lcid accountLcid;                           // numbers and money
+    Lcid fileLcid;                              // the trade file
+    int32_t changedOnLoad = 0;                  // path re-based or trades re-sorted on load
+    std::atomic<int32_t> busy{0};               // a background analysis works on it
+    std::atomic<int32_t> cancel{0};             // stop the running analysis
+    std::atomic<int32_t> saveBest{0};           // a cancelled optimisation keeps its best
+    int32_t monteCarloResult = 0;               // result code of the last background run
+    std::string statusText;                     // its message
+    double ratioUpper = 0.0;                    // fixed-ratio state: thresholds and level
+    double ratioLower = 0.0;
+    int32_t ratioLevel = 0;
+    Event systemEvent;                          // auto-reset; signalled when emptied
+    double largestLossPerUnit = 0.0;
+    double maxDrawdownPerUnit = 0.0;
+    std::string name = "NA";
+    std::vector<double> profitCache;            // [n]
+    std::vector<double> riskCache;              // [n]
+    std::vector<int32_t> unitsCache;            // [n]
+    int32_t cachesValid = 0;
+    double dependencyAdjustment = 0.0;          // run state of the trade being sized
+    double crossoverAdjustment = 0.0;
+    int32_t dependencySkip = 0;
+    int32_t crossoverStop = 0;
+    OleDate currentDate{0.0};                   // its entry date (chronological runs)
+    double equity = 0.0;                        // running equity; final equity afterwards
+    int32_t openPositions = 0;
+    double profitRuleBaseEquity = 0.0;
+    double lossRuleBaseEquity = 0.0;
+    PeriodState profitRuleState;
+    PeriodState lossRuleState;
+    int32_t profitRuleActive = 0;
+    int32_t lossRuleActive = 0;
+
+protected:
+    Lcid tradeFileLcid() const override { return fileLcid; }
+
+private:
+    void CopyFrom(const MarketSystem& other);
+    void ClearSeries();
+    void SizeSeries(int32_t tradeSlots);
+    // The stored trade at position p, or nullptr when p lies outside the
+    // order or its entry outside the stored trades.
+    const Trade* TradeAtPosition(int32_t p) const;
+
+    mutable std::mutex optimProgressLock_;
+    OptimProgress optimProgress_;
+};
+
+} // namespace keq
