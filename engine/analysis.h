@@ -218,6 +218,11 @@ public:
     // and 15; the others are left unchanged. Trial values of the optimiser.
     void SetPSParam(double v);
 
+    // t-test of the average trade from statsAll (formulas in
+    // engine/significance_tests.h): fills the degrees of freedom, the
+    // half-width, the probability and sets tTestDone.
+    void TestAverageTrade();
+
     // Sizes both window arrays to `count` elements (zero-filled) and sets
     // the window count; a count <= 0 frees them and sets the count to 0.
     void AllocateWindows(int32_t count);

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/series_stats.h"
+#include "engine/trade_event.h"
 #include "platform/event.h"
 #include "platform/locale_info.h"
 #include "platform/ole_date.h"
@@ -217,31 +219,90 @@ public:
     void StoreOptimProgress(const OptimProgress& progress);
 
     // ---- position sizing and limits ------------------------------------
+    // Parameters 1-3 of `method` for position p: the user's values, the
+    // all-trades optimum, or the walk-forward record's per-trade value of
+    // the stored trade at p (the last trade for p beyond the list). A
+    // non-Regular trade, or one without a walk-forward value (-9999, or no
+    // entry for it in the record), gets skip = 1.
     void GetPSParameters(int32_t p, int32_t method, double& p1, double& p2, double& p3,
                          int32_t& skip) const;
+    // Size of the trade at p (a double; callers truncate): the method's base
+    // size b (e.g. Fixed Risk: p1 % x E / |risk per unit|), then
+    //   size = min(L, b + crossover + dependency adjustment), 0 when <= 0 or
+    //   skipped, rounded down to whole units,
+    // then the fixed size below an equity level and the minimum size.
+    // errorCode 4/5/6: risk, entry price or ATR missing. Rewrites the rule
+    // adjustments and flags; Fixed Ratio steps the level state.
     double ComputePositionSize(int32_t p, int32_t lastExit, int32_t method, double riskPerUnit,
                                double equity, int32_t applyCrossover, int32_t applyDependency,
                                int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
                                double startingEquity, int32_t& fixedSizeDone, double price,
                                double atr, int32_t dataUnits);
+    // Caps units by the margin the free equity buys,
+    //   cap = (equity - totalMargin) / margin per unit,
+    // the size limit and whole units; 0 when the open-position limit is full
+    // or the total margin would pass the margin limit. A taken trade counts
+    // as open. Returns the trade's margin and adds it and the position value
+    // to the totals.
     double LimitPositionSize(double& totalMargin, double& totalValue, double& positionValue,
                              int32_t p, double equity, int32_t& units, double price,
                              double& marginPerUnit);
+    // Largest gross loss per unit (times the unit size) of the Regular trades.
     void CalcLargestLoss();
+    // From the net per-unit results g: the drawdown per unit of all entries,
+    // Kelly % = ((R + 1) W - 1) x 100 / R (never below 0) and the optimal f %
+    // maximising TWR(f) = prod (1 + f g / |largest loss|) of Regular trades,
+    // stored as the parameters of methods 6 and 7.
     void CalcKellyAndOptimalF();
+    // Without a starting equity: ceil((margin per unit + drawdown per unit)
+    // x the largest trade size).
     void SetDefaultStartingEquity();
+    // Fixed-ratio state at the start of a pass, from the Fixed Ratio
+    // parameters of the first Regular trade in time (a leading deposit, fee
+    // or withdrawal has none): level N = [p2], upper threshold
+    // U = startingEquity + p1 x p2, lower threshold D = U - p1 x p2 x p3.
+    void InitFixedRatioState(double startingEquity);
+    // Units (and margin) of a trade after the last one under the current
+    // method, rules and limits, continuing from the last run's state without
+    // changing it; leaves the rule adjustments and flags of that trade.
     int32_t GetNextTradeSize(double riskPerUnit, double equity, double price, double atr,
                              double& margin);
 
     // ---- trade rules ----------------------------------------------------
+    // Each rule check leaves a set skip alone and returns; the caller clears
+    // the adjustment and the rule's flag before the call. lastExit is the
+    // position of the most recently closed trade (0 before any), baseSize the
+    // method's size; units-based changes are multiplied by the unit size
+    // when trading in units.
+    // Crossover: compares c = first-pass point a+1, a = min(lastExit, n-1),
+    // with its moving average (strictly); the stop rule sets skip and the
+    // crossover-stop flag, else increase gives +baseSize x pct / 100 and
+    // decrease (replacing it) -baseSize x pct / 100.
+    // Dependency: the first rule type, then a second loss rule (4, 7, 8, 9)
+    // whose adjustment replaces the first's, then plus the periodic rules.
     void CheckCrossoverRule(int32_t lastExit, double baseSize, double& adjustment, int32_t& skip);
     void CheckDependencyRule(double equity, int32_t lastExit, double baseSize, double& adjustment,
                              int32_t& skip);
+    // Before every main pass: with a periodic rule on and chronological
+    // trades, current date = firstDate, both bases = equity, both rules
+    // inactive and both period states primed with firstDate.
     void InitProfitLossRules(const OleDate& firstDate, double equity);
+    // Periodic profit and loss rules for the trade entered at the current
+    // date; adjustment = the sum of both rules' changes (0 when skip is set).
     void ApplyProfitLossRules(double equity, double baseSize, double& adjustment, int32_t skip);
+    // Calendar steps from the state's last date to `date` (weeks start on
+    // Sunday), then date becomes the last date. Chronological lists only.
     void CountPeriodChanges(const OleDate& date, PeriodState& state) const;
 
     // ---- equity run and statistics ----------------------------------------
+    // Walks the trades in time (entries before exits at equal times), sizes
+    // each at its entry, books it at its exit, fills every per-trade and
+    // point series except the drawdowns, then runs ComputeStatistics.
+    // Returns 1 done (also when cancelled: callers test the cancel flag),
+    // 0 no trades, -1 stopped with the equity below 0, -2 stopped at a trade
+    // whose profit is undefined. sizingError: the last nonzero sizing error
+    // code (4, 5 or 6), else 0. Allocates nothing once its buffers have
+    // grown to the trade count.
     int32_t CalcEquity(int32_t& sizingError);
     void ComputeStatistics(int32_t longShort);
     double CalcRiskOfRuin(int32_t direction);
@@ -266,12 +327,25 @@ public:
                   double& avgLossRun) const;
 
     // ---- document and trade file ------------------------------------------
-    // The market-system record of a document; loading looks for a moved
-    // trade file beside `documentPath`.
-    void Serialize(Archive& ar, const std::string& documentPath = std::string());
+    // The market-system record of a document, in the layout of the
+    // archive's object schema (the document version). Storing writes the
+    // trades back to their file first when needed and returns
+    // kDocumentRead. Loading re-reads the linked trade file (looking for a
+    // moved one beside `documentPath`, then asking the user through the
+    // installed DocumentPrompts) and returns a DocumentReadResult
+    // (engine/document_prompts.h); it throws nothing.
+    int32_t Serialize(Archive& ar, const std::string& documentPath = std::string());
     int32_t ReadTradesFile(const std::string& path, const TextFileFmt& layout, int32_t replace,
                            int32_t quiet);
     int32_t ReadXmlTrades(const std::string& path, int32_t replace, int32_t quiet);
+    // Writes the trades to the linked file (or one the user picks, or a
+    // back-up copy in `documentFolder`); 1 when written. May change the
+    // path, the linked flag and the layout.
+    int32_t SaveTradesFile(const std::string& documentFolder = std::string());
+    // Lets the user pick a trade file and describe its columns; nonzero when
+    // a usable file was chosen (see market_system_trade_files.cpp).
+    int32_t ChooseTradesFile(std::string& path, TextFileFmt& layout, int32_t startFromGiven,
+                             int32_t openStyle, int32_t& hasContent);
 
     // ---- what the trade-file readers fill ------------------------------------
     Sequence& tradeList() override { return sequence; }
@@ -330,6 +404,7 @@ public:
     Event systemEvent;                          // auto-reset; signalled when emptied
     double largestLossPerUnit = 0.0;
     double maxDrawdownPerUnit = 0.0;
+    std::vector<double> sizingScratch;          // per-unit results for optimal f; not copied
     std::string name = "NA";
     std::vector<double> profitCache;            // [n]
     std::vector<double> riskCache;              // [n]
@@ -348,6 +423,9 @@ public:
     PeriodState lossRuleState;
     int32_t profitRuleActive = 0;
     int32_t lossRuleActive = 0;
+    // The crossover rule's average of the first-pass equity, continued from
+    // trade to trade; InitProfitLossRules starts it afresh for every pass.
+    RunningMovingAverage crossoverAverage;
 
 protected:
     Lcid tradeFileLcid() const override { return fileLcid; }
@@ -362,6 +440,21 @@ private:
 
     mutable std::mutex optimProgressLock_;
     OptimProgress optimProgress_;
+
+    // Working lists of ComputeStatistics (per-trade results, percents and
+    // R-multiples of each side, same-exit flags, monthly returns); kept
+    // between passes so a pass allocates nothing once grown; never copied.
+    std::vector<double> statsScratch_;
+
+    // Working buffers of CalcEquity: the events and, per position, the
+    // profit per unit and profit-from-prices flag found at the entry and the
+    // position value. Kept between runs so that a run allocates nothing once
+    // they have grown to the trade count; never copied.
+    std::vector<TradeEvent> runEvents_;
+    std::vector<TradeEvent> runExitEvents_;
+    std::vector<double> runProfitPerUnit_;
+    std::vector<int32_t> runProfitFromPrices_;
+    std::vector<double> runPositionValues_;
 };
 
 } // namespace keq

@@ -200,7 +200,7 @@ TEST(NumberFormat, EveryCurrencyOrder) {
     ExpectCurrency({1033, "1.1", nullptr}, &spec);
 }
 
-// The symbol and separators of the spec are used as given, with the
+// The symbol and separators of a custom format are used as given, with the
 // locale's own negative sign.
 TEST(NumberFormat, CustomSymbolAndSeparators) {
     CurrencyFormatSpec spec;

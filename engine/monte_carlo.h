@@ -1,0 +1,105 @@
+#pragma once
+// Monte Carlo analysis of one market system: the equity run is repeated S
+// times on working copies, each run on a reshuffled trade order (or with the
+// last N trades resampled), and the spread of 55 statistics and of the
+// equity after every trade is summarised at confidence levels.
+//
+// Level index. For S runs sorted from the best to the worst, level L (in
+// percent) is read at
+//     i(L) = floor(S x L / 100) - 1,  clamped to [0, S - 1]
+// with S x L / 100 evaluated in double precision, product first (so S = 90,
+// L = 70 gives 62, not 61).
+//
+// Results (on success only; cancellation or failure stores none of them):
+//   Monte Carlo statistics [metric] = column of metric at i(Z)
+//   key results [r][c] = column of kKeyResultMetrics[r] at i(level c)
+//   lower curve [j] = equity after trade j at i(Z), upper at i(100 - Z),
+//   median at i(50); point 0 of each is the system's starting equity.
+//   probabilities = 100 x (runs meeting the test) / S.
+// Trade columns always sort descending; statistic columns sort by their
+// metric's direction, best first. A NaN sorts after every number.
+//
+// Threads. W = min(logical processors, 64, S) workers; worker k runs the
+// contiguous slice [k X, (k+1) X) with X = S div W, the last worker up to
+// S, on its own copy of the system whose order carries over from run to
+// run. Each worker seeds its thread's C-runtime generator once.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "engine/analysis.h"
+
+namespace keq {
+
+class MarketSystem;
+
+constexpr int kMonteCarloStatCount = 55;
+constexpr int kMonteCarloMaxWorkers = 64;
+
+// The 55 statistics of every run, in column order (metric numbers).
+extern const std::array<QWMetric, kMonteCarloStatCount> kMonteCarloMetrics;
+// Metric of each key-results row.
+extern const std::array<QWMetric, kKeyResultRows> kKeyResultMetrics;
+// Confidence level of each key-results column, percent.
+extern const std::array<double, kKeyResultLevels> kKeyResultLevelPercents;
+
+// True for the metrics that are better when lower (drawdowns, deviations,
+// margin, risk, leverage, losing streak, risk of ruin): their columns sort
+// ascending.
+bool MonteCarloSortsAscending(QWMetric metric);
+
+// i(L) above. A level that is not a number reads index 0.
+int32_t MonteCarloLevelIndex(int32_t samples, double levelPercent);
+
+// min(processors, 64, samples), at least 1.
+int32_t MonteCarloWorkerCount(int32_t processors, int32_t samples);
+
+// Runs [first, end) of worker `worker` out of `workers` for `samples` runs.
+struct MonteCarloSlice {
+    int32_t first = 0;
+    int32_t end = 0;
+};
+MonteCarloSlice MonteCarloSliceOf(int32_t worker, int32_t workers, int32_t samples);
+
+// Wall-clock seconds of the two phases of the last analysis.
+struct MonteCarloTimes {
+    double simulationSeconds = 0.0;  // copies, runs and column writes
+    double percentileSeconds = 0.0;  // ordering the columns, reading the levels
+};
+
+struct MonteCarloOptions {
+    // Workers to start; 0 means one per logical processor. Capped as above.
+    int32_t workers = 0;
+    // Seed of worker k's generator. Empty: the secure random source, or
+    // time(now) / (k + 1) when it fails.
+    std::function<uint32_t(int32_t worker)> seed;
+    // Called on the worker's thread after each completed run.
+    std::function<void(int32_t worker, int32_t run)> afterRun;
+    // When set, receives the phase times.
+    MonteCarloTimes* times = nullptr;
+};
+
+// The analysis; blocks until it has ended. Returns 1 on success, 0 on
+// failure or cancellation, leaving the reason in system.statusText
+// ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."). A
+// failure also sets the cancel flag. Settings come from system.analysis:
+// mcSamples (S = max(1, samples)), mcConfidence (Z), mcResampleLast and
+// mcResampleCount (Sequence::Randomize), and the at-least / less-than tests;
+// a test whose metric number lies outside the catalogue counts as off.
+// MarketSystem::RunMonteCarlo() is this with default options.
+int32_t RunMonteCarlo(MarketSystem& system, const MonteCarloOptions& options);
+
+// What a view hands to the launcher thread.
+struct MonteCarloProcess {
+    MarketSystem* system = nullptr;
+    // Called on the launcher thread once the result code is stored; the view
+    // posts its end-of-run message (WM_APP+9, wParam 0, lParam 0) from it.
+    // Empty: nobody is told.
+    std::function<void()> done;
+};
+
+// Launcher thread procedure: runs the analysis, stores its return value in
+// the system's result code (monteCarloResult), calls `done`; returns 0.
+int32_t RunMonteCarloThread(MonteCarloProcess* process);
+
+} // namespace keq

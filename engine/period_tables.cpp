@@ -1,0 +1,455 @@
+#include "engine/period_tables.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/series_stats.h"
+#include "trades/shared_functions.h"
+
+namespace keq {
+
+namespace {
+
+// Metrics this part fills.
+constexpr int kSortinoRatio = 54;
+constexpr int kSharpeRatio = 57;
+constexpr int kTotalTradingPeriod = 73;
+constexpr int kYearsInPeriod = 74;
+constexpr int kMonthsInPeriod = 75;
+constexpr int kWeeksInPeriod = 76;
+constexpr int kDaysInPeriod = 77;
+
+constexpr double kDaysPerYear = 365.25;
+
+constexpr double kLastSecondOfDay = 86399.0 / 86400.0;
+
+// The calendar day of `date` at 23:59:59.
+OleDate EndOfDay(const OleDate& date)
+{
+    return date.datePart() + OleDateSpan(kLastSecondOfDay);
+}
+
+// The Sunday that starts the week of `date`, at the same time of day.
+OleDate SundayOf(const OleDate& date)
+{
+    const int dow = date.dayOfWeek();
+    return dow > 0 ? date - OleDateSpan(static_cast<double>(dow - 1)) : date;
+}
+
+// The last day of the week that starts on `sunday`: its Saturday, or the
+// last day of the Sunday's year when the week runs into the next one.
+OleDate WeekEnd(const OleDate& sunday)
+{
+    const int year = sunday.year();
+    OleDate end = sunday + OleDateSpan(static_cast<double>(7 - sunday.dayOfWeek()));
+    for (int k = 0; k < 7 && end.year() != year; ++k)
+        end = end - OleDateSpan(1.0);
+    return end;
+}
+
+// Sharpe-style ratio: (mean - rf) / sd, or the sign of the mean as +-100
+// when the deviation is 0.
+double SharpeOf(double mean, double deviation, double riskFreeRate)
+{
+    if (deviation > 0.0)
+        return (mean - riskFreeRate) / deviation;
+    if (mean > 0.0)
+        return 100.0;
+    if (mean < 0.0)
+        return -100.0;
+    return 0.0;
+}
+
+} // namespace
+
+// ---- PeriodAccumulator ------------------------------------------------------
+
+void PeriodAccumulator::Clear(double peakEquity)
+{
+    *this = PeriodAccumulator();
+    peak = peakEquity;
+}
+
+void PeriodAccumulator::Add(double a, bool taken, bool isAddWith, double q)
+{
+    if (isAddWith) {
+        addWith += a;
+        addWithSincePeak += a;
+    }
+    if (taken)
+        trades += 1.0;
+    if (a > 0.0) {
+        if (!isAddWith)
+            grossProfit += a;
+        if (taken)
+            wins += 1.0;
+    } else if (a <= 0.0 && !isAddWith) {
+        grossLoss += a;
+    }
+    if (peak <= q - addWithSincePeak) {
+        peak = q;
+        addWithSincePeak = 0.0;
+    } else {
+        const double dd = peak + addWithSincePeak - q;
+        const double ddPct = peak == 0.0 ? 0.0 : dd * 100.0 / peak;
+        maxDD = std::max(maxDD, dd);
+        maxDDPct = std::max(maxDDPct, ddPct);
+    }
+}
+
+void PeriodAccumulator::CloseRow(PeriodRes& row, double endEquity) const
+{
+    row.endEquity = endEquity;
+    row.trades = trades;
+    row.maxDD = maxDD;
+    row.maxDDPct = maxDDPct;
+    row.addWith = addWith;
+    if (grossProfit > 0.0)
+        row.profitFactor = grossLoss != 0.0 ? grossProfit / std::fabs(grossLoss) : 100.0;
+    else
+        row.profitFactor = 0.0;
+    row.winPct = trades >= 1.0 ? wins * 100.0 / trades : 0.0;
+}
+
+// ---- PeriodTables -------------------------------------------------------------
+
+PeriodTables::PeriodTables(const MarketSystem& system, PerfStats& all, PerfStats& longStats,
+                           PerfStats& shortStats, bool withSides)
+    : system_(system),
+      all_(all),
+      sides_{withSides ? &longStats : nullptr, withSides ? &shortStats : nullptr},
+      sideRecords_{&longStats, &shortStats}
+{
+}
+
+void PeriodTables::Begin()
+{
+    const Sequence& seq = system_.sequence;
+    startEquity_ = system_.GetEquityAt(0);
+    riskFreeRate_ = system_.analysis.riskFreeRate;
+    first_ = system_.pointDates.empty() ? OleDate() : system_.pointDates[0];
+    active_ = first_.isValid();
+    EmptyTables();
+    if (!active_)
+        return;
+
+    // Lengths of the trading period. The day count keeps whole hours, after
+    // half a second of rounding away from zero.
+    const OleDate last = seq.GetExitDate(seq.lastIndex);
+    const double total = last.linear() - first_.linear();
+    const double rounded = total + (total < 0.0 ? -OleDate::kHalfSecond : OleDate::kHalfSecond);
+    const double days = std::trunc(rounded * 24.0) / 24.0;
+    all_.values[kTotalTradingPeriod] = total;
+    for (PerfStats* s : {&all_, sideRecords_[0], sideRecords_[1]}) {
+        s->values[kDaysInPeriod] = days;
+        s->values[kYearsInPeriod] = days / kDaysPerYear;
+        s->values[kMonthsInPeriod] = days / kDaysPerYear * 12.0;
+        s->values[kWeeksInPeriod] = days / 7.0 + 1.0;
+    }
+
+    firstYear_ = first_.year();
+    firstMonth_ = first_.month();
+    counter_ = PeriodState();
+    system_.CountPeriodChanges(first_, counter_);
+    lastDay_ = first_.datePart().value();
+    nextBoundary_ = NextBoundary(lastDay_);
+    dayRow_ = weekRow_ = monthRow_ = yearRow_ = 0;
+    day_.Clear(startEquity_);
+    week_.Clear(startEquity_);
+    month_.Clear(startEquity_);
+    year_.Clear(startEquity_);
+    sideAddWith_[0] = sideAddWith_[1] = 0.0;
+    dayReference_ = first_.datePart();
+    weekStart_ = SundayOf(first_);
+    monthStartEquity_ = startEquity_;
+    monthSlots_.fill(0.0);
+    anyBooked_ = false;
+}
+
+PeriodRes& PeriodTables::DayRow()
+{
+    if (all_.daily.size() <= static_cast<std::size_t>(dayRow_))
+        all_.daily.resize(static_cast<std::size_t>(dayRow_) + 1);
+    return all_.daily[static_cast<std::size_t>(dayRow_)];
+}
+
+PeriodRes& PeriodTables::WeekRow()
+{
+    if (all_.weekly.size() <= static_cast<std::size_t>(weekRow_))
+        all_.weekly.resize(static_cast<std::size_t>(weekRow_) + 1);
+    return all_.weekly[static_cast<std::size_t>(weekRow_)];
+}
+
+// Row `index` of a monthly table, the rows up to it added first. Month k
+// counts from the month of F; the all-trades rows end on the last day of
+// their month at 23:59:59, the side rows keep a null end.
+PeriodRes& PeriodTables::MonthRow(PerfStats& stats, int64_t index)
+{
+    std::vector<PeriodRes>& table = stats.monthly;
+    while (table.size() <= static_cast<std::size_t>(index)) {
+        PeriodRes row;
+        if (&stats == &all_) {
+            const int64_t m0 = firstMonth_ - 1 + static_cast<int64_t>(table.size());
+            const int year = firstYear_ + static_cast<int>(m0 / 12);
+            const int month = static_cast<int>(m0 % 12) + 1;
+            const int lastDay = DaysInMonth(OleDate::fromParts(year, month, 1));
+            row.periodEnd =
+                lastDay > 0 ? OleDate::fromParts(year, month, lastDay, 23, 59, 59) : OleDate::invalid();
+        }
+        table.push_back(row);
+    }
+    return table[static_cast<std::size_t>(index)];
+}
+
+// Row `index` of the annual table: 31 December of the year of F + index.
+PeriodRes& PeriodTables::YearRow(int64_t index)
+{
+    std::vector<PeriodRes>& table = all_.annual;
+    while (table.size() <= static_cast<std::size_t>(index)) {
+        PeriodRes row;
+        row.periodEnd =
+            OleDate::fromParts(firstYear_ + static_cast<int>(table.size()), 12, 31, 23, 59, 59);
+        table.push_back(row);
+    }
+    return table[static_cast<std::size_t>(index)];
+}
+
+void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q, bool taken,
+                               bool isAddWith, double longEquity, double shortEquity)
+{
+    if (!active_ || !exit.isValid())
+        return;
+    anyBooked_ = true;
+
+    // The counter can report nothing but a new day for a later date before
+    // the next Sunday and the next first of a month, and nothing at all for
+    // the same day; such dates leave its state as it is.
+    const OleDate midnight = exit.datePart();
+    const double day = midnight.value();
+    int32_t newDay = 0, weeks = 0, months = 0, years = 0;
+    if (day == lastDay_) {
+        // same calendar day
+    } else if (day > lastDay_ && day < nextBoundary_) {
+        newDay = 1;
+    } else {
+        system_.CountPeriodChanges(exit, counter_);
+        newDay = counter_.newDay;
+        weeks = counter_.weeks;
+        months = counter_.months;
+        years = counter_.years;
+        nextBoundary_ = NextBoundary(day);
+    }
+    lastDay_ = day;
+
+    if (newDay) {
+        CloseDay(dayReference_ + OleDateSpan(kLastSecondOfDay), h);
+        dayReference_ = midnight;
+    }
+    day_.Add(a, taken, isAddWith, q);
+
+    if (weeks != 0) {
+        CloseWeek(EndOfDay(WeekEnd(weekStart_)), h);
+        weekStart_ = SundayOf(exit);
+    }
+    week_.Add(a, taken, isAddWith, q);
+
+    // A date before the last one (a list out of date order) moves no
+    // period back.
+    if (months > 0)
+        CloseMonth(months, h, longEquity, shortEquity);
+    month_.Add(a, taken, isAddWith, q);
+
+    if (years > 0)
+        CloseYear(years, h);
+    year_.Add(a, taken, isAddWith, q);
+}
+
+// The first day after `day` (a midnight value) on which the counter can see
+// more than a new day: the next Sunday or the first of the next month of
+// the last date it was fed, whichever comes first.
+double PeriodTables::NextBoundary(double day) const
+{
+    const int64_t d = static_cast<int64_t>(day);
+    const int dow = static_cast<int>(((d + 6) % 7 + 7) % 7) + 1;  // day 0 was a Saturday
+    const double nextSunday = day + (8 - dow);
+    const int32_t y = counter_.lastYear;
+    const int32_t m = counter_.lastMonth;
+    const OleDate nextMonth = OleDate::fromParts(m >= 12 ? y + 1 : y, m >= 12 ? 1 : m + 1, 1);
+    return nextMonth.isValid() ? std::min(nextSunday, nextMonth.value()) : nextSunday;
+}
+
+void PeriodTables::AddSideAddWith(int side, double amount)
+{
+    if (side == 0 || side == 1)
+        sideAddWith_[side] += amount;
+}
+
+void PeriodTables::CloseDay(const OleDate& periodEnd, double endEquity)
+{
+    PeriodRes& row = DayRow();
+    day_.CloseRow(row, endEquity);
+    row.periodEnd = periodEnd;
+    day_.Clear(endEquity);
+    ++dayRow_;
+}
+
+void PeriodTables::CloseWeek(const OleDate& periodEnd, double endEquity)
+{
+    PeriodRes& row = WeekRow();
+    week_.CloseRow(row, endEquity);
+    row.periodEnd = periodEnd;
+    week_.Clear(endEquity);
+    ++weekRow_;
+}
+
+void PeriodTables::CloseMonth(int32_t monthsPassed, double endEquity, double longEquity,
+                              double shortEquity)
+{
+    const double sideEquity[2] = {longEquity, shortEquity};
+    month_.CloseRow(MonthRow(all_, monthRow_), endEquity);
+    for (int s = 0; s < 2; ++s) {
+        if (sides_[s] == nullptr)
+            continue;
+        PeriodRes& row = MonthRow(*sides_[s], monthRow_);
+        row.endEquity = sideEquity[s];
+        // The side equity holds no other side's entries, so its return
+        // takes out only what was booked into it.
+        row.addWith = sideAddWith_[s];
+        sideAddWith_[s] = 0.0;
+    }
+    // Months without trades carry the equity forward.
+    for (int32_t j = 1; j < monthsPassed; ++j) {
+        MonthRow(all_, monthRow_ + j).endEquity = endEquity;
+        for (int s = 0; s < 2; ++s)
+            if (sides_[s] != nullptr)
+                MonthRow(*sides_[s], monthRow_ + j).endEquity = sideEquity[s];
+    }
+    if (monthStartEquity_ > 0.0) {
+        const int slot = static_cast<int>((firstMonth_ - 1 + monthRow_) % 12);
+        monthSlots_[slot] = (endEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
+    }
+    month_.Clear(endEquity);
+    monthRow_ += monthsPassed;
+    monthStartEquity_ = endEquity;
+}
+
+void PeriodTables::CloseYear(int32_t yearsPassed, double endEquity)
+{
+    PeriodRes& row = YearRow(yearRow_);
+    year_.CloseRow(row, endEquity);
+    row.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+    for (int32_t j = 1; j < yearsPassed; ++j)
+        YearRow(yearRow_ + j).endEquity = endEquity;
+    year_.Clear(endEquity);
+    yearRow_ += yearsPassed;
+    monthSlots_.fill(0.0);
+}
+
+void PeriodTables::EmptyTables()
+{
+    all_.annual.clear();
+    all_.monthly.clear();
+    all_.weekly.clear();
+    all_.daily.clear();
+    for (PerfStats* s : sides_)
+        if (s != nullptr)
+            s->monthly.clear();
+}
+
+void PeriodTables::Finish(double finalEquity, double longEquity, double shortEquity,
+                          std::vector<double>& scratch, std::size_t offset)
+{
+    if (!active_ || !anyBooked_) {
+        // Nothing was booked: no period holds a trade. The side tables stay
+        // empty too, or a row of zeros would read as a month of -100 %.
+        EmptyTables();
+    } else {
+        const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
+        CloseDay(lastExit, finalEquity);
+        CloseWeek(lastExit, finalEquity);
+
+        const double sideEquity[2] = {longEquity, shortEquity};
+        month_.CloseRow(MonthRow(all_, monthRow_), finalEquity);
+        for (int s = 0; s < 2; ++s) {
+            if (sides_[s] == nullptr)
+                continue;
+            PeriodRes& row = MonthRow(*sides_[s], monthRow_);
+            row.endEquity = sideEquity[s];
+            row.addWith = sideAddWith_[s];
+        }
+        const int slot = counter_.lastMonth - 1;
+        if (monthStartEquity_ > 0.0 && slot >= 0 && slot < 12)
+            monthSlots_[slot] =
+                (finalEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
+
+        PeriodRes& year = YearRow(yearRow_);
+        year_.CloseRow(year, finalEquity);
+        year.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+    }
+
+    if (scratch.size() < offset + all_.monthly.size())
+        scratch.resize(offset + all_.monthly.size());
+    double sharpe = 0.0;
+    double sortino = 0.0;
+    MonthlyRatios(all_.monthly, startEquity_, riskFreeRate_, scratch.data() + offset, sharpe, sortino);
+    all_.values[kSharpeRatio] = sharpe;
+    all_.values[kSortinoRatio] = sortino;
+}
+
+void PeriodTables::FinishSides(bool longHasTrades, bool shortHasTrades, std::vector<double>& scratch,
+                               std::size_t offset)
+{
+    const bool hasTrades[2] = {longHasTrades, shortHasTrades};
+    for (int s = 0; s < 2; ++s) {
+        PerfStats* side = sides_[s];
+        if (side == nullptr)
+            continue;
+        // A side without trades has no returns of its own: its ratios stay 0.
+        if (active_ && hasTrades[s]) {
+            if (scratch.size() < offset + side->monthly.size())
+                scratch.resize(offset + side->monthly.size());
+            double sharpe = 0.0;
+            double sortino = 0.0;
+            MonthlyRatios(side->monthly, startEquity_, riskFreeRate_, scratch.data() + offset, sharpe,
+                          sortino);
+            side->values[kSharpeRatio] = sharpe;
+            side->values[kSortinoRatio] = sortino;
+        }
+        side->monthly.clear();
+    }
+}
+
+void PeriodTables::MonthlyRatios(const std::vector<PeriodRes>& rows, double startEquity,
+                                 double riskFreeRate, double* returns, double& sharpe,
+                                 double& sortino)
+{
+    const int32_t count = static_cast<int32_t>(rows.size());
+    double previous = startEquity;
+    double downside = 0.0;
+    for (int32_t k = 0; k < count; ++k) {
+        const PeriodRes& row = rows[static_cast<std::size_t>(k)];
+        double r = 0.0;
+        if (previous > 0.0)
+            r = (row.endEquity - row.addWith - previous) * 100.0 / previous;
+        returns[k] = r;
+        previous = row.endEquity;
+        const double below = std::min(0.0, r / 100.0);
+        downside += below * below;
+    }
+    const double mean = SeriesMean(returns, count);
+    const double deviation = SampleStdDev(returns, count);
+    sharpe = SharpeOf(mean, deviation, riskFreeRate);
+    const double dd = count > 0 ? std::sqrt(downside / count) : 0.0;
+    if (dd > 0.0)
+        sortino = mean * 0.01 / dd;
+    else
+        sortino = mean > 0.0 ? 100.0 : 0.0;
+}
+
+double PeriodTables::YearSharpe(const std::array<double, 12>& slots, double riskFreeRate)
+{
+    const int32_t count = static_cast<int32_t>(slots.size());
+    return SharpeOf(SeriesMean(slots.data(), count), SampleStdDev(slots.data(), count), riskFreeRate);
+}
+
+} // namespace keq

@@ -1,0 +1,712 @@
+// Position sizing of a market system: the parameters of the sizing method
+// for each trade, the base size of the 17 methods, the rules and size
+// options on top of it, the margin and position limits, the values the
+// methods derive from the whole trade list (largest loss and drawdown per
+// unit, Kelly f, optimal f), the default starting equity and the size of
+// the next trade.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "engine/market_system.h"
+
+namespace keq {
+
+namespace {
+
+// Integer part toward zero, held inside int32 (NaN gives 0).
+int32_t TruncToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// Truncated toward zero to four decimals: the precision the sizing sheet
+// shows and stores for Kelly f and optimal f.
+double TruncTo4Decimals(double v) { return std::trunc(v * 1.0e4) / 1.0e4; }
+
+// Sizes are whole multiples of this when trading in units. A unit size
+// below 1 (only a damaged document holds one) would make every size 0 or
+// divide by zero, so it trades single units instead.
+int32_t UnitSize(const AnalysisSettings& s) { return s.roundLots && s.lotSize > 0 ? s.lotSize : 1; }
+bool RoundsToUnits(const AnalysisSettings& s) { return s.roundLots && s.lotSize > 0; }
+
+// Margin one unit ties up: the initial margin of a futures contract, or the
+// minimum margin percentage of a stock/forex unit's price; 0 when neither
+// setting applies.
+double MarginPerUnitOf(const AnalysisSettings& s, double price)
+{
+    if (s.vehicle == 0)
+        return s.initialMargin > 0.0 ? s.initialMargin : 0.0;
+    if (price > 0.0 && s.minMarginPercent > 0.0)
+        return s.minMarginPercent * 0.01 * price;
+    return 0.0;
+}
+
+// Currency value of one point of price per unit.
+double ValueFactor(const AnalysisSettings& s) { return s.vehicle == 0 ? s.pointValue : 1.0; }
+
+// A walk-forward record's per-trade value for stored trade t; the record
+// may describe fewer trades than the list holds now (the trade file grew,
+// or a document carries any count), and those trades have no value.
+double PerTradeValue(const std::vector<double>& values, int32_t tradeCount, int32_t t)
+{
+    if (t < 0 || t >= tradeCount || static_cast<std::size_t>(t) >= values.size())
+        return kOptimNoParameter;
+    return values[t];
+}
+
+// Fixed-ratio stepping (Ryan Jones): level N trades N units; with delta d the
+// level rises by one when equity reaches the upper threshold U and U moves up
+// by the new N x d, so level N is reached at a profit of d x N(N-1)/2 over
+// the start. It falls back one level when equity reaches the lower threshold
+// D = U - N x d x f (f the decrease fraction), never below the initial size
+// p2 and never above `cap`. One call moves in one direction only.
+void StepFixedRatio(double equity, double p1, double p2, double p3, int64_t cap, int32_t& level,
+                    double& upper, double& lower)
+{
+    enum class Direction { None, Up, Down };
+    const double d = std::max(0.01, p1);
+    const double f = std::fabs(p3) == 0.0 ? 1.0 : p3;
+    int64_t n = level;
+    Direction direction = Direction::None;
+    bool done = false;
+    while ((equity >= upper || equity <= lower) && !done && n >= p2 && n <= cap) {
+        if (equity >= upper) {
+            if (direction == Direction::Down) {
+                done = true;
+            } else {
+                ++n;
+                upper += n * d;
+                lower = upper - n * d * f;
+                direction = Direction::Up;
+            }
+        } else if (direction == Direction::Up) {
+            done = true;
+        } else {
+            const double next = std::max(static_cast<double>(n - 1), p2);
+            if (n > next) {
+                upper -= n * d;
+                n = static_cast<int64_t>(std::trunc(next));
+                lower = upper - n * d * f;
+                direction = Direction::Down;
+            } else {
+                n = static_cast<int64_t>(std::trunc(next));
+                done = true;
+            }
+        }
+    }
+    level = static_cast<int32_t>(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+}
+
+// Terminal wealth relative at fraction f, with r = g / B the per-unit
+// results as fractions of the largest loss B:
+//   TWR(f) = prod (1 + f x r)
+// Returned as log2 TWR: a long list leaves the range of a double long
+// before its logarithm does. The two interior points of a search round go
+// through the list together; each product is renormalised to a mantissa and
+// a binary exponent every 32 factors, which keeps the loop free of
+// logarithms. Factors are at least 1 - f > 0 since r >= -1 and f < 1.
+void Log2TwrPair(const std::vector<double>& r, double f1, double f2, double& log1, double& log2)
+{
+    constexpr std::size_t kBlock = 32;
+    const std::size_t n = r.size();
+    double a1 = 1.0, b1 = 1.0, a2 = 1.0, b2 = 1.0;  // two chains per point
+    int64_t e1 = 0, e2 = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + kBlock);
+        for (; i + 1 < end; i += 2) {
+            a1 *= 1.0 + f1 * r[i];
+            b1 *= 1.0 + f1 * r[i + 1];
+            a2 *= 1.0 + f2 * r[i];
+            b2 *= 1.0 + f2 * r[i + 1];
+        }
+        if (i < end) {
+            a1 *= 1.0 + f1 * r[i];
+            a2 *= 1.0 + f2 * r[i];
+            ++i;
+        }
+        int e = 0;
+        a1 = std::frexp(a1, &e);
+        e1 += e;
+        b1 = std::frexp(b1, &e);
+        e1 += e;
+        a2 = std::frexp(a2, &e);
+        e2 += e;
+        b2 = std::frexp(b2, &e);
+        e2 += e;
+    }
+    const auto toLog2 = [](double mantissa, int64_t exponent) {
+        return mantissa > 0.0 ? static_cast<double>(exponent) + std::log2(mantissa)
+                              : -std::numeric_limits<double>::infinity();
+    };
+    log1 = toLog2(a1 * b1, e1);
+    log2 = toLog2(a2 * b2, e2);
+}
+
+// log2 TWR(f) summed factor by factor: for wins so far above the largest
+// loss that one block of factors overflows a double.
+double Log2TwrBySum(const std::vector<double>& r, double f)
+{
+    double sum = 0.0;
+    for (double x : r) {
+        const double factor = 1.0 + f * x;
+        if (!(factor > 0.0))
+            return -std::numeric_limits<double>::infinity();
+        sum += std::log2(factor);
+    }
+    return sum;
+}
+
+// Golden-section search for the f in [0, 1] that maximises TWR, ratio
+// o = 2 / (sqrt 5 + 1): each round evaluates x1 = lo + (1 - o)(hi - lo) and
+// x2 = lo + o (hi - lo); TWR(x2) >= TWR(x1) keeps [x1, hi], else [lo, x2];
+// the search stops once the bracket is no wider than 0.0005, or after 100
+// rounds. Returns optimal f in percent, 50 x (lo + hi). `r` holds the
+// results divided by the largest loss.
+double OptimalFPercent(const std::vector<double>& r)
+{
+    const double ratio = 2.0 / (std::sqrt(5.0) + 1.0);
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int round = 0; round < 100; ++round) {
+        const double x1 = lo + (1.0 - ratio) * (hi - lo);
+        const double x2 = lo + ratio * (hi - lo);
+        double t1 = 0.0;
+        double t2 = 0.0;
+        Log2TwrPair(r, x1, x2, t1, t2);
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        if (!(t1 < kInfinity) || !(t2 < kInfinity)) {  // a block overflowed
+            t1 = Log2TwrBySum(r, x1);
+            t2 = Log2TwrBySum(r, x2);
+        }
+        if (t2 >= t1)
+            lo = x1;
+        else
+            hi = x2;
+        if (hi - lo <= 0.0005)
+            break;
+    }
+    return 50.0 * (lo + hi);
+}
+
+// The run state that sizing a trade advances: fixed-ratio level, rule-9
+// added units, periodic-rule state, the open-position count and the
+// crossover rule's running average.
+struct SizingRunState {
+    double ratioUpper;
+    double ratioLower;
+    int32_t ratioLevel;
+    int32_t addedUnits;
+    int32_t openPositions;
+    OleDate currentDate;
+    double profitRuleBaseEquity;
+    double lossRuleBaseEquity;
+    PeriodState profitRuleState;
+    PeriodState lossRuleState;
+    int32_t profitRuleActive;
+    int32_t lossRuleActive;
+    RunningMovingAverage crossoverAverage;
+
+    explicit SizingRunState(const MarketSystem& ms)
+        : ratioUpper(ms.ratioUpper), ratioLower(ms.ratioLower), ratioLevel(ms.ratioLevel),
+          addedUnits(ms.addedUnits), openPositions(ms.openPositions), currentDate(ms.currentDate),
+          profitRuleBaseEquity(ms.profitRuleBaseEquity), lossRuleBaseEquity(ms.lossRuleBaseEquity),
+          profitRuleState(ms.profitRuleState), lossRuleState(ms.lossRuleState),
+          profitRuleActive(ms.profitRuleActive), lossRuleActive(ms.lossRuleActive),
+          crossoverAverage(ms.crossoverAverage)
+    {
+    }
+
+    void RestoreTo(MarketSystem& ms) const
+    {
+        ms.ratioUpper = ratioUpper;
+        ms.ratioLower = ratioLower;
+        ms.ratioLevel = ratioLevel;
+        ms.addedUnits = addedUnits;
+        ms.openPositions = openPositions;
+        ms.currentDate = currentDate;
+        ms.profitRuleBaseEquity = profitRuleBaseEquity;
+        ms.lossRuleBaseEquity = lossRuleBaseEquity;
+        ms.profitRuleState = profitRuleState;
+        ms.lossRuleState = lossRuleState;
+        ms.profitRuleActive = profitRuleActive;
+        ms.lossRuleActive = lossRuleActive;
+        ms.crossoverAverage = crossoverAverage;
+    }
+};
+
+} // namespace
+
+void MarketSystem::GetPSParameters(int32_t p, int32_t method, double& p1, double& p2, double& p3,
+                                   int32_t& skip) const
+{
+    if (sequence.GetTradeTypeAt(p) != TradeRegular) {
+        skip = 1;
+        p1 = p2 = p3 = 0.0;
+        return;
+    }
+    skip = 0;
+    p1 = analysis.GetPSParam(method, 1);
+    p2 = analysis.GetPSParam(method, 2);
+    p3 = analysis.GetPSParam(method, 3);
+    if (!IsValidPSMethod(method))
+        return;
+
+    const OptimData& walkForward = analysis.optimWalkForward[method];
+    if (analysis.useSlidingWindow && walkForward.resultPresent) {
+        // The next trade (p beyond the list) takes the last trade's value.
+        const int32_t n = sequence.orderLength;
+        const int32_t t = n >= 1 ? sequence.GetOrderAt(std::clamp(p, 0, n - 1)) : -1;
+        const double inSample = PerTradeValue(walkForward.inSampleParameters, walkForward.tradeCount, t);
+        p2 = walkForward.secondParameter;
+        p3 = walkForward.thirdParameter;
+        p1 = analysis.slidingInSample
+                 ? inSample
+                 : PerTradeValue(walkForward.outOfSampleParameters, walkForward.tradeCount, t);
+        if (p1 == kOptimNoParameter) {
+            // No value for this trade: it is not taken; p1 is kept for display.
+            skip = 1;
+            p1 = inSample != kOptimNoParameter ? inSample : analysis.GetPSParam(method, 1);
+        }
+        return;
+    }
+    const OptimData& allTrades = analysis.optimAllTrades[method];
+    if (analysis.useOptimum && allTrades.resultPresent) {
+        p1 = allTrades.optimalParameter;
+        p2 = allTrades.secondParameter;
+        p3 = allTrades.thirdParameter;
+    }
+}
+
+double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t method,
+                                         double riskPerUnit, double equity, int32_t applyCrossover,
+                                         int32_t applyDependency, int32_t& errorCode, int32_t skip,
+                                         double p1, double p2, double p3, double startingEquity,
+                                         int32_t& fixedSizeDone, double price, double atr,
+                                         int32_t dataUnits)
+{
+    errorCode = 0;
+    // The adjustments and flags describe this trade only; a skipped or
+    // non-regular trade must not show the previous trade's.
+    crossoverAdjustment = 0.0;
+    crossoverStop = 0;
+    dependencyAdjustment = 0.0;
+    dependencySkip = 0;
+
+    const Trade* t = TradeAtPosition(p);
+    if (t != nullptr && t->tradeType != TradeRegular)
+        return 0.0;
+    if (t != nullptr) {
+        price = t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
+        atr = t->hasAtr ? t->atr * t->currencyConv : 0.0;
+    }
+
+    const AnalysisSettings& s = analysis;
+    const double limit = s.tradeSizeLimit;
+    const double unit = UnitSize(s);
+    const bool futures = s.vehicle == 0;
+    const double factor = ValueFactor(s);
+    const double e = equity;
+
+    double base = 0.0;
+    if (!skip) {
+        switch (method) {
+        case kPSFixedSize:
+            base = p1 * unit;
+            break;
+        case kPSFixedAmount: {
+            const double amount = std::fabs(p1) == 0.0 ? 0.01 : p1;
+            base = std::max(0.0, e / amount) * unit;
+            break;
+        }
+        case kPSFixedRisk:
+            if (std::fabs(riskPerUnit) > 0.0) {
+                base = std::max(0.0, p1 * 0.01 * e / std::fabs(riskPerUnit));
+            } else {
+                errorCode = 4;
+            }
+            break;
+        case kPSFixedRatio: {
+            const int64_t cap = RoundsToUnits(s) ? s.tradeSizeLimit / s.lotSize : s.tradeSizeLimit;
+            StepFixedRatio(e, p1, p2, p3, cap, ratioLevel, ratioUpper, ratioLower);
+            base = ratioLevel * unit;
+            break;
+        }
+        case kPSGeneralizedRatio:
+            if (e - startingEquity >= 0.0) {
+                const double delta = std::max(0.01, p1);
+                base = (std::pow(8.0 * (e - startingEquity) / delta + 1.0, p2) + 1.0) * 0.5 * unit;
+            } else {
+                base = unit;
+            }
+            break;
+        case kPSNone:
+        case kPSUndefined:
+            base = dataUnits > 0 ? dataUnits : (s.defaultSize > 0 ? s.defaultSize : 1);
+            break;
+        case kPSKellyFormula:
+        case kPSOptimalF:
+            if (largestLossPerUnit > 0.0)
+                base = std::max(0.0, p1 * 0.01 * e / largestLossPerUnit) * unit;
+            else
+                base = limit;
+            break;
+        case kPSProfitRisk:
+            if (std::fabs(riskPerUnit) > 0.0) {
+                base = std::max(0.0, ((e - startingEquity) * p1 + startingEquity * p2) /
+                                         (100.0 * std::fabs(riskPerUnit)));
+            } else {
+                errorCode = 4;
+            }
+            break;
+        case kPSMarginTarget: {
+            double margin = 0.0;
+            bool priced = true;
+            if (futures) {
+                margin = s.initialMargin;
+            } else if (price > 0.0) {
+                margin = price * s.minMarginPercent / 100.0;
+            } else {
+                priced = false;
+                errorCode = 5;
+            }
+            base = priced && margin > 0.0 ? e * 0.01 * p1 / margin : limit;
+            break;
+        }
+        case kPSLeverageTarget:
+        case kPSPercentEquity:
+            if (std::fabs(price) > 0.0) {
+                const double value = std::fabs(price) * factor;
+                const double share = method == kPSLeverageTarget ? p1 : 0.01 * p1;
+                base = value > 0.0 ? std::max(0.0, e * share / value) : 0.0;
+            } else {
+                errorCode = 5;
+            }
+            break;
+        case kPSMaxDrawdown: {
+            double margin = 0.0;
+            if (futures) {
+                margin = std::max(0.0, s.initialMargin);
+            } else if (std::fabs(price) > 0.0) {
+                margin = std::fabs(price) * s.minMarginPercent / 100.0;
+            } else {
+                errorCode = 5;
+            }
+            if (maxDrawdownPerUnit > 0.0 && std::fabs(p1) > 0.0)
+                base = std::max(0.0, (e - margin) / (p1 * 0.01 * maxDrawdownPerUnit));
+            else
+                base = limit;
+            break;
+        }
+        case kPSMaxPossible: {
+            double margin = 0.0;
+            bool priced = true;
+            if (futures) {
+                margin = s.initialMargin;
+            } else if (std::fabs(price) > 0.0) {
+                margin = std::fabs(price) * s.minMarginPercent / 100.0;
+            } else {
+                priced = false;
+                errorCode = 5;
+            }
+            base = priced && margin > 0.0 ? e / margin : limit;
+            break;
+        }
+        case kPSConstantValue:
+            if (std::fabs(price) > 0.0) {
+                const double value = std::fabs(price) * factor;
+                base = std::fabs(value) > 0.0 ? std::max(0.0, p1 / value) : 0.0;
+            } else {
+                errorCode = 5;
+            }
+            break;
+        case kPSPercentVolatility:
+            if (std::fabs(atr) > 0.0) {
+                const double value = std::fabs(factor * atr);
+                base = value > 0.0 ? std::max(0.0, e * 0.01 * p1 / value) : 0.0;
+            } else {
+                errorCode = 6;
+            }
+            break;
+        default:
+            break;
+        }
+
+        if (applyCrossover)
+            CheckCrossoverRule(lastExit, base, crossoverAdjustment, skip);
+        if (applyDependency)
+            CheckDependencyRule(equity, lastExit, base, dependencyAdjustment, skip);
+    }
+
+    double size = base + crossoverAdjustment + dependencyAdjustment;
+    if (size > limit)
+        size = limit;
+    if (!(size > 0.0) || skip)
+        size = 0.0;
+    if (RoundsToUnits(s))
+        size = unit * std::trunc(size / unit);
+
+    // Below the equity level the fixed size applies whatever the method,
+    // rules and limit say; the first trade at or above it ends that for
+    // the rest of the run.
+    if (s.fixedSizeBelowEquityOn && fixedSizeDone == 0) {
+        if (s.fixedSizeEquityLevel > equity)
+            size = s.fixedSizeBelowEquity;
+        if (equity >= s.fixedSizeEquityLevel)
+            fixedSizeDone = 1;
+    }
+    if (s.minSizeOn && !(size > s.minSize))
+        size = s.minSize;
+    return size;
+}
+
+double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue, double& positionValue,
+                                       int32_t p, double equity, int32_t& units, double price,
+                                       double& marginPerUnit)
+{
+    const AnalysisSettings& s = analysis;
+    const bool inList = p >= 0 && p < sequence.orderLength;
+    if (inList) {
+        const Trade* t = TradeAtPosition(p);
+        price = t != nullptr && t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
+    }
+    const double allocated = totalMargin;
+    const double limit = s.tradeSizeLimit;
+
+    marginPerUnit = MarginPerUnitOf(s, price);
+    double cap = limit;
+    if (marginPerUnit > 0.0)
+        cap = std::max(0.0, (equity - allocated) / marginPerUnit);
+
+    // The affordable count can exceed the int32 range: compare in double.
+    double allowed = units;
+    if (limit < allowed)
+        allowed = limit;
+    if (std::trunc(cap) < allowed)
+        allowed = std::trunc(cap);
+    units = TruncToInt32(allowed);
+
+    if (RoundsToUnits(s))
+        units = s.lotSize * (units / s.lotSize);
+    if (s.openPositionLimitOn && openPositions >= s.maxOpenPositions)
+        units = 0;
+
+    // Over the margin limit the trade is skipped, not made smaller.
+    if (s.marginLimitOn && equity > 0.0 &&
+        (units * marginPerUnit + allocated) / equity > s.marginLimitPercent / 100.0) {
+        units = 0;
+    } else if (units > 0) {
+        ++openPositions;
+        if (inList && static_cast<std::size_t>(p) < openPositionCounts.size())
+            openPositionCounts[p] = openPositions;
+    }
+
+    positionValue = std::fabs(price) * units * ValueFactor(s);
+    totalValue += positionValue;
+    const double margin = units * marginPerUnit;
+    totalMargin += margin;
+    return margin;
+}
+
+void MarketSystem::CalcLargestLoss()
+{
+    const double unit = UnitSize(analysis);
+    const int32_t n = std::max(sequence.orderLength, 0);
+    double worst = 0.0;
+    for (int32_t p = 0; p < n; ++p) {
+        if (sequence.GetTradeTypeAt(p) != TradeRegular)
+            continue;
+        double profit, risk, profitPerUnit, riskPerUnit;
+        int32_t units, profitUndefined, riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices;
+        ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
+                           riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
+        worst = std::min(worst, profitPerUnit * unit);
+    }
+    largestLossPerUnit = std::fabs(worst);
+}
+
+void MarketSystem::CalcKellyAndOptimalF()
+{
+    const int32_t n = std::max(sequence.orderLength, 0);
+    std::vector<double>& results = sizingScratch;
+    results.clear();
+
+    int32_t wins = 0;
+    int32_t losses = 0;
+    double totalWin = 0.0;
+    double totalLoss = 0.0;
+    double worst = 0.0;
+    double running = analysis.startingEquity;
+    double peak = running;
+    double drawdown = 0.0;
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t type = sequence.GetTradeTypeAt(p);
+        double g = 0.0;
+        if (type != TradeAddWithAmount && type != TradeAddWithPercent) {
+            double profit, risk, profitPerUnit, riskPerUnit;
+            int32_t units, profitUndefined, riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices;
+            ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
+                               riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
+            if (unitsUndefined || units < 1)
+                g = NetTradeProfit(p, 1, profitPerUnit, profitFromPrices);
+            else
+                g = NetTradeProfit(p, units, profitPerUnit, profitFromPrices) / units;
+        }
+        if (type == TradeRegular) {
+            results.push_back(g);
+            if (g > 0.0) {
+                ++wins;
+                totalWin += g;
+            } else {
+                ++losses;
+                totalLoss += -g;
+                worst = std::min(worst, g);
+            }
+        }
+        running += g;
+        peak = std::max(peak, running);
+        drawdown = std::max(drawdown, peak - running);
+    }
+    maxDrawdownPerUnit = drawdown;
+
+    // Kelly:  K% = ((R + 1) W - 1) x 100 / R,  W = wins / trades,
+    // R = average win / average loss (100 without a loss).
+    double kelly = 0.0;
+    double optimalF = 0.0;
+    const int32_t trades = static_cast<int32_t>(results.size());
+    if (trades > 0) {
+        const double w = static_cast<double>(wins) / trades;
+        const double averageWin = wins > 0 ? totalWin / wins : totalWin;
+        const double averageLoss = losses > 0 ? totalLoss / losses : 0.0;
+        const double r = averageLoss != 0.0 ? averageWin / averageLoss : 100.0;
+        if (r > 0.0 && w > 0.0)
+            kelly = ((r + 1.0) * w - 1.0) * 100.0 / r;
+
+        const double largestLoss = -worst;
+        if (largestLoss > 0.0) {
+            for (double& g : results)
+                g /= largestLoss;
+            optimalF = OptimalFPercent(results);
+        } else {
+            optimalF = 100.0;
+        }
+    }
+    // A losing system has a negative Kelly percentage: it should not trade,
+    // and the absolute value the parameter store keeps would size it up.
+    kelly = std::max(0.0, TruncTo4Decimals(kelly));
+    optimalF = TruncTo4Decimals(optimalF);
+
+    const int32_t method = analysis.psMethod;
+    analysis.psMethod = kPSKellyFormula;
+    analysis.SetPSParams(kelly, 0.0, 0.0);
+    analysis.psMethod = kPSOptimalF;
+    analysis.SetPSParams(optimalF, 0.0, 0.0);
+    analysis.psMethod = method;
+}
+
+void MarketSystem::SetDefaultStartingEquity()
+{
+    const int32_t n = std::max(sequence.orderLength, 0);
+    if (analysis.startingEquity > 0.0 || n < 1)
+        return;
+    int32_t largestSize = analysis.defaultSize;
+    double highestPrice = 0.0;
+    for (int32_t p = 0; p < n; ++p) {
+        const Trade* t = TradeAtPosition(p);
+        if (t == nullptr)
+            continue;
+        largestSize = std::max(largestSize, t->size);
+        if (t->hasEntryPrice)
+            highestPrice = std::max(highestPrice, t->entryPrice * t->currencyConv);
+    }
+    // The margin one unit at the highest price needs, as the position limits
+    // would compute it; asked directly so that no open position is counted.
+    const double margin = MarginPerUnitOf(analysis, highestPrice);
+    analysis.startingEquity = std::ceil((margin + maxDrawdownPerUnit) * largestSize);
+}
+
+void MarketSystem::InitFixedRatioState(double startingEquity)
+{
+    const int32_t n = std::max(sequence.orderLength, 0);
+    int32_t first = -1;
+    double firstTime = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (sequence.GetTradeTypeAt(i) != TradeRegular)
+            continue;
+        if (!sequence.chronological) {
+            first = i;
+            break;
+        }
+        // The run's time slots follow the stored order of the range.
+        const int32_t slot = sequence.firstIndex + i;
+        if (slot < 0 || static_cast<std::size_t>(slot) >= sequence.trades.size())
+            continue;
+        const double time = sequence.trades[slot].entryDate.linear();
+        if (first < 0 || time < firstTime) {
+            first = i;
+            firstTime = time;
+        }
+    }
+    double p1, p2, p3;
+    int32_t skip;
+    GetPSParameters(first >= 0 ? first : 0, kPSFixedRatio, p1, p2, p3, skip);
+    ratioLevel = TruncToInt32(p2);
+    ratioUpper = startingEquity + p1 * p2;
+    ratioLower = ratioUpper - p1 * p2 * p3;
+}
+
+int32_t MarketSystem::GetNextTradeSize(double riskPerUnit, double equity, double price, double atr,
+                                       double& margin)
+{
+    margin = 0.0;
+    // The dialog asks "what if": the run's state stays as the run left it,
+    // so asking twice gives the same answer. The rule adjustments and skip
+    // flags stay as this call set them; they describe the next trade.
+    const SizingRunState saved(*this);
+
+    const AnalysisSettings& s = analysis;
+    const int32_t method = s.psMethod;
+    const double startingEquity = s.startingEquity;
+    const int32_t n = std::max(sequence.orderLength, 0);
+    double p1, p2, p3;
+    int32_t skip = 0;
+    int32_t errorCode = 0;
+    int32_t fixedSizeDone = 0;
+    double size = 0.0;
+    if (n < 1) {
+        GetPSParameters(0, method, p1, p2, p3, skip);
+        if (method == kPSFixedRatio)
+            InitFixedRatioState(startingEquity);
+        size = ComputePositionSize(0, 0, method, riskPerUnit, equity, 0, 0, errorCode, skip, p1, p2, p3,
+                                   startingEquity, fixedSizeDone, price, atr, 0);
+    } else {
+        GetPSParameters(n, method, p1, p2, p3, skip);
+        const int32_t crossover = s.stopRuleOn || s.increaseRuleOn || s.decreaseRuleOn ? 1 : 0;
+        size = ComputePositionSize(n, n - 1, method, riskPerUnit, equity, crossover, 1, errorCode, skip,
+                                   p1, p2, p3, startingEquity, fixedSizeDone, price, atr, 0);
+    }
+
+    int32_t units = TruncToInt32(size);
+    if (units != 0) {
+        double totalMargin = 0.0;
+        double totalValue = 0.0;
+        double positionValue = 0.0;
+        double marginPerUnit = 0.0;
+        margin = LimitPositionSize(totalMargin, totalValue, positionValue, n, equity, units, price,
+                                   marginPerUnit);
+    }
+    saved.RestoreTo(*this);
+    return units;
+}
+
+} // namespace keq

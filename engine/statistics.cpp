@@ -1,0 +1,886 @@
+// The statistics pass of a market system: the three PerfStats records (all,
+// long and short trades) and the closed-trade drawdown series from the
+// per-trade results the last equity run left, and the risk of ruin.
+//
+// Terms. Position i (0..n-1) has net result a, units s (taken when s != 0),
+// equity h = equity[i] before and q = equity[i+1] after it.
+//   trade percent   p = a x 100 / h            (0 when h = 0)
+//   drawdown        D = P + A - q, Dp = D x 100 / P  (0 when P = 0)
+// where P is the equity peak and A the net additions and withdrawals booked
+// since it, so that neither opens nor deepens a drawdown; q >= P + A is a
+// new peak. A side record measures its drawdown on its own equity, without
+// additions. Dates of position i are those of stored trade first + i.
+//
+// Risk of ruin over the per-unit results u of the qualifying trades, with p
+// the share of wins, W the mean win, L the mean |loss| and S the starting
+// equity:
+//   Wr = W / S, Lr = L / S, Z = sqrt(Lr^2 (1 - p) + Wr^2 p)
+//   P = ((Wr p - Lr (1 - p)) / Z + 1) / 2
+//   risk = min(100, 100 x ((1 - P) / P)^(1 / Z))
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/market_system.h"
+#include "engine/period_tables.h"
+#include "engine/series_stats.h"
+
+namespace keq {
+
+namespace {
+
+enum Metric : int {
+    kNetProfit = 0,
+    kGrossProfit = 1,
+    kGrossLoss = 2,
+    kProfitFactor = 3,
+    kEquityHigh = 4,
+    kEquityLow = 5,
+    kFinalEquity = 6,
+    kAccountReturn = 7,
+    kWins = 8,
+    kLosses = 9,
+    kTotalTrades = 10,
+    kPctWins = 11,
+    kMaxWin = 12,
+    kMaxWinPctOfEquity = 13,
+    kMaxPctWin = 14,
+    kMaxPctWinAmount = 15,
+    kAveWin = 16,
+    kAvePctWin = 17,
+    kMaxLoss = 18,
+    kMaxLossPctOfEquity = 19,
+    kMaxPctLoss = 20,
+    kMaxPctLossAmount = 21,
+    kAveLoss = 22,
+    kAvePctLoss = 23,
+    kMaxConsecLosses = 24,
+    kMaxConsecWins = 25,
+    kWinLossRatio = 26,
+    kPctWinLossRatio = 27,
+    kAveTrade = 28,
+    kAvePctTrade = 29,
+    kTradeStdDev = 30,
+    kPctTradeStdDev = 31,
+    kMaxShares = 32,
+    kMinShares = 33,
+    kAveShares = 34,
+    kMaxDrawdown = 35,
+    kMaxPctDrawdown = 36,
+    kMaxDrawdownPct = 37,
+    kMaxPctDrawdownAmount = 38,
+    kAveDrawdown = 39,
+    kAvePctDrawdown = 40,
+    kTotalDrawdowns = 41,
+    kTradeAtMaxDrawdown = 42,
+    kTradeAtMaxPctDrawdown = 43,
+    kTradesInMaxDrawdown = 44,
+    kTradesInMaxPctDrawdown = 45,
+    kAveTradesInDrawdowns = 46,
+    kAveTimeInDrawdowns = 47,
+    kDateMaxDrawdown = 48,
+    kLengthMaxDrawdown = 49,
+    kDateMaxPctDrawdown = 50,
+    kLengthMaxPctDrawdown = 51,
+    kRetDDRatio = 52,
+    kPLDDRatio = 53,
+    kMARRatio = 55,
+    kModSharpeRatio = 56,
+    kAveAnnualPL = 58,
+    kAveAnnualReturn = 59,
+    kAveMonthlyPL = 60,
+    kAveMonthlyReturn = 61,
+    kAveWeeklyPL = 62,
+    kAveWeeklyReturn = 63,
+    kAveDailyPL = 64,
+    kAveDailyReturn = 65,
+    kAveMargin = 66,
+    kAveMarginPct = 67,
+    kMaxMarginPct = 68,
+    kMaxMarginPctAmount = 69,
+    kDateMaxMarginPct = 70,
+    kAveWinLength = 71,
+    kAveLossLength = 72,
+    kYearsInPeriod = 74,
+    kMonthsInPeriod = 75,
+    kWeeksInPeriod = 76,
+    kDaysInPeriod = 77,
+    kLongestDrawdownLength = 78,
+    kLongestDrawdownStart = 79,
+    kLongestDrawdownEnd = 80,
+    kLongestDrawdownPct = 81,
+    kTotalAdditions = 82,
+    kTotalWithdrawals = 83,
+    kRiskOfRuin = 84,
+    kPessimisticReturnRatio = 85,
+    kAveRMultWins = 86,
+    kAveRMultLosses = 87,
+    kAveRMult = 88,
+    kRMultStdDev = 89,
+    kTotalRMult = 90,
+    kVanTharpSQN = 91,
+    kAveRisk = 92,
+    kAveRiskPct = 93,
+    kMaxRiskPct = 94,
+    kMaxRiskPctAmount = 95,
+    kDateMaxRiskPct = 96,
+    kAveLeverage = 97,
+    kMaxLeverage = 98,
+    kDateMaxLeverage = 99,
+    kTotalCommission = 100,
+    kTotalSlippage = 101,
+    kTotalShares = 102,
+    kAveOpenPositions = 103,
+    kMaxOpenPositions = 104,
+};
+
+// Guard of the ratios whose divisor may be a rounding residue: 2^-23.
+constexpr double kTinyDivisor = 1.1920928955078125e-7;
+// Min Shares before the first taken trade.
+constexpr double kMinSharesStart = 2147483647.0;
+
+template <typename T>
+T At(const std::vector<T>& series, int32_t i)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= series.size())
+        return T{};
+    return series[static_cast<std::size_t>(i)];
+}
+
+// What the run left for one position.
+struct Position {
+    int32_t index = 0;
+    double a = 0.0;             // net result
+    double pct = 0.0;           // trade percent
+    double units = 0.0;
+    double netRisk = 0.0;
+    double commission = 0.0;
+    double slippage = 0.0;
+    double totalMargin = 0.0;
+    double totalValue = 0.0;
+    double entryEquity = 0.0;
+    double openCount = 0.0;
+    double q = 0.0;             // equity after it
+    bool taken = false;
+    bool addWith = false;
+    OleDate entry;
+    OleDate exit;
+    bool hasDuration = false;
+    double duration = 0.0;      // days
+};
+
+// Running state of one record through the pass.
+struct RecordPass {
+    PerfStats* stats = nullptr;
+    double* v = nullptr;        // the record's 105 values
+    double* amounts = nullptr;  // a of the taken trades
+    double* percents = nullptr; // p of the taken trades
+    double* rMultiples = nullptr;
+    int32_t taken = 0;
+    int32_t riskTrades = 0;
+    int32_t winningRiskTrades = 0;
+    int32_t losingRiskTrades = 0;
+    int32_t winStreak = 0;
+    int32_t lossStreak = 0;
+
+    double peak = 0.0;
+    double addSincePeak = 0.0;  // all-trades record only
+    double dd = 0.0;
+    double ddPct = 0.0;
+    bool episodeOpen = false;
+    OleDate episodeStart;
+    int32_t episodeTrades = 0;
+    double episodeMaxDD = 0.0;
+    double episodeMaxDDPct = 0.0;
+    bool holdsMaxDD = false;
+    bool holdsMaxDDPct = false;
+
+    double equity = 0.0;        // side records: the side's own equity
+    double pending = 0.0;       // amounts waiting for a same-moment exit
+    double pendingAddWith = 0.0;
+
+    // Its lists are scratch[base], [base + n] and [base + 2n].
+    void Start(PerfStats& s, std::vector<double>& scratch, std::size_t listBase, int32_t n,
+               double startEquity)
+    {
+        stats = &s;
+        v = s.values.data();
+        base = listBase;
+        Bind(scratch, n);
+        peak = startEquity;
+        equity = startEquity;
+        v[kMinShares] = kMinSharesStart;
+    }
+    // Points the lists into `scratch` again after it has grown.
+    void Bind(std::vector<double>& scratch, int32_t n)
+    {
+        double* p = scratch.data() + base;
+        amounts = p;
+        percents = p + n;
+        rMultiples = p + 2 * static_cast<std::ptrdiff_t>(n);
+    }
+    std::size_t base = 0;
+};
+
+// Risk, margin, leverage, costs and (for the all-trades record) open
+// positions of a taken trade.
+void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
+{
+    double* v = r.v;
+    const double risk = std::fabs(pos.netRisk);
+    const double ee = pos.entryEquity;
+    if (risk > 0.0) {
+        ++r.riskTrades;
+        v[kAveRisk] += risk;
+        if (ee > 0.0) {
+            const double riskPct = risk * 100.0 / ee;
+            v[kAveRiskPct] += riskPct;
+            if (riskPct > v[kMaxRiskPct]) {
+                v[kMaxRiskPct] = riskPct;
+                v[kMaxRiskPctAmount] = risk;
+                v[kDateMaxRiskPct] = pos.entry.value();
+            }
+        }
+        const double rm = pos.a / risk;
+        r.rMultiples[r.riskTrades - 1] = rm;
+        v[kAveRMult] += rm;
+        if (pos.a > 0.0) {
+            v[kAveRMultWins] += rm;
+            ++r.winningRiskTrades;
+        } else {
+            v[kAveRMultLosses] += rm;
+            ++r.losingRiskTrades;
+        }
+    }
+    v[kAveMargin] += pos.totalMargin;
+    if (ee > 0.0) {
+        const double marginPct = pos.totalMargin * 100.0 / ee;
+        v[kAveMarginPct] += marginPct;
+        if (marginPct > v[kMaxMarginPct]) {
+            v[kMaxMarginPct] = marginPct;
+            v[kMaxMarginPctAmount] = pos.totalMargin;
+            v[kDateMaxMarginPct] = pos.entry.value();
+        }
+        const double leverage = pos.totalValue / ee;
+        v[kAveLeverage] += leverage;
+        if (leverage > v[kMaxLeverage]) {
+            v[kMaxLeverage] = leverage;
+            v[kDateMaxLeverage] = pos.entry.value();
+        }
+    }
+    v[kTotalCommission] += pos.commission;
+    v[kTotalSlippage] += pos.slippage;
+    if (withOpenPositions) {
+        v[kAveOpenPositions] += pos.openCount;
+        v[kMaxOpenPositions] = std::max(v[kMaxOpenPositions], pos.openCount);
+    }
+}
+
+// Size, result lists and streaks of a taken trade. A percent of exactly 0
+// breaks both streaks.
+void AddTakenTrade(RecordPass& r, const Position& pos)
+{
+    double* v = r.v;
+    v[kMaxShares] = std::max(v[kMaxShares], pos.units);
+    v[kMinShares] = std::min(v[kMinShares], pos.units);
+    v[kTotalShares] += pos.units;
+    r.amounts[r.taken] = pos.a;
+    r.percents[r.taken] = pos.pct;
+    ++r.taken;
+    r.winStreak = pos.pct > 0.0 ? r.winStreak + 1 : 0;
+    r.lossStreak = pos.pct < 0.0 ? r.lossStreak + 1 : 0;
+    v[kMaxConsecWins] = std::max(v[kMaxConsecWins], static_cast<double>(r.winStreak));
+    v[kMaxConsecLosses] = std::max(v[kMaxConsecLosses], static_cast<double>(r.lossStreak));
+}
+
+// Wins and losses. `inGross` says whether the result enters Gross Profit or
+// Gross Loss; only taken trades count as wins or losses (a result of 0 is a
+// loss).
+void AddResult(RecordPass& r, const Position& pos, bool inGross)
+{
+    double* v = r.v;
+    const double a = pos.a;
+    const double p = pos.pct;
+    if (a > 0.0) {
+        if (inGross)
+            v[kGrossProfit] += a;
+        if (pos.taken) {
+            v[kWins] += 1.0;
+            if (a > v[kMaxWin]) {
+                v[kMaxWin] = a;
+                v[kMaxWinPctOfEquity] = p;
+            }
+            if (p > v[kMaxPctWin]) {
+                v[kMaxPctWin] = p;
+                v[kMaxPctWinAmount] = a;
+            }
+            v[kAveWin] += a;
+            v[kAvePctWin] += p;
+            if (pos.hasDuration)
+                v[kAveWinLength] += pos.duration;
+        }
+    } else if (a <= 0.0) {
+        if (inGross)
+            v[kGrossLoss] += a;
+        if (pos.taken) {
+            v[kLosses] += 1.0;
+            if (a < v[kMaxLoss]) {
+                v[kMaxLoss] = a;
+                v[kMaxLossPctOfEquity] = p;
+            }
+            if (p < v[kMaxPctLoss]) {
+                v[kMaxPctLoss] = p;
+                v[kMaxPctLossAmount] = a;
+            }
+            v[kAveLoss] += a;
+            v[kAvePctLoss] += p;
+            if (pos.hasDuration)
+                v[kAveLossLength] += pos.duration;
+        }
+    }
+    if (pos.taken) {
+        v[kAveTrade] += a;
+        v[kAvePctTrade] += p;
+    }
+}
+
+void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
+{
+    double* v = r.v;
+    double length = 0.0;
+    if (chronological) {
+        length = end.linear() - r.episodeStart.linear();
+        v[kAveTimeInDrawdowns] += length;
+        if (length > v[kLongestDrawdownLength]) {
+            v[kLongestDrawdownLength] = length;
+            v[kLongestDrawdownStart] = r.episodeStart.value();
+            v[kLongestDrawdownEnd] = end.value();
+            v[kLongestDrawdownPct] = r.episodeMaxDDPct;
+        }
+    }
+    v[kTotalDrawdowns] += 1.0;
+    v[kAveDrawdown] += r.episodeMaxDD;
+    v[kAvePctDrawdown] += r.episodeMaxDDPct;
+    v[kAveTradesInDrawdowns] += r.episodeTrades;
+    if (r.holdsMaxDD) {
+        v[kTradesInMaxDrawdown] = r.episodeTrades;
+        if (chronological)
+            v[kLengthMaxDrawdown] = length;
+    }
+    if (r.holdsMaxDDPct) {
+        v[kTradesInMaxPctDrawdown] = r.episodeTrades;
+        if (chronological)
+            v[kLengthMaxPctDrawdown] = length;
+    }
+    r.episodeOpen = false;
+}
+
+// The closed-trade drawdown after a position that leaves the record's
+// equity at q; `countsTrade` when the position is a trade of the record.
+void UpdateDrawdown(RecordPass& r, double q, const Position& pos, bool countsTrade,
+                    bool chronological)
+{
+    double* v = r.v;
+    if (r.peak <= q - r.addSincePeak) {
+        if (r.episodeOpen)
+            EndEpisode(r, pos.exit, chronological);
+        r.peak = q;
+        r.addSincePeak = 0.0;
+        r.dd = 0.0;
+        r.ddPct = 0.0;
+        return;
+    }
+    if (!r.episodeOpen) {
+        r.episodeOpen = true;
+        r.episodeStart = chronological ? pos.entry : OleDate();
+        r.episodeTrades = 0;
+        r.episodeMaxDD = 0.0;
+        r.episodeMaxDDPct = 0.0;
+        r.holdsMaxDD = false;
+        r.holdsMaxDDPct = false;
+    }
+    if (countsTrade)
+        ++r.episodeTrades;
+    r.dd = r.peak + r.addSincePeak - q;
+    r.ddPct = r.peak == 0.0 ? 0.0 : r.dd * 100.0 / r.peak;
+    if (r.dd > v[kMaxDrawdown]) {
+        v[kMaxDrawdown] = r.dd;
+        v[kMaxDrawdownPct] = r.ddPct;
+        v[kTradeAtMaxDrawdown] = pos.index + 1;
+        if (chronological)
+            v[kDateMaxDrawdown] = pos.exit.value();
+        r.holdsMaxDD = true;
+    }
+    if (r.ddPct > v[kMaxPctDrawdown]) {
+        v[kMaxPctDrawdown] = r.ddPct;
+        v[kMaxPctDrawdownAmount] = r.dd;
+        v[kTradeAtMaxPctDrawdown] = pos.index + 1;
+        if (chronological)
+            v[kDateMaxPctDrawdown] = pos.exit.value();
+        r.holdsMaxDDPct = true;
+    }
+    r.episodeMaxDD = std::max(r.episodeMaxDD, r.dd);
+    r.episodeMaxDDPct = std::max(r.episodeMaxDDPct, r.ddPct);
+}
+
+// Per-unit results of the qualifying trades, as the risk of ruin needs them.
+struct RuinTally {
+    int32_t count = 0;
+    int32_t wins = 0;
+    double winSum = 0.0;
+    double lossSum = 0.0;
+
+    void Add(double u)
+    {
+        ++count;
+        if (u > 0.0) {
+            ++wins;
+            winSum += u;
+        } else {
+            lossSum += std::fabs(u);
+        }
+    }
+
+    // Risk of ruin in percent for starting equity s (formula in the file
+    // comment).
+    double RiskOfRuin(double s) const
+    {
+        // With no trade there is nothing to ruin the account, and with no
+        // loss there is no way to lose it.
+        if (count == 0 || wins == count)
+            return 0.0;
+        const double winMean = wins > 0 ? winSum / wins : 0.0;
+        const double lossMean = lossSum / (count - wins);
+        const double p = static_cast<double>(wins) / count;
+        double x = 1.0;
+        if (s > 0.0) {
+            const double wr = winMean / s;
+            const double lr = lossMean / s;
+            const double z = std::sqrt(lr * lr * (1.0 - p) + wr * wr * p);
+            if (std::fabs(z) > 0.0) {
+                const double edge = ((wr * p - lr * (1.0 - p)) / z + 1.0) * 0.5;
+                if (std::fabs(edge) > 0.0 && (1.0 - edge) / edge > 0.0)
+                    x = std::pow((1.0 - edge) / edge, 1.0 / z);
+            }
+        }
+        const double result = x * 100.0;
+        if (!(result > 0.0))
+            return 0.0;
+        return std::min(100.0, result);
+    }
+};
+
+// One walk over the regular trades for the tallies that are asked for (any
+// may be null): all trades, long trades (direction >= 1), short trades
+// (direction < 0). Each trade's result per unit comes from its data, not
+// from the run: per-trade costs are spread over the units the data give.
+void TallyRuin(MarketSystem& ms, RuinTally* all, RuinTally* longs, RuinTally* shorts)
+{
+    const Sequence& seq = ms.sequence;
+    const int32_t n = seq.GetOrderLength();
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t dir = seq.GetDirection(seq.GetOrderAt(p));
+        RuinTally* side = dir >= 1 ? longs : (dir < 0 ? shorts : nullptr);
+        if ((all == nullptr && side == nullptr) || seq.GetTradeTypeAt(p) != TradeRegular)
+            continue;
+        double profit = 0.0, risk = 0.0, profitPerUnit = 0.0, riskPerUnit = 0.0;
+        int32_t units = 0, profitUndefined = 0, riskUndefined = 0, unitsUndefined = 0;
+        int32_t profitFromPrices = 0, riskFromPrices = 0;
+        ms.ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
+                              riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
+        const double u = (unitsUndefined != 0 || units <= 0)
+            ? ms.NetTradeProfit(p, 1, profitPerUnit, profitFromPrices)
+            : ms.NetTradeProfit(p, units, profitPerUnit, profitFromPrices) / units;
+        if (all != nullptr)
+            all->Add(u);
+        if (side != nullptr)
+            side->Add(u);
+    }
+}
+
+struct FinishInputs {
+    bool chronological = false;
+    bool allTrades = false;
+    double startEquity = 0.0;
+    double finalEquity = 0.0;   // all-trades record only
+    double equityHigh = 0.0;
+    double equityLow = 0.0;
+    double riskOfRuin = 0.0;
+    const double* periodCounts = nullptr;  // the all-trades values: metrics 74..77
+};
+
+// Averages and ratios from the sums. The order matters: later ratios read
+// values that earlier steps have already averaged.
+void FinishRecord(RecordPass& r, const FinishInputs& in)
+{
+    double* v = r.v;
+    const int32_t m = r.taken;
+    const int32_t k = r.riskTrades;
+    if (m >= 1) {
+        v[kAveShares] = v[kTotalShares] / m;
+        for (int id : {kAveTrade, kAvePctTrade, kAveMargin, kAveMarginPct, kAveLeverage})
+            v[id] /= m;
+        if (k > 0) {
+            v[kAveRisk] /= k;
+            v[kAveRiskPct] /= k;
+            v[kAveRMult] /= k;
+            v[kRMultStdDev] = SampleStdDev(r.rMultiples, k);
+        }
+        v[kAveOpenPositions] /= m;
+    }
+    if (v[kRMultStdDev] > kTinyDivisor && k > 0)
+        v[kVanTharpSQN] = v[kAveRMult] / v[kRMultStdDev] * std::sqrt(static_cast<double>(k));
+    v[kTotalRMult] = k * v[kAveRMult];
+
+    if (v[kWins] > 0.0) {
+        v[kAveWin] /= v[kWins];
+        v[kAvePctWin] /= v[kWins];
+        if (in.chronological)
+            v[kAveWinLength] /= v[kWins];
+        if (r.winningRiskTrades > 0)
+            v[kAveRMultWins] /= r.winningRiskTrades;
+    }
+    if (v[kLosses] > 0.0) {
+        v[kAveLoss] /= v[kLosses];
+        v[kAvePctLoss] /= v[kLosses];
+        if (in.chronological)
+            v[kAveLossLength] /= v[kLosses];
+        if (r.losingRiskTrades > 0)
+            v[kAveRMultLosses] /= r.losingRiskTrades;
+    }
+    if (v[kTotalDrawdowns] > 0.0) {
+        v[kAveDrawdown] /= v[kTotalDrawdowns];
+        v[kAvePctDrawdown] /= v[kTotalDrawdowns];
+        v[kAveTradesInDrawdowns] /= v[kTotalDrawdowns];
+        if (in.chronological)
+            v[kAveTimeInDrawdowns] /= v[kTotalDrawdowns];
+    }
+    if (in.allTrades) {
+        v[kEquityHigh] = in.equityHigh;
+        v[kEquityLow] = in.equityLow;
+        v[kFinalEquity] = in.finalEquity;
+    }
+
+    v[kNetProfit] = v[kGrossProfit] + v[kGrossLoss];
+    if (v[kGrossProfit] > 0.0) {
+        if (std::fabs(v[kGrossLoss]) > 0.0)
+            v[kProfitFactor] = v[kGrossProfit] / std::fabs(v[kGrossLoss]);
+        else if (v[kGrossLoss] == 0.0)
+            v[kProfitFactor] = 100.0;
+    }
+
+    // Pessimistic return ratio:
+    //   aveWin (wins - sqrt(wins)) / (|aveLoss| (losses + sqrt(losses)))
+    // Without losses it is 100 only when the discounted wins are positive:
+    // a run that won nothing has no return to be pessimistic about.
+    const double prrNumerator = v[kAveWin] * (v[kWins] - std::sqrt(v[kWins]));
+    if (v[kLosses] > 0.0 && std::fabs(v[kAveLoss]) > 0.0)
+        v[kPessimisticReturnRatio] =
+            prrNumerator / (std::fabs(v[kAveLoss]) * (v[kLosses] + std::sqrt(v[kLosses])));
+    else
+        v[kPessimisticReturnRatio] = prrNumerator > 0.0 ? 100.0 : 0.0;
+
+    v[kRiskOfRuin] = in.riskOfRuin;
+    if (v[kWins] + v[kLosses] > 0.0)
+        v[kPctWins] = v[kWins] * 100.0 / (v[kWins] + v[kLosses]);
+    if (v[kMaxShares] == 0.0 || m < 1)
+        v[kMinShares] = 0.0;
+
+    const auto ratioOfAverages = [](double win, double loss) {
+        if (win > 0.0) {
+            if (std::fabs(loss) > 0.0)
+                return win / std::fabs(loss);
+            if (loss == 0.0)
+                return 100.0;
+        }
+        return 0.0;
+    };
+    v[kWinLossRatio] = ratioOfAverages(v[kAveWin], v[kAveLoss]);
+    v[kPctWinLossRatio] = ratioOfAverages(v[kAvePctWin], v[kAvePctLoss]);
+
+    const double e = in.startEquity;
+    if (e > 0.0)
+        v[kAccountReturn] = v[kNetProfit] * 100.0 / e;
+
+    if (in.chronological && in.periodCounts != nullptr) {
+        // Average profit per period and the compounded rate per period:
+        //   ((NetProfit + E) / E)^(1 / periods) - 1, growth floored at 0.
+        static constexpr int kPL[4] = {kAveAnnualPL, kAveMonthlyPL, kAveWeeklyPL, kAveDailyPL};
+        static constexpr int kReturn[4] = {kAveAnnualReturn, kAveMonthlyReturn, kAveWeeklyReturn,
+                                           kAveDailyReturn};
+        static constexpr int kCount[4] = {kYearsInPeriod, kMonthsInPeriod, kWeeksInPeriod,
+                                          kDaysInPeriod};
+        for (int j = 0; j < 4; ++j) {
+            const double periods = in.periodCounts[kCount[j]];
+            if (periods > 0.0)
+                v[kPL[j]] = v[kNetProfit] / periods;
+        }
+        if (e > 0.0) {
+            const double growth = std::max(0.0, (v[kNetProfit] + e) / e);
+            for (int j = 0; j < 4; ++j) {
+                const double periods = in.periodCounts[kCount[j]];
+                if (periods > 0.0)
+                    v[kReturn[j]] = (std::pow(growth, 1.0 / periods) - 1.0) * 100.0;
+            }
+        }
+    }
+
+    if (v[kMaxPctDrawdown] > kTinyDivisor)
+        v[kRetDDRatio] = v[kAccountReturn] / v[kMaxPctDrawdown];
+    else if (v[kAccountReturn] > 0.0)
+        v[kRetDDRatio] = 100.0;
+    if (std::fabs(v[kMaxDrawdown]) > kTinyDivisor)
+        v[kPLDDRatio] = v[kNetProfit] / std::fabs(v[kMaxDrawdown]);
+    else if (v[kNetProfit] > 0.0)
+        v[kPLDDRatio] = 100.0;
+    if (v[kMaxPctDrawdown] > kTinyDivisor)
+        v[kMARRatio] = v[kAveAnnualReturn] / v[kMaxPctDrawdown];
+    else if (v[kAveAnnualReturn] > 0.0)
+        v[kMARRatio] = 100.0;
+
+    v[kTradeStdDev] = SampleStdDev(r.amounts, m);
+    v[kPctTradeStdDev] = SampleStdDev(r.percents, m);
+
+    if (v[kPctTradeStdDev] > 0.0)
+        v[kModSharpeRatio] = v[kAvePctTrade] / v[kPctTradeStdDev];
+    else if (v[kAvePctTrade] > 0.0)
+        v[kModSharpeRatio] = 100.0;
+    else if (v[kAvePctTrade] < 0.0)
+        v[kModSharpeRatio] = -100.0;
+    else
+        v[kModSharpeRatio] = 0.0;
+}
+
+} // namespace
+
+void MarketSystem::ComputeStatistics(int32_t longShort)
+{
+    PerfStats& all = analysis.statsAll;
+    PerfStats& longStats = analysis.statsLong;
+    PerfStats& shortStats = analysis.statsShort;
+    all.Reset();
+    longStats.Reset();
+    shortStats.Reset();
+
+    const int32_t n = sequence.GetOrderLength();
+    if (n < 1)
+        return;
+    const bool chronological = sequence.IsChronological() != 0;
+    const bool sides = longShort != 0;
+
+    PeriodTables periods(*this, all, longStats, shortStats, sides);
+    if (chronological)
+        periods.Begin();
+
+    // Scratch: a, p and R lists per record, the same-exit flags of the
+    // sides, then (from returnsBase) the monthly returns.
+    const std::size_t un = static_cast<std::size_t>(n);
+    const std::size_t listsEnd = (sides ? 9 : 3) * un;
+    const std::size_t returnsBase = listsEnd + (sides && chronological ? un : 0);
+    if (statsScratch_.size() < returnsBase)
+        statsScratch_.resize(returnsBase);
+    double* deferred = statsScratch_.data() + listsEnd;
+
+    if (!pointDrawdowns.empty())
+        pointDrawdowns[0] = 0.0;
+    if (!pointDrawdownPercents.empty())
+        pointDrawdownPercents[0] = 0.0;
+
+    const double startEquity = GetEquityAt(0);
+    RecordPass allPass;
+    allPass.Start(all, statsScratch_, 0, n, startEquity);
+    RecordPass sidePass[2];  // long, short
+    if (sides) {
+        sidePass[0].Start(longStats, statsScratch_, 3 * un, n, startEquity);
+        sidePass[1].Start(shortStats, statsScratch_, 6 * un, n, startEquity);
+    }
+    double equityHigh = startEquity;
+    double equityLow = startEquity;
+
+    // A side books trades that leave at the same moment as one change of
+    // its equity: a trade waits when the next taken trade of its side exits
+    // at the same time. Found from the end so the pass stays linear.
+    if (sides && chronological) {
+        bool hasNext[2] = {false, false};
+        OleDate nextExit[2];
+        for (int32_t i = n - 1; i >= 0; --i) {
+            deferred[i] = 0.0;
+            if (At(tradeUnits, i) == 0)
+                continue;
+            const int32_t dir = sequence.GetDirection(sequence.GetOrderAt(i));
+            if (dir == 0)
+                continue;
+            const int s = dir > 0 ? 0 : 1;
+            const OleDate exit = sequence.GetExitDate(sequence.firstIndex + i);
+            if (hasNext[s] && exit == nextExit[s])
+                deferred[i] = 1.0;
+            nextExit[s] = exit;
+            hasNext[s] = true;
+        }
+    }
+
+    Position pos;
+    for (int32_t i = 0; i < n; ++i) {
+        pos.index = i;
+        pos.a = At(tradeNetProfits, i);
+        pos.units = At(tradeUnits, i);
+        pos.taken = pos.units != 0.0;
+        pos.netRisk = At(tradeNetRisks, i);
+        pos.commission = At(tradeCommissions, i);
+        pos.slippage = At(tradeSlippages, i);
+        pos.totalMargin = At(totalMargins, i);
+        pos.totalValue = At(totalPositionValues, i);
+        pos.entryEquity = At(entryEquities, i);
+        pos.openCount = At(openPositionCounts, i);
+        const double h = GetEquityAt(i);
+        pos.q = GetEquityAt(i + 1);
+        pos.pct = h == 0.0 ? 0.0 : pos.a * 100.0 / h;
+        const int32_t slot = sequence.firstIndex + i;
+        pos.entry = sequence.GetEntryDate(slot);
+        pos.exit = sequence.GetExitDate(slot);
+        pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
+        pos.duration = pos.hasDuration ? pos.exit.linear() - pos.entry.linear() : 0.0;
+        const int32_t type = sequence.GetTradeTypeAt(i);
+        const bool regular = type == TradeRegular;
+        pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;
+        const int32_t dir = sequence.GetDirection(sequence.GetOrderAt(i));
+        double* v = allPass.v;
+
+        if (pos.taken)
+            AddRiskAndCosts(allPass, pos, true);
+
+        if (regular) {
+            v[kTotalTrades] += 1.0;
+            if (sides && dir > 0)
+                longStats.values[kTotalTrades] += 1.0;
+            else if (sides && dir < 0)
+                shortStats.values[kTotalTrades] += 1.0;
+        }
+
+        if (pos.addWith) {
+            if (pos.a < 0.0)
+                v[kTotalWithdrawals] += pos.a;
+            else if (pos.a > 0.0)
+                v[kTotalAdditions] += pos.a;
+            allPass.addSincePeak += pos.a;
+        }
+
+        if (pos.taken)
+            AddTakenTrade(allPass, pos);
+        AddResult(allPass, pos, !pos.addWith);
+
+        equityLow = std::min(equityLow, pos.q);
+        equityHigh = std::max(equityHigh, pos.q);
+        UpdateDrawdown(allPass, pos.q, pos, pos.taken, chronological);
+
+        if (chronological && (pos.taken || !regular))
+            periods.AddPosition(pos.exit, pos.a, h, pos.q, pos.taken, pos.addWith,
+                                sidePass[0].equity, sidePass[1].equity);
+
+        if (sides && pos.taken && dir != 0) {
+            const int s = dir > 0 ? 0 : 1;
+            RecordPass& side = sidePass[s];
+            side.stats->hasTrades = 1;
+            AddRiskAndCosts(side, pos, false);
+            const double ownAddWith = pos.addWith ? pos.a : 0.0;
+            if (chronological && deferred[i] != 0.0) {
+                side.pending += pos.a;
+                side.pendingAddWith += ownAddWith;
+            } else {
+                side.equity += side.pending + pos.a;
+                if (chronological && side.pendingAddWith + ownAddWith != 0.0)
+                    periods.AddSideAddWith(s, side.pendingAddWith + ownAddWith);
+                side.pending = 0.0;
+                side.pendingAddWith = 0.0;
+            }
+            AddTakenTrade(side, pos);
+            AddResult(side, pos, true);
+            UpdateDrawdown(side, side.equity, pos, true, chronological);
+        }
+
+        if (static_cast<std::size_t>(i) + 1 < pointDrawdowns.size())
+            pointDrawdowns[i + 1] = allPass.dd;
+        if (static_cast<std::size_t>(i) + 1 < pointDrawdownPercents.size())
+            pointDrawdownPercents[i + 1] = allPass.ddPct;
+    }
+
+    // Drawdowns still open end with the last trade of the range. A side
+    // amount still waiting is booked first, so the side's equity, net
+    // profit and drawdown all hold every one of its trades.
+    const OleDate lastExit = sequence.GetExitDate(sequence.lastIndex);
+    pos.exit = lastExit;
+    pos.index = n - 1;
+    if (allPass.episodeOpen)
+        EndEpisode(allPass, lastExit, chronological);
+    if (sides) {
+        for (int s = 0; s < 2; ++s) {
+            RecordPass& side = sidePass[s];
+            if (side.pending != 0.0 || side.pendingAddWith != 0.0) {
+                side.equity += side.pending;
+                if (chronological && side.pendingAddWith != 0.0)
+                    periods.AddSideAddWith(s, side.pendingAddWith);
+                side.pending = 0.0;
+                side.pendingAddWith = 0.0;
+                UpdateDrawdown(side, side.equity, pos, false, chronological);
+            }
+            if (side.episodeOpen)
+                EndEpisode(side, lastExit, chronological);
+        }
+    }
+
+    const double finalEquity = GetEquityAt(n);
+    if (chronological) {
+        periods.Finish(finalEquity, sidePass[0].equity, sidePass[1].equity, statsScratch_, returnsBase);
+        if (sides)
+            periods.FinishSides(longStats.hasTrades != 0, shortStats.hasTrades != 0, statsScratch_,
+                                returnsBase);
+        // The returns may have grown the scratch.
+        allPass.Bind(statsScratch_, n);
+        if (sides) {
+            sidePass[0].Bind(statsScratch_, n);
+            sidePass[1].Bind(statsScratch_, n);
+        }
+    }
+
+    RuinTally ruin[3];  // all, long, short
+    TallyRuin(*this, &ruin[0], sides ? &ruin[1] : nullptr, sides ? &ruin[2] : nullptr);
+
+    FinishInputs in;
+    in.chronological = chronological;
+    in.allTrades = true;
+    in.startEquity = startEquity;
+    in.finalEquity = finalEquity;
+    in.equityHigh = equityHigh;
+    in.equityLow = equityLow;
+    in.riskOfRuin = ruin[0].RiskOfRuin(analysis.startingEquity);
+    in.periodCounts = all.values.data();
+    FinishRecord(allPass, in);
+
+    // Without sides the long and short records keep their reset values
+    // apart from the period lengths (Min Shares 0: they took no trade).
+    if (!sides)
+        return;
+    for (int s = 0; s < 2; ++s) {
+        FinishInputs sideIn;
+        sideIn.chronological = chronological;
+        sideIn.allTrades = false;
+        sideIn.startEquity = startEquity;
+        sideIn.riskOfRuin = ruin[1 + s].RiskOfRuin(analysis.startingEquity);
+        sideIn.periodCounts = all.values.data();
+        FinishRecord(sidePass[s], sideIn);
+    }
+}
+
+double MarketSystem::CalcRiskOfRuin(int32_t direction)
+{
+    RuinTally tally;
+    if (direction > 0)
+        TallyRuin(*this, nullptr, &tally, nullptr);
+    else if (direction < 0)
+        TallyRuin(*this, nullptr, nullptr, &tally);
+    else
+        TallyRuin(*this, &tally, nullptr, nullptr);
+    return tally.RiskOfRuin(analysis.startingEquity);
+}
+
+} // namespace keq

@@ -1,0 +1,335 @@
+// Reading a portfolio's members from their market-system documents, and
+// the small operations on the member files and their paths.
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/document_prompts.h"
+#include "platform/archive.h"
+#include "platform/message_box.h"
+#include "platform/save_file.h"
+#include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
+#include "trades/trade_file_search.h"
+
+namespace keq {
+
+namespace {
+
+constexpr char kCaption[] = "KEQ";
+
+// Member documents hold settings and a trade-file link, not trades; a file
+// far beyond this is not one of them.
+constexpr size_t kMaxMemberDocumentBytes = size_t{256} << 20;
+
+// What the portfolio takes from a member document's chart format.
+struct MemberTitle {
+    std::string title;
+    int32_t autoTitle = 1;   // a new document's chart titles itself
+};
+
+// Reads the chart format that follows the market-system record as far as
+// its title and automatic-title flag:
+//   label point size, title point size (int32), title, label face, title
+//   face (strings), eight int32 (grid, markers, equity colour, size colour,
+//   moving average, its colour, equity width, average width), then the
+//   automatic-title flag in version 20000 and from 30000 on.
+// Other versions below 30000 have no flag: their titles are the user's.
+// Throws ArchiveException when the archive ends first; what was read stays.
+void ReadChartTitle(Archive& ar, int version, MemberTitle& out)
+{
+    ar.readInt32();
+    ar.readInt32();
+    out.title = ar.readString();
+    ar.readString();
+    ar.readString();
+    for (int i = 0; i < 8; ++i)
+        ar.readInt32();
+    if (version == 20000 || version >= 30000)
+        out.autoTitle = ar.readInt32();
+    else
+        out.autoTitle = 0;
+}
+
+// Reads the document at `path` into `doc` as the market-system document
+// does: version, record, chart format. Reports a refused or damaged
+// document with the document's own messages; `doc` keeps what was read.
+// False when the file could not be opened at all.
+bool ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle& title,
+                        DocumentPrompts& prompts)
+{
+    // Only a regular file is a document: a path naming a device or a pipe
+    // (a damaged or crafted portfolio) must not block or read without end.
+    std::error_code ec;
+    std::string bytes;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec) ||
+        !ReadWholeFile(path, bytes, nullptr, kMaxMemberDocumentBytes))
+        return false;
+
+    Archive ar = Archive::forLoading(std::string_view(bytes));
+    int32_t result = kDocumentDamaged;
+    int32_t version = 0;
+    try {
+        version = ar.readInt32();
+        ar.setObjectSchema(version);
+        result = doc.Serialize(ar, path);
+        if (result == kDocumentRead)
+            ReadChartTitle(ar, version, title);
+    } catch (const std::exception&) {
+        result = kDocumentDamaged;
+    }
+    if (result == kDocumentRefused)
+        prompts.message(kCaption, kDocumentVersionRefusedText, MbOk, MbIconExclamation);
+    else if (result != kDocumentRead)
+        prompts.message(kCaption, kDocumentDamagedText, MbOk, MbIconExclamation);
+    return true;
+}
+
+// The member's own order as its document left it, to fall back on.
+struct OwnOrder {
+    int32_t first = 0;
+    int32_t last = -1;
+    int32_t orderChanged = 0;
+    std::vector<int32_t> order;
+};
+
+OwnOrder RememberOwnOrder(const Sequence& seq)
+{
+    OwnOrder o;
+    o.first = seq.firstIndex;
+    o.last = seq.lastIndex;
+    o.orderChanged = seq.orderChanged;
+    const size_t n = std::min(static_cast<size_t>(std::max(seq.orderLength, 0)), seq.order.size());
+    o.order.assign(seq.order.begin(), seq.order.begin() + static_cast<std::ptrdiff_t>(n));
+    return o;
+}
+
+void PutBackOwnOrder(Sequence& seq, const OwnOrder& o)
+{
+    seq.SetOrder(static_cast<int32_t>(o.order.size()), o.order.empty() ? nullptr : o.order.data(),
+                 o.first, o.last);
+    seq.orderChanged = o.orderChanged;
+}
+
+// Puts a saved order back on a member whose file now gives n trades. When
+// the saved range ended at the last saved trade and the file grew, the new
+// trades follow in file order:
+//   order' = O[0..L) , Z+1, Z+2, ..., n-1      (length n - F), Z' = n - 1
+// A file that lost trades keeps the member's own order. A saved order that
+// does not form a permutation of its range inside the file's trades is
+// dropped for the member's own as well (a damaged or edited portfolio file).
+void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
+{
+    Sequence& seq = member.sequence;
+    const int32_t n = seq.tradeCount;
+    if (n < s.tradeCount)
+        return;
+    if (s.orderLength < 0 || s.first < 0 || static_cast<size_t>(s.orderLength) > s.order.size())
+        return;
+
+    if (s.last == s.tradeCount - 1 && n > s.tradeCount) {
+        const int64_t length = static_cast<int64_t>(n) - s.first;
+        if (length < s.orderLength)
+            return;
+        std::vector<int32_t> extended(static_cast<size_t>(length));
+        std::copy_n(s.order.begin(), s.orderLength, extended.begin());
+        for (int64_t l = s.orderLength; l < length; ++l)
+            extended[static_cast<size_t>(l)] = static_cast<int32_t>(s.last + (l - s.orderLength) + 1);
+        s.order = std::move(extended);
+        s.last = n - 1;
+        s.orderLength = static_cast<int32_t>(length);
+    }
+
+    const OwnOrder own = RememberOwnOrder(seq);
+    seq.SetOrder(s.orderLength, s.order.empty() ? nullptr : s.order.data(), s.first, s.last);
+    if (!seq.HasValidOrder()) {
+        PutBackOwnOrder(seq, own);
+        return;
+    }
+    seq.orderChanged = s.orderChanged;
+    member.pointCount = seq.orderLength + 1;
+}
+
+// The loop both loaders share. `saved` is null for a new member list
+// (identity orders, default parameters filled), else one saved order per
+// member.
+int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved, std::string& firstFailedPath)
+{
+    firstFailedPath.clear();
+    bool failed = false;
+    const std::shared_ptr<DocumentPrompts> prompts = GetDocumentPrompts();
+    MarketSystem doc;
+    doc.Reset(1, 0, 0, 1, 0, 0);
+
+    size_t j = 0;
+    for (const MSSettings& entry : pf.settings.settings) {
+        if (entry.included == 0)
+            continue;
+        // The index list and the member array are kept in step; a member
+        // without a slot (inconsistent input) is never written.
+        if (j >= pf.members.size())
+            break;
+        const size_t member = j++;
+        MemberTitle title;
+        if (!ReadMemberDocument(entry.path, doc, title, *prompts)) {
+            if (!failed) {
+                failed = true;
+                firstFailedPath = entry.path;
+            }
+            continue;
+        }
+        doc.mcHighCurve.clear();
+        doc.mcLowCurve.clear();
+        doc.mcMidCurve.clear();
+
+        MarketSystem& m = pf.members[member];
+        m = doc;
+        m.name = title.autoTitle ? std::string() : title.title;
+        for (Trade& t : m.sequence.trades)
+            t.memberIndex = static_cast<int32_t>(member);
+        doc.Reset(1, 0, 0, 1, 0, 0);
+
+        if (saved == nullptr) {
+            const int32_t n = std::max(m.sequence.tradeCount, 0);
+            std::vector<int32_t> identity(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+                identity[static_cast<size_t>(i)] = i;
+            m.sequence.SetOrder(n, identity.empty() ? nullptr : identity.data(), 0, n - 1);
+            m.sequence.orderChanged = 0;
+            m.pointCount = m.sequence.orderLength + 1;
+        } else if (member < saved->size()) {
+            RestoreSavedOrder(m, (*saved)[member]);
+        }
+
+        pf.combined.AppendTrades(m);
+        if (saved == nullptr)
+            pf.FillDefaultPSParameters(static_cast<int32_t>(member));
+    }
+    return failed ? 0 : 1;
+}
+
+} // namespace
+
+int32_t Portfolio::InitMarketSystems(std::string& firstFailedPath)
+{
+    return ReadMembers(*this, nullptr, firstFailedPath);
+}
+
+int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved, std::string& firstFailedPath)
+{
+    const int32_t result = ReadMembers(*this, &saved, firstFailedPath);
+    SetPortfolioTradeRange(combined.sequence.firstIndex + 1, combined.sequence.lastIndex + 1);
+    MapCombinedOrder();
+    return result;
+}
+
+void Portfolio::FillDefaultPSParameters(int32_t j)
+{
+    MSSettings& e = settings.Member(j);
+    if (j >= static_cast<int32_t>(members.size()))
+        throw std::invalid_argument("portfolio member " + std::to_string(j) + " out of range");
+    const MarketSystem& m = members[static_cast<size_t>(j)];
+    const Analysis& a = m.analysis;
+
+    if (e.method == kPSUndefined) {
+        e.method = a.psMethod;
+        e.parameterSource = kPSSourceMarketSystem;
+    }
+    // Only cells not above 0 are filled; a NaN cell is left as it is.
+    auto fill = [&](int row, int method, int which) {
+        double& cell = e.parameters[static_cast<size_t>(row)][static_cast<size_t>(method)];
+        if (cell <= 0.0)
+            cell = a.GetPSParam(method, which);
+    };
+    for (int method : {kPSFixedSize, kPSFixedAmount, kPSFixedRisk, kPSFixedRatio, kPSGeneralizedRatio,
+                       kPSProfitRisk, kPSMarginTarget, kPSLeverageTarget, kPSPercentEquity,
+                       kPSMaxDrawdown, kPSConstantValue, kPSPercentVolatility})
+        fill(0, method, 1);
+    for (int method : {kPSFixedRatio, kPSGeneralizedRatio, kPSProfitRisk})
+        fill(1, method, 2);
+    fill(2, kPSFixedRatio, 3);
+
+    e.parameters[0][kPSKellyFormula] = a.kellyF;
+    e.parameters[kMSFirstOptimisedRow][kPSKellyFormula] = a.kellyF;
+    e.parameters[0][kPSOptimalF] = a.optimalF;
+    e.parameters[kMSFirstOptimisedRow][kPSOptimalF] = a.optimalF;
+}
+
+void Portfolio::DefaultStartingEquity()
+{
+    if (combined.analysis.startingEquity > 0.0 || members.empty())
+        return;
+    double largest = 0.0;
+    for (const MarketSystem& m : members)
+        largest = std::max(largest, m.analysis.startingEquity);
+    combined.analysis.startingEquity = largest;
+}
+
+int32_t Portfolio::SameMarketSystems(const std::vector<PortFile>& rows) const
+{
+    const auto included = std::count_if(rows.begin(), rows.end(), [](const PortFile& r) { return r.included != 0; });
+    if (included != count)
+        return 0;
+    for (const PortFile& row : rows) {
+        if (row.included == 0)
+            continue;
+        const bool found = std::any_of(settings.settings.begin(), settings.settings.end(), [&](const MSSettings& e) {
+            return e.included != 0 && e.path == row.path;
+        });
+        if (!found)
+            return 0;
+    }
+    return 1;
+}
+
+void Portfolio::ResolveSystemPaths(const std::string& portfolioPath)
+{
+    const std::string folder = GetFolderPath(portfolioPath);
+    pathsChanged = 0;
+    const std::shared_ptr<DocumentPrompts> prompts = GetDocumentPrompts();
+    for (MSSettings& e : settings.settings) {
+        if (e.included == 0)
+            continue;
+        std::string path = e.path;
+        FindTradeFile(path, folder, prompts->tradeFileSearchOptions());
+        prompts->tradeFileSearchEnded();
+        if (path != e.path)
+            pathsChanged = 1;
+        e.path = path;
+    }
+}
+
+int32_t Portfolio::GetChartLastTrade() const
+{
+    if (settings.displayMode == 1 || settings.FirstChartSelected() < 0)
+        return combined.sequence.orderLength;
+    int32_t last = 0;
+    const auto n = std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        if (!settings.IsChartSelected(i))
+            continue;
+        const MarketSystem& m = members[static_cast<size_t>(i)];
+        last = std::max(last, static_cast<int32_t>(m.GetPortfolioPosition(m.sequence.orderLength)));
+    }
+    return last;
+}
+
+int32_t Portfolio::GetChartFirstTrade() const
+{
+    if (settings.displayMode == 1 || settings.FirstChartSelected() < 0)
+        return 1;
+    int32_t first = combined.sequence.orderLength;
+    const auto n = std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        if (!settings.IsChartSelected(i))
+            continue;
+        const std::vector<int32_t>& map = members[static_cast<size_t>(i)].portfolioPositions;
+        first = std::min(first, map.empty() ? 1 : map.front() + 1);
+    }
+    return first;
+}
+
+} // namespace keq

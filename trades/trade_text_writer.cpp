@@ -1,0 +1,327 @@
+#include "trades/trade_text_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codec_1252.h"
+#include "platform/date_text.h"
+#include "platform/paths.h"
+#include "platform/save_file.h"
+#include "trades/backup_name.h"
+#include "trades/locale_number.h"
+#include "trades/sequence.h"
+#include "trades/shared_functions.h"
+#include "trades/trade.h"
+
+namespace keq {
+
+namespace {
+
+constexpr const char* kXmlCannotStoreText =
+    "Modified trades cannot be stored in xml file. Select new Data Source file to save trades "
+    "to? Click 'No' to keep Data Source and save trades to back-up file.";
+constexpr const char* kBackingUpText = "Backing up trades to %s. Data Source will be unchanged.";
+constexpr const char* kCantOpenFileText =
+    "Can't open file. Possible reasons: (1) file is already open or (2) don't have permission.";
+constexpr const char* kReplaceContentsText = "Are you sure you want to replace contents of %s?";
+constexpr const char* kCantOpenSelectedText = "Can't open selected file. Please select another file.";
+constexpr const char* kCantWriteTradesText =
+    "Can't open trades file for writing. Possible reasons: (1) file is already open or (2) don't "
+    "have permission.";
+
+std::string WithName(const char* pattern, const std::string& name)
+{
+    std::string text = pattern;
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, name);
+    return text;
+}
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// A quote inside the symbol would turn the reader's quote state around and
+// swallow the following columns; a line break or zero byte would end the
+// record or the whole text. The reader drops quotes from symbols anyway.
+std::string SymbolForFile(const std::string& symbol)
+{
+    std::string out;
+    out.reserve(symbol.size());
+    for (char c : symbol) {
+        if (c == '"')
+            continue;
+        out += (c == '\r' || c == '\n' || c == '\0') ? ' ' : c;
+    }
+    return out;
+}
+
+struct ColumnContext {
+    const Sequence& seq;
+    Lcid lcid;
+    unsigned entryDateFlags;   // date only when an Entry Time column carries the time
+    unsigned exitDateFlags;
+    bool sizeCarriesDirection; // no Long/Short column: shorts have negative sizes
+    bool blankSeparates;       // a blank is one of the layout's delimiters
+};
+
+void AppendNumberIf(std::string& out, bool given, double value, Lcid lcid)
+{
+    if (given)
+        AppendQuoted(out, FormatFileNumber(value, lcid));
+}
+
+void AppendColumn(std::string& out, const ColumnContext& cx, int32_t index, const Trade& t,
+                  int32_t code)
+{
+    switch (code) {
+    case ColEntryDate:
+        AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, cx.entryDateFlags));
+        break;
+    case ColExitDate:
+        AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, cx.exitDateFlags));
+        break;
+    case ColEntryTime:
+        AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, kDateTimeValueOnly));
+        break;
+    case ColExitTime:
+        AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, kDateTimeValueOnly));
+        break;
+    case ColEntryPrice:
+        AppendNumberIf(out, t.hasEntryPrice != 0, t.entryPrice, cx.lcid);
+        break;
+    case ColExitPrice:
+        AppendNumberIf(out, t.hasExitPrice != 0, t.exitPrice, cx.lcid);
+        break;
+    case ColStopPrice:
+        AppendNumberIf(out, t.hasStopPrice != 0, t.stopPrice, cx.lcid);
+        break;
+    case ColProfitLoss:
+        AppendNumberIf(out, t.hasProfitLoss != 0, index < cx.seq.tradeCount ? t.profitLoss : 0.0,
+                       cx.lcid);
+        break;
+    case ColRisk:
+        if (index < cx.seq.riskCount && t.hasRisk)
+            AppendQuoted(out, FormatFileNumber(t.risk, cx.lcid));
+        else
+            out += FormatFileNumber(0.0, cx.lcid);
+        break;
+    case ColLongShort:
+        out += std::to_string(t.direction);
+        break;
+    case ColSize: {
+        const int64_t size = t.size;
+        out += std::to_string(cx.sizeCarriesDirection && t.direction < 0 ? -size : size);
+        break;
+    }
+    case ColSkip:
+        // Where a blank separates columns, a blank here would read back as
+        // one more column and shift every column after it.
+        if (!cx.blankSeparates)
+            out += ' ';
+        break;
+    case ColSymbol:
+        AppendQuoted(out, SymbolForFile(t.symbol));
+        break;
+    case ColAtr:
+        AppendQuoted(out, FormatFileNumber(t.atr, cx.lcid));
+        break;
+    case ColCurrencyConv:
+        AppendQuoted(out, FormatFileNumber(std::fabs(t.currencyConv) > 0.0 ? t.currencyConv : 1.0,
+                                           cx.lcid));
+        break;
+    case ColTradeType:
+        out += std::to_string(t.tradeType);
+        break;
+    default:
+        break;
+    }
+}
+
+// What opening a file for writing, without truncating it, found.
+struct WriteProbe {
+    bool opened = false;
+    bool created = false;  // the open made the file
+    bool empty = false;
+};
+
+// Opens (creating when missing, never truncating) and closes again. Only
+// regular files count; a FIFO without a reader fails instead of blocking.
+WriteProbe ProbeForWriting(const std::string& path)
+{
+    WriteProbe probe;
+    if (path.empty())
+        return probe;
+    struct stat before {};
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return probe;
+    struct stat now {};
+    const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
+    ::close(fd);
+    if (!regular)
+        return probe;
+    probe.opened = true;
+    probe.created = !existed;
+    probe.empty = now.st_size == 0;
+    return probe;
+}
+
+// The file is replaced by renaming a new one over it, which needs a
+// writable folder rather than a writable file.
+bool CanReplace(const std::string& path)
+{
+    const std::string folder = PathFolder(path);
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.string();
+}
+
+// The file an unlinked market system is to be linked to: one the user picks,
+// else a back-up copy beside it (or beside `currentPath`). Nothing when no
+// file could be had.
+std::optional<std::string> ChooseNewTradeFile(const std::string& currentPath,
+                                              const std::string& backupFolder,
+                                              TradeFilePrompts& prompts)
+{
+    std::string target = currentPath;
+    const std::optional<std::string> chosen =
+        prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
+                               kTradeFileDialogFilter, MakeBackupTradesFileName("", backupFolder));
+    if (chosen && !chosen->empty()) {
+        target = *chosen;
+        const WriteProbe probe = ProbeForWriting(target);
+        const bool isXml = GetFileExtension(target) == "xml";
+        if (!probe.opened) {
+            ShowMessageBox(kTradeFileDialogTitle, kCantOpenFileText, MbOk, MbIconExclamation);
+        } else if (isXml) {
+            // An XML list is never overwritten; do not leave behind an empty
+            // one we made.
+            if (probe.created)
+                ::unlink(target.c_str());
+        } else if (probe.empty) {
+            return AbsolutePath(target);
+        } else if (ShowMessageBox(kTradeFileDialogTitle,
+                                  WithName(kReplaceContentsText, GetFileName(target)), MbYesNo,
+                                  MbIconQuestion) == IdYes) {
+            // The old contents stay until the new text replaces them whole.
+            if (CanReplace(target))
+                return AbsolutePath(target);
+            ShowMessageBox(kTradeFileDialogTitle, kCantOpenSelectedText, MbOk, MbIconExclamation);
+        }
+    }
+
+    target = MakeBackupTradesFileName(target, backupFolder);
+    const WriteProbe probe = ProbeForWriting(target);
+    if (!probe.opened)
+        return std::nullopt;
+    target = AbsolutePath(target);
+    if (probe.empty)
+        return target;
+    if (ShowMessageBox(WithName(kReplaceContentsText, target), MbYesNo, MbIconQuestion) != IdYes)
+        return std::nullopt;
+    if (CanReplace(target))
+        return target;
+    ShowMessageBox(kCantOpenSelectedText, MbOk, MbIconExclamation);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string BuildTradesText(const Sequence& trades, const TextFileFmt& layout, Lcid fileLcid)
+{
+    const int columns = layout.UsedColumns();
+    const char separator = layout.OutputSeparator();
+    const ColumnContext cx{
+        trades,
+        fileLcid,
+        layout.HasColumn(ColEntryTime) ? kDateDateValueOnly : 0u,
+        layout.HasColumn(ColExitTime) ? kDateDateValueOnly : 0u,
+        layout.HasColumn(ColSize) && !layout.HasColumn(ColLongShort),
+        layout.spaceDelimiter != 0,
+    };
+
+    std::string text;
+    if (layout.skipFirstLines) {
+        const int skip = std::clamp<int32_t>(layout.linesToSkip, 0, TextFileFmt::kMaxLinesToSkip);
+        for (int i = 0; i < skip; ++i)
+            text += "Skip this line.\r\n";
+    }
+
+    const int32_t slots = static_cast<int32_t>(std::min<int64_t>(
+        std::max<int32_t>(trades.capacity, 0), static_cast<int64_t>(trades.trades.size())));
+    for (int32_t i = 0; i < slots; ++i) {
+        const Trade& t = trades.trades[static_cast<size_t>(i)];
+        for (int k = 0; k < columns; ++k) {
+            AppendColumn(text, cx, i, t, layout.columnCodes[static_cast<size_t>(k)]);
+            if (k + 1 < columns)
+                text += separator;
+        }
+        text += "\r\n";
+        if (layout.mergeTwoLines)
+            text += "blank line\r\n";
+    }
+    return EncodeWindows1252(text);
+}
+
+int SaveTradesFile(TradeFileLink& link, const Sequence& trades, TradeFilePrompts& prompts)
+{
+    std::string remembered = link.path;
+    std::string writePath = link.path;
+    const std::string backupFolder =
+        link.documentFolder.empty() ? DocumentsFolder() : link.documentFolder;
+
+    if (link.tradesLinked && GetFileExtension(link.path) == "xml") {
+        if (ShowMessageBox(kXmlCannotStoreText, MbYesNo, MbIconQuestion) == IdYes) {
+            link.tradesLinked = 0;
+        } else {
+            // This write only: the market system stays linked to the list.
+            writePath = MakeBackupTradesFileName(link.path, backupFolder);
+            ShowMessageBox(WithName(kBackingUpText, writePath), MbOk, MbIconProgram);
+        }
+    }
+
+    if (!link.tradesLinked) {
+        const std::optional<std::string> target =
+            ChooseNewTradeFile(link.path, backupFolder, prompts);
+        if (!target) {
+            link.path = remembered;
+            return 0;
+        }
+        link.tradesLinked = 1;
+        link.path = *target;
+        link.layout.SetDefault();
+        remembered = *target;
+        writePath = *target;
+    }
+
+    // Built before the file is touched: the linked file is the only copy of
+    // the trades, so it is replaced whole or not at all.
+    const std::string bytes = BuildTradesText(trades, link.layout, link.fileLcid);
+    int result = 1;
+    if (!SaveFileAtomically(writePath, bytes, nullptr)) {
+        ShowMessageBox(kCantWriteTradesText, MbOk, MbIconExclamation);
+        result = 0;
+    }
+    link.path = remembered;
+    return result;
+}
+
+} // namespace keq
