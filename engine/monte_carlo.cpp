@@ -47,8 +47,9 @@ struct Ascending {
     bool operator()(double a, double b) const { return a < b || (a == a && b != b); }
 };
 
-// After the call, first[k] for every k of the ascending index list
-// [kFirst, kLast) holds what a full sort of [first, last) would put there.
+// After the call, base[k] for every k of the ascending index list
+// [kFirst, kLast) holds what a full sort of [first, last) would put there
+// (every such k lies in that range).
 // Each nth_element splits the range at the middle wanted index, so the
 // remaining indexes on either side are found in their own part only.
 template <class Compare>

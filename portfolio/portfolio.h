@@ -40,6 +40,24 @@ struct ccData {
     int32_t second = 0;
 };
 
+// Correlation of a pair that has none (undated members, no common periods,
+// a constant series).
+constexpr double kNoCorrelation = -99.0;
+
+// Pearson correlation over the m = x.size() first values of both series:
+//   r = sxy / sqrt(sxx syy),  sxy = sum (x_k - mean x)(y_k - mean y),
+//   sxx, syy the sums of squared deviations.
+// kNoCorrelation when m = 0, y holds fewer than m values, or either series
+// is constant (deviations within rounding of its magnitude).
+double Correlation(std::span<const double> x, std::span<const double> y);
+
+// Removes the straight line through the first and last values (m values):
+//   v_k -= v_0 + k (v_last - v_0) / (m - 1)
+// in log10 space (v_k := log10 v_k first) when `logarithmic` is set and
+// every value is above 0. The first and last values become 0; residuals
+// within rounding of the values they came from become exactly 0.
+void DetrendSeries(std::span<double> values, int32_t logarithmic);
+
 // Nested search ranges of one member's parameter 1; level 0 is the widest.
 constexpr int kOptRangeLevels = 5;
 struct OptRange {
@@ -253,6 +271,42 @@ private:
     std::vector<int32_t> mapStarts_;
     std::vector<int32_t> mapSlots_;
     std::vector<int32_t> mapFill_;
+
+    // Working state of Simulate (portfolio_simulation.cpp), kept between
+    // runs so that a run (one per Monte Carlo sample or optimiser
+    // candidate) allocates nothing once grown; never copied.
+    friend class PortfolioSimulation;
+    struct SimMember {
+        int32_t start = 0;          // combined index of position 0
+        int32_t length = 0;         // order length
+        int32_t eventLength = -1;   // order length the sorted events were built for
+        int32_t dated = 0;
+        int32_t method = 0;
+        int32_t lastExit = 0;
+        int32_t fixedDone = 0;
+        int32_t streak = 0;         // current run of wins or losses
+        int32_t ratioStarted = 0;
+        double previousResult = 0.0;  // profit per unit of the last Regular trade
+        double pending = 0.0;       // closed but not yet booked into its curve
+    };
+    struct SimTrade {               // per combined index
+        int32_t units = 0;
+        int32_t fromPrices = 0;
+        int32_t openCount = 0;      // portfolio's open positions after its entry
+        double resultPerUnit = 0.0;
+        double margin = 0.0;
+        double parameter = 0.0;
+        double netRisk = 0.0;
+        double totalMargin = 0.0;
+        double positionValue = 0.0;
+        double totalValue = 0.0;
+        double entryEquity = 0.0;
+        double entryTime = 0.0;     // event times of its slot
+        double exitTime = 0.0;
+    };
+    std::vector<TradeEvent> simEvents_;
+    std::vector<SimMember> simMembers_;
+    std::vector<SimTrade> simTrades_;
 };
 
 } // namespace keq

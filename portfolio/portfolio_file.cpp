@@ -142,6 +142,17 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
     if (version < kOldestPortfolioVersion || version > kCurrentDocumentVersion)
         return kDocumentRefused;
 
+    // The document's reset normally leaves this state; a portfolio loaded
+    // over an old one must not keep any of it.
+    combined.Reset(1, 0, 0, 1, 0, 0);
+    combined.isCombined = 1;
+    FreeMembers();
+    count = 0;
+    optData.Reset(0);
+    settings.Reset(0);
+    deactivateMemberCrossover = 0;
+    deactivateMemberDependency = 0;
+
     std::vector<SavedMemberOrder> saved;
     try {
         const int32_t n = ar.readInt32();

@@ -15,7 +15,11 @@ case "$seconds" in
   ''|*[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
 esac
 
-targets=(trade_text_reader_fuzz xml_trade_reader_fuzz market_system_document_fuzz)
+# Every fuzz/<name>_fuzz.cpp is a target.
+targets=()
+for src in fuzz/*_fuzz.cpp; do
+  targets+=("$(basename "$src" .cpp)")
+done
 cmake --preset fuzz
 cmake --build --preset fuzz --target "${targets[@]}" ${KEQ_BUILD_JOBS:+-j "$KEQ_BUILD_JOBS"}
 
@@ -27,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 
 seed_files() {
-  find samples tests/data -type f \( -name '*.csv' -o -name '*.txt' -o -name '*.xml' \) 2>/dev/null | sort
+  find samples tests/data -type f 2>/dev/null | sort
 }
 
 # The text reader's inputs start with a four-byte header that picks the
@@ -38,8 +42,9 @@ text_corpus="$work/trade_text_reader_fuzz/corpus"
 mkdir -p "$text_corpus"
 n=0
 while IFS= read -r f; do
-  n=$((n + 1))
-  { printf '\002\000\000\003'; cat "$f"; } > "$text_corpus/seed$n"
+  case "$f" in
+    *.csv|*.txt|*.xml) n=$((n + 1)); { printf '\002\000\000\003'; cat "$f"; } > "$text_corpus/seed$n" ;;
+  esac
 done < <(seed_files)
 add_seed() { # name header-bytes file
   if [ -f "$3" ]; then { printf "$2"; cat "$3"; } > "$text_corpus/$1"; fi
@@ -67,6 +72,16 @@ locales='\011\004\000\000\007\004\000\000'
 printf "\000$list$link$layout$locales" > "$doc_corpus/linked"
 printf "\004\007\004\000\000" > "$doc_corpus/combined"
 printf "\001\100\234\000\000\000\000\000\000\377\376\377\002N\000A\000" > "$doc_corpus/raw40000"
+
+# Any other target starts from every file of samples/ and tests/data.
+for target in "${targets[@]}"; do
+  dir="$work/$target/corpus"
+  if [ ! -d "$dir" ]; then
+    mkdir -p "$dir"
+    n=0
+    while IFS= read -r f; do n=$((n + 1)); cp "$f" "$dir/seed$n"; done < <(seed_files)
+  fi
+done
 
 for target in "${targets[@]}"; do
   bin="build/fuzz/fuzz/$target"

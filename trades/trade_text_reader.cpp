@@ -255,8 +255,9 @@ public:
         OleDate entryTime, exitTime;
         size_t p = lineStart;
         for (int k = 0; k < columns_; ++k) {
-            // The fields of the line are those that start before its end.
-            if (p >= text.size() || text[p] == '\0' || (k > 0 && p >= lineEnd))
+            // The fields of the line are those that start before its end
+            // (the text holds no zero byte: the tokenizer's view ends there).
+            if (p >= text.size() || (k > 0 && p >= lineEnd))
                 break;
             const int32_t code = layout_.columnCodes[k];
             if (IsReadCode(code)) {
@@ -294,7 +295,7 @@ private:
             const char c = text[q];
             if (c == '"')
                 quoted = !quoted;
-            else if (IsBreak(c) ? true : (!quoted && IsDelimiter(c)))
+            else if (IsBreak(c) || (!quoted && IsDelimiter(c)))
                 break;
         }
         if (quoted) {
@@ -696,6 +697,14 @@ int64_t ReadRoom(TradeListTarget& target, int replace)
     return kMaxReadTrades - kept;
 }
 
+int64_t CountByte(std::string_view text, char c)
+{
+    int64_t n = 0;
+    for (size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1))
+        ++n;
+    return n;
+}
+
 // A line that holds only delimiters, blanks and line breaks.
 bool IsBlankLine(std::string_view text, size_t from, size_t to, const std::array<bool, 256>& delimiter)
 {
@@ -822,7 +831,7 @@ int ReadTradesText(TradeListTarget& target, std::string_view bytes, const TextFi
         // A text with more line breaks than the list has room for may hold
         // too many records: count them first rather than parse them all
         // only to refuse the file.
-        const int64_t breaks = std::count(text.begin(), text.end(), '\n') + std::count(text.begin(), text.end(), '\r');
+        const int64_t breaks = CountByte(text, '\n') + CountByte(text, '\r');
         int64_t expected = breaks + 1;
         if (expected > room) {
             const int lines = CountTextLines(parser.delimiters(), text, parser.merge());

@@ -10,7 +10,6 @@
 
 #include "platform/ole_date.h"
 #include "platform/save_file.h"
-#include "trades/sequence.h"
 #include "trades/shared_functions.h"
 #include "trades/tokenizer.h"
 #include "trades/trade_list_target.h"

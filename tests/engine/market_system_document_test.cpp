@@ -501,6 +501,22 @@ TEST_F(DocumentTest, MissingOrEmptyLinkedFileIsWrittenAgain) {
     }
 }
 
+TEST_F(DocumentTest, LinkedXmlListIsReadAgain) {
+    fs::copy_file(fs::path(KEQ_TEST_DATA_DIR) / "tradefiles" / "two_trades.xml", At("cl.xml"));
+    MarketSystem src;
+    src.Reset(1, 0, 0, 1, 0, 0);
+    ASSERT_EQ(src.ReadTradesFile(At("cl.xml"), src.tradesFileFormat, 1, 1), 1);
+    src.tradesFromFile = 1;
+    src.tradesFilePath = At("cl.xml");
+    const std::vector<uint8_t> bytes = Store(src);
+    EXPECT_EQ(src.tradesUnsaved, 0);
+
+    MarketSystem dst;
+    ASSERT_EQ(Load(dst, bytes), kDocumentRead);
+    EXPECT_EQ(ProfitsInOrder(dst), (std::vector<double>{1500, -250}));
+    EXPECT_EQ(dst.sequence.trades[0].symbol, "CL");
+}
+
 // The curve length always agrees with the curves that follow it.
 TEST_F(DocumentTest, CurveLengthIsStoredOnlyWithTheCurves) {
     struct Case {
@@ -844,9 +860,12 @@ TEST_F(DocumentTest, Version3xCurvesFromVersion32001) {
 
 TEST_F(DocumentTest, CombinedRecordOfVersion30000TakesTheDefaultLocale) {
     Bytes e;
-    e.i(1).str("Combined").append(Analysis3xBytes(30000, 0)).i(kSentinel);
+    e.i(1);
+    e.b.insert(e.b.end(), {5, 'B', 0xF6, 'r', 's', 'e'});  // 8-bit name, Windows-1252
+    e.append(Analysis3xBytes(30000, 0)).i(kSentinel);
     MarketSystem ms;
     ASSERT_EQ(Load(ms, e.b, 30000), kDocumentRead);
+    EXPECT_EQ(ms.name, "B\xC3\xB6rse");
     EXPECT_EQ(ms.isCombined, 1);
     EXPECT_EQ(ms.accountLcid, UserDefaultLcid());
     EXPECT_EQ(ms.fileLcid, 0u);

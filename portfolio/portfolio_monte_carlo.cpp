@@ -1,0 +1,467 @@
+#include "portfolio/portfolio_monte_carlo.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "engine/monte_carlo.h"
+#include "platform/crt_random.h"
+#include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
+
+namespace keq {
+
+namespace {
+
+constexpr const char* kFailedText = "Monte Carlo analysis failed.";
+constexpr const char* kCancelledText = "Monte Carlo analysis cancelled.";
+
+// Below this many table cells the ordering runs on the calling thread alone.
+constexpr std::size_t kParallelOrderCells = std::size_t{1} << 16;
+
+// Samples staged per worker before they go to the columns: a column is S
+// values apart from the next, so writing each sample straight into T + 55
+// columns would touch a cache line per value; a block fills whole lines.
+constexpr int32_t kStagedSamples = 8;
+
+thread_local const PortfolioMonteCarloOptions* t_currentOptions = nullptr;
+
+// Best first; a NaN (no result) after every number, whatever the direction.
+struct Descending {
+    bool operator()(double a, double b) const { return a > b || (a == a && b != b); }
+};
+struct Ascending {
+    bool operator()(double a, double b) const { return a < b || (a == a && b != b); }
+};
+
+// Afterwards base[k] for every k of the ascending list [kFirst, kLast) holds
+// what a full sort of [first, last) would put there: each nth_element splits
+// at the middle wanted rank, and the rest are found in their own part.
+template <class Compare>
+void SelectRanks(double* base, double* first, double* last, const int32_t* kFirst,
+                 const int32_t* kLast, Compare cmp)
+{
+    while (kFirst != kLast && last - first > 1) {
+        const int32_t* mid = kFirst + (kLast - kFirst) / 2;
+        double* nth = base + *mid;
+        std::nth_element(first, nth, last, cmp);
+        SelectRanks(base, first, nth, kFirst, mid, cmp);
+        first = nth + 1;
+        kFirst = mid + 1;
+    }
+}
+
+void SelectColumn(double* column, int32_t samples, bool ascending, const std::vector<int32_t>& ranks)
+{
+    double* const end = column + samples;
+    if (ascending)
+        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Ascending{});
+    else
+        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Descending{});
+}
+
+std::vector<int32_t> SortedUnique(std::vector<int32_t> v)
+{
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+// What a worker reads of the analysed portfolio's settings, taken once.
+struct SampleSettings {
+    int32_t mode = 0;           // 0 shuffle, 1 resample the last n trades
+    int32_t n = 0;
+    bool atLeastOn = false;
+    QWMetric atLeastMetric = 0;
+    double atLeastValue = 0.0;
+    bool lessThanOn = false;
+    QWMetric lessThanMetric = 0;
+    double lessThanValue = 0.0;
+};
+
+// Shared by the workers. Sample s of every column is written only by the
+// worker whose slice holds s; the hit counters are per worker.
+struct SharedRun {
+    const Portfolio* source = nullptr;
+    std::atomic<int32_t>* cancel = nullptr;   // the analysed portfolio's flag
+    const PortfolioMonteCarloOptions* options = nullptr;
+    SampleSettings settings;
+    int32_t trades = 0;                       // T, the equity columns
+    int32_t samples = 0;                      // S
+    double* table = nullptr;                  // (T + 55) columns of S values
+    std::vector<int64_t> atLeastHits;
+    std::vector<int64_t> lessThanHits;
+    std::atomic<bool> failed{false};
+    std::atomic<bool> cancelSetByFailure{false};
+};
+
+void StopForFailure(SharedRun& run)
+{
+    run.failed.store(true);
+    if (run.cancel->exchange(1) == 0)
+        run.cancelSetByFailure.store(true);
+}
+
+double MetricValue(const std::vector<double>& values, QWMetric metric)
+{
+    return static_cast<std::size_t>(metric) < values.size() ? values[static_cast<std::size_t>(metric)]
+                                                             : 0.0;
+}
+
+uint32_t WorkerSeed(const PortfolioMonteCarloOptions& options, int32_t worker)
+{
+    if (options.seed)
+        return options.seed(worker);
+    uint32_t value = 0;
+    if (CrtRandS(value))
+        return value;
+    return static_cast<uint32_t>(CrtTime() / (worker + 1));
+}
+
+// One worker: its own copy, simulated once so that it has trade maps, then
+// the samples of its slice until the analysed portfolio is cancelled.
+// Nothing escapes: a failure (memory) marks the run failed and stops the
+// other workers.
+void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32_t seed) noexcept
+{
+    try {
+        auto copy = std::make_unique<Portfolio>();
+        copy->CopyFrom(*run.source);
+        int32_t sizingError = 0;
+        copy->Simulate(sizingError);
+
+        const SampleSettings& s = run.settings;
+        const std::size_t S = static_cast<std::size_t>(run.samples);
+        const int32_t T = run.trades;
+        const std::size_t columns = static_cast<std::size_t>(T) + kMonteCarloStatCount;
+        std::vector<double> stage(columns * kStagedSamples);
+        const auto& afterSample = run.options->afterSample;
+        int64_t atLeast = 0;
+        int64_t lessThan = 0;
+
+        // Staged rows [0, count) are samples [blockFirst, blockFirst + count).
+        int32_t blockFirst = slice.first;
+        int32_t count = 0;
+        auto flush = [&]() {
+            double* column = run.table + static_cast<std::size_t>(blockFirst);
+            for (std::size_t c = 0; c < columns; ++c, column += S)
+                for (int32_t r = 0; r < count; ++r)
+                    column[r] = stage[static_cast<std::size_t>(r) * columns + c];
+            blockFirst += count;
+            count = 0;
+        };
+
+        CrtSrand(seed);
+        for (int32_t i = slice.first; i < slice.end; ++i) {
+            if (run.cancel->load(std::memory_order_relaxed) != 0)
+                break;
+            copy->RandomizeTradeOrder(s.mode, s.n);
+            copy->Simulate(sizingError);
+
+            double* row = stage.data() + static_cast<std::size_t>(count) * columns;
+            const std::vector<double>& curve = copy->combined.equityCurve;
+            for (int32_t j = 0; j < T; ++j) {
+                const std::size_t point = static_cast<std::size_t>(j) + 1;
+                row[j] = point < curve.size() ? curve[point] : 0.0;
+            }
+            const std::vector<double>& values = copy->combined.analysis.statsAll.values;
+            for (int c = 0; c < kMonteCarloStatCount; ++c)
+                row[T + c] = MetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
+            if (++count == kStagedSamples)
+                flush();
+
+            // A NaN compares false both ways, so it counts in neither test.
+            if (s.atLeastOn && s.atLeastValue <= MetricValue(values, s.atLeastMetric))
+                ++atLeast;
+            if (s.lessThanOn && s.lessThanValue > MetricValue(values, s.lessThanMetric))
+                ++lessThan;
+            if (afterSample)
+                afterSample(worker, i);
+        }
+        flush();
+        run.atLeastHits[static_cast<std::size_t>(worker)] = atLeast;
+        run.lessThanHits[static_cast<std::size_t>(worker)] = lessThan;
+    } catch (...) {
+        StopForFailure(run);
+    }
+}
+
+// Puts the wanted ranks of every column in place: the equity columns' curve
+// ranks, every statistic's chosen rank, and for the key rows every level's
+// rank too. Columns are shared out among up to `threads` threads, the
+// calling one included.
+void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
+                  const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
+                  const std::vector<int32_t>& keyRanks)
+{
+    const int32_t columns = trades + kMonteCarloStatCount;
+    const std::size_t S = static_cast<std::size_t>(samples);
+    std::atomic<int32_t> next{0};
+
+    auto work = [&]() {
+        for (int32_t c = next.fetch_add(1, std::memory_order_relaxed); c < columns;
+             c = next.fetch_add(1, std::memory_order_relaxed)) {
+            double* column = table + static_cast<std::size_t>(c) * S;
+            if (c < trades) {
+                SelectColumn(column, samples, false, curveRanks);
+                continue;
+            }
+            const QWMetric metric = kMonteCarloMetrics[static_cast<std::size_t>(c - trades)];
+            const bool key = std::find(kKeyResultMetrics.begin(), kKeyResultMetrics.end(), metric)
+                             != kKeyResultMetrics.end();
+            SelectColumn(column, samples, MonteCarloSortsAscending(metric), key ? keyRanks : chosenRank);
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    if (S * static_cast<std::size_t>(columns) >= kParallelOrderCells) {
+        const int32_t wanted = std::min(threads, columns) - 1;
+        helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
+        for (int32_t t = 0; t < wanted; ++t) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // fewer helpers; the calling thread takes the rest
+            }
+        }
+    }
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+}
+
+void ReleaseCurves(MarketSystem& system)
+{
+    std::vector<double>().swap(system.mcHighCurve);
+    std::vector<double>().swap(system.mcLowCurve);
+    std::vector<double>().swap(system.mcMidCurve);
+}
+
+bool ValidMetric(int32_t on, int32_t metric)
+{
+    return on != 0 && metric >= 0 && metric < kMetricCount;
+}
+
+// The analysis proper. Everything it allocates is allocated before the first
+// result is stored, so a memory failure leaves the previous results whole.
+int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
+{
+    MarketSystem& cs = pf.combined;
+    Analysis& a = cs.analysis;
+    a.monteCarloValid = 0;
+    pf.statusText = kFailedText;
+
+    const int32_t S = std::max(a.mcSamples, 1);
+    const std::size_t Ss = static_cast<std::size_t>(S);
+    const int32_t T = std::max(cs.sequence.GetOrderLength(), 0);
+    ReleaseCurves(cs);
+
+    const int32_t processors = options.workers > 0 ? options.workers : GetLogicalProcessorCount();
+    const int32_t W = MonteCarloWorkerCount(processors, S);
+
+    SharedRun run;
+    run.source = &pf;
+    run.cancel = &cs.cancel;
+    run.options = &options;
+    run.trades = T;
+    run.samples = S;
+    // A metric number from a damaged document must not reach past the
+    // statistics: such a test counts as off.
+    run.settings.mode = a.mcResampleLast != 0 ? 1 : 0;
+    run.settings.n = a.mcResampleCount;
+    run.settings.atLeastOn = ValidMetric(a.probAtLeastOn, a.probAtLeastMetric);
+    run.settings.atLeastMetric = a.probAtLeastMetric;
+    run.settings.atLeastValue = a.probAtLeastValue;
+    run.settings.lessThanOn = ValidMetric(a.probLessThanOn, a.probLessThanMetric);
+    run.settings.lessThanMetric = a.probLessThanMetric;
+    run.settings.lessThanValue = a.probLessThanValue;
+    run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
+    run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
+
+    std::vector<uint32_t> seeds(static_cast<std::size_t>(W));
+    for (int32_t k = 0; k < W; ++k)
+        seeds[static_cast<std::size_t>(k)] = WorkerSeed(options, k);
+
+    // Left uninitialised: every cell is written by its sample before it is
+    // read (a cancelled run reads none).
+    const std::size_t cells = (static_cast<std::size_t>(T) + kMonteCarloStatCount) * Ss;
+    const std::unique_ptr<double[]> table(new double[cells]);
+    run.table = table.get();
+
+    bool launchFailed = false;
+    {
+        std::vector<std::thread> workers;
+        workers.reserve(static_cast<std::size_t>(W));
+        for (int32_t k = 0; k < W; ++k) {
+            if (cs.cancel.load() != 0)
+                break;
+            try {
+                workers.emplace_back(SimulateSlice, std::ref(run), k, MonteCarloSliceOf(k, W, S),
+                                     seeds[static_cast<std::size_t>(k)]);
+            } catch (const std::system_error&) {
+                launchFailed = true;
+                StopForFailure(run);  // the started workers stop after their current sample
+                break;
+            }
+        }
+        // Every started worker ends before anything it uses is released.
+        for (std::thread& w : workers)
+            w.join();
+    }
+
+    if (launchFailed || run.failed.load()) {
+        // The flag only stopped our own workers; they have ended.
+        if (run.cancelSetByFailure.load())
+            cs.cancel.store(0);
+        pf.statusText = kFailedText;
+        return 0;
+    }
+    if (cs.cancel.load() != 0) {
+        pf.statusText = kCancelledText;
+        return 0;
+    }
+
+    const double Z = a.mcConfidence;
+    const int32_t p = MonteCarloLevelIndex(S, Z);
+    const int32_t q = MonteCarloLevelIndex(S, 100.0 - Z);
+    const int32_t m = MonteCarloLevelIndex(S, 50.0);
+    std::array<int32_t, kKeyResultLevels> levelIndex{};
+    for (std::size_t l = 0; l < levelIndex.size(); ++l)
+        levelIndex[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
+
+    std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
+    keyRanks.push_back(p);
+    OrderColumns(run.table, T, S, W, SortedUnique({p, q, m}), {p}, SortedUnique(std::move(keyRanks)));
+
+    std::vector<double> high, low, mid;
+    if (T > 0) {
+        const std::size_t points = static_cast<std::size_t>(T) + 1;
+        high.resize(points);
+        low.resize(points);
+        mid.resize(points);
+        high[0] = low[0] = mid[0] = cs.equityCurve.empty() ? a.startingEquity : cs.equityCurve.front();
+        const double* column = run.table;
+        for (std::size_t j = 1; j < points; ++j, column += Ss) {
+            low[j] = column[p];
+            high[j] = column[q];
+            mid[j] = column[m];
+        }
+    }
+    // A record never reset has no value array; give it one rather than fail.
+    if (a.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
+        a.statsMonteCarlo.Reset();
+
+    // ---- results (nothing below allocates) ----------------------------------
+    int64_t atLeast = 0;
+    int64_t lessThan = 0;
+    for (std::size_t k = 0; k < run.atLeastHits.size(); ++k) {
+        atLeast += run.atLeastHits[k];
+        lessThan += run.lessThanHits[k];
+    }
+    if (run.settings.atLeastOn)
+        a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
+    if (run.settings.lessThanOn)
+        a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
+
+    cs.mcHighCurve.swap(high);
+    cs.mcLowCurve.swap(low);
+    cs.mcMidCurve.swap(mid);
+
+    const double* statColumns = run.table + static_cast<std::size_t>(T) * Ss;
+    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
+        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
+            statColumns[c * Ss + static_cast<std::size_t>(p)];
+
+    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
+        const std::size_t c = static_cast<std::size_t>(
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r])
+            - kMonteCarloMetrics.begin());
+        const double* column = statColumns + c * Ss;
+        for (std::size_t l = 0; l < levelIndex.size(); ++l)
+            a.mcKeyResults[r][l] = column[static_cast<std::size_t>(levelIndex[l])];
+    }
+
+    a.monteCarloValid = 1;
+    return 1;
+}
+
+} // namespace
+
+void Portfolio::RandomizeTradeOrder(int32_t mode, int32_t n)
+{
+    const int32_t T = combined.sequence.GetOrderLength();
+    if (mode == 0) {
+        for (MarketSystem& m : members)
+            m.sequence.Randomize(0, 0);
+    } else if (n > 0 && n < T && T > 1) {
+        // Each member resamples exactly its share of the last n portfolio
+        // trades: from its first trade among them to its last position.
+        // The maps are those of this portfolio's last simulation.
+        const int32_t mapped = static_cast<int32_t>(std::min(memberOfTrade.size(), positionInMember.size()));
+        const int32_t memberCount = static_cast<int32_t>(members.size());
+        thread_local std::vector<int32_t> firstPosition;
+        firstPosition.assign(static_cast<std::size_t>(memberCount), -1);
+        int32_t unseen = memberCount;
+        for (int32_t k = T - n; k < T && k < mapped && unseen > 0; ++k) {
+            const int32_t j = memberOfTrade[static_cast<std::size_t>(k)];
+            if (j >= 0 && j < memberCount && firstPosition[static_cast<std::size_t>(j)] < 0) {
+                firstPosition[static_cast<std::size_t>(j)] = positionInMember[static_cast<std::size_t>(k)];
+                --unseen;
+            }
+        }
+        for (int32_t j = 0; j < memberCount; ++j) {
+            Sequence& seq = members[static_cast<std::size_t>(j)].sequence;
+            const int32_t position = firstPosition[static_cast<std::size_t>(j)];
+            const int32_t count = position >= 0 ? seq.GetOrderLength() - position : 0;
+            seq.Randomize(1, count);
+        }
+    }
+    MapCombinedOrder();
+    combined.sequence.orderChanged = 1;
+}
+
+int32_t Portfolio::RunMonteCarlo()
+{
+    static const PortfolioMonteCarloOptions kDefaults;
+    return RunPortfolioMonteCarlo(*this, t_currentOptions != nullptr ? *t_currentOptions : kDefaults);
+}
+
+int32_t RunPortfolioMonteCarlo(Portfolio& portfolio, const PortfolioMonteCarloOptions& options)
+{
+    try {
+        return Analyse(portfolio, options);
+    } catch (const std::bad_alloc&) {
+        // Raised before any worker started or after all have ended.
+        portfolio.statusText = kFailedText;
+        return 0;
+    }
+}
+
+PortfolioMonteCarloScope::PortfolioMonteCarloScope(PortfolioMonteCarloOptions options)
+    : options_(std::move(options)), previous_(t_currentOptions)
+{
+    t_currentOptions = &options_;
+}
+
+PortfolioMonteCarloScope::~PortfolioMonteCarloScope()
+{
+    t_currentOptions = previous_;
+}
+
+int32_t PortMCAProcess::ThreadProc(PortMCAProcess* process)
+{
+    if (process == nullptr)
+        return 0;
+    if (process->portfolio != nullptr)
+        process->portfolio->monteCarloResult = process->portfolio->RunMonteCarlo();
+    if (process->done)
+        process->done();
+    return 0;
+}
+
+} // namespace keq

@@ -1,0 +1,773 @@
+// One portfolio account over the trades of all members, walked in time: one
+// equity, one total margin and one count of open positions shared by every
+// member; each entry sized by the member's method and rules, then by the
+// portfolio's rules and limits; each exit booked into the portfolio equity.
+//
+// Events. Two per member trade, built member-major (member 0's positions
+// first) so that the running number c = sum_{i<j} M_i + p names the trade.
+// Their times are the entry and exit date-times of the member's stored trade
+// in slot f_j + p when the member is dated, else c itself; the member's order
+// decides which trade's result fills a slot, never where the slot lies. The
+// walk's order is CompareTradeEvents with build order among equals, which is
+// the order by (time, type, c).
+//
+// Settlement. Exits of one moment settle together:
+//   E after a moment = E before + sum of the moment's net results
+// so an entry at that moment (entries sort first) is sized on the equity
+// before all of them. A member's curve point after an exit repeats the
+// previous point while its next slot exits at the same moment.
+//
+// Three walks share this machinery: the members' rule-free curves (only
+// when a member crossover rule is active), the portfolio's curve without its
+// own rules (only when a portfolio crossover rule is active), and the main
+// walk that writes the results.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+
+#include "portfolio/portfolio.h"
+
+namespace keq {
+
+namespace {
+
+int32_t TruncToInt32(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// A date without a usable value (NaN) orders as day 0; a NaN key would leave
+// the sort without a defined order.
+double EventTime(const OleDate& d)
+{
+    const double t = d.linear();
+    return t == t ? t : 0.0;
+}
+
+// The walk's order as a total order: CompareTradeEvents, then build order.
+bool EventBefore(const TradeEvent& a, const TradeEvent& b)
+{
+    if (a.time != b.time)
+        return a.time < b.time;
+    if (a.type != b.type)
+        return a.type < b.type;
+    return a.combinedIndex < b.combinedIndex;
+}
+
+bool AnyCrossoverRule(const AnalysisSettings& s)
+{
+    return s.stopRuleOn || s.increaseRuleOn || s.decreaseRuleOn;
+}
+
+// The stored trade filling slot firstIndex + p, or nullptr.
+const Trade* SlotTrade(const Sequence& seq, int32_t p)
+{
+    const int64_t slot = static_cast<int64_t>(seq.firstIndex) + p;
+    if (slot < 0 || slot >= static_cast<int64_t>(seq.trades.size()))
+        return nullptr;
+    return &seq.trades[static_cast<std::size_t>(slot)];
+}
+
+// Entry and exit time of a member's slot p. An exit before its entry (bad
+// data) enters at its exit time, so the exit still follows the entry and
+// books this run's size and releases the margin the entry took.
+void SlotTimes(const Sequence& seq, int32_t p, int32_t c, double& entry, double& exit)
+{
+    if (!seq.chronological) {
+        entry = exit = static_cast<double>(c);
+        return;
+    }
+    entry = exit = 0.0;
+    if (const Trade* t = SlotTrade(seq, p)) {
+        exit = EventTime(t->exitDate);
+        entry = std::min(EventTime(t->entryDate), exit);
+    }
+}
+
+// The calendar date an entry was ordered by (chronological members only):
+// its entry date, or its exit date when it does not come first.
+OleDate EntryDate(const Sequence& seq, int32_t p, double entryTime, double exitTime)
+{
+    const Trade* t = SlotTrade(seq, p);
+    if (t == nullptr)
+        return OleDate(OleDate::fromLinear(entryTime));
+    return entryTime < exitTime ? t->entryDate : t->exitDate;
+}
+
+// Sizes the per-trade and point series for n positions when a caller left
+// them short; a system loaded normally already has them.
+void EnsureSeries(MarketSystem& ms, int32_t n)
+{
+    const std::size_t trades = static_cast<std::size_t>(std::max(n, 0));
+    const std::size_t points = trades + 1;
+    auto grow = [](auto& v, std::size_t size) {
+        if (v.size() < size)
+            v.resize(size);
+    };
+    grow(ms.streakCounts, trades);
+    grow(ms.equityCurve, points);
+    grow(ms.firstPassEquity, points);
+    grow(ms.pointDates, points);
+    grow(ms.pointDrawdowns, points);
+    grow(ms.pointDrawdownPercents, points);
+    grow(ms.tradeUnits, trades);
+    grow(ms.tradePSParameters, trades);
+    grow(ms.tradeNetProfits, trades);
+    grow(ms.tradeNetRisks, trades);
+    grow(ms.tradeSlippages, trades);
+    grow(ms.tradeCommissions, trades);
+    grow(ms.tradeMargins, trades);
+    grow(ms.totalMargins, trades);
+    grow(ms.totalPositionValues, trades);
+    grow(ms.entryEquities, trades);
+    grow(ms.openPositionCounts, trades);
+}
+
+// Win/loss run at element i, judged on the unsized result x so that skipped
+// trades count; a result of 0 is a loss. Non-Regular entries repeat the
+// previous count and leave the run alone.
+void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double x, double& previous,
+                  int32_t& length)
+{
+    if (i < 0 || static_cast<std::size_t>(i) >= streaks.size())
+        return;
+    const auto k = static_cast<std::size_t>(i);
+    if (type != TradeRegular) {
+        streaks[k] = i > 0 ? streaks[k - 1] : 0;
+        return;
+    }
+    if (x > 0.0) {
+        length = previous > 0.0 ? length + 1 : 1;
+        streaks[k] = length;
+    } else {
+        length = previous > 0.0 ? 1 : length + 1;
+        streaks[k] = -length;
+    }
+    previous = x;
+}
+
+} // namespace
+
+// The walks of Simulate over the portfolio's working state.
+class PortfolioSimulation {
+public:
+    explicit PortfolioSimulation(Portfolio& pf) : pf_(pf), combined_(pf.combined) {}
+
+    int32_t Run(int32_t& errorCode);
+
+private:
+    struct Entry {
+        double profitPerUnit = 0.0;
+        double riskPerUnit = 0.0;
+        int32_t dataUnits = 0;
+        int32_t riskUndefined = 0;
+        int32_t fromPrices = 0;
+        int32_t riskFromPrices = 0;
+    };
+
+    void Prepare();
+    void PrepareEvents();
+    void StartFixedRatio();
+    Entry TradeResult(MarketSystem& ms, int32_t p);
+    // Adds an exit's net result to the pending amounts and books the
+    // portfolio's when its moment is complete; true when the member's
+    // amount is to be booked now (false: its next slot exits at this moment).
+    bool Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net);
+    void MemberCurvesPass();
+    void PortfolioCurvePass();
+    void MainWalk(int32_t& errorCode);
+    void RecordNotTraded(std::size_t from);
+
+    Portfolio& pf_;
+    MarketSystem& combined_;
+    int32_t n_ = 0;            // combined order length
+    int32_t total_ = 0;        // sum of the members' order lengths
+    std::size_t events_ = 0;
+    double S_ = 0.0;
+    double E_ = 0.0;
+    double pendingPortfolio_ = 0.0;
+    double totalMargin_ = 0.0;
+    double totalValue_ = 0.0;
+    int32_t undefined_ = 0;
+    int32_t memberCrossover_ = 0;
+    int32_t portfolioCrossover_ = 0;
+    int32_t memberDependency_ = 0;
+    int32_t closed_ = 0;       // J
+    bool haveFirstDate_ = false;
+    OleDate firstDate_;
+};
+
+void Portfolio::BuildEventList(std::vector<TradeEvent>& events) const
+{
+    std::size_t total = 0;
+    for (const MarketSystem& ms : members)
+        total += static_cast<std::size_t>(std::max(ms.sequence.orderLength, 0));
+    events.resize(2 * total);
+    int32_t c = 0;
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < members.size(); ++j) {
+        const Sequence& seq = members[j].sequence;
+        for (int32_t p = 0; p < seq.orderLength; ++p, ++c) {
+            double entry = 0.0;
+            double exit = 0.0;
+            SlotTimes(seq, p, c, entry, exit);
+            const auto sys = static_cast<int32_t>(j);
+            events[k++] = TradeEvent{p, sys, c, entry, kTradeEntry};
+            events[k++] = TradeEvent{p, sys, c, exit, kTradeExit};
+        }
+    }
+    std::sort(events.begin(), events.end(), EventBefore);
+}
+
+int32_t Portfolio::Simulate(int32_t& errorCode)
+{
+    PortfolioSimulation run(*this);
+    return run.Run(errorCode);
+}
+
+void PortfolioSimulation::PrepareEvents()
+{
+    // Slot times, member by member (the trades in memory order).
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        const Sequence& seq = pf_.members[j].sequence;
+        const Portfolio::SimMember& sm = pf_.simMembers_[j];
+        for (int32_t p = 0; p < sm.length; ++p) {
+            Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(sm.start + p)];
+            SlotTimes(seq, p, sm.start + p, st.entryTime, st.exitTime);
+        }
+    }
+    // The order depends on the slot times only, which a reshuffle of the
+    // members' orders leaves alone; re-sorting is needed only when a time
+    // or a member's length changed.
+    bool valid = pf_.simEvents_.size() == events_;
+    for (const Portfolio::SimMember& sm : pf_.simMembers_)
+        valid = valid && sm.eventLength == sm.length;
+    for (std::size_t k = 0; valid && k < events_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        const Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
+        valid = (ev.type == kTradeEntry ? st.entryTime : st.exitTime) == ev.time;
+    }
+    if (valid)
+        return;
+    pf_.BuildEventList(pf_.simEvents_);
+    for (Portfolio::SimMember& sm : pf_.simMembers_)
+        sm.eventLength = sm.length;
+}
+
+void PortfolioSimulation::Prepare()
+{
+    const std::size_t count = pf_.members.size();
+    pf_.simMembers_.resize(count);
+    total_ = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        MarketSystem& ms = pf_.members[j];
+        Portfolio::SimMember& sm = pf_.simMembers_[j];
+        sm.start = total_;
+        sm.length = std::max(ms.sequence.orderLength, 0);
+        sm.dated = ms.sequence.chronological ? 1 : 0;
+        sm.method = static_cast<int32_t>(j) < pf_.settings.IncludedCount()
+                        ? pf_.settings.GetMethod(static_cast<int32_t>(j))
+                        : static_cast<int32_t>(kPSUndefined);
+        sm.lastExit = 0;
+        sm.fixedDone = 0;
+        sm.streak = 0;
+        sm.previousResult = 0.0;
+        sm.pending = 0.0;
+        total_ += sm.length;
+
+        ms.FreeTradeCache();
+        EnsureSeries(ms, sm.length);
+        if (sm.length > 0) {
+            ms.streakCounts[0] = 0;
+            ms.addedUnits = 0;
+            std::fill_n(ms.firstPassEquity.begin(), sm.length + 1, S_);
+        }
+    }
+    events_ = 2 * static_cast<std::size_t>(total_);
+    pf_.simTrades_.assign(static_cast<std::size_t>(total_), Portfolio::SimTrade{});
+    EnsureSeries(combined_, n_);
+    PrepareEvents();
+
+    // Periodic rules start from the first dated event (an entry, which
+    // precedes its own exit).
+    haveFirstDate_ = false;
+    for (const TradeEvent& ev : pf_.simEvents_) {
+        if (!pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)].dated)
+            continue;
+        const Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
+        firstDate_ = EntryDate(pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence, ev.position,
+                               st.entryTime, st.exitTime);
+        haveFirstDate_ = true;
+        break;
+    }
+
+    memberCrossover_ = 0;
+    if (!pf_.deactivateMemberCrossover)
+        for (const MarketSystem& ms : pf_.members)
+            if (AnyCrossoverRule(ms.analysis))
+                memberCrossover_ = 1;
+    portfolioCrossover_ = AnyCrossoverRule(combined_.analysis) ? 1 : 0;
+    memberDependency_ = pf_.deactivateMemberDependency ? 0 : 1;
+}
+
+void PortfolioSimulation::StartFixedRatio()
+{
+    // The state starts from the parameters of the member's first Regular
+    // trade in time: a leading deposit or fee has none, and would leave the
+    // member at level 0 for good.
+    int32_t remaining = 0;
+    for (Portfolio::SimMember& sm : pf_.simMembers_) {
+        sm.ratioStarted = sm.method == kPSFixedRatio && sm.length > 0 ? 0 : 1;
+        if (!sm.ratioStarted)
+            ++remaining;
+    }
+    if (remaining == 0)
+        return;
+    auto start = [&](int32_t j, int32_t p) {
+        double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        int32_t skip = 0;
+        pf_.GetPSParameters(j, p, kPSFixedRatio, p1, p2, p3, skip);
+        MarketSystem& ms = pf_.members[static_cast<std::size_t>(j)];
+        ms.ratioLevel = TruncToInt32(p2);
+        ms.ratioUpper = S_ + p1 * p2;
+        ms.ratioLower = ms.ratioUpper - p1 * p2 * p3;
+        pf_.simMembers_[static_cast<std::size_t>(j)].ratioStarted = 1;
+    };
+    for (std::size_t k = 0; k < events_ && remaining > 0; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        const Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)];
+        if (ev.type != kTradeEntry || sm.ratioStarted)
+            continue;
+        if (pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence.GetTradeTypeAt(ev.position) !=
+            TradeRegular)
+            continue;
+        start(ev.systemIndex, ev.position);
+        --remaining;
+    }
+    // No Regular trade at all: nothing will be sized, but the state is
+    // still defined.
+    for (std::size_t j = 0; j < pf_.simMembers_.size() && remaining > 0; ++j)
+        if (!pf_.simMembers_[j].ratioStarted) {
+            start(static_cast<int32_t>(j), 0);
+            --remaining;
+        }
+}
+
+PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, int32_t p)
+{
+    Entry r;
+    double profit = 0.0, risk = 0.0;
+    int32_t profitUndefined = 0, unitsUndefined = 0;
+    ms.ComputeTradeResult(p, E_, profit, risk, r.dataUnits, r.profitPerUnit, r.riskPerUnit, profitUndefined,
+                          r.riskUndefined, unitsUndefined, r.fromPrices, r.riskFromPrices);
+    if (profitUndefined)
+        undefined_ = 1;
+    return r;
+}
+
+bool PortfolioSimulation::Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net)
+{
+    const TradeEvent& ev = pf_.simEvents_[k];
+    sm.pending += net;
+    pendingPortfolio_ += net;
+    if (!sm.dated || k + 1 == events_ || pf_.simEvents_[k + 1].time != ev.time) {
+        E_ += pendingPortfolio_;
+        pendingPortfolio_ = 0.0;
+    }
+    if (!sm.dated || p >= sm.length - 1)
+        return true;
+    // The member's next exit in time is its next slot.
+    return pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex) + 1].exitTime != ev.time;
+}
+
+void PortfolioSimulation::MemberCurvesPass()
+{
+    StartFixedRatio();
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        pf_.simMembers_[j].fixedDone = 0;
+        pf_.simMembers_[j].pending = 0.0;
+        pf_.members[j].openPositions = 0;
+    }
+    combined_.openPositions = 0;
+    totalMargin_ = totalValue_ = 0.0;
+    E_ = S_;
+    pendingPortfolio_ = 0.0;
+    undefined_ = 0;
+
+    std::size_t k = 0;
+    for (; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        const int32_t m = ev.systemIndex;
+        const int32_t p = ev.position;
+        MarketSystem& ms = pf_.members[static_cast<std::size_t>(m)];
+        Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
+        Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
+        if (ev.type == kTradeEntry) {
+            const Entry r = TradeResult(ms, p);
+            double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+            int32_t skip = 0;
+            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            int32_t error = 0;
+            int32_t size = TruncToInt32(ms.ComputePositionSize(p, 0, sm.method, r.riskPerUnit, E_, 0, 0, error,
+                                                               skip, p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0,
+                                                               r.dataUnits));
+            double positionValue = 0.0, marginPerUnit = 0.0;
+            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
+                                                E_, size, 0.0, marginPerUnit);
+            st.positionValue = positionValue;
+            st.units = size;
+            st.resultPerUnit = r.profitPerUnit;
+            st.fromPrices = r.fromPrices;
+        } else {
+            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices);
+            std::vector<double>& curve = ms.firstPassEquity;
+            const auto point = static_cast<std::size_t>(p);
+            if (Settle(k, sm, p, net)) {
+                curve[point + 1] = curve[point] + sm.pending;
+                sm.pending = 0.0;
+            } else {
+                curve[point + 1] = curve[point];
+            }
+            totalMargin_ -= st.margin;
+            totalValue_ -= st.positionValue;
+            if (st.units >= 1) {
+                --ms.openPositions;
+                --combined_.openPositions;
+            }
+        }
+    }
+    for (; k < events_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        if (ev.type != kTradeExit)
+            continue;
+        std::vector<double>& curve = pf_.members[static_cast<std::size_t>(ev.systemIndex)].firstPassEquity;
+        curve[static_cast<std::size_t>(ev.position) + 1] = curve[static_cast<std::size_t>(ev.position)];
+    }
+}
+
+void PortfolioSimulation::PortfolioCurvePass()
+{
+    StartFixedRatio();
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        MarketSystem& ms = pf_.members[j];
+        Portfolio::SimMember& sm = pf_.simMembers_[j];
+        sm.fixedDone = 0;
+        sm.pending = 0.0;
+        sm.lastExit = 0;
+        sm.streak = 0;
+        sm.previousResult = 0.0;
+        ms.equity = S_;
+        ms.openPositions = 0;
+        ms.crossoverAverage.Reset();
+        if (sm.dated && haveFirstDate_)
+            ms.InitProfitLossRules(firstDate_, S_);
+    }
+    std::vector<double>& curve = combined_.firstPassEquity;
+    curve[0] = S_;
+    combined_.openPositions = 0;
+    totalMargin_ = totalValue_ = 0.0;
+    E_ = S_;
+    pendingPortfolio_ = 0.0;
+    undefined_ = 0;
+    int32_t x = 0;
+
+    for (std::size_t k = 0; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        const int32_t m = ev.systemIndex;
+        const int32_t p = ev.position;
+        MarketSystem& ms = pf_.members[static_cast<std::size_t>(m)];
+        Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
+        Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
+        if (ev.type == kTradeEntry) {
+            const Entry r = TradeResult(ms, p);
+            if (sm.dated)
+                ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
+            double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+            int32_t skip = 0;
+            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            int32_t error = 0;
+            int32_t size = TruncToInt32(ms.ComputePositionSize(p, sm.lastExit, sm.method, r.riskPerUnit, E_,
+                                                               memberCrossover_, memberDependency_, error, skip,
+                                                               p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0,
+                                                               r.dataUnits));
+            double positionValue = 0.0, marginPerUnit = 0.0;
+            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
+                                                E_, size, 0.0, marginPerUnit);
+            st.positionValue = positionValue;
+            st.units = size;
+            st.resultPerUnit = r.profitPerUnit;
+            st.fromPrices = r.fromPrices;
+        } else {
+            sm.lastExit = p;
+            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices);
+            if (Settle(k, sm, p, net)) {
+                ms.equity += sm.pending;
+                sm.pending = 0.0;
+            }
+            ++x;
+            if (x <= n_)
+                curve[static_cast<std::size_t>(x)] = E_;
+            totalMargin_ -= st.margin;
+            totalValue_ -= st.positionValue;
+            if (st.units > 0) {
+                --ms.openPositions;
+                --combined_.openPositions;
+            }
+            UpdateStreak(ms.streakCounts, p, ms.sequence.GetTradeTypeAt(p), st.resultPerUnit, sm.previousResult,
+                         sm.streak);
+        }
+    }
+    for (int32_t i = x + 1; i <= n_; ++i)
+        curve[static_cast<std::size_t>(i)] = E_;
+}
+
+void PortfolioSimulation::MainWalk(int32_t& errorCode)
+{
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        MarketSystem& ms = pf_.members[j];
+        Portfolio::SimMember& sm = pf_.simMembers_[j];
+        ms.portfolioPositions.clear();
+        if (sm.length > 0) {
+            ms.streakCounts[0] = 0;
+            ms.addedUnits = 0;
+            ms.equityCurve[0] = S_;
+            sm.previousResult = 0.0;
+            sm.streak = 0;
+            sm.lastExit = 0;
+            sm.fixedDone = 0;
+            ms.sequence.GetExitDates(std::span<OleDate>(ms.pointDates.data(), static_cast<std::size_t>(sm.length) + 1));
+            ms.portfolioPositions.resize(static_cast<std::size_t>(sm.length));
+            ms.pointCount = sm.length + 1;
+            // The passes before counted their own open positions here.
+            std::fill_n(ms.openPositionCounts.begin(), sm.length, 0);
+        }
+        ms.equity = S_;
+        ms.openPositions = 0;
+        sm.pending = 0.0;
+        ms.crossoverAverage.Reset();
+        if (sm.dated && haveFirstDate_)
+            ms.InitProfitLossRules(firstDate_, S_);
+    }
+    combined_.equity = S_;
+    combined_.addedUnits = 0;
+    combined_.crossoverAverage.Reset();
+    if (combined_.sequence.chronological && haveFirstDate_)
+        combined_.InitProfitLossRules(firstDate_, S_);
+    StartFixedRatio();
+    combined_.sequence.GetExitDates(std::span<OleDate>(combined_.pointDates.data(), static_cast<std::size_t>(n_) + 1));
+    combined_.pointCount = n_ + 1;
+    combined_.equityCurve[0] = S_;
+    combined_.streakCounts[0] = 0;
+    combined_.openPositions = 0;
+    std::fill_n(combined_.openPositionCounts.begin(), n_, 0);
+    for (Portfolio::SimTrade& st : pf_.simTrades_)
+        st.openCount = 0;
+
+    E_ = S_;
+    pendingPortfolio_ = 0.0;
+    totalMargin_ = totalValue_ = 0.0;
+    undefined_ = 0;
+    closed_ = 0;
+    int32_t lastClosed = 0;
+    int32_t portfolioStreak = 0;
+    double portfolioPrevious = 0.0;
+    int32_t portfolioFixedDone = 0;
+
+    std::size_t k = 0;
+    for (; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        const int32_t m = ev.systemIndex;
+        const int32_t p = ev.position;
+        MarketSystem& ms = pf_.members[static_cast<std::size_t>(m)];
+        Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
+        Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
+        if (ev.type == kTradeEntry) {
+            const Entry r = TradeResult(ms, p);
+            if (sm.dated) {
+                ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
+                combined_.currentDate = ms.currentDate;
+            }
+            double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+            int32_t skip = 0;
+            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            int32_t error = 0;
+            int32_t size = pf_.GetTradeSize(m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_,
+                                            memberCrossover_, portfolioCrossover_, memberDependency_, 1, error,
+                                            skip, p1, p2, p3, S_, sm.fixedDone, portfolioFixedDone, 0.0, 0.0,
+                                            r.dataUnits);
+            if (error > 0)
+                errorCode = error;
+            st.parameter = p1;
+            // At the size before the limits: the risk the method took.
+            st.netRisk = r.riskUndefined ? 0.0 : ms.NetTradeProfit(p, size, -std::fabs(r.riskPerUnit), r.riskFromPrices);
+            st.openCount = 0;
+            double positionValue = 0.0, marginPerUnit = 0.0;
+            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
+                                                E_, size, 0.0, marginPerUnit);
+            st.totalMargin = totalMargin_;
+            st.positionValue = positionValue;
+            st.totalValue = totalValue_;
+            st.entryEquity = E_;
+            st.units = size;
+            st.resultPerUnit = r.profitPerUnit;
+            st.fromPrices = r.fromPrices;
+            continue;
+        }
+
+        sm.lastExit = p;
+        lastClosed = closed_;
+        double slippage = 0.0, commission = 0.0;
+        const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0, slippage,
+                                             commission);
+        const auto point = static_cast<std::size_t>(p);
+        if (Settle(k, sm, p, net)) {
+            ms.equity += sm.pending;
+            ms.equityCurve[point + 1] = ms.equityCurve[point] + sm.pending;
+            sm.pending = 0.0;
+        } else {
+            ms.equityCurve[point + 1] = ms.equityCurve[point];
+        }
+        totalMargin_ -= st.margin;
+        totalValue_ -= st.positionValue;
+        combined_.equity = E_;
+
+        const int32_t J = closed_;
+        const int32_t type = ms.sequence.GetTradeTypeAt(p);
+        if (J < n_) {
+            const auto c = static_cast<std::size_t>(J);
+            combined_.tradeMargins[c] = st.margin;
+            combined_.totalMargins[c] = st.totalMargin;
+            combined_.totalPositionValues[c] = st.totalValue;
+            combined_.entryEquities[c] = st.entryEquity;
+            combined_.tradeUnits[c] = st.units;
+            combined_.tradeNetProfits[c] = net;
+            combined_.tradeSlippages[c] = slippage;
+            combined_.tradeCommissions[c] = commission;
+            combined_.tradeNetRisks[c] = st.netRisk;
+            combined_.tradePSParameters[c] = st.parameter;
+            combined_.openPositionCounts[c] = st.openCount;
+            combined_.equityCurve[c + 1] = E_;
+            pf_.memberOfTrade[c] = m;
+            pf_.positionInMember[c] = p;
+        }
+        ms.portfolioPositions[point] = J;
+        ms.tradeMargins[point] = st.margin;
+        ms.totalMargins[point] = st.totalMargin;
+        ms.totalPositionValues[point] = st.totalValue;
+        ms.entryEquities[point] = st.entryEquity;
+        ms.tradeUnits[point] = st.units;
+        ms.tradeNetProfits[point] = net;
+        ms.tradeSlippages[point] = slippage;
+        ms.tradeCommissions[point] = commission;
+        ms.tradeNetRisks[point] = st.netRisk;
+        ms.tradePSParameters[point] = st.parameter;
+
+        if (st.units > 0) {
+            --ms.openPositions;
+            --combined_.openPositions;
+        }
+        UpdateStreak(ms.streakCounts, p, type, st.resultPerUnit, sm.previousResult, sm.streak);
+        if (J < n_)
+            UpdateStreak(combined_.streakCounts, J, type, st.resultPerUnit, portfolioPrevious, portfolioStreak);
+        ++closed_;
+    }
+    // Stopped inside a moment: what it closed is still the portfolio's.
+    if (pendingPortfolio_ != 0.0) {
+        E_ += pendingPortfolio_;
+        pendingPortfolio_ = 0.0;
+    }
+    combined_.equity = E_;
+    RecordNotTraded(k);
+}
+
+void PortfolioSimulation::RecordNotTraded(std::size_t from)
+{
+    for (std::size_t k = from; k < events_; ++k) {
+        const TradeEvent& ev = pf_.simEvents_[k];
+        if (ev.type != kTradeExit)
+            continue;
+        const int32_t m = ev.systemIndex;
+        const int32_t p = ev.position;
+        MarketSystem& ms = pf_.members[static_cast<std::size_t>(m)];
+        const Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
+        double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        int32_t skip = 0;
+        pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+
+        const int32_t J = closed_++;
+        if (J < n_) {
+            const auto c = static_cast<std::size_t>(J);
+            combined_.tradeMargins[c] = 0.0;
+            combined_.totalMargins[c] = 0.0;
+            combined_.totalPositionValues[c] = 0.0;
+            combined_.entryEquities[c] = E_;
+            combined_.tradeUnits[c] = 0;
+            combined_.tradeNetProfits[c] = 0.0;
+            combined_.tradeSlippages[c] = 0.0;
+            combined_.tradeCommissions[c] = 0.0;
+            combined_.tradeNetRisks[c] = 0.0;
+            combined_.tradePSParameters[c] = p1;
+            combined_.openPositionCounts[c] = 0;
+            combined_.streakCounts[c] = J > 0 ? combined_.streakCounts[c - 1] : 0;
+            combined_.equityCurve[c + 1] = E_;
+            pf_.memberOfTrade[c] = m;
+            pf_.positionInMember[c] = p;
+        }
+        const auto point = static_cast<std::size_t>(p);
+        ms.portfolioPositions[point] = J;
+        ms.tradeMargins[point] = 0.0;
+        ms.totalMargins[point] = 0.0;
+        ms.totalPositionValues[point] = 0.0;
+        ms.entryEquities[point] = ms.equityCurve[point];
+        ms.tradeUnits[point] = 0;
+        ms.tradeNetProfits[point] = 0.0;
+        ms.tradeSlippages[point] = 0.0;
+        ms.tradeCommissions[point] = 0.0;
+        ms.tradeNetRisks[point] = 0.0;
+        ms.tradePSParameters[point] = p1;
+        ms.openPositionCounts[point] = 0;
+        ms.streakCounts[point] = p > 0 ? ms.streakCounts[point - 1] : 0;
+        ms.equityCurve[point + 1] = ms.equityCurve[point];
+    }
+}
+
+int32_t PortfolioSimulation::Run(int32_t& errorCode)
+{
+    errorCode = 0;
+    n_ = combined_.sequence.orderLength;
+    if (n_ < 1)
+        return 0;
+    S_ = combined_.analysis.startingEquity;
+    pf_.memberOfTrade.assign(static_cast<std::size_t>(n_), 0);
+    pf_.positionInMember.assign(static_cast<std::size_t>(n_), 0);
+    Prepare();
+
+    if (memberCrossover_)
+        MemberCurvesPass();
+    if (portfolioCrossover_)
+        PortfolioCurvePass();
+    MainWalk(errorCode);
+
+    if (!combined_.busy.load(std::memory_order_relaxed))
+        for (MarketSystem& ms : pf_.members)
+            ms.ComputeStatistics(0);
+    combined_.ComputeStatistics(1);
+    for (MarketSystem& ms : pf_.members)
+        ms.FreeTradeCache();
+
+    if (undefined_)
+        return -2;
+    if (E_ < 0.0)
+        return -1;
+    return 1;
+}
+
+} // namespace keq

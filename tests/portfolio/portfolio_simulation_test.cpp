@@ -1,0 +1,536 @@
+#include "portfolio/portfolio.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Counts operator new calls while `gCountAllocations` is set, so a test can
+// show that a repeated simulation allocates nothing. The sanitizers bring
+// their own allocator, so the count is taken in the plain build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KEQ_COUNT_ALLOCATIONS 1
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<long> gAllocations{0};
+} // namespace
+
+[[gnu::noinline]] void* operator new(std::size_t size)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
+
+namespace keq {
+namespace {
+
+// ---- fixture ---------------------------------------------------------------------
+
+// Day k of March 2021 at noon.
+OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
+
+struct TradeBuilder {
+    Trade t;
+    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
+    TradeBuilder& noPl() { t.hasProfitLoss = 0; return *this; }
+    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
+    TradeBuilder& dates(int in, int out) { t.entryDate = D(in); t.exitDate = D(out); return *this; }
+    operator Trade() const { return t; }
+};
+TradeBuilder Pl(double v) { TradeBuilder b; b.t.direction = 1; return b.pl(v); }
+TradeBuilder Dated(double v, int in, int out) { return Pl(v).dates(in, out); }
+
+using Settings = std::function<void(AnalysisSettings&)>;
+
+struct MemberSetup {
+    MemberSetup(std::vector<Trade> t, int32_t dated = 1, int32_t m = kPSFixedSize, double param = 1.0,
+               int32_t src = kPSSourceUser, Settings own = {})
+        : trades(std::move(t)), chronological(dated), method(m), p1(param), source(src), settings(std::move(own))
+    {
+    }
+    std::vector<Trade> trades;
+    int32_t chronological;
+    int32_t method;
+    double p1;                  // user parameter 1 of the method
+    int32_t source;
+    Settings settings;          // the member's own settings
+};
+
+// Futures, point value 1, no costs, each member loaded as the member loader
+// leaves it: identity order, trades tagged with their member, the combined
+// system holding every member's trades merged by exit date.
+void Build(Portfolio& pf, const std::vector<MemberSetup>& setups, double S, const Settings& portfolio = {})
+{
+    const auto n = static_cast<int32_t>(setups.size());
+    std::vector<std::string> paths;
+    for (int32_t j = 0; j < n; ++j)
+        paths.push_back(std::to_string(j) + ".keq");
+    pf.SetMarketSystems(n, 0, paths, std::vector<int32_t>(static_cast<std::size_t>(n), 1));
+    for (int32_t j = 0; j < n; ++j) {
+        const MemberSetup& setup = setups[static_cast<std::size_t>(j)];
+        MarketSystem& ms = pf.members[static_cast<std::size_t>(j)];
+        const auto count = static_cast<int32_t>(setup.trades.size());
+        ms.Reset(1, 0, 0, 1, 0, 0);
+        ms.sequence.Resize(0, 0, count);
+        for (int32_t i = 0; i < count; ++i)
+            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
+        for (int32_t i = 0; i < count; ++i) {
+            ms.sequence.trades[static_cast<std::size_t>(i)] = setup.trades[static_cast<std::size_t>(i)];
+            ms.sequence.trades[static_cast<std::size_t>(i)].memberIndex = j;
+        }
+        ms.sequence.riskCount = count;
+        ms.sequence.chronological = setup.chronological;
+        ms.Reset(0, 1, 1, 0, 1, count);
+        ms.analysis.startingEquity = S;
+        ms.analysis.psMethod = setup.method;
+        if (setup.settings)
+            setup.settings(ms.analysis);
+        pf.combined.AppendTrades(ms);
+
+        MSSettings& e = pf.settings.Member(j);
+        e.method = setup.method;
+        e.parameterSource = setup.source;
+        e.parameters[0][static_cast<std::size_t>(setup.method)] = setup.p1;
+    }
+    pf.combined.analysis.startingEquity = S;
+    if (portfolio)
+        portfolio(pf.combined.analysis);
+}
+
+struct RunResult {
+    int32_t result = 99;
+    int32_t error = 99;
+};
+RunResult Simulate(Portfolio& pf)
+{
+    RunResult r;
+    r.result = pf.Simulate(r.error);
+    return r;
+}
+
+template <typename T>
+std::vector<T> Head(const std::vector<T>& v, int32_t n)
+{
+    return std::vector<T>(v.begin(), v.begin() + std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(v.size())));
+}
+std::vector<double> Curve(const MarketSystem& ms) { return Head(ms.equityCurve, ms.sequence.orderLength + 1); }
+std::vector<int32_t> Units(const MarketSystem& ms) { return Head(ms.tradeUnits, ms.sequence.orderLength); }
+std::vector<double> Net(const MarketSystem& ms) { return Head(ms.tradeNetProfits, ms.sequence.orderLength); }
+std::vector<double> EntryEquity(const MarketSystem& ms) { return Head(ms.entryEquities, ms.sequence.orderLength); }
+std::vector<int32_t> OpenCounts(const MarketSystem& ms) { return Head(ms.openPositionCounts, ms.sequence.orderLength); }
+std::vector<int32_t> Streaks(const MarketSystem& ms) { return Head(ms.streakCounts, ms.sequence.orderLength); }
+
+using V = std::vector<double>;
+using I = std::vector<int32_t>;
+
+constexpr int kNetProfitMetric = 0;
+constexpr int kTotalTradesMetric = 10;
+constexpr int kMaxOpenPositionsMetric = 104;
+
+double Metric(const MarketSystem& ms, int id)
+{
+    const std::vector<double>& v = ms.analysis.statsAll.values;
+    return static_cast<std::size_t>(id) < v.size() ? v[static_cast<std::size_t>(id)] : 0.0;
+}
+
+// ---- two dated members ---------------------------------------------------------------
+
+// Both members trade one unit per 600 of portfolio equity.
+//   A0  1 Mar - 3 Mar  +100/unit      B0  2 Mar - 3 Mar  +200/unit
+//   A1  4 Mar - 6 Mar   -50/unit      B1  3 Mar - 5 Mar   +30/unit
+// B1 enters at the moment A0 and B0 exit: it is sized on 1000 (1 unit),
+// not on 1300. A1 enters after that moment: 1300 / 600 -> 2 units.
+// Closing order J: A0, B0 (same moment, member order), B1, A1.
+class TwoDatedMembers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Build(pf, {{{Dated(100, 1, 3), Dated(-50, 4, 6)}, 1, kPSFixedAmount, 600},
+                   {{Dated(200, 2, 3), Dated(30, 3, 5)}, 1, kPSFixedAmount, 600}},
+              1000);
+    }
+    Portfolio pf;
+};
+
+TEST_F(TwoDatedMembers, ExitsOfOneMomentSettleTogether)
+{
+    const RunResult r = Simulate(pf);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.error, 0);
+    // After the first exit of the moment the equity is still that before it.
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1000, 1300, 1330, 1230}));
+    EXPECT_EQ(Units(pf.combined), (I{1, 1, 1, 2}));
+    EXPECT_EQ(Net(pf.combined), (V{100, 200, 30, -100}));
+    EXPECT_EQ(EntryEquity(pf.combined), (V{1000, 1000, 1000, 1300}));
+    EXPECT_EQ(pf.combined.pointCount, 5);
+    EXPECT_DOUBLE_EQ(pf.combined.equity, 1230);
+}
+
+TEST_F(TwoDatedMembers, MapsAndMemberSeries)
+{
+    Simulate(pf);
+    EXPECT_EQ(pf.memberOfTrade, (I{0, 1, 1, 0}));
+    EXPECT_EQ(pf.positionInMember, (I{0, 0, 1, 1}));
+    const MarketSystem& a = pf.members[0];
+    const MarketSystem& b = pf.members[1];
+    EXPECT_EQ(a.portfolioPositions, (I{0, 3}));
+    EXPECT_EQ(b.portfolioPositions, (I{1, 2}));
+    // Member curves start at the portfolio's equity and move by their own
+    // results only.
+    EXPECT_EQ(Curve(a), (V{1000, 1100, 1000}));
+    EXPECT_EQ(Curve(b), (V{1000, 1200, 1230}));
+    EXPECT_EQ(Units(a), (I{1, 2}));
+    EXPECT_EQ(EntryEquity(b), (V{1000, 1000}));
+    EXPECT_EQ(a.pointCount, 3);
+    EXPECT_EQ(a.pointDates[2], D(6));
+    EXPECT_EQ(pf.combined.pointDates[3], D(5));
+}
+
+TEST_F(TwoDatedMembers, StreaksOfMembersAndPortfolio)
+{
+    Simulate(pf);
+    EXPECT_EQ(Streaks(pf.combined), (I{1, 2, 3, -1}));
+    EXPECT_EQ(Streaks(pf.members[0]), (I{1, -1}));
+    EXPECT_EQ(Streaks(pf.members[1]), (I{1, 2}));
+}
+
+TEST_F(TwoDatedMembers, RepeatedRunsAndCopiesAgree)
+{
+    Simulate(pf);
+    const V first = Curve(pf.combined);
+    Simulate(pf);
+    EXPECT_EQ(Curve(pf.combined), first);
+
+    Portfolio copy;
+    copy.CopyFrom(pf);
+    EXPECT_EQ(Simulate(copy).result, 1);
+    EXPECT_EQ(Curve(copy.combined), first);
+}
+
+TEST_F(TwoDatedMembers, ChangedDatesAreSortedAgain)
+{
+    Simulate(pf);
+    // B1 now enters after the moment of A0 and B0: 1300 / 600 -> 2 units.
+    pf.members[1].sequence.trades[1].entryDate = D(4);
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.members[1]), (I{1, 2}));
+}
+
+TEST_F(TwoDatedMembers, BusyCopiesSkipMemberStatisticsOnly)
+{
+    pf.combined.busy = 1;
+    Simulate(pf);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 0);
+    EXPECT_EQ(Metric(pf.combined, kTotalTradesMetric), 4);
+    EXPECT_EQ(Metric(pf.combined, kNetProfitMetric), 230);
+    pf.combined.busy = 0;
+    Simulate(pf);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 2);
+    EXPECT_EQ(Metric(pf.members[1], kNetProfitMetric), 230);
+}
+
+// ---- one member, two exits at one moment -----------------------------------------------
+
+TEST(PortfolioSimulation, MemberCurveHoldsWhileItsNextSlotExitsAtTheSameMoment)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 3), Dated(50, 2, 3), Dated(-20, 4, 5)}}}, 1000);
+    Simulate(pf);
+    EXPECT_EQ(Curve(pf.members[0]), (V{1000, 1000, 1150, 1130}));
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1000, 1150, 1130}));
+}
+
+TEST(PortfolioSimulation, HeldExitFollowsTheSlotsAfterAReshuffle)
+{
+    // Slots 0 and 1 exit on 3 March, slot 2 on 6 March. The order puts
+    // trade 1 (+50) in slot 0, trade 2 (-20) in slot 1, trade 0 (+100) in
+    // slot 2: slot 0's amount waits for slot 1, whatever trade the order
+    // puts next.
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 3), Dated(50, 2, 3), Dated(-20, 4, 6)}}}, 1000);
+    Sequence& seq = pf.members[0].sequence;
+    seq.order[0] = 1;
+    seq.order[1] = 2;
+    seq.order[2] = 0;
+    pf.MapCombinedOrder();
+    Simulate(pf);
+    EXPECT_EQ(Curve(pf.members[0]), (V{1000, 1000, 1030, 1130}));
+    EXPECT_EQ(Net(pf.members[0]), (V{50, -20, 100}));
+}
+
+// ---- undated members ------------------------------------------------------------------
+
+TEST(PortfolioSimulation, UndatedMembersRunOneAfterAnother)
+{
+    // One unit per 500: 2 units at 1000, 2 at 1200, 2 at 1100. The members
+    // never overlap, so a limit of one open position skips nothing.
+    Portfolio pf;
+    Build(pf, {{{Pl(100), Pl(-50)}, 0, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}}, 1000,
+          [](AnalysisSettings& s) {
+              s.openPositionLimitOn = 1;
+              s.maxOpenPositions = 1;
+          });
+    EXPECT_EQ(Simulate(pf).result, 1);
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1200, 1100, 1500}));
+    EXPECT_EQ(Units(pf.combined), (I{2, 2, 2}));
+    EXPECT_EQ(OpenCounts(pf.combined), (I{1, 1, 1}));
+    EXPECT_EQ(pf.memberOfTrade, (I{0, 0, 1}));
+}
+
+TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}}, 1000);
+    Simulate(pf);
+    // The undated +200 at 2 units comes first; the dated trade then sizes
+    // on 1400: 2 units.
+    EXPECT_EQ(Net(pf.members[1]), (V{400}));
+    EXPECT_EQ(EntryEquity(pf.members[0]), (V{1400}));
+    EXPECT_EQ(Units(pf.members[0]), (I{2}));
+}
+
+// ---- open-position limit ----------------------------------------------------------------
+
+// Three members enter while the others are open; the portfolio allows two.
+//   A0 1 - 5 Mar, B0 2 - 3 Mar, C0 2 - 4 Mar (skipped)
+// Closing order: B0, C0, A0.
+TEST(PortfolioSimulation, OpenPositionLimitSkipsAndCountsByClosingNumber)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(10, 1, 5)}}, {{Dated(20, 2, 3)}}, {{Dated(30, 2, 4)}}}, 1000, [](AnalysisSettings& s) {
+        s.openPositionLimitOn = 1;
+        s.maxOpenPositions = 2;
+    });
+    Simulate(pf);
+    EXPECT_EQ(pf.memberOfTrade, (I{1, 2, 0}));
+    EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
+    // The count after each trade's entry, stored at its closing number.
+    EXPECT_EQ(OpenCounts(pf.combined), (I{2, 0, 1}));
+    EXPECT_EQ(pf.combined.analysis.statsAll.values[kMaxOpenPositionsMetric], 2);
+    // The skipped member holds no open position and records none.
+    EXPECT_EQ(OpenCounts(pf.members[2]), (I{0}));
+    EXPECT_EQ(pf.members[2].openPositions, 0);
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1020, 1020, 1030}));
+}
+
+TEST(PortfolioSimulation, TotalMarginLimitSkipsTheTradeThatWouldPassIt)
+{
+    // 300 margin a contract; the portfolio allows 50% of equity: the
+    // second open contract would tie up 600 of 1000.
+    Portfolio pf;
+    const Settings margin = [](AnalysisSettings& s) { s.initialMargin = 300; };
+    Build(pf, {{{Dated(10, 1, 5)}, 1, kPSFixedSize, 1, kPSSourceUser, margin},
+               {{Dated(20, 2, 3)}, 1, kPSFixedSize, 1, kPSSourceUser, margin}},
+          1000, [](AnalysisSettings& s) {
+              s.marginLimitOn = 1;
+              s.marginLimitPercent = 50;
+          });
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.members[0]), (I{1}));
+    EXPECT_EQ(Units(pf.members[1]), (I{0}));
+    EXPECT_DOUBLE_EQ(pf.members[0].tradeMargins[0], 300);
+    EXPECT_DOUBLE_EQ(pf.members[1].tradeMargins[0], 0);
+}
+
+TEST(PortfolioSimulation, ExitBeforeEntryDoesNotKeepItsPositionOpen)
+{
+    // A0's data exit on 2 March, before its entry on 5 March: it enters at
+    // its exit, is booked there and releases its position, so B0 is taken
+    // under a limit of one open position.
+    Portfolio pf;
+    Build(pf, {MemberSetup({Dated(100, 5, 2)}), MemberSetup({Dated(20, 6, 7)})}, 1000, [](AnalysisSettings& s) {
+        s.openPositionLimitOn = 1;
+        s.maxOpenPositions = 1;
+    });
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.combined), (I{1, 1}));
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1100, 1120}));
+    EXPECT_EQ(pf.combined.openPositions, 0);
+}
+
+// ---- stopping early ----------------------------------------------------------------------
+
+TEST(PortfolioSimulation, UndefinedTradeStopsTheWalkAndLeavesTheRestUntraded)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 2), Dated(50, 5, 6)}}, {{Pl(0).noPl().dates(3, 4)}}}, 1000);
+    const RunResult r = Simulate(pf);
+    EXPECT_EQ(r.result, -2);
+    EXPECT_EQ(pf.memberOfTrade, (I{0, 1, 0}));
+    EXPECT_EQ(Units(pf.combined), (I{1, 0, 0}));
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 1100, 1100, 1100}));
+    EXPECT_EQ(EntryEquity(pf.combined), (V{1000, 1100, 1100}));
+    EXPECT_EQ(Curve(pf.members[0]), (V{1000, 1100, 1100}));
+    EXPECT_EQ(EntryEquity(pf.members[0]), (V{1000, 1100}));
+    EXPECT_EQ(pf.members[1].portfolioPositions, (I{1}));
+}
+
+TEST(PortfolioSimulation, EquityBelowZeroStopsTheWalk)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(-1500, 1, 2), Dated(500, 3, 4)}}, {{Dated(70, 5, 6)}}}, 1000);
+    const RunResult r = Simulate(pf);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(Units(pf.combined), (I{1, 0, 0}));
+    EXPECT_EQ(Curve(pf.combined), (V{1000, -500, -500, -500}));
+    EXPECT_EQ(Net(pf.combined), (V{-1500, 0, 0}));
+}
+
+TEST(PortfolioSimulation, SizingErrorReachesTheCaller)
+{
+    // Fixed Risk without a risk: sized 0, code 4, the walk goes on.
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedRisk, 2}, {{Dated(50, 3, 4)}}}, 1000);
+    const RunResult r = Simulate(pf);
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.error, 4);
+    EXPECT_EQ(Units(pf.combined), (I{0, 1}));
+}
+
+TEST(PortfolioSimulation, NoTradesChangesNothing)
+{
+    Portfolio pf;
+    Build(pf, {MemberSetup({})}, 1000);
+    pf.memberOfTrade = {7};
+    const RunResult r = Simulate(pf);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(pf.memberOfTrade, (I{7}));
+}
+
+// ---- special entries and the fixed-ratio start -----------------------------------------------
+
+TEST(PortfolioSimulation, DepositIsBookedUnsizedAndRepeatsTheStreak)
+{
+    Portfolio pf;
+    Build(pf, {{{Dated(-10, 1, 2), Dated(300, 3, 4).type(TradeAddWithAmount), Dated(20, 5, 6)}, 1, kPSFixedSize, 3}},
+          1000, [](AnalysisSettings& s) {
+              s.minSizeOn = 1;
+              s.minSize = 2;
+          });
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.combined), (I{3, 0, 3}));
+    EXPECT_EQ(Curve(pf.combined), (V{1000, 970, 1270, 1330}));
+    EXPECT_EQ(Streaks(pf.combined), (I{-1, -1, 1}));
+}
+
+TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)
+{
+    // The member's own Fixed Ratio: delta 1000, initial size 2. A deposit
+    // comes first. The start is U = S + delta x 2 = 12000, so 2 units are
+    // traded at 10100 and at 11300 alike.
+    Portfolio pf;
+    Build(pf,
+          {{{Dated(100, 1, 2).type(TradeAddWithAmount), Dated(600, 3, 4), Dated(100, 5, 6)}, 1, kPSFixedRatio, 0,
+            kPSSourceMarketSystem, [](AnalysisSettings& s) {
+                s.ratioDelta = 1000;
+                s.ratioInitialSize = 2;
+                s.ratioDecreaseFraction = 1;
+            }}},
+          10000);
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.combined), (I{0, 2, 2}));
+    EXPECT_EQ(Curve(pf.combined), (V{10000, 10100, 11300, 11500}));
+}
+
+// ---- rules -----------------------------------------------------------------------------------
+
+TEST(PortfolioSimulation, PortfolioDependencyRuleReadsThePortfolioStreak)
+{
+    // Skip after a loss of the portfolio (any member), resume after a
+    // skipped win. A0 loses; B0 is skipped (would win); A1 is taken.
+    Portfolio pf;
+    Build(pf, {{{Dated(-10, 1, 2), Dated(30, 5, 6)}}, {{Dated(20, 3, 4)}}}, 1000,
+          [](AnalysisSettings& s) { s.dependRules.type = kDependPositive; });
+    Simulate(pf);
+    EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
+    EXPECT_EQ(Streaks(pf.combined), (I{-1, 1, 2}));
+}
+
+TEST(PortfolioSimulation, MemberDependencyRulesCanBeSwitchedOff)
+{
+    const Settings rule = [](AnalysisSettings& s) { s.dependRules.type = kDependPositive; };
+    for (int32_t off : {0, 1}) {
+        Portfolio pf;
+        Build(pf, {{{Dated(-10, 1, 2), Dated(30, 3, 4)}, 1, kPSFixedSize, 1, kPSSourceUser, rule}}, 1000);
+        pf.deactivateMemberDependency = off;
+        Simulate(pf);
+        EXPECT_EQ(Units(pf.combined), (I{1, off ? 1 : 0})) << "off " << off;
+    }
+}
+
+TEST(PortfolioSimulation, PortfolioCrossoverStopUsesTheRuleFreeCurve)
+{
+    // Stop while the portfolio's rule-free curve is below its 2-trade
+    // simple average, judged at the last closed trade.
+    Portfolio pf;
+    Build(pf, {{{Dated(100, 1, 2), Dated(-300, 3, 4), Dated(50, 5, 6), Dated(10, 7, 8)}}}, 1000,
+          [](AnalysisSettings& s) {
+              s.stopRuleOn = 1;
+              s.stopBelow = 1;
+              s.maLength = 2;
+          });
+    Simulate(pf);
+    // First-pass curve: 1000, 1100, 800, 850, 860. At the third entry the
+    // last close (800) is below the average of 1100 and 800: skipped. At
+    // the fourth, 850 is above the average of 800 and 850: taken.
+    EXPECT_EQ(Head(pf.combined.firstPassEquity, 5), (V{1000, 1100, 800, 850, 860}));
+    EXPECT_EQ(Units(pf.combined), (I{1, 1, 0, 1}));
+}
+
+// ---- performance ---------------------------------------------------------------------------
+
+TEST(PortfolioSimulation, RepeatedRunAllocatesNothingAndRepeatsItself)
+{
+    std::vector<Trade> a, b;
+    for (int k = 0; k < 200; ++k) {
+        a.push_back(Dated(k % 3 == 0 ? -40 : 60, 1 + k % 20, 2 + k % 20));
+        b.push_back(Dated(k % 4 == 0 ? -30 : 20, 1 + k % 25, 3 + k % 25));
+    }
+    // Member crossover and portfolio rules on, so every walk runs.
+    const Settings crossover = [](AnalysisSettings& s) {
+        s.increaseRuleOn = 1;
+        s.increasePercent = 50;
+        s.maLength = 5;
+    };
+    Portfolio pf;
+    Build(pf, {{a, 1, kPSFixedAmount, 500, kPSSourceUser, crossover}, {b, 1, kPSFixedSize, 2}}, 10000,
+          [](AnalysisSettings& s) {
+              s.stopRuleOn = 1;
+              s.maLength = 3;
+              s.dependRules.type = kDependUnitsAfterLosses;
+              s.dependRules.unitsLossCount = 2;
+              s.dependRules.unitsLossChange = 1;
+          });
+    for (int busy : {0, 1}) {
+        pf.combined.busy = busy;
+        Simulate(pf);
+        const V first = Curve(pf.combined);
+#ifdef KEQ_COUNT_ALLOCATIONS
+        gAllocations = 0;
+        gCountAllocations = true;
+#endif
+        const RunResult r = Simulate(pf);
+#ifdef KEQ_COUNT_ALLOCATIONS
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << "busy " << busy;
+#endif
+        EXPECT_EQ(r.result, 1);
+        EXPECT_EQ(Curve(pf.combined), first);
+    }
+}
+
+} // namespace
+} // namespace keq
