@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release --target keq
+cmake --build --preset release
 exec ./build/release/keq "$@"
