@@ -11,58 +11,21 @@
 
 #include "engine/market_system.h"
 #include "engine/optimisation.h"
+#include "support/market_system_fixtures.h"
 
 namespace {
 
 using namespace keq;
 
-// The C runtime's generator, so the trade list is the same on every run.
-class Lcg {
-public:
-    explicit Lcg(uint32_t seed) : state_(seed) {}
-    double Uniform() // [0, 1)
-    {
-        state_ = state_ * 214013u + 2531011u;
-        return ((state_ >> 16) & 0x7fff) / 32768.0;
-    }
-
-private:
-    uint32_t state_;
-};
-
-// n trades entering every 4 to 12 hours from 4 January 2010 and lasting 2
-// hours to 3 days; results from -500 to +800 per contract, risks 150 to 350,
-// so that every window of 50 trades has a profitable size.
+// 1 % risked under Fixed Risk on dated futures trades whose results run
+// from -500 to +800 per contract, so that every window of 50 trades has a
+// profitable size; net profit is the objective with the drawdown held
+// under 30 %.
 void LoadTrades(MarketSystem& ms, int32_t n)
 {
-    ms.Reset(1, 0, 0, 1, 0, 0);
-    ms.sequence.Resize(0, 0, n);
-    Lcg rng(12345);
-    double entry = OleDate::fromParts(2010, 1, 4, 9, 0, 0).value();
-    for (int32_t i = 0; i < n; ++i) {
-        entry += (4.0 + 8.0 * rng.Uniform()) / 24.0;
-        const double exit = entry + (2.0 + 70.0 * rng.Uniform()) / 24.0;
-        const double pl = -500.0 + 1300.0 * rng.Uniform();
-        const double risk = 150.0 + 200.0 * rng.Uniform();
-        const double price = 900.0 + 200.0 * rng.Uniform();
-        ms.sequence.AddTrade(pl, 1, risk, 1, price, 1, OleDate(entry), 0, 0, OleDate(exit), 0, 0,
-                             rng.Uniform() < 0.5 ? 1 : -1, "ES", 0, 1, TradeRegular);
-        ms.sequence.trades[static_cast<std::size_t>(i)].risk = risk;
-        ms.sequence.trades[static_cast<std::size_t>(i)].hasRisk = 1;
-    }
-    ms.sequence.riskCount = n;
-    ms.sequence.chronological = 1;
-    ms.sequence.SortByExitDate();
-    ms.Reset(0, 1, 1, 0, 1, n);
-
+    test::LoadDatedFuturesTrades(ms, n, -500.0);
     AnalysisSettings& s = ms.analysis;
-    s.vehicle = 0;
-    s.pointValue = 50;
-    s.commission = 5;
-    s.slippage = 12.5;
-    s.startingEquity = 100000;
     s.psMethod = kPSFixedRisk;
-    s.riskPercent = 1;
     s.objective = 0;
     s.drawdownLimitOn = 1;
     s.drawdownLimit = 30;

@@ -41,11 +41,26 @@ int32_t TruncToInt32(double v)
 }
 
 // A date without a usable value (NaN) orders as day 0; a NaN key would
-// leave the sort without a defined order.
-double EventTime(const OleDate& d)
+// leave the sort without a defined order. Dates from day 0 on are their own
+// linear value, so only earlier ones need the conversion.
+inline double EventTime(const OleDate& d)
 {
+    const double v = d.value();
+    if (v >= 0.0)
+        return v;
     const double t = d.linear();
     return t == t ? t : 0.0;
+}
+
+// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order.
+inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return 0;
+    const int32_t i = seq.order[p];
+    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
+        return 0;
+    return seq.trades[i].tradeType;
 }
 
 // Events of one type: by time, then by position (their build order).
@@ -118,15 +133,13 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     openPositions = 0;
     FreeTradeCache();
 
-    // Run-local values start at zero, so nothing of an earlier run (or of
-    // the first pass) can be read back by an exit.
+    // Run-local values and the units need no clearing: an entry always
+    // comes before its exit in the walk and writes every value the exit
+    // reads, so nothing of an earlier run (or of the first pass) is read
+    // back; positions a stopped walk never reached are cleared after it.
     runProfitPerUnit_.resize(trades);
     runProfitFromPrices_.resize(trades);
     runPositionValues_.resize(trades);
-    std::fill(runProfitPerUnit_.begin(), runProfitPerUnit_.end(), 0.0);
-    std::fill(runProfitFromPrices_.begin(), runProfitFromPrices_.end(), 0);
-    std::fill(runPositionValues_.begin(), runPositionValues_.end(), 0.0);
-    std::fill_n(tradeUnits.begin(), trades, 0);
 
     // Events. A dated trade whose exit precedes its entry (bad data) enters
     // at its exit time: its exit then still follows its entry, so the exit
@@ -164,13 +177,25 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
         std::ptrdiff_t i = n - 1;
         std::ptrdiff_t j = n - 1;
         std::ptrdiff_t k = static_cast<std::ptrdiff_t>(eventCount) - 1;
+        // Which list gives the next event is as random as the trades'
+        // overlaps, so the choice is made without a branch.
         while (j >= 0) {
-            if (i >= 0 && entries[i].time > exits[j].time)
-                runEvents_[k--] = entries[i--];
-            else
-                runEvents_[k--] = exits[j--];
+            const bool entry = i >= 0 && entries[i].time > exits[j].time;
+            runEvents_[k--] = *(entry ? entries + i : exits + j);
+            i -= entry;
+            j -= !entry;
         }
     }
+
+    // Sizing parameters: without per-trade walk-forward values every
+    // Regular trade gets the same ones, so they are looked up once.
+    const bool sameParameters = !(IsValidPSMethod(method) && s.useSlidingWindow &&
+                                  analysis.optimWalkForward[method].resultPresent);
+    struct {
+        bool known = false;
+        double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        int32_t skip = 0;
+    } regularParameters;
 
     // One walk over the events; returns the index of the first event not
     // processed (eventCount when the walk finished). The first pass sizes
@@ -216,7 +241,19 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 
                 double p1 = 0.0, p2 = 0.0, p3 = 0.0;
                 int32_t skip = 0;
-                GetPSParameters(p, method, p1, p2, p3, skip);
+                if (sameParameters && TradeTypeAt(sequence, p) == TradeRegular) {
+                    if (!regularParameters.known) {
+                        GetPSParameters(p, method, regularParameters.p1, regularParameters.p2,
+                                        regularParameters.p3, regularParameters.skip);
+                        regularParameters.known = true;
+                    }
+                    p1 = regularParameters.p1;
+                    p2 = regularParameters.p2;
+                    p3 = regularParameters.p3;
+                    skip = regularParameters.skip;
+                } else {
+                    GetPSParameters(p, method, p1, p2, p3, skip);
+                }
                 int32_t error = 0;
                 const double size =
                     ComputePositionSize(p, lastExit, method, riskPerUnit, equity, firstPass ? 0 : anyCrossover,
@@ -272,17 +309,13 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
                 if (!firstPass) {
                     // Judged on the unsized result, so skipped trades count too;
                     // a result of 0 counts as a loss.
-                    if (sequence.GetTradeTypeAt(p) != TradeRegular) {
+                    if (TradeTypeAt(sequence, p) != TradeRegular) {
                         streakCounts[p] = p > 0 ? streakCounts[p - 1] : 0;
                     } else {
                         const double r = runProfitPerUnit_[p];
-                        if (r > 0.0) {
-                            streakLength = previousResult > 0.0 ? streakLength + 1 : 1;
-                            streakCounts[p] = streakLength;
-                        } else {
-                            streakLength = previousResult > 0.0 ? 1 : streakLength + 1;
-                            streakCounts[p] = -streakLength;
-                        }
+                        const bool win = r > 0.0;
+                        streakLength = win == (previousResult > 0.0) ? streakLength + 1 : 1;
+                        streakCounts[p] = win ? streakLength : -streakLength;
                         previousResult = r;
                     }
                 }
@@ -317,8 +350,6 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     std::fill_n(tradeNetRisks.begin(), trades, 0.0);
     std::fill_n(openPositionCounts.begin(), trades, 0);
     std::fill_n(streakCounts.begin(), trades, 0);
-    std::fill_n(tradeUnits.begin(), trades, 0);
-    std::fill(runPositionValues_.begin(), runPositionValues_.end(), 0.0);
     addedUnits = 0;
     openPositions = 0;
 

@@ -177,6 +177,17 @@ public:
                           double& commission) const;
     double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices) const;
 
+    // The per-unit results of every trade from its data alone, exactly as
+    // ComputeTradeResult(p, 0, ...) and NetTradeProfit give them, for the
+    // passes over all trades (largest loss, Kelly and optimal f, risk of
+    // ruin). For each position p of the order whose trade is Regular
+    // (regularOnly) or not an addition or withdrawal (otherwise):
+    //   profitPerUnit[p] = the profit per unit
+    //   netPerUnit[p]    = NetTradeProfit(p, u, profit per unit, from prices) / u
+    // with u the units the data imply, or 1 when they are undefined. Either
+    // output may be null; other positions are left as they are.
+    void DataUnitResults(bool regularOnly, double* profitPerUnit, double* netPerUnit);
+
     // Stores a risk of riskPerUnit (times the trade's units when they are
     // known) on the trade at position p; its risk-given flag follows |r| > 0
     // and the risk entries grow to cover the trade.
@@ -404,7 +415,7 @@ public:
     Event systemEvent;                          // auto-reset; signalled when emptied
     double largestLossPerUnit = 0.0;
     double maxDrawdownPerUnit = 0.0;
-    std::vector<double> sizingScratch;          // per-unit results for optimal f; not copied
+    std::vector<double> sizingScratch;          // per-unit results of the passes over all trades; not copied
     std::string name = "NA";
     std::vector<double> profitCache;            // [n]
     std::vector<double> riskCache;              // [n]

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/series_stats.h"
 #include "trades/shared_functions.h"
@@ -60,6 +62,57 @@ double SharpeOf(double mean, double deviation, double riskFreeRate)
     return 0.0;
 }
 
+// x when `keep`, else +0.0, without a branch.
+inline double KeepIf(bool keep, double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= -static_cast<uint64_t>(keep);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// The drawdown part of PeriodAccumulator::Add, after the additions and
+// withdrawals are booked: a new peak, or a drawdown measured past the
+// additions since the peak.
+[[gnu::always_inline]] inline void TrackDrawdown(PeriodAccumulator& acc, double q)
+{
+    if (acc.peak <= q - acc.addWithSincePeak) {
+        acc.peak = q;
+        acc.addWithSincePeak = 0.0;
+    } else {
+        const double dd = acc.peak + acc.addWithSincePeak - q;
+        const double ddPct = acc.peak == 0.0 ? 0.0 : dd * 100.0 / acc.peak;
+        acc.maxDD = std::max(acc.maxDD, dd);
+        acc.maxDDPct = std::max(acc.maxDDPct, ddPct);
+    }
+}
+
+// PeriodAccumulator::Add on several accumulators that book the same
+// position: the tests on the position are made once.
+template <typename... Accumulators>
+[[gnu::always_inline]] inline void Accumulate(double a, bool taken, bool isAddWith, double q,
+                                              Accumulators&... accs)
+{
+    if (isAddWith) {
+        ((accs.addWith += a), ...);
+        ((accs.addWithSincePeak += a), ...);
+    }
+    if (taken)
+        ((accs.trades += 1.0), ...);
+    // Wins and losses alternate at random, so both are booked without a
+    // branch: KeepIf adds +0.0 to the other side's sums, which leaves them
+    // as they are (sums that start at +0.0 are never -0.0).
+    const bool win = a > 0.0;
+    const double profit = KeepIf(win & !isAddWith, a);
+    const double loss = KeepIf((a <= 0.0) & !isAddWith, a);
+    const double won = KeepIf(win & taken, 1.0);
+    ((accs.grossProfit += profit), ...);
+    ((accs.grossLoss += loss), ...);
+    ((accs.wins += won), ...);
+    (TrackDrawdown(accs, q), ...);
+}
+
 } // namespace
 
 // ---- PeriodAccumulator ------------------------------------------------------
@@ -72,29 +125,7 @@ void PeriodAccumulator::Clear(double peakEquity)
 
 void PeriodAccumulator::Add(double a, bool taken, bool isAddWith, double q)
 {
-    if (isAddWith) {
-        addWith += a;
-        addWithSincePeak += a;
-    }
-    if (taken)
-        trades += 1.0;
-    if (a > 0.0) {
-        if (!isAddWith)
-            grossProfit += a;
-        if (taken)
-            wins += 1.0;
-    } else if (a <= 0.0 && !isAddWith) {
-        grossLoss += a;
-    }
-    if (peak <= q - addWithSincePeak) {
-        peak = q;
-        addWithSincePeak = 0.0;
-    } else {
-        const double dd = peak + addWithSincePeak - q;
-        const double ddPct = peak == 0.0 ? 0.0 : dd * 100.0 / peak;
-        maxDD = std::max(maxDD, dd);
-        maxDDPct = std::max(maxDDPct, ddPct);
-    }
+    Accumulate(a, taken, isAddWith, q, *this);
 }
 
 void PeriodAccumulator::CloseRow(PeriodRes& row, double endEquity) const
@@ -241,27 +272,24 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     }
     lastDay_ = day;
 
+    // Each close reads only its own table's running figures (and the year
+    // the month slots the month close leaves), so the position is booked
+    // into all four after the closes.
     if (newDay) {
         CloseDay(dayReference_ + OleDateSpan(kLastSecondOfDay), h);
         dayReference_ = midnight;
     }
-    day_.Add(a, taken, isAddWith, q);
-
     if (weeks != 0) {
         CloseWeek(EndOfDay(WeekEnd(weekStart_)), h);
         weekStart_ = SundayOf(exit);
     }
-    week_.Add(a, taken, isAddWith, q);
-
     // A date before the last one (a list out of date order) moves no
     // period back.
     if (months > 0)
         CloseMonth(months, h, longEquity, shortEquity);
-    month_.Add(a, taken, isAddWith, q);
-
     if (years > 0)
         CloseYear(years, h);
-    year_.Add(a, taken, isAddWith, q);
+    Accumulate(a, taken, isAddWith, q, day_, week_, month_, year_);
 }
 
 // The first day after `day` (a midnight value) on which the counter can see

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -26,6 +27,48 @@ int32_t TruncToInt32(double v)
     if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
         return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
+}
+
+// The stored trade at position p, or nullptr outside the order or the
+// stored trades (TradeAtPosition, here inline for the per-trade loops).
+inline const Trade* TradeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return nullptr;
+    const int32_t i = seq.order[p];
+    if (i < 0 || static_cast<std::size_t>(i) >= seq.trades.size())
+        return nullptr;
+    return &seq.trades[i];
+}
+
+// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order.
+inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return 0;
+    const int32_t i = seq.order[p];
+    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
+        return 0;
+    return seq.trades[i].tradeType;
+}
+
+// OleDate::linear with the common case (a date on or after day 0) inline.
+inline double LinearValue(const OleDate& d)
+{
+    const double v = d.value();
+    return v >= 0.0 ? v : d.linear();
+}
+
+// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
+// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
+// when both are), and x + 0.0 is x for every other x.
+inline double KeepIf(bool keep, double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= -static_cast<uint64_t>(keep);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
 }
 
 // Truncated toward zero to four decimals: the precision the sizing sheet
@@ -107,50 +150,77 @@ void StepFixedRatio(double equity, double p1, double p2, double p3, int64_t cap,
                                                      std::numeric_limits<int32_t>::max()));
 }
 
+// frexp for the running products: mantissa in [0.5, 1), exponent added to
+// `exponent`. A normal number is split by its bits (the same result as
+// std::frexp); zero, subnormals, infinities and NaN go to the library.
+inline double SplitExponent(double x, int64_t& exponent)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint64_t biased = (bits >> 52) & 0x7ff;
+    if (biased == 0 || biased == 0x7ff) {
+        int e = 0;
+        const double m = std::frexp(x, &e);
+        exponent += e;
+        return m;
+    }
+    exponent += static_cast<int64_t>(biased) - 1022;
+    bits = (bits & ~(uint64_t{0x7ff} << 52)) | (uint64_t{1022} << 52);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
 // Terminal wealth relative at fraction f, with r = g / B the per-unit
 // results as fractions of the largest loss B:
 //   TWR(f) = prod (1 + f x r)
 // Returned as log2 TWR: a long list leaves the range of a double long
 // before its logarithm does. The two interior points of a search round go
-// through the list together; each product is renormalised to a mantissa and
-// a binary exponent every 32 factors, which keeps the loop free of
+// through the list together; each point's product runs as two chains (even
+// and odd factors), and each chain is renormalised to a mantissa and a
+// binary exponent every 32 factors, which keeps the loop free of
 // logarithms. Factors are at least 1 - f > 0 since r >= -1 and f < 1.
+// The two points share one vector register per chain: lane 0 holds the
+// product at f1, lane 1 the product at f2, each lane rounding exactly as the
+// scalar product would.
 void Log2TwrPair(const std::vector<double>& r, double f1, double f2, double& log1, double& log2)
 {
+    typedef double Lanes __attribute__((vector_size(16)));
     constexpr std::size_t kBlock = 32;
     const std::size_t n = r.size();
-    double a1 = 1.0, b1 = 1.0, a2 = 1.0, b2 = 1.0;  // two chains per point
+    const double* x = r.data();
+    const Lanes f = {f1, f2};
+    const Lanes one = {1.0, 1.0};
+    Lanes even = one;  // factors 0, 2, 4, ... of the current block
+    Lanes odd = one;   // factors 1, 3, 5, ...
     int64_t e1 = 0, e2 = 0;
     std::size_t i = 0;
     while (i < n) {
         const std::size_t end = std::min(n, i + kBlock);
+        for (; i + 3 < end; i += 4) {
+            even *= one + f * x[i];
+            odd *= one + f * x[i + 1];
+            even *= one + f * x[i + 2];
+            odd *= one + f * x[i + 3];
+        }
         for (; i + 1 < end; i += 2) {
-            a1 *= 1.0 + f1 * r[i];
-            b1 *= 1.0 + f1 * r[i + 1];
-            a2 *= 1.0 + f2 * r[i];
-            b2 *= 1.0 + f2 * r[i + 1];
+            even *= one + f * x[i];
+            odd *= one + f * x[i + 1];
         }
         if (i < end) {
-            a1 *= 1.0 + f1 * r[i];
-            a2 *= 1.0 + f2 * r[i];
+            even *= one + f * x[i];
             ++i;
         }
-        int e = 0;
-        a1 = std::frexp(a1, &e);
-        e1 += e;
-        b1 = std::frexp(b1, &e);
-        e1 += e;
-        a2 = std::frexp(a2, &e);
-        e2 += e;
-        b2 = std::frexp(b2, &e);
-        e2 += e;
+        even[0] = SplitExponent(even[0], e1);
+        odd[0] = SplitExponent(odd[0], e1);
+        even[1] = SplitExponent(even[1], e2);
+        odd[1] = SplitExponent(odd[1], e2);
     }
     const auto toLog2 = [](double mantissa, int64_t exponent) {
         return mantissa > 0.0 ? static_cast<double>(exponent) + std::log2(mantissa)
                               : -std::numeric_limits<double>::infinity();
     };
-    log1 = toLog2(a1 * b1, e1);
-    log2 = toLog2(a2 * b2, e2);
+    log1 = toLog2(even[0] * odd[0], e1);
+    log2 = toLog2(even[1] * odd[1], e2);
 }
 
 // log2 TWR(f) summed factor by factor: for wins so far above the largest
@@ -250,7 +320,7 @@ struct SizingRunState {
 void MarketSystem::GetPSParameters(int32_t p, int32_t method, double& p1, double& p2, double& p3,
                                    int32_t& skip) const
 {
-    if (sequence.GetTradeTypeAt(p) != TradeRegular) {
+    if (TradeTypeAt(sequence, p) != TradeRegular) {
         skip = 1;
         p1 = p2 = p3 = 0.0;
         return;
@@ -303,7 +373,7 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     dependencyAdjustment = 0.0;
     dependencySkip = 0;
 
-    const Trade* t = TradeAtPosition(p);
+    const Trade* t = TradeAt(sequence, p);
     if (t != nullptr && t->tradeType != TradeRegular)
         return 0.0;
     if (t != nullptr) {
@@ -444,7 +514,11 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
 
         if (applyCrossover)
             CheckCrossoverRule(lastExit, base, crossoverAdjustment, skip);
-        if (applyDependency)
+        // Without a dependency or periodic rule the check changes nothing.
+        const DependRules& d = s.dependRules;
+        const ProfitLossRules& pl = s.profitLossRules;
+        if (applyDependency && (d.type != kDependNone || d.lossType != kDependNone || pl.profitOn != 0 ||
+                                pl.lossOn != 0))
             CheckDependencyRule(equity, lastExit, base, dependencyAdjustment, skip);
     }
 
@@ -477,7 +551,7 @@ double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue, 
     const AnalysisSettings& s = analysis;
     const bool inList = p >= 0 && p < sequence.orderLength;
     if (inList) {
-        const Trade* t = TradeAtPosition(p);
+        const Trade* t = TradeAt(sequence, p);
         price = t != nullptr && t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
     }
     const double allocated = totalMargin;
@@ -522,15 +596,13 @@ void MarketSystem::CalcLargestLoss()
 {
     const double unit = UnitSize(analysis);
     const int32_t n = std::max(sequence.orderLength, 0);
+    std::vector<double>& perUnit = sizingScratch;
+    perUnit.resize(static_cast<std::size_t>(n));
+    DataUnitResults(true, perUnit.data(), nullptr);
     double worst = 0.0;
     for (int32_t p = 0; p < n; ++p) {
-        if (sequence.GetTradeTypeAt(p) != TradeRegular)
-            continue;
-        double profit, risk, profitPerUnit, riskPerUnit;
-        int32_t units, profitUndefined, riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices;
-        ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
-                           riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
-        worst = std::min(worst, profitPerUnit * unit);
+        if (TradeTypeAt(sequence, p) == TradeRegular)
+            worst = std::min(worst, perUnit[p] * unit);
     }
     largestLossPerUnit = std::fabs(worst);
 }
@@ -538,8 +610,12 @@ void MarketSystem::CalcLargestLoss()
 void MarketSystem::CalcKellyAndOptimalF()
 {
     const int32_t n = std::max(sequence.orderLength, 0);
+    // g of every position first; the results of the Regular trades then
+    // take the front of the same list, in order.
     std::vector<double>& results = sizingScratch;
-    results.clear();
+    results.resize(static_cast<std::size_t>(n));
+    DataUnitResults(false, nullptr, results.data());
+    std::size_t regularCount = 0;
 
     int32_t wins = 0;
     int32_t losses = 0;
@@ -550,34 +626,26 @@ void MarketSystem::CalcKellyAndOptimalF()
     double peak = running;
     double drawdown = 0.0;
     for (int32_t p = 0; p < n; ++p) {
-        const int32_t type = sequence.GetTradeTypeAt(p);
-        double g = 0.0;
-        if (type != TradeAddWithAmount && type != TradeAddWithPercent) {
-            double profit, risk, profitPerUnit, riskPerUnit;
-            int32_t units, profitUndefined, riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices;
-            ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
-                               riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
-            if (unitsUndefined || units < 1)
-                g = NetTradeProfit(p, 1, profitPerUnit, profitFromPrices);
-            else
-                g = NetTradeProfit(p, units, profitPerUnit, profitFromPrices) / units;
-        }
+        const int32_t type = TradeTypeAt(sequence, p);
+        const double g = type != TradeAddWithAmount && type != TradeAddWithPercent ? results[p] : 0.0;
         if (type == TradeRegular) {
-            results.push_back(g);
-            if (g > 0.0) {
-                ++wins;
-                totalWin += g;
-            } else {
-                ++losses;
-                totalLoss += -g;
-                worst = std::min(worst, g);
-            }
+            results[regularCount++] = g;
+            // Wins and losses alternate at random: both sides are booked
+            // without a branch (KeepIf adds 0 to the other side's sum).
+            const bool win = g > 0.0;
+            wins += win;
+            losses += !win;
+            totalWin += KeepIf(win, g);
+            totalLoss += KeepIf(!win, -g);
+            const double lower = std::min(worst, g);
+            worst = win ? worst : lower;
         }
         running += g;
         peak = std::max(peak, running);
         drawdown = std::max(drawdown, peak - running);
     }
     maxDrawdownPerUnit = drawdown;
+    results.resize(regularCount);
 
     // Kelly:  K% = ((R + 1) W - 1) x 100 / R,  W = wins / trades,
     // R = average win / average loss (100 without a loss).
@@ -622,7 +690,7 @@ void MarketSystem::SetDefaultStartingEquity()
     int32_t largestSize = analysis.defaultSize;
     double highestPrice = 0.0;
     for (int32_t p = 0; p < n; ++p) {
-        const Trade* t = TradeAtPosition(p);
+        const Trade* t = TradeAt(sequence, p);
         if (t == nullptr)
             continue;
         largestSize = std::max(largestSize, t->size);
@@ -641,7 +709,7 @@ void MarketSystem::InitFixedRatioState(double startingEquity)
     int32_t first = -1;
     double firstTime = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        if (sequence.GetTradeTypeAt(i) != TradeRegular)
+        if (TradeTypeAt(sequence, i) != TradeRegular)
             continue;
         if (!sequence.chronological) {
             first = i;
@@ -651,7 +719,7 @@ void MarketSystem::InitFixedRatioState(double startingEquity)
         const int32_t slot = sequence.firstIndex + i;
         if (slot < 0 || static_cast<std::size_t>(slot) >= sequence.trades.size())
             continue;
-        const double time = sequence.trades[slot].entryDate.linear();
+        const double time = LinearValue(sequence.trades[slot].entryDate);
         if (first < 0 || time < firstTime) {
             first = i;
             firstTime = time;

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/market_system.h"
 #include "engine/period_tables.h"
@@ -147,6 +148,76 @@ T At(const std::vector<T>& series, int32_t i)
     return series[static_cast<std::size_t>(i)];
 }
 
+// The trade list read directly, with the bounds and fallbacks of the
+// Sequence accessors (0 outside the order or the stored trades; dates of a
+// slot outside the list come from the accessor itself).
+class TradeListView {
+public:
+    explicit TradeListView(const Sequence& seq)
+        : seq_(seq),
+          trades_(seq.trades.data()),
+          order_(seq.order.data()),
+          positions_(std::min<int64_t>(std::max(seq.orderLength, 0), static_cast<int64_t>(seq.order.size()))),
+          slots_(std::min<int64_t>(std::max(seq.capacity, 0), static_cast<int64_t>(seq.trades.size()))),
+          dated_(std::min<int64_t>(std::max(seq.tradeCount, 0), static_cast<int64_t>(seq.trades.size())))
+    {
+    }
+    int32_t OrderAt(int32_t p) const { return p >= 0 && p < positions_ ? order_[p] : 0; }
+    bool HasTrade(int32_t i) const { return i >= 0 && i < slots_; }
+    int32_t Direction(int32_t i) const { return HasTrade(i) ? trades_[i].direction : 0; }
+    int32_t TypeAt(int32_t p) const
+    {
+        if (p < 0 || p >= positions_)
+            return 0;
+        const int32_t i = order_[p];
+        return HasTrade(i) ? trades_[i].tradeType : 0;
+    }
+    OleDate EntryDate(int32_t i) const
+    {
+        return i >= 0 && i < dated_ ? trades_[i].entryDate : seq_.GetEntryDate(i);
+    }
+    OleDate ExitDate(int32_t i) const
+    {
+        return i >= 0 && i < dated_ ? trades_[i].exitDate : seq_.GetExitDate(i);
+    }
+
+private:
+    const Sequence& seq_;
+    const Trade* trades_;
+    const int32_t* order_;
+    int64_t positions_;
+    int64_t slots_;
+    int64_t dated_;
+};
+
+// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
+// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
+// when both are), and x + 0.0 is x for every other x.
+inline double KeepIf(bool keep, double x)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= -static_cast<uint64_t>(keep);
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// OleDate::linear with the common case (a date on or after day 0) inline.
+inline double LinearValue(const OleDate& d)
+{
+    const double v = d.value();
+    return v >= 0.0 ? v : d.linear();
+}
+
+// OleDate equality (valid dates within half a second, or both null),
+// inline for the per-trade loops.
+inline bool SameDate(const OleDate& a, const OleDate& b)
+{
+    if (a.isValid() && b.isValid())
+        return std::fabs(LinearValue(a) - LinearValue(b)) < OleDate::kHalfSecond;
+    return a.isNull() && b.isNull();
+}
+
 // What the run left for one position.
 struct Position {
     int32_t index = 0;
@@ -167,6 +238,30 @@ struct Position {
     OleDate exit;
     bool hasDuration = false;
     double duration = 0.0;      // days
+    // Ratios of a taken trade, the same for every record that books it
+    // (set by Derive): |net risk|, its percent of the entry equity and the
+    // R-multiple (risk > 0), margin percent and leverage (entry equity > 0).
+    double risk = 0.0;
+    double riskPct = 0.0;
+    double rMultiple = 0.0;
+    double marginPct = 0.0;
+    double leverage = 0.0;
+
+    void Derive()
+    {
+        risk = std::fabs(netRisk);
+        riskPct = rMultiple = marginPct = leverage = 0.0;
+        const double ee = entryEquity;
+        if (risk > 0.0) {
+            if (ee > 0.0)
+                riskPct = risk * 100.0 / ee;
+            rMultiple = a / risk;
+        }
+        if (ee > 0.0) {
+            marginPct = totalMargin * 100.0 / ee;
+            leverage = totalValue / ee;
+        }
+    }
 };
 
 // Running state of one record through the pass.
@@ -224,16 +319,16 @@ struct RecordPass {
 
 // Risk, margin, leverage, costs and (for the all-trades record) open
 // positions of a taken trade.
-void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
+[[gnu::always_inline]] inline void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
 {
     double* v = r.v;
-    const double risk = std::fabs(pos.netRisk);
+    const double risk = pos.risk;
     const double ee = pos.entryEquity;
     if (risk > 0.0) {
         ++r.riskTrades;
         v[kAveRisk] += risk;
         if (ee > 0.0) {
-            const double riskPct = risk * 100.0 / ee;
+            const double riskPct = pos.riskPct;
             v[kAveRiskPct] += riskPct;
             if (riskPct > v[kMaxRiskPct]) {
                 v[kMaxRiskPct] = riskPct;
@@ -241,27 +336,25 @@ void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
                 v[kDateMaxRiskPct] = pos.entry.value();
             }
         }
-        const double rm = pos.a / risk;
+        const double rm = pos.rMultiple;
         r.rMultiples[r.riskTrades - 1] = rm;
         v[kAveRMult] += rm;
-        if (pos.a > 0.0) {
-            v[kAveRMultWins] += rm;
-            ++r.winningRiskTrades;
-        } else {
-            v[kAveRMultLosses] += rm;
-            ++r.losingRiskTrades;
-        }
+        const bool win = pos.a > 0.0;
+        v[kAveRMultWins] += KeepIf(win, rm);
+        v[kAveRMultLosses] += KeepIf(!win, rm);
+        r.winningRiskTrades += win;
+        r.losingRiskTrades += !win;
     }
     v[kAveMargin] += pos.totalMargin;
     if (ee > 0.0) {
-        const double marginPct = pos.totalMargin * 100.0 / ee;
+        const double marginPct = pos.marginPct;
         v[kAveMarginPct] += marginPct;
         if (marginPct > v[kMaxMarginPct]) {
             v[kMaxMarginPct] = marginPct;
             v[kMaxMarginPctAmount] = pos.totalMargin;
             v[kDateMaxMarginPct] = pos.entry.value();
         }
-        const double leverage = pos.totalValue / ee;
+        const double leverage = pos.leverage;
         v[kAveLeverage] += leverage;
         if (leverage > v[kMaxLeverage]) {
             v[kMaxLeverage] = leverage;
@@ -278,7 +371,7 @@ void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
 
 // Size, result lists and streaks of a taken trade. A percent of exactly 0
 // breaks both streaks.
-void AddTakenTrade(RecordPass& r, const Position& pos)
+[[gnu::always_inline]] inline void AddTakenTrade(RecordPass& r, const Position& pos)
 {
     double* v = r.v;
     v[kMaxShares] = std::max(v[kMaxShares], pos.units);
@@ -287,8 +380,8 @@ void AddTakenTrade(RecordPass& r, const Position& pos)
     r.amounts[r.taken] = pos.a;
     r.percents[r.taken] = pos.pct;
     ++r.taken;
-    r.winStreak = pos.pct > 0.0 ? r.winStreak + 1 : 0;
-    r.lossStreak = pos.pct < 0.0 ? r.lossStreak + 1 : 0;
+    r.winStreak = (r.winStreak + 1) * static_cast<int32_t>(pos.pct > 0.0);
+    r.lossStreak = (r.lossStreak + 1) * static_cast<int32_t>(pos.pct < 0.0);
     v[kMaxConsecWins] = std::max(v[kMaxConsecWins], static_cast<double>(r.winStreak));
     v[kMaxConsecLosses] = std::max(v[kMaxConsecLosses], static_cast<double>(r.lossStreak));
 }
@@ -296,52 +389,48 @@ void AddTakenTrade(RecordPass& r, const Position& pos)
 // Wins and losses. `inGross` says whether the result enters Gross Profit or
 // Gross Loss; only taken trades count as wins or losses (a result of 0 is a
 // loss).
-void AddResult(RecordPass& r, const Position& pos, bool inGross)
+[[gnu::always_inline]] inline void AddResult(RecordPass& r, const Position& pos, bool inGross)
 {
     double* v = r.v;
     const double a = pos.a;
     const double p = pos.pct;
-    if (a > 0.0) {
-        if (inGross)
-            v[kGrossProfit] += a;
-        if (pos.taken) {
-            v[kWins] += 1.0;
-            if (a > v[kMaxWin]) {
-                v[kMaxWin] = a;
-                v[kMaxWinPctOfEquity] = p;
-            }
-            if (p > v[kMaxPctWin]) {
-                v[kMaxPctWin] = p;
-                v[kMaxPctWinAmount] = a;
-            }
-            v[kAveWin] += a;
-            v[kAvePctWin] += p;
-            if (pos.hasDuration)
-                v[kAveWinLength] += pos.duration;
-        }
-    } else if (a <= 0.0) {
-        if (inGross)
-            v[kGrossLoss] += a;
-        if (pos.taken) {
-            v[kLosses] += 1.0;
-            if (a < v[kMaxLoss]) {
-                v[kMaxLoss] = a;
-                v[kMaxLossPctOfEquity] = p;
-            }
-            if (p < v[kMaxPctLoss]) {
-                v[kMaxPctLoss] = p;
-                v[kMaxPctLossAmount] = a;
-            }
-            v[kAveLoss] += a;
-            v[kAvePctLoss] += p;
-            if (pos.hasDuration)
-                v[kAveLossLength] += pos.duration;
-        }
+    // A result of 0 is a loss; a NaN result is neither. Wins and losses
+    // alternate at random, so both sides are booked without a branch on
+    // which it was (KeepIf adds 0 to the other side's sums).
+    const bool win = a > 0.0;
+    const bool loss = a <= 0.0;
+    v[kGrossProfit] += KeepIf(win & inGross, a);
+    v[kGrossLoss] += KeepIf(loss & inGross, a);
+    if (!pos.taken)
+        return;
+    v[kWins] += KeepIf(win, 1.0);
+    v[kLosses] += KeepIf(loss, 1.0);
+    if (win & (a > v[kMaxWin])) {
+        v[kMaxWin] = a;
+        v[kMaxWinPctOfEquity] = p;
     }
-    if (pos.taken) {
-        v[kAveTrade] += a;
-        v[kAvePctTrade] += p;
+    if (win & (p > v[kMaxPctWin])) {
+        v[kMaxPctWin] = p;
+        v[kMaxPctWinAmount] = a;
     }
+    if (loss & (a < v[kMaxLoss])) {
+        v[kMaxLoss] = a;
+        v[kMaxLossPctOfEquity] = p;
+    }
+    if (loss & (p < v[kMaxPctLoss])) {
+        v[kMaxPctLoss] = p;
+        v[kMaxPctLossAmount] = a;
+    }
+    v[kAveWin] += KeepIf(win, a);
+    v[kAvePctWin] += KeepIf(win, p);
+    v[kAveLoss] += KeepIf(loss, a);
+    v[kAvePctLoss] += KeepIf(loss, p);
+    if (pos.hasDuration) {
+        v[kAveWinLength] += KeepIf(win, pos.duration);
+        v[kAveLossLength] += KeepIf(loss, pos.duration);
+    }
+    v[kAveTrade] += a;
+    v[kAvePctTrade] += p;
 }
 
 void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
@@ -377,7 +466,7 @@ void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
 
 // The closed-trade drawdown after a position that leaves the record's
 // equity at q; `countsTrade` when the position is a trade of the record.
-void UpdateDrawdown(RecordPass& r, double q, const Position& pos, bool countsTrade,
+[[gnu::always_inline]] inline void UpdateDrawdown(RecordPass& r, double q, const Position& pos, bool countsTrade,
                     bool chronological)
 {
     double* v = r.v;
@@ -433,12 +522,10 @@ struct RuinTally {
     void Add(double u)
     {
         ++count;
-        if (u > 0.0) {
-            ++wins;
-            winSum += u;
-        } else {
-            lossSum += std::fabs(u);
-        }
+        const bool win = u > 0.0;
+        wins += win;
+        winSum += KeepIf(win, u);
+        lossSum += KeepIf(!win, std::fabs(u));
     }
 
     // Risk of ruin in percent for starting equity s (formula in the file
@@ -476,21 +563,18 @@ struct RuinTally {
 // from the run: per-trade costs are spread over the units the data give.
 void TallyRuin(MarketSystem& ms, RuinTally* all, RuinTally* longs, RuinTally* shorts)
 {
-    const Sequence& seq = ms.sequence;
-    const int32_t n = seq.GetOrderLength();
+    const TradeListView list(ms.sequence);
+    const int32_t n = ms.sequence.GetOrderLength();
+    std::vector<double>& perUnit = ms.sizingScratch;
+    perUnit.resize(static_cast<std::size_t>(std::max(n, 0)));
+    ms.DataUnitResults(true, nullptr, perUnit.data());
     for (int32_t p = 0; p < n; ++p) {
-        const int32_t dir = seq.GetDirection(seq.GetOrderAt(p));
-        RuinTally* side = dir >= 1 ? longs : (dir < 0 ? shorts : nullptr);
-        if ((all == nullptr && side == nullptr) || seq.GetTradeTypeAt(p) != TradeRegular)
+        const int32_t dir = list.Direction(list.OrderAt(p));
+        RuinTally* const bySign[3] = {shorts, nullptr, longs};
+        RuinTally* side = bySign[(dir > 0) - (dir < 0) + 1];
+        if ((all == nullptr && side == nullptr) || list.TypeAt(p) != TradeRegular)
             continue;
-        double profit = 0.0, risk = 0.0, profitPerUnit = 0.0, riskPerUnit = 0.0;
-        int32_t units = 0, profitUndefined = 0, riskUndefined = 0, unitsUndefined = 0;
-        int32_t profitFromPrices = 0, riskFromPrices = 0;
-        ms.ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit, profitUndefined,
-                              riskUndefined, unitsUndefined, profitFromPrices, riskFromPrices);
-        const double u = (unitsUndefined != 0 || units <= 0)
-            ? ms.NetTradeProfit(p, 1, profitPerUnit, profitFromPrices)
-            : ms.NetTradeProfit(p, units, profitPerUnit, profitFromPrices) / units;
+        const double u = perUnit[p];
         if (all != nullptr)
             all->Add(u);
         if (side != nullptr)
@@ -686,7 +770,13 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     if (!pointDrawdownPercents.empty())
         pointDrawdownPercents[0] = 0.0;
 
-    const double startEquity = GetEquityAt(0);
+    // The equity curve as GetEquityAt reads it: 0 outside the run's points.
+    const double* curve = equityCurve.data();
+    const int64_t curvePoints = std::min<int64_t>(pointCount, static_cast<int64_t>(equityCurve.size()));
+    const auto equityAt = [curve, curvePoints](int32_t k) { return k >= 0 && k < curvePoints ? curve[k] : 0.0; };
+    const TradeListView list(sequence);
+
+    const double startEquity = equityAt(0);
     RecordPass allPass;
     allPass.Start(all, statsScratch_, 0, n, startEquity);
     RecordPass sidePass[2];  // long, short
@@ -707,12 +797,12 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             deferred[i] = 0.0;
             if (At(tradeUnits, i) == 0)
                 continue;
-            const int32_t dir = sequence.GetDirection(sequence.GetOrderAt(i));
+            const int32_t dir = list.Direction(list.OrderAt(i));
             if (dir == 0)
                 continue;
             const int s = dir > 0 ? 0 : 1;
-            const OleDate exit = sequence.GetExitDate(sequence.firstIndex + i);
-            if (hasNext[s] && exit == nextExit[s])
+            const OleDate exit = list.ExitDate(sequence.firstIndex + i);
+            if (hasNext[s] && SameDate(exit, nextExit[s]))
                 deferred[i] = 1.0;
             nextExit[s] = exit;
             hasNext[s] = true;
@@ -732,29 +822,29 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         pos.totalValue = At(totalPositionValues, i);
         pos.entryEquity = At(entryEquities, i);
         pos.openCount = At(openPositionCounts, i);
-        const double h = GetEquityAt(i);
-        pos.q = GetEquityAt(i + 1);
+        const double h = equityAt(i);
+        pos.q = equityAt(i + 1);
         pos.pct = h == 0.0 ? 0.0 : pos.a * 100.0 / h;
         const int32_t slot = sequence.firstIndex + i;
-        pos.entry = sequence.GetEntryDate(slot);
-        pos.exit = sequence.GetExitDate(slot);
+        pos.entry = list.EntryDate(slot);
+        pos.exit = list.ExitDate(slot);
         pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
-        pos.duration = pos.hasDuration ? pos.exit.linear() - pos.entry.linear() : 0.0;
-        const int32_t type = sequence.GetTradeTypeAt(i);
+        pos.duration = pos.hasDuration ? LinearValue(pos.exit) - LinearValue(pos.entry) : 0.0;
+        const int32_t type = list.TypeAt(i);
         const bool regular = type == TradeRegular;
         pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;
-        const int32_t dir = sequence.GetDirection(sequence.GetOrderAt(i));
+        const int32_t dir = list.Direction(list.OrderAt(i));
         double* v = allPass.v;
 
-        if (pos.taken)
+        if (pos.taken) {
+            pos.Derive();
             AddRiskAndCosts(allPass, pos, true);
+        }
 
         if (regular) {
             v[kTotalTrades] += 1.0;
-            if (sides && dir > 0)
-                longStats.values[kTotalTrades] += 1.0;
-            else if (sides && dir < 0)
-                shortStats.values[kTotalTrades] += 1.0;
+            if (sides && dir != 0)
+                sidePass[dir > 0 ? 0 : 1].v[kTotalTrades] += 1.0;
         }
 
         if (pos.addWith) {
@@ -828,7 +918,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         }
     }
 
-    const double finalEquity = GetEquityAt(n);
+    const double finalEquity = equityAt(n);
     if (chronological) {
         periods.Finish(finalEquity, sidePass[0].equity, sidePass[1].equity, statsScratch_, returnsBase);
         if (sides)

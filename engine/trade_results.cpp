@@ -122,44 +122,51 @@ void NextPeriodEnd(const OleDate& current, int32_t period, OleDate& periodEnd, O
 
 } // namespace
 
-void MarketSystem::ComputeTradeResult(int32_t p, double equity, double& profit, double& risk,
-                                      int32_t& units, double& profitPerUnit, double& riskPerUnit,
-                                      int32_t& profitUndefined, int32_t& riskUndefined,
-                                      int32_t& unitsUndefined, int32_t& profitFromPrices,
-                                      int32_t& riskFromPrices)
+namespace {
+
+// What ComputeTradeResult reports for one trade.
+struct TradeData {
+    double profit = 0.0;
+    double risk = 0.0;
+    double profitPerUnit = 0.0;
+    double riskPerUnit = 0.0;
+    int32_t units = 0;
+    int32_t profitUndefined = 0;
+    int32_t riskUndefined = 0;
+    int32_t unitsUndefined = 0;
+    int32_t profitFromPrices = 0;
+    int32_t riskFromPrices = 0;
+};
+
+// ComputeTradeResult once the percent caches are built (when the inputs are
+// percentages); see the method's comment. Inline, since every pass over the
+// trades runs it once per trade.
+[[gnu::always_inline]] inline void EvaluateTrade(const MarketSystem& ms, int32_t p, double equity, TradeData& r)
 {
-    const AnalysisSettings& s = analysis;
-    if (s.plInPercent && !cachesValid)
-        BuildTradeCache();
-
-    profit = risk = profitPerUnit = riskPerUnit = 0.0;
-    units = 0;
-    profitUndefined = riskUndefined = unitsUndefined = 0;
-    profitFromPrices = riskFromPrices = 0;
-
+    const AnalysisSettings& s = ms.analysis;
     // A position without an order entry reads stored trade 0; with no
     // stored trade at all it is a trade without any data.
     static const Trade kNoData;
-    const int32_t index = sequence.GetOrderAt(p);
-    const bool stored = index >= 0 && static_cast<std::size_t>(index) < sequence.trades.size();
-    const Trade& t = stored ? sequence.trades[index] : kNoData;
+    const Sequence& seq = ms.sequence;
+    const int32_t index =
+        p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size() ? seq.order[p] : 0;
+    const bool stored = index >= 0 && static_cast<std::size_t>(index) < seq.trades.size();
+    const Trade& t = stored ? seq.trades[index] : kNoData;
 
     if (IsSpecialType(t.tradeType)) {
         if (t.hasProfitLoss) {
-            profit = t.tradeType == TradeAddWithPercent ? t.profitLoss * 0.01 * equity : t.profitLoss;
-            units = 1;
+            r.profit = t.tradeType == TradeAddWithPercent ? t.profitLoss * 0.01 * equity : t.profitLoss;
+            r.units = 1;
         } else {
-            profitUndefined = unitsUndefined = 1;
+            r.profitUndefined = r.unitsUndefined = 1;
         }
-        profitPerUnit = profit;
-        riskUndefined = 1;
+        r.profitPerUnit = r.profit;
+        r.riskUndefined = 1;
         return;
     }
 
     const bool futures = s.vehicle == 0;
     const double entry = t.hasEntryPrice ? t.entryPrice * t.currencyConv : 0.0;
-    const double exit = t.hasExitPrice ? t.exitPrice * t.currencyConv : 0.0;
-    const double stop = t.hasStopPrice ? t.stopPrice * t.currencyConv : 0.0;
     const bool bothPrices = t.hasEntryPrice && t.hasExitPrice;
 
     // Units the data imply: the trade's size, the default size, or on
@@ -176,70 +183,70 @@ void MarketSystem::ComputeTradeResult(int32_t p, double equity, double& profit, 
 
     if (t.hasProfitLoss && !(s.plFromPrices && bothPrices)) {
         if (s.plInPercent) {
-            profit = CacheAt(profitCache, p);
-            units = CacheAt(unitsCache, p);
-            if (units < 1)
-                units = s.defaultSize >= 1 ? s.defaultSize : 0;
+            r.profit = CacheAt(ms.profitCache, p);
+            r.units = CacheAt(ms.unitsCache, p);
+            if (r.units < 1)
+                r.units = s.defaultSize >= 1 ? s.defaultSize : 0;
         } else {
-            profit = t.profitLoss;
-            units = dataUnits();
+            r.profit = t.profitLoss;
+            r.units = dataUnits();
         }
         // A given amount spread over no units would count as nothing.
-        if (units < 1)
-            profitUndefined = unitsUndefined = 1;
-        profitPerUnit = units >= 1 ? profit / units : 0.0;
+        if (r.units < 1)
+            r.profitUndefined = r.unitsUndefined = 1;
+        r.profitPerUnit = r.units >= 1 ? r.profit / r.units : 0.0;
     } else if (bothPrices && (s.plFromPrices || !t.hasProfitLoss)) {
-        profitFromPrices = 1;
+        r.profitFromPrices = 1;
+        const double exit = t.exitPrice * t.currencyConv;
         double move = exit - entry;
         if (t.direction == -1)
             move = -move;
         if (futures && !(s.pointValue > 0.0)) {
-            profitUndefined = unitsUndefined = 1;
+            r.profitUndefined = r.unitsUndefined = 1;
         } else {
-            profit = profitPerUnit = futures ? move * s.pointValue : move;
-            units = dataUnits();
-            if (units < 1)
-                unitsUndefined = 1;
+            r.profit = r.profitPerUnit = futures ? move * s.pointValue : move;
+            r.units = dataUnits();
+            if (r.units < 1)
+                r.unitsUndefined = 1;
         }
     } else {
-        profitUndefined = unitsUndefined = 1;
+        r.profitUndefined = r.unitsUndefined = 1;
     }
 
-    const bool unitsKnown = !unitsUndefined && units >= 1;
+    const bool unitsKnown = !r.unitsUndefined && r.units >= 1;
     if (t.hasRisk && !(s.plFromPrices && t.hasEntryPrice && t.hasStopPrice)) {
         if (s.plInPercent)
-            risk = CacheAt(riskCache, p);
+            r.risk = CacheAt(ms.riskCache, p);
         else
-            risk = index < sequence.riskCount ? t.risk : 0.0;
-        if (unitsKnown) {
-            riskPerUnit = risk / units;
-        } else {
-            riskPerUnit = 0.0;
-            riskUndefined = 1;
-        }
+            r.risk = index < seq.riskCount ? t.risk : 0.0;
+        if (unitsKnown)
+            r.riskPerUnit = r.risk / r.units;
+        else
+            r.riskUndefined = 1;
     } else if (t.hasEntryPrice && t.hasStopPrice && (s.plFromPrices || !t.hasRisk)) {
-        riskFromPrices = 1;
+        r.riskFromPrices = 1;
         if (futures && !(s.pointValue > 0.0)) {
-            riskUndefined = 1;
+            r.riskUndefined = 1;
         } else {
-            riskPerUnit = std::fabs(stop - entry) * (futures ? s.pointValue : 1.0);
-            risk = unitsKnown ? units * riskPerUnit : riskPerUnit;
+            const double stop = t.stopPrice * t.currencyConv;
+            r.riskPerUnit = std::fabs(stop - entry) * (futures ? s.pointValue : 1.0);
+            r.risk = unitsKnown ? r.units * r.riskPerUnit : r.riskPerUnit;
         }
     } else {
-        riskUndefined = 1;
+        r.riskUndefined = 1;
     }
 }
 
-double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
-                                    int32_t fromPrices, double price, int32_t usePrice,
-                                    double& slippage, double& commission) const
+// NetTradeProfit for the trade `t` (null outside the order); see the
+// method's comment.
+[[gnu::always_inline]] inline double NetResult(const AnalysisSettings& s, const Trade* t, int32_t units,
+                                               double profitPerUnit, int32_t fromPrices, double price,
+                                               int32_t usePrice, double& slippage, double& commission)
 {
-    slippage = commission = 0.0;
-    const Trade* t = TradeAtPosition(p);
-    if (t != nullptr && IsSpecialType(t->tradeType))
+    if (t != nullptr && IsSpecialType(t->tradeType)) {
+        slippage = commission = 0.0;
         return profitPerUnit;
-
-    const AnalysisSettings& s = analysis;
+    }
     bool hasPrice = true;
     double unitPrice = price;
     if (!usePrice) {
@@ -263,12 +270,100 @@ double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUn
     return units * profitPerUnit - deductions;
 }
 
+// The stored trade at position p, or nullptr (TradeAtPosition, inline).
+inline const Trade* TradeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return nullptr;
+    const int32_t i = seq.order[p];
+    if (i < 0 || static_cast<std::size_t>(i) >= seq.trades.size())
+        return nullptr;
+    return &seq.trades[i];
+}
+
+// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order or the
+// stored trades.
+inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return 0;
+    const int32_t i = seq.order[p];
+    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
+        return 0;
+    return seq.trades[i].tradeType;
+}
+
+} // namespace
+
+void MarketSystem::ComputeTradeResult(int32_t p, double equity, double& profit, double& risk,
+                                      int32_t& units, double& profitPerUnit, double& riskPerUnit,
+                                      int32_t& profitUndefined, int32_t& riskUndefined,
+                                      int32_t& unitsUndefined, int32_t& profitFromPrices,
+                                      int32_t& riskFromPrices)
+{
+    if (analysis.plInPercent && !cachesValid)
+        BuildTradeCache();
+    TradeData r;
+    EvaluateTrade(*this, p, equity, r);
+    profit = r.profit;
+    risk = r.risk;
+    units = r.units;
+    profitPerUnit = r.profitPerUnit;
+    riskPerUnit = r.riskPerUnit;
+    profitUndefined = r.profitUndefined;
+    riskUndefined = r.riskUndefined;
+    unitsUndefined = r.unitsUndefined;
+    profitFromPrices = r.profitFromPrices;
+    riskFromPrices = r.riskFromPrices;
+}
+
+void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPerUnit,
+                                   double* __restrict netPerUnit)
+{
+    const Sequence& seq = sequence;
+    const int32_t n = std::max(seq.orderLength, 0);
+    bool cacheReady = false;
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t type = TradeTypeAt(seq, p);
+        if (regularOnly ? type != TradeRegular : (type == TradeAddWithAmount || type == TradeAddWithPercent))
+            continue;
+        // Built when the first trade needs it, as ComputeTradeResult would.
+        if (!cacheReady) {
+            if (analysis.plInPercent && !cachesValid)
+                BuildTradeCache();
+            cacheReady = true;
+        }
+        TradeData r;
+        EvaluateTrade(*this, p, 0.0, r);
+        if (profitPerUnit != nullptr)
+            profitPerUnit[p] = r.profitPerUnit;
+        if (netPerUnit != nullptr) {
+            // x / 1 is x, so undefined units need no branch of their own.
+            const int32_t units = r.unitsUndefined || r.units < 1 ? 1 : r.units;
+            double slippage = 0.0;
+            double commission = 0.0;
+            netPerUnit[p] = NetResult(analysis, TradeAt(seq, p), units, r.profitPerUnit, r.profitFromPrices, 0.0, 0, slippage,
+                                      commission) /
+                            units;
+        }
+    }
+}
+
+double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
+                                    int32_t fromPrices, double price, int32_t usePrice,
+                                    double& slippage, double& commission) const
+{
+    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, price, usePrice,
+                     slippage, commission);
+}
+
 double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
                                     int32_t fromPrices) const
 {
     double slippage = 0.0;
     double commission = 0.0;
-    return NetTradeProfit(p, units, profitPerUnit, fromPrices, 0.0, 0, slippage, commission);
+    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0, slippage,
+                     commission);
 }
 
 void MarketSystem::SetTradeRisk(int32_t p, double riskPerUnit)

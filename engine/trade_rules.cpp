@@ -4,6 +4,8 @@
 // statistics pass.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "engine/market_system.h"
@@ -136,8 +138,10 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
     if (b >= 0 && b < n && static_cast<std::size_t>(b) < streakCounts.size()) {
         const auto streak = [this](int32_t j) { return streakCounts[static_cast<std::size_t>(j)]; };
         // True when any of the last m counts (not before position 0) meets `hit`.
+        // Counts come from the document unchecked, so the window arithmetic
+        // is done in 64 bits.
         const auto anyOfLast = [&](int32_t m, auto hit) {
-            for (int32_t j = b; j > b - m && j >= 0; --j)
+            for (int64_t j = b; j > int64_t{b} - m && j >= 0; --j)
                 if (hit(streak(j))) return true;
             return false;
         };
@@ -161,7 +165,7 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
                 break;
             }
             case kDependSkipAfterLosses: {
-                const int32_t need = d.skipLossCount;
+                const int64_t need = d.skipLossCount;
                 if (anyOfLast(d.skipLossTrades, [need](int32_t k) { return k <= -need; }))
                     skipTrade = true;
                 break;
@@ -175,21 +179,24 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
                     adjustment = PercentChange(d.pctWinChange, d.pctWinDecrease, baseSize);
                 break;
             case kDependUnitsAfterLosses:
-                if (sb <= -d.unitsLossCount)
+                if (sb <= -int64_t{d.unitsLossCount})
                     adjustment = UnitsChange(d.unitsLossChange, d.unitsLossDecrease, u);
                 break;
             case kDependPercentAfterLosses:
-                if (sb <= -d.pctLossCount)
+                if (sb <= -int64_t{d.pctLossCount})
                     adjustment = PercentChange(d.pctLossChange, d.pctLossDecrease, baseSize);
                 break;
-            case kDependAddUnitsAfterLoss:
-                if (sb <= -d.addLossCount)
-                    addedUnits += d.addLossUnits;
+            case kDependAddUnitsAfterLoss: {
+                int64_t added = addedUnits;
+                if (sb <= -int64_t{d.addLossCount})
+                    added += d.addLossUnits;
                 else if (sb > 0)
-                    addedUnits -= d.addLossUnits;
-                addedUnits = std::max(addedUnits, 0);
+                    added -= d.addLossUnits;
+                addedUnits = static_cast<int32_t>(
+                    std::clamp<int64_t>(added, 0, std::numeric_limits<int32_t>::max()));
                 adjustment = static_cast<double>(addedUnits) * u;
                 break;
+            }
             default:
                 break;
             }

@@ -24,16 +24,32 @@ long long DaysFromCivil(long long y, int m, int d) {
     return era * 146097 + doe - 719468;
 }
 
-void CivilFromDays(long long z, int& year, int& month, int& day) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+// Days since 1 January 1970 to the calendar date, with the day of the year
+// (1 = 1 January). Neri and Schneider's Euclidean affine form: the day is
+// shifted by whole 400-year eras into unsigned 32-bit arithmetic, and the
+// century, year, month and day follow from multiplications and shifts with
+// no division by a variable. The computational year starts on 1 March, so
+// February's leap day is the year's last. Exact for every day of the valid
+// range (the shift keeps the arithmetic positive far beyond it).
+void CivilFromDays(long long z, int& year, int& month, int& day, int& dayOfYear) {
+    constexpr uint32_t kEras = 82;
+    constexpr uint32_t kShift = 719468 + 146097 * kEras;
+    constexpr uint32_t kYearShift = 400 * kEras;
+    const uint32_t n = static_cast<uint32_t>(z + kShift);
+    const uint32_t n1 = 4 * n + 3;
+    const uint32_t century = n1 / 146097;
+    const uint32_t dayOfCentury = n1 % 146097 / 4;
+    const uint64_t p2 = uint64_t{2939745} * (4 * dayOfCentury + 3);
+    const uint32_t yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+    const uint32_t dayOfMarchYear = static_cast<uint32_t>(p2) / 2939745 / 4;  // 0 = 1 March
+    const uint32_t n3 = 2141 * dayOfMarchYear + 197913;
+    const uint32_t marchMonth = n3 >> 16;                                  // 3..14
+    const bool janFeb = dayOfMarchYear >= 306;
+    year = static_cast<int>(100 * century + yearOfCentury - kYearShift + (janFeb ? 1 : 0));
+    month = static_cast<int>(janFeb ? marchMonth - 12 : marchMonth);
+    day = static_cast<int>((n3 & 0xffff) / 2141 + 1);
+    dayOfYear = janFeb ? static_cast<int>(dayOfMarchYear) - 305
+                       : static_cast<int>(dayOfMarchYear) + 60 + (IsLeapYear(year) ? 1 : 0);
 }
 
 double LinearOf(double v) {
@@ -49,12 +65,17 @@ bool InRange(double v) {
 }
 
 // The day number and second of the day after rounding to the nearest
-// second. A valid date never rounds past the last second of 9999.
-void SplitRounded(double v, long long& dayNumber, long long& secondOfDay) {
-    const double ip = std::trunc(v);
-    const double frac = std::fabs(v - ip);
-    dayNumber = static_cast<long long>(ip);
-    secondOfDay = std::llround(frac * static_cast<double>(kSecondsPerDay));
+// second (halves away from zero). A valid date never rounds past the last
+// second of 9999. Only valid (finite, in range) values come here, so the
+// integer conversions truncate exactly as std::trunc would, and x - [x] is
+// exact, so the rounding needs no library call.
+inline void SplitRounded(double v, long long& dayNumber, long long& secondOfDay) {
+    dayNumber = static_cast<long long>(v);
+    const double frac = std::fabs(v - static_cast<double>(dayNumber));
+    const double seconds = frac * static_cast<double>(kSecondsPerDay);
+    secondOfDay = static_cast<long long>(seconds);
+    if (seconds - static_cast<double>(secondOfDay) >= 0.5)
+        ++secondOfDay;
     if (secondOfDay >= kSecondsPerDay) {
         ++dayNumber;
         secondOfDay -= kSecondsPerDay;
@@ -171,13 +192,13 @@ bool OleDate::parts(DateParts& out) const {
     long long dayNumber = 0, secondOfDay = 0;
     SplitRounded(value_, dayNumber, secondOfDay);
     DateParts p;
-    CivilFromDays(dayNumber + kOleEpochFromUnix, p.year, p.month, p.day);
-    p.hour = static_cast<int>(secondOfDay / 3600);
-    p.minute = static_cast<int>(secondOfDay / 60 % 60);
-    p.second = static_cast<int>(secondOfDay % 60);
+    CivilFromDays(dayNumber + kOleEpochFromUnix, p.year, p.month, p.day, p.dayOfYear);
+    const int s = static_cast<int>(secondOfDay);
+    p.hour = s / 3600;
+    p.minute = s / 60 % 60;
+    p.second = s % 60;
     // Day 0 (30 December 1899) was a Saturday.
     p.dayOfWeek = static_cast<int>(((dayNumber + 6) % 7 + 7) % 7) + 1;
-    p.dayOfYear = static_cast<int>(dayNumber + kOleEpochFromUnix - DaysFromCivil(p.year, 1, 1)) + 1;
     out = p;
     return true;
 }
@@ -203,9 +224,19 @@ int OleDate::dayOfYear() const { return PartOr(*this, [](const DateParts& p) { r
 // recombine to the second that parts() reports.
 OleDate OleDate::datePart() const {
     if (!isValid()) return *this;
-    long long dayNumber = 0, secondOfDay = 0;
-    SplitRounded(value_, dayNumber, secondOfDay);
-    return OleDate(ValueOf(dayNumber, 0));
+    // The day SplitRounded gives, without the second of the day: rounding
+    // moves to the next day exactly when the time is at least 86399.5 s.
+    long long dayNumber = static_cast<long long>(value_);
+    const double frac = std::fabs(value_ - static_cast<double>(dayNumber));
+    if (frac * static_cast<double>(kSecondsPerDay) >= static_cast<double>(kSecondsPerDay) - 0.5)
+        ++dayNumber;
+    if (dayNumber > kLastDay)
+        dayNumber = kLastDay;
+    // A whole day of the valid range is itself valid.
+    OleDate d;
+    d.value_ = ValueOf(dayNumber, 0);
+    d.status_ = Status::Valid;
+    return d;
 }
 
 OleDate OleDate::timePart() const {

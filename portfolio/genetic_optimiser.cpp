@@ -444,6 +444,17 @@ std::string PortOptimizeFailureText(bool feasibleFound)
                            "drawdown constraint or start optimization at values chosen by program.";
 }
 
+bool ReadOptimiserTexts(Portfolio& portfolio, std::string& status, std::string& error,
+                        int64_t timeoutMs)
+{
+    if (!portfolio.progressLock.wait(timeoutMs))
+        return false;
+    status = portfolio.optStatusText;
+    error = portfolio.optErrorText;
+    portfolio.progressLock.set();
+    return true;
+}
+
 int32_t OptimizePortfolio(Portfolio& pf, std::string& message)
 {
     message.clear();

@@ -123,4 +123,10 @@ struct PortOptimizeProcess {
 // The message of a run that stored nothing.
 std::string PortOptimizeFailureText(bool feasibleFound);
 
+// The optimiser's status and error texts, copied under the progress lock
+// (waiting at most timeoutMs), as the dialog reads them while a run lasts;
+// false when the lock was not obtained.
+bool ReadOptimiserTexts(Portfolio& portfolio, std::string& status, std::string& error,
+                        int64_t timeoutMs = 0);
+
 } // namespace keq

@@ -581,6 +581,8 @@ void Sequence::SetRange(int32_t start, int32_t end)
 
 void Sequence::ResetOrder()
 {
+    if (trades.size() < static_cast<std::size_t>(std::max(capacity, 0)))
+        trades.resize(static_cast<std::size_t>(capacity));
     orderLength = std::max(lastIndex - firstIndex + 1, 0);
     order = IdentityOrder(firstIndex, orderLength, std::max(capacity, 0));
 }
@@ -617,7 +619,9 @@ void Sequence::SortByExitDate()
 
 bool Sequence::HasValidOrder() const
 {
-    if (orderLength < 0)
+    // Slots a document counted but no read has filled yet hold no trades
+    // for an order to point at.
+    if (orderLength < 0 || trades.size() < static_cast<std::size_t>(std::max(capacity, 0)))
         return false;
     if (orderLength == 0)
         return tradeCount == 0 || lastIndex < firstIndex;
@@ -794,33 +798,40 @@ void Sequence::LoadCurrent(Archive& ar, int version)
     CheckCounts(tc, rc, cap, len);
     CheckRange(tc, len, first, last);
 
-    const int32_t newCapacity = version >= 30301 ? std::max({cap, tc, rc}) : std::max({cap, tc, rc, len});
+    // A short or scrambled order leaves the trades in index order: the
+    // document still opens, with a message, and no index points elsewhere.
+    // The entries are read only when the bytes left can hold them all.
+    std::vector<int32_t> entries;
+    bool incompatible = false;
+    if (ar.remaining() / 4 < static_cast<std::size_t>(len)) {
+        ar.skip(ar.remaining());
+        incompatible = true;
+    } else {
+        entries.resize(static_cast<std::size_t>(len));
+        for (int32_t& e : entries)
+            e = ar.readInt32();
+        incompatible = !IsRangePermutation(entries, first);
+    }
+    if (incompatible)
+        entries = IdentityOrder(first, len, 0);
+
+    // The record keeps counts, range and order, never trades: those come
+    // back from the linked trade file, whose read sizes the list anew. So
+    // no slot is made for them here; a list kept without its file gets its
+    // (default) trades from ResetOrder.
     tradeCount = tc;
     riskCount = rc;
-    capacity = newCapacity;
+    capacity = version >= 30301 ? std::max({cap, tc, rc}) : std::max({cap, tc, rc, len});
     orderLength = len;
     firstIndex = first;
     lastIndex = last;
     orderChanged = changed;
     chronological = chrono;
     dateStatus = status;
-    trades.assign(newCapacity, Trade());
-    order.assign(std::max(newCapacity, len), 0);
-
-    // A short or scrambled order leaves the trades in index order: the
-    // document still opens, with a message, and no index points elsewhere.
-    if (ar.remaining() / 4 < static_cast<std::size_t>(len)) {
-        ar.skip(ar.remaining());
-        order = IdentityOrder(first, len, newCapacity);
+    trades = std::vector<Trade>();
+    order = std::move(entries);
+    if (incompatible)
         ShowMessageBox(kIncompatibleContents, MbOk, MbIconExclamation);
-        return;
-    }
-    for (int32_t p = 0; p < len; ++p)
-        order[p] = ar.readInt32();
-    if (!IsRangePermutation(std::vector<int32_t>(order.begin(), order.begin() + len), first)) {
-        order = IdentityOrder(first, len, newCapacity);
-        ShowMessageBox(kIncompatibleContents, MbOk, MbIconExclamation);
-    }
 }
 
 void Sequence::LoadLegacy(Archive& ar, int version)
@@ -849,6 +860,11 @@ void Sequence::LoadLegacy(Archive& ar, int version)
     CheckRange(tc, len, first, last);
     if (!v20000 && k < 0)
         ThrowBadSequence("a count of the sequence is negative");
+    // These two layouts store every slot; a trade or risk count beyond them
+    // describes trades the document does not hold (and would size the list
+    // by a number no byte of the file backs).
+    if ((v20000 || version == 10000) && (tc > cap || rc > cap))
+        ThrowBadSequence("the sequence counts more trades than it stores");
 
     int64_t need = static_cast<int64_t>(len) * 24;
     if (v20000) {

@@ -11,9 +11,13 @@
 // emptied sequence may hold firstIndex == lastIndex == 0 with orderLength 0.
 //
 // Storage: trades.size() == capacity and order.size() >= orderLength are kept
-// by every operation here. Code that sets `capacity` itself must use
-// SetCapacity so the array follows; every accessor also checks the real
-// array sizes, so a stale count never reads outside them.
+// by every operation here, with one exception: loading a version-30000 or
+// later document gives the counts, range and order it stored but no trades
+// (they live in the linked trade file), so `trades` stays empty until a
+// read sizes the list anew or ResetOrder fills the slots with default
+// trades; HasValidOrder is false meanwhile. Code that sets `capacity`
+// itself must use SetCapacity so the array follows; every accessor also
+// checks the real array sizes, so a stale count never reads outside them.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -90,15 +94,18 @@ public:
     // indexes before the old range in index order, then the kept trades in
     // their current order, then new indexes after it.
     void SetRange(int32_t start, int32_t end);
-    // The identity order over firstIndex..lastIndex.
+    // The identity order over firstIndex..lastIndex. Slots up to capacity
+    // that hold no trade yet (a list loaded without its trades) get
+    // default trades, so the order has trades to point at.
     void ResetOrder();
     // Stable sort of the stored trades by exit date (linear value). The
     // order is not touched.
     void SortByExitDate();
 
-    // True when 0 <= firstIndex, lastIndex < tradeCount (for a non-empty
-    // range), orderLength == lastIndex - firstIndex + 1 and the order is a
-    // permutation of the range; callers restoring a stored order check it.
+    // True when every slot up to capacity holds a trade, 0 <= firstIndex,
+    // lastIndex < tradeCount (for a non-empty range), orderLength ==
+    // lastIndex - firstIndex + 1 and the order is a permutation of the
+    // range; callers restoring a stored order check it.
     bool HasValidOrder() const;
 
     // Scanning positions from the last down, p + 1 for the first position
@@ -142,6 +149,8 @@ public:
     // ArchiveException(BadCount). Order entries that run out or do not form
     // the range's permutation show "Data not read. Incompatible file
     // contents." and leave the identity order (legacy layouts throw).
+    // Loading >= 30000 makes no trade slots (see Storage above), so a
+    // damaged trade count costs no memory.
     void Serialize(Archive& ar);
 
     // Fields, as the engines read them.

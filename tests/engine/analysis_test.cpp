@@ -4,14 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/archive.h"
+#include "support/byte_builder.h"
 
 namespace keq {
 namespace {
@@ -20,30 +19,10 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // ---- fixtures and helpers ----------------------------------------------------
 
-// Little-endian byte builder for fixtures written by hand from the layout.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& i(int32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& d(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; ++k)
-            b.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-        return *this;
-    }
-    Bytes& zeros(size_t n) {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    Bytes& append(const std::vector<uint8_t>& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-};
+using test::Bytes;
+using test::ExpectSameBytes;
+using test::Int32At;
+using test::PutInt32;
 
 Analysis Defaulted() {
     Analysis a;
@@ -67,32 +46,6 @@ Analysis Load(const std::vector<uint8_t>& bytes, int version = 40000) {
     a.Serialize(ar);
     EXPECT_TRUE(ar.atEnd()) << "unread bytes: " << ar.remaining();
     return a;
-}
-
-std::string HexLine(const std::vector<uint8_t>& b, size_t offset) {
-    std::string s;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%06zx:", offset);
-    s += buf;
-    for (size_t k = offset; k < offset + 16 && k < b.size(); ++k) {
-        std::snprintf(buf, sizeof buf, " %02x", b[k]);
-        s += buf;
-    }
-    return s;
-}
-
-// Hex-dump comparison: reports the first differing 16-byte line of each.
-void ExpectSameBytes(const std::vector<uint8_t>& expected, const std::vector<uint8_t>& actual) {
-    EXPECT_EQ(expected.size(), actual.size());
-    const size_t n = std::min(expected.size(), actual.size());
-    for (size_t k = 0; k < n; ++k) {
-        if (expected[k] != actual[k]) {
-            const size_t line = k - k % 16;
-            ADD_FAILURE() << "first difference at byte " << k << "\nexpected " << HexLine(expected, line)
-                          << "\nactual   " << HexLine(actual, line);
-            return;
-        }
-    }
 }
 
 // Size of an optimisation record without a result in a document of the
@@ -1184,11 +1137,8 @@ TEST(AnalysisHostile, OldMetricNumbersAreDroppedNotTrusted) {
     std::vector<uint8_t> bytes = BuildVersion3x(35000, 0);
     const size_t metricsOffset = 8 + 4 + 12 + 8 + 24 + 40 + 4 + 8 + 4 + 64 + 8 + 8 + 12 + 88 + 4 + 8 + 4
                                  + 8 + 48 + 28 + 8 + 12 + 24 * 8 + 5 * 4 + 16 + 16;
-    int32_t stored = 0;
-    std::memcpy(&stored, &bytes[metricsOffset], 4);
-    ASSERT_EQ(stored, 7);  // the at-least metric of the fixture
-    const int32_t hostile = 100000;
-    std::memcpy(&bytes[metricsOffset], &hostile, 4);
+    ASSERT_EQ(Int32At(bytes, metricsOffset), 7);  // the at-least metric of the fixture
+    PutInt32(bytes, metricsOffset, 100000);
     const Analysis a = Load(bytes, 35000);
     EXPECT_EQ(a.probAtLeastMetric, 0);
     EXPECT_EQ(a.probLessThanMetric, 35);
@@ -1212,11 +1162,9 @@ TEST(AnalysisHostile, HugeOptimisationCountsAreAnArchiveError) {
     // The walk-forward record of method 0 follows the items and the
     // all-trades record of method 0; give it a result and 2^31-1 windows.
     const size_t record = 3420 + 444;
-    const int32_t one = 1;
-    const int32_t huge = 0x7fffffff;
-    std::memcpy(&bytes[record + 44], &one, 4);   // result present
-    std::memcpy(&bytes[record + 52], &one, 4);   // walk forward
-    std::memcpy(&bytes[record + 88], &huge, 4);  // walk-forward windows
+    PutInt32(bytes, record + 44, 1);           // result present
+    PutInt32(bytes, record + 52, 1);           // walk forward
+    PutInt32(bytes, record + 88, 0x7fffffff);  // walk-forward windows
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(40000);
     Analysis b;

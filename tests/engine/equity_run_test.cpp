@@ -3,55 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
 
-// Counts operator new calls while `gCountAllocations` is set, so a test can
-// show that a repeated run allocates nothing.
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-} // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-// Kept out of line: inlined into a caller, free() would seem to release
-// memory from operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
 
 // ---- helpers -----------------------------------------------------------------
 
-struct TradeBuilder {
-    Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& risk(double v) { t.risk = v; t.hasRisk = 1; return *this; }
-    TradeBuilder& entry(double v) { t.entryPrice = v; t.hasEntryPrice = 1; return *this; }
-    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
-    TradeBuilder& dir(int32_t v) { t.direction = v; return *this; }
-    TradeBuilder& dates(const OleDate& in, const OleDate& out) { t.entryDate = in; t.exitDate = out; return *this; }
-    operator Trade() const { return t; }
-};
+using test::D;
+using test::gAllocations;
+using test::gCountAllocations;
+using test::Head;
+using test::TradeBuilder;
+
+// Long unless told otherwise.
 TradeBuilder T() { return TradeBuilder{}.dir(1); }
 TradeBuilder Pl(double v) { return T().pl(v); }
-
-// Day k of March 2021 at noon: the fixtures' calendar.
-OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
 
 using Settings = std::function<void(AnalysisSettings&)>;
 
@@ -60,28 +34,13 @@ using Settings = std::function<void(AnalysisSettings&)>;
 void Load(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological, double S,
           const Settings& settings = {})
 {
-    const int32_t n = static_cast<int32_t>(trades.size());
-    ms.Reset(1, 0, 0, 1, 0, 0);
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.trades[i] = trades[i];
-    ms.sequence.riskCount = n;
-    ms.sequence.chronological = chronological;
-    ms.Reset(0, 1, 1, 0, 1, n);
+    test::LoadFreshTrades(ms, trades, chronological);
     AnalysisSettings& s = ms.analysis;
     s.startingEquity = S;
     s.psMethod = kPSFixedSize;
     s.fixedUnits = 1;
     if (settings)
         settings(s);
-}
-
-template <typename T>
-std::vector<T> Head(const std::vector<T>& v, std::size_t count)
-{
-    return std::vector<T>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size())));
 }
 
 struct RunResult {
@@ -96,14 +55,14 @@ RunResult Calc(MarketSystem& ms)
     return r;
 }
 
-std::vector<double> Curve(const MarketSystem& ms) { return Head(ms.equityCurve, ms.sequence.orderLength + 1); }
-std::vector<double> FirstPass(const MarketSystem& ms) { return Head(ms.firstPassEquity, ms.sequence.orderLength + 1); }
-std::vector<int32_t> Units(const MarketSystem& ms) { return Head(ms.tradeUnits, ms.sequence.orderLength); }
-std::vector<double> Net(const MarketSystem& ms) { return Head(ms.tradeNetProfits, ms.sequence.orderLength); }
-std::vector<double> EntryEquity(const MarketSystem& ms) { return Head(ms.entryEquities, ms.sequence.orderLength); }
-std::vector<int32_t> OpenCounts(const MarketSystem& ms) { return Head(ms.openPositionCounts, ms.sequence.orderLength); }
-std::vector<int32_t> Streaks(const MarketSystem& ms) { return Head(ms.streakCounts, ms.sequence.orderLength); }
-std::vector<double> TotalValues(const MarketSystem& ms) { return Head(ms.totalPositionValues, ms.sequence.orderLength); }
+using test::Curve;
+using test::EntryEquity;
+using test::FirstPass;
+using test::Net;
+using test::OpenCounts;
+using test::Streaks;
+using test::TotalValues;
+using test::Units;
 
 // ---- walk order, overlap and settlement ------------------------------------------
 

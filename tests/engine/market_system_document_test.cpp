@@ -5,8 +5,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +18,9 @@
 #include "engine/document_prompts.h"
 #include "platform/archive.h"
 #include "platform/message_box_recorder.h"
+#include "support/byte_builder.h"
+#include "support/document_folder_test.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
@@ -28,68 +29,9 @@ namespace fs = std::filesystem;
 
 // ---- bytes ---------------------------------------------------------------------
 
-// Little-endian byte builder for fixtures written by hand from the layout.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& i(int32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& d(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; ++k)
-            b.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-        return *this;
-    }
-    Bytes& ints(int n, int32_t v = 0) {
-        for (int k = 0; k < n; ++k)
-            i(v);
-        return *this;
-    }
-    Bytes& doubles(int n, double v = 0.0) {
-        for (int k = 0; k < n; ++k)
-            d(v);
-        return *this;
-    }
-    // Wide string of ASCII characters, shorter than 255.
-    Bytes& str(const std::string& s) {
-        b.insert(b.end(), {0xFF, 0xFE, 0xFF, static_cast<uint8_t>(s.size())});
-        for (char c : s)
-            b.insert(b.end(), {static_cast<uint8_t>(c), 0});
-        return *this;
-    }
-    Bytes& zeros(size_t n) {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    Bytes& append(const std::vector<uint8_t>& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-};
-
-std::vector<uint8_t> FromHex(const std::string& hex) {
-    std::vector<uint8_t> out;
-    std::string digits;
-    for (char c : hex)
-        if (std::isxdigit(static_cast<unsigned char>(c)))
-            digits += c;
-    for (size_t k = 0; k + 1 < digits.size(); k += 2)
-        out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(k, 2), nullptr, 16)));
-    return out;
-}
-
-std::string ToHex(const std::vector<uint8_t>& b, size_t from, size_t to) {
-    std::string s;
-    char buf[4];
-    for (size_t k = from; k < to && k < b.size(); ++k) {
-        std::snprintf(buf, sizeof buf, "%02x", b[k]);
-        s += buf;
-    }
-    return s;
-}
+using test::Bytes;
+using test::FromHex;
+using test::ToHex;
 
 // What follows the market-system record in a document (the chart format):
 // reading it back shows that the record was read in step.
@@ -160,29 +102,10 @@ std::vector<double> ProfitsInOrder(const MarketSystem& ms) {
     return out;
 }
 
-std::vector<int32_t> OrderOf(const Sequence& s) {
-    return std::vector<int32_t>(s.order.begin(), s.order.begin() + std::max(s.orderLength, 0));
-}
+using test::OrderOf;
 
-class DocumentTest : public ::testing::Test {
+class DocumentTest : public test::DocumentFolderTest<ScriptedPrompts> {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "keq_doc_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        prompts_ = std::make_shared<ScriptedPrompts>();
-        messages_ = std::make_shared<MessageBoxRecorder>();
-        installPrompts_ = std::make_unique<ScopedDocumentPrompts>(prompts_);
-        installMessages_ = std::make_unique<ScopedMessageBoxService>(messages_);
-    }
-    void TearDown() override {
-        installMessages_.reset();
-        installPrompts_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string At(const std::string& name) const { return (dir_ / name).string(); }
     std::string DocPath() const { return At("system.keq"); }
 
     // A system linked to `file` holding n trades read from it.
@@ -237,19 +160,6 @@ protected:
         }
         return result;
     }
-
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> out;
-        for (const auto& c : messages_->calls())
-            out.push_back(c.text);
-        return out;
-    }
-
-    fs::path dir_;
-    std::shared_ptr<ScriptedPrompts> prompts_;
-    std::shared_ptr<MessageBoxRecorder> messages_;
-    std::unique_ptr<ScopedDocumentPrompts> installPrompts_;
-    std::unique_ptr<ScopedMessageBoxService> installMessages_;
 };
 
 // ---- fixtures written by hand from the layout ------------------------------------------

@@ -9,40 +9,15 @@
 #include <vector>
 
 #include "platform/locale_info.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
 
 // ---- helpers -----------------------------------------------------------------
 
-// Builds trades field by field.
-struct TradeBuilder {
-    Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& risk(double v) { t.risk = v; t.hasRisk = 1; return *this; }
-    TradeBuilder& entry(double v) { t.entryPrice = v; t.hasEntryPrice = 1; return *this; }
-    TradeBuilder& exit(double v) { t.exitPrice = v; t.hasExitPrice = 1; return *this; }
-    TradeBuilder& size(int32_t v) { t.size = v; return *this; }
-    TradeBuilder& dir(int32_t v) { t.direction = v; return *this; }
-    TradeBuilder& symbol(const std::string& v) { t.symbol = v; return *this; }
-    TradeBuilder& dates(const OleDate& in, const OleDate& out) { t.entryDate = in; t.exitDate = out; return *this; }
-    operator Trade() const { return t; }
-};
-TradeBuilder T() { return {}; }
-
-// Stores `trades` as the system's list (identity order over all of them)
-// and sizes the series for them.
-void Load(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological = 0)
-{
-    const int32_t n = static_cast<int32_t>(trades.size());
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.trades[i] = trades[i];
-    ms.sequence.chronological = chronological;
-    ms.Reset(0, 1, 1, 0, 1, n);
-}
+using test::LoadTrades;
+using test::T;
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {
@@ -75,7 +50,7 @@ class RunSystem : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Load(ms, {T().pl(100).size(1), T().pl(-50).size(2), T().pl(70).size(1)});
+        LoadTrades(ms, {T().pl(100).size(1), T().pl(-50).size(2), T().pl(70).size(1)});
         ms.pointCount = 4;
         for (int k = 0; k < 4; ++k) {
             ms.equityCurve[k] = 1000.0 + 10 * k;
@@ -159,7 +134,7 @@ TEST(MarketSystemTest, ResetToNoTradesForgetsIdentityAndTakesUserLocale)
         SCOPED_TRACE(localeName);
         ScopedEnv env("LC_ALL", localeName);
         MarketSystem ms;
-        Load(ms, {T().pl(10), T().pl(20)});
+        LoadTrades(ms, {T().pl(10), T().pl(20)});
         ms.name = "Trend";
         ms.isCombined = 1;
         ms.busy = 1;
@@ -192,7 +167,7 @@ TEST(MarketSystemTest, ResetToNoTradesForgetsIdentityAndTakesUserLocale)
 TEST(MarketSystemTest, ResetWithTradesSizesZeroFilledSeriesAndKeepsIdentity)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(10), T().pl(20), T().pl(30)});
+    LoadTrades(ms, {T().pl(10), T().pl(20), T().pl(30)});
     ms.name = "Trend";
     ms.equityCurve[1] = 5.0;
     ms.tradeUnits[0] = 4;
@@ -230,7 +205,7 @@ TEST(MarketSystemTest, ResetWithTradesSizesZeroFilledSeriesAndKeepsIdentity)
 TEST(MarketSystemTest, ResetForReadKeepsNameAndLocalesOfAnEmptyRead)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(10), T().pl(20)});
+    LoadTrades(ms, {T().pl(10), T().pl(20)});
     ms.name = "Trend";
     ms.accountLcid = kLcidGerman;
     ms.fileLcid = 2057;
@@ -245,7 +220,7 @@ TEST(MarketSystemTest, ResetForReadKeepsNameAndLocalesOfAnEmptyRead)
     EXPECT_EQ(ms.fileLcid, 2057u);
     EXPECT_EQ(ms.pointCount, 0);
 
-    Load(ms, {T().pl(10), T().pl(20)});
+    LoadTrades(ms, {T().pl(10), T().pl(20)});
     ms.analysis.startingEquity = 777.0;
     target.resetForRead(5, 1);
     EXPECT_EQ(ms.sequence.tradeCount, 2);
@@ -342,7 +317,7 @@ TEST_F(RunSystem, CopyTakesSettingsAndTradesButNoResults)
 TEST_F(RunSystem, AssignmentKeepsTheTargetsOwnRunFields)
 {
     MarketSystem target;
-    Load(target, {T().pl(1), T().pl(2), T().pl(3), T().pl(4), T().pl(5)});
+    LoadTrades(target, {T().pl(1), T().pl(2), T().pl(3), T().pl(4), T().pl(5)});
     target.statusText = "Monte Carlo analysis failed.";
     target.monteCarloResult = 7;
     target.saveBest = 1;
@@ -384,7 +359,7 @@ TEST_F(RunSystem, CopyOfAnEmptyOrderHasNoMonteCarloCurves)
 TEST(MarketSystemTest, AppendTradesMergesListsAndFlags)
 {
     MarketSystem target;
-    Load(target, {T().pl(10), T().pl(20)});
+    LoadTrades(target, {T().pl(10), T().pl(20)});
     target.name = "Base";
     target.busy = 1;
     target.cancel = 1;
@@ -397,7 +372,7 @@ TEST(MarketSystemTest, AppendTradesMergesListsAndFlags)
     EXPECT_EQ(target.equityCurve[1], 9.0);
 
     MarketSystem other;
-    Load(other, {T().pl(30), T().pl(40), T().pl(50)});
+    LoadTrades(other, {T().pl(30), T().pl(40), T().pl(50)});
     other.isCombined = 1;
     target.AppendTrades(other);
     EXPECT_EQ(target.sequence.tradeCount, 5);
@@ -411,7 +386,7 @@ TEST(MarketSystemTest, AppendTradesMergesListsAndFlags)
 
     // A combined target stays combined whatever it appends.
     MarketSystem plain;
-    Load(plain, {T().pl(60)});
+    LoadTrades(plain, {T().pl(60)});
     target.AppendTrades(plain);
     EXPECT_EQ(target.isCombined, 1);
     EXPECT_EQ(target.sequence.tradeCount, 6);
@@ -546,14 +521,14 @@ TEST(MarketSystemTest, PortfolioPositionFollowsTheMap)
 TEST(MarketSystemTest, TradeCacheConvertsPercentagesAgainstRunningEquity)
 {
     MarketSystem ms;
-    Load(ms, {
-                 T().pl(10).entry(50).risk(2),        // 200 units x 5 = 1000; risk 2 % of 10000
-                 T().pl(-5).exit(95).dir(1),          // reference 100: 110 units x -5 = -550
-                 T().pl(2).size(10),                  // 10 units x 20.9 = 209
-                 T().pl(4),                           // no units: 4 % of 10659 = 426.36
-                 T().pl(-100).exit(10).dir(1),        // no entry price to rebuild: -100 % of equity
-                 T().risk(3),                         // no profit/loss
-             });
+    LoadTrades(ms, {
+                       T().pl(10).entry(50).risk(2),        // 200 units x 5 = 1000; risk 2 % of 10000
+                       T().pl(-5).exit(95).dir(1),          // reference 100: 110 units x -5 = -550
+                       T().pl(2).size(10),                  // 10 units x 20.9 = 209
+                       T().pl(4),                           // no units: 4 % of 10659 = 426.36
+                       T().pl(-100).exit(10).dir(1),        // no entry price to rebuild: -100 % of equity
+                       T().risk(3),                         // no profit/loss
+                   });
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.vehicle = 1;
     ms.BuildTradeCache();
@@ -579,7 +554,7 @@ TEST(MarketSystemTest, TradeCacheConvertsPercentagesAgainstRunningEquity)
 TEST(MarketSystemTest, TradeCacheAdvancesEquityAfterCosts)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(10).entry(50), T().pl(10).entry(50)});
+    LoadTrades(ms, {T().pl(10).entry(50), T().pl(10).entry(50)});
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.vehicle = 1;
     ms.analysis.commission = 100.0;

@@ -1,7 +1,6 @@
 #include "engine/optim_data.h"
 
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -10,20 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/archive.h"
+#include "support/byte_builder.h"
 
 namespace keq {
 namespace {
 
-std::string Hex(const std::vector<uint8_t>& bytes)
-{
-    std::string s;
-    char buf[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(buf, sizeof buf, "%02x", b);
-        s += buf;
-    }
-    return s;
-}
+using test::Bytes;
+using test::PutInt32;
+using test::ToHex;
 
 std::vector<uint8_t> Store(OptimData& d)
 {
@@ -44,18 +37,6 @@ OptimData Load(std::vector<uint8_t> bytes, int version, int stocks = 0)
     EXPECT_TRUE(ar.atEnd()) << ar.remaining() << " bytes left unread";
     return d;
 }
-
-// Builds hand-made document bytes independently of the record's own code.
-class Bytes {
-public:
-    Bytes& i(int32_t v) { ar_.writeInt32(v); return *this; }
-    Bytes& d(double v) { ar_.writeDouble(v); return *this; }
-    Bytes& is(std::initializer_list<int32_t> vs) { for (int32_t v : vs) i(v); return *this; }
-    Bytes& ds(std::initializer_list<double> vs) { for (double v : vs) d(v); return *this; }
-    std::vector<uint8_t> take() { return ar_.takeBytes(); }
-private:
-    Archive ar_ = Archive::forStoring();
-};
 
 // A walk-forward record holding a result over 3 windows and 10 trades, every
 // field a distinct value.
@@ -192,7 +173,7 @@ TEST(OptimDataTest, DefaultRecordHasThePinnedLayout)
         + d0 + i0 + d0 + i0 + i0 + i0;        // 34-39
 
     OptimData d;
-    EXPECT_EQ(Hex(Store(d)), expected);
+    EXPECT_EQ(ToHex(Store(d)), expected);
 }
 
 // Every item of a filled walk-forward record in its stored place (slippage
@@ -221,7 +202,7 @@ TEST(OptimDataTest, WalkForwardRecordHasThePinnedLayout)
     b.d(2.5).i(2).d(80.0).is({7, 1, 1});              // 34-39
 
     OptimData d = WalkForwardRecord();
-    EXPECT_EQ(Hex(Store(d)), Hex(b.take()));
+    EXPECT_EQ(ToHex(Store(d)), ToHex(b.take()));
 }
 
 TEST(OptimDataTest, WalkForwardRecordRoundTripsAtTheCurrentVersion)
@@ -409,12 +390,6 @@ constexpr size_t kObjectiveOffset = 8 + 3 * 4 + 8;
 constexpr size_t kWindowsOffset = kObjectiveOffset + 4 + 4 + 8 + 4 * 4 + 8 + 8 + 8 + 4;
 constexpr size_t kTradeCountOffset = kWindowsOffset + 4;
 
-void Patch(std::vector<uint8_t>& bytes, size_t offset, int32_t v)
-{
-    for (int k = 0; k < 4; ++k)
-        bytes[offset + k] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k));
-}
-
 TEST(OptimDataTest, HostileCountsAreRejectedBeforeAllocating)
 {
     OptimData d = WalkForwardRecord();
@@ -429,7 +404,7 @@ TEST(OptimDataTest, HostileCountsAreRejectedBeforeAllocating)
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = good;
-        Patch(bytes, c.offset, c.value);
+        PutInt32(bytes, c.offset, c.value);
         Archive ar = Archive::forLoading(bytes);
         ar.setObjectSchema(kOptimDataCurrentVersion);
         OptimData back;
@@ -472,7 +447,7 @@ TEST(OptimDataTest, StoredObjectiveOutOfRangeFallsBackToNetProfit)
     for (int32_t bad : {8, -1, 1 << 30}) {
         OptimData d;
         std::vector<uint8_t> bytes = Store(d);
-        Patch(bytes, kObjectiveOffset, bad);
+        PutInt32(bytes, kObjectiveOffset, bad);
         EXPECT_EQ(Load(bytes, kOptimDataCurrentVersion).objective, 0) << bad;
     }
     OptimData d;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/market_system.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
@@ -33,15 +34,7 @@ Trade Pl(double profit, double risk = 0.0)
 // undated, on futures without margin or costs.
 void Load(MarketSystem& ms, const std::vector<Trade>& trades, double startingEquity)
 {
-    const auto n = static_cast<int32_t>(trades.size());
-    ms.Reset(1, 0, 0, 1, 0, 0);
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.trades[static_cast<std::size_t>(i)] = trades[static_cast<std::size_t>(i)];
-    ms.sequence.riskCount = n;
-    ms.Reset(0, 1, 1, 0, 1, n);
+    test::LoadFreshTrades(ms, trades);
     ms.analysis.startingEquity = startingEquity;
 }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <span>
 #include <vector>
 
 #include "engine/market_system.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
@@ -17,61 +17,10 @@ OleDate At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 }
 OleDate EndOf(int y, int mo, int d) { return At(y, mo, d, 23, 59, 59); }
 
-struct Pos {
-    int dir = 1;
-    int type = TradeRegular;
-    int units = 1;
-    double a = 0.0;
-    OleDate entry = OleDate();
-    OleDate exit = OleDate();
-};
-
-// The trades (identity order) and the series a run would leave for them.
-void Build(MarketSystem& ms, double startEquity, const std::vector<Pos>& ps, bool chronological)
-{
-    const int32_t n = static_cast<int32_t>(ps.size());
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i) {
-        Trade t;
-        t.direction = ps[i].dir;
-        t.tradeType = ps[i].type;
-        t.entryDate = ps[i].entry;
-        t.exitDate = ps[i].exit;
-        ms.sequence.trades[i] = t;
-    }
-    ms.sequence.chronological = chronological ? 1 : 0;
-    ms.Reset(0, 1, 1, 0, 1, n);
-    ms.analysis.startingEquity = startEquity;
-    ms.pointCount = n + 1;
-    double e = startEquity;
-    ms.equityCurve[0] = e;
-    for (int32_t i = 0; i < n; ++i) {
-        ms.tradeUnits[i] = ps[i].units;
-        ms.tradeNetProfits[i] = ps[i].a;
-        ms.entryEquities[i] = e;
-        e += ps[i].a;
-        ms.equityCurve[i + 1] = e;
-    }
-    ms.sequence.GetExitDates(std::span<OleDate>(ms.pointDates));
-}
-
-double Mean(const std::vector<double>& x)
-{
-    double s = 0.0;
-    for (double v : x) s += v;
-    return x.empty() ? 0.0 : s / x.size();
-}
-
-double SampleSd(const std::vector<double>& x)
-{
-    if (x.size() < 2) return 0.0;
-    const double m = Mean(x);
-    double s = 0.0;
-    for (double v : x) s += (v - m) * (v - m);
-    return std::sqrt(s / (x.size() - 1));
-}
+using Pos = test::RunPosition;
+using test::BuildRun;
+using test::Mean;
+using test::SampleSd;
 
 double SortinoOf(const std::vector<double>& r)
 {
@@ -112,14 +61,14 @@ class CalendarList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Build(ms, 1000,
-              {{.a = 100, .entry = At(2020, 11, 10, 9), .exit = At(2020, 11, 12, 10)},
-               {.a = -50, .entry = At(2020, 12, 28), .exit = At(2020, 12, 30, 15)},
-               {.a = 30, .entry = At(2021, 1, 1), .exit = At(2021, 1, 2, 11)},
-               {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = -80, .entry = At(2021, 1, 5),
-                .exit = At(2021, 1, 5)},
-               {.a = 200, .entry = At(2021, 3, 1), .exit = At(2021, 4, 6, 16)}},
-              true);
+        BuildRun(ms, 1000,
+                 {{.a = 100, .entry = At(2020, 11, 10, 9), .exit = At(2020, 11, 12, 10)},
+                  {.a = -50, .entry = At(2020, 12, 28), .exit = At(2020, 12, 30, 15)},
+                  {.a = 30, .entry = At(2021, 1, 1), .exit = At(2021, 1, 2, 11)},
+                  {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = -80, .entry = At(2021, 1, 5),
+                   .exit = At(2021, 1, 5)},
+                  {.a = 200, .entry = At(2021, 3, 1), .exit = At(2021, 4, 6, 16)}},
+                 true);
         ms.ComputeStatistics(1);
     }
     const PerfStats& all() const { return ms.analysis.statsAll; }
@@ -230,10 +179,10 @@ TEST_F(CalendarList, RiskFreeRateLowersSharpeOnly)
 TEST(PeriodTables, YearsWithoutTradesCarryTheEquity)
 {
     MarketSystem ms;
-    Build(ms, 1000,
-          {{.a = 100, .entry = At(2019, 6, 3), .exit = At(2019, 6, 4)},
-           {.a = -40, .entry = At(2022, 3, 1), .exit = At(2022, 3, 2)}},
-          true);
+    BuildRun(ms, 1000,
+             {{.a = 100, .entry = At(2019, 6, 3), .exit = At(2019, 6, 4)},
+              {.a = -40, .entry = At(2022, 3, 1), .exit = At(2022, 3, 2)}},
+             true);
     ms.ComputeStatistics(1);
     const PerfStats& s = ms.analysis.statsAll;
     ASSERT_EQ(s.annual.size(), 4u);
@@ -269,7 +218,7 @@ TEST(PeriodTables, DenseListGetsOneRowPerCalendarPeriod)
         ps.push_back({.a = (i % 3 == 0) ? -7.0 : 5.0, .entry = exit - OleDateSpan(1 / 24.0), .exit = exit});
     }
     MarketSystem ms;
-    Build(ms, 100000, ps, true);
+    BuildRun(ms, 100000, ps, true);
     ms.ComputeStatistics(1);
     const PerfStats& s = ms.analysis.statsAll;
 
@@ -322,7 +271,7 @@ TEST(PeriodTables, DenseListGetsOneRowPerCalendarPeriod)
 TEST(PeriodTables, DayCountKeepsWholeHours)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 10, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5, 12, 20)}}, true);
+    BuildRun(ms, 1000, {{.a = 10, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5, 12, 20)}}, true);
     ms.ComputeStatistics(1);
     const PerfStats& s = ms.analysis.statsAll;
     EXPECT_NEAR(s.GetMetric(73), 1.5 + 20 / 1440.0, 1e-9);
@@ -334,10 +283,10 @@ TEST(PeriodTables, DayCountKeepsWholeHours)
 TEST(PeriodTables, NonChronologicalListHasNoTables)
 {
     MarketSystem ms;
-    Build(ms, 1000,
-          {{.a = 10, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5)},
-           {.a = -5, .entry = At(2021, 3, 4), .exit = At(2021, 3, 5)}},
-          false);
+    BuildRun(ms, 1000,
+             {{.a = 10, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5)},
+              {.a = -5, .entry = At(2021, 3, 4), .exit = At(2021, 3, 5)}},
+             false);
     ms.ComputeStatistics(1);
     const PerfStats& s = ms.analysis.statsAll;
     EXPECT_TRUE(s.annual.empty());
@@ -353,10 +302,10 @@ TEST(PeriodTables, NonChronologicalListHasNoTables)
 TEST(PeriodTables, NothingBookedEmptiesEveryTable)
 {
     MarketSystem ms;
-    Build(ms, 1000,
-          {{.units = 0, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5)},
-           {.dir = -1, .units = 0, .entry = At(2021, 2, 4), .exit = At(2021, 2, 5)}},
-          true);
+    BuildRun(ms, 1000,
+             {{.units = 0, .entry = At(2021, 1, 4), .exit = At(2021, 1, 5)},
+              {.dir = -1, .units = 0, .entry = At(2021, 2, 4), .exit = At(2021, 2, 5)}},
+             true);
     ms.ComputeStatistics(1);
     for (const PerfStats* s : {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
         EXPECT_TRUE(s->annual.empty());

@@ -8,38 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "support/market_system_fixtures.h"
+
 namespace keq {
 namespace {
 
 // ---- helpers -----------------------------------------------------------------
 
-struct TradeBuilder {
-    Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& entry(double v) { t.entryPrice = v; t.hasEntryPrice = 1; return *this; }
-    TradeBuilder& exit(double v) { t.exitPrice = v; t.hasExitPrice = 1; return *this; }
-    TradeBuilder& atr(double v) { t.atr = v; t.hasAtr = 1; return *this; }
-    TradeBuilder& size(int32_t v) { t.size = v; return *this; }
-    TradeBuilder& dir(int32_t v) { t.direction = v; return *this; }
-    TradeBuilder& cf(double v) { t.currencyConv = v; return *this; }
-    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
-    TradeBuilder& enters(const OleDate& d) { t.entryDate = d; t.exitDate = d; return *this; }
-    operator Trade() const { return t; }
-};
-TradeBuilder T() { return {}; }
-
-// Stores `trades` as the system's list (identity order) and sizes the series.
-void Load(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological = 0)
-{
-    const int32_t n = static_cast<int32_t>(trades.size());
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.trades[i] = trades[i];
-    ms.sequence.chronological = chronological;
-    ms.Reset(0, 1, 1, 0, 1, n);
-}
+using test::LoadTrades;
+using test::T;
 
 // Regular trades of `pl` each, 1 unit.
 std::vector<Trade> Results(const std::vector<double>& pl)
@@ -205,7 +182,7 @@ TEST(ComputePositionSizeTest, ATradeInTheListSizesOnItsOwnPriceAndAtr)
 {
     MarketSystem ms;
     ms.analysis.vehicle = 1;
-    Load(ms, {T().pl(10).entry(50).cf(2).atr(5)});
+    LoadTrades(ms, {T().pl(10).entry(50).cf(2).atr(5)});
     int32_t error = -1;
     int32_t done = 0;
     // Entry 50 x 2 = 100: 1000 / 100.
@@ -223,7 +200,7 @@ TEST(ComputePositionSizeTest, ANonRegularTradeGetsNothing)
     MarketSystem ms;
     ms.analysis.minSizeOn = 1;
     ms.analysis.minSize = 3;
-    Load(ms, {T().pl(-50).type(TradeCostFee)});
+    LoadTrades(ms, {T().pl(-50).type(TradeCostFee)});
     int32_t error = -1;
     int32_t done = 0;
     EXPECT_EQ(ms.ComputePositionSize(0, 0, kPSFixedSize, 0, 100000, 0, 0, error, 0, 5, 0, 0, 100000, done, 0,
@@ -312,7 +289,7 @@ TEST_P(RuleInteractionTest, AdjustsBeforeLimitAndRounding)
 {
     const RuleCase& c = GetParam();
     MarketSystem ms;
-    Load(ms, Results({10, 10}));
+    LoadTrades(ms, Results({10, 10}));
     ms.streakCounts[0] = c.streak;
     c.settings(ms.analysis);
     int32_t error = -1;
@@ -366,7 +343,7 @@ protected:
         ms.analysis.ratioDelta = kDelta;
         ms.analysis.ratioInitialSize = 1;
         ms.analysis.ratioDecreaseFraction = 1;
-        Load(ms, Results({10, 10, 10}));
+        LoadTrades(ms, Results({10, 10, 10}));
     }
 
     void Start(double fraction = 1.0)
@@ -458,7 +435,7 @@ TEST(FixedRatioStartTest, ALeadingDepositDoesNotStopTrading)
     MarketSystem ms;
     ms.analysis.ratioDelta = 1000;
     ms.analysis.ratioInitialSize = 2;
-    Load(ms, {T().pl(5000).type(TradeAddWithAmount), T().pl(10), T().pl(10)});
+    LoadTrades(ms, {T().pl(5000).type(TradeAddWithAmount), T().pl(10), T().pl(10)});
     ms.InitFixedRatioState(10000);
     EXPECT_EQ(ms.ratioLevel, 2);
     EXPECT_EQ(ms.ratioUpper, 12000);
@@ -472,8 +449,8 @@ TEST(FixedRatioStartTest, TakesTheParametersOfTheFirstRegularTradeInTime)
     const OleDate jan2 = OleDate::fromParts(2020, 1, 2, 10, 0, 0);
     const OleDate jan3 = OleDate::fromParts(2020, 1, 3, 10, 0, 0);
     // Slot 0 is a fee entered first; slot 2 is entered before slot 1.
-    Load(ms, {T().pl(-5).type(TradeCostFee).enters(jan1), T().pl(10).enters(jan3), T().pl(10).enters(jan2)},
-         1);
+    LoadTrades(ms, {T().pl(-5).type(TradeCostFee).enters(jan1), T().pl(10).enters(jan3), T().pl(10).enters(jan2)},
+               1);
     ms.analysis.useSlidingWindow = 1;
     ms.analysis.slidingInSample = 1;
     OptimData& wf = ms.analysis.optimWalkForward[kPSFixedRatio];
@@ -506,7 +483,7 @@ Params ParamsOf(const MarketSystem& ms, int32_t p, int32_t method)
 TEST(GetPSParametersTest, UserValuesOfTheMethod)
 {
     MarketSystem ms;
-    Load(ms, Results({10}));
+    LoadTrades(ms, Results({10}));
     ms.analysis.ratioDelta = 1500;
     ms.analysis.ratioInitialSize = 2;
     ms.analysis.ratioDecreaseFraction = 0.5;
@@ -530,7 +507,7 @@ TEST(GetPSParametersTest, UserValuesOfTheMethod)
 TEST(GetPSParametersTest, NonRegularTradesAreSkipped)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(100).type(TradeAddWithAmount)});
+    LoadTrades(ms, {T().pl(100).type(TradeAddWithAmount)});
     const Params r = ParamsOf(ms, 0, kPSFixedSize);
     EXPECT_EQ(r.skip, 1);
     EXPECT_EQ(r.p1, 0);
@@ -541,7 +518,7 @@ TEST(GetPSParametersTest, NonRegularTradesAreSkipped)
 TEST(GetPSParametersTest, AllTradesOptimumOnlyWithAResult)
 {
     MarketSystem ms;
-    Load(ms, Results({10}));
+    LoadTrades(ms, Results({10}));
     ms.analysis.useOptimum = 1;
     OptimData& opt = ms.analysis.optimAllTrades[kPSFixedRatio];
     opt.optimalParameter = 2500;
@@ -561,7 +538,7 @@ class SlidingWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Load(ms, Results({1, 2, 3, 4, 5}));
+        LoadTrades(ms, Results({1, 2, 3, 4, 5}));
         ms.analysis.useSlidingWindow = 1;
         ms.analysis.useOptimum = 1;  // the sliding window wins
         ms.analysis.riskPercent = 2;
@@ -715,7 +692,7 @@ TEST(LimitPositionSizeTest, RoundsToWholeUnits)
 TEST(LimitPositionSizeTest, OpenPositionsLimit)
 {
     MarketSystem ms;
-    Load(ms, Results({1, 2, 3, 4}));
+    LoadTrades(ms, Results({1, 2, 3, 4}));
     ms.analysis.openPositionLimitOn = 1;
     ms.analysis.maxOpenPositions = 3;
     ms.openPositions = 2;
@@ -752,7 +729,7 @@ TEST(LimitPositionSizeTest, ATradeInTheListUsesItsOwnPrice)
     MarketSystem ms;
     ms.analysis.vehicle = 1;
     ms.analysis.minMarginPercent = 100;
-    Load(ms, {T().pl(1).entry(40).cf(0.5)});
+    LoadTrades(ms, {T().pl(1).entry(40).cf(0.5)});
     const Limited r = Limit(ms, 0, 1000, 500, 999);
     EXPECT_EQ(r.marginPerUnit, 20);
     EXPECT_EQ(r.units, 50);
@@ -765,7 +742,7 @@ TEST(CalcLargestLossTest, WorstGrossLossPerUnitOfRegularTrades)
 {
     MarketSystem ms;
     ms.analysis.commission = 100;  // gross: costs play no part
-    Load(ms, {T().pl(-1000).size(2), T().pl(-300), T().pl(800), T().pl(-5000).type(TradeCostFee)});
+    LoadTrades(ms, {T().pl(-1000).size(2), T().pl(-300), T().pl(800), T().pl(-5000).type(TradeCostFee)});
     ms.CalcLargestLoss();
     EXPECT_EQ(ms.largestLossPerUnit, 500);
     ms.analysis.roundLots = 1;
@@ -773,7 +750,7 @@ TEST(CalcLargestLossTest, WorstGrossLossPerUnitOfRegularTrades)
     ms.CalcLargestLoss();
     EXPECT_EQ(ms.largestLossPerUnit, 5000);
 
-    Load(ms, Results({10, 0, 20}));
+    LoadTrades(ms, Results({10, 0, 20}));
     ms.CalcLargestLoss();
     EXPECT_EQ(ms.largestLossPerUnit, 0);
 }
@@ -785,7 +762,7 @@ TEST(KellyAndOptimalFTest, PublishedExample)
 {
     MarketSystem ms;
     ms.analysis.psMethod = kPSFixedRisk;
-    Load(ms, Results({9, 18, 7, 1, 10, -5, -3, -17, -7}));
+    LoadTrades(ms, Results({9, 18, 7, 1, 10, -5, -3, -17, -7}));
     ms.CalcKellyAndOptimalF();
     EXPECT_DOUBLE_EQ(ms.analysis.optimalF, 23.6747);
     EXPECT_DOUBLE_EQ(ms.analysis.kellyF, 16.0493);
@@ -800,7 +777,7 @@ TEST(KellyAndOptimalFTest, TwoOutcomeSystemAgreesWithKelly)
     // the drawdown (1100 -> 1020) but not in the trade statistics.
     MarketSystem ms;
     ms.analysis.startingEquity = 1000;
-    Load(ms, {T().pl(100), T().pl(-50).type(TradeCostFee), T().pl(-30)});
+    LoadTrades(ms, {T().pl(100), T().pl(-50).type(TradeCostFee), T().pl(-30)});
     ms.CalcKellyAndOptimalF();
     EXPECT_DOUBLE_EQ(ms.analysis.kellyF, 35.0);
     EXPECT_NEAR(ms.analysis.optimalF, 35.0, 0.03);
@@ -812,7 +789,7 @@ TEST(KellyAndOptimalFTest, ALosingSystemGetsNoKellySize)
     // W = 0.2, R = 1: Kelly = -60 %, which must not become +60 %.
     MarketSystem ms;
     ms.analysis.kellyF = 12;
-    Load(ms, Results({10, -10, -10, -10, -10}));
+    LoadTrades(ms, Results({10, -10, -10, -10, -10}));
     ms.CalcKellyAndOptimalF();
     EXPECT_EQ(ms.analysis.kellyF, 0.0);
 }
@@ -820,12 +797,12 @@ TEST(KellyAndOptimalFTest, ALosingSystemGetsNoKellySize)
 TEST(KellyAndOptimalFTest, WithoutLossesAndWithoutTrades)
 {
     MarketSystem ms;
-    Load(ms, Results({10, 20}));
+    LoadTrades(ms, Results({10, 20}));
     ms.CalcKellyAndOptimalF();
     EXPECT_EQ(ms.analysis.kellyF, 100.0);  // R = 100, W = 1
     EXPECT_EQ(ms.analysis.optimalF, 100.0);
 
-    Load(ms, {T().pl(1000).type(TradeAddWithAmount)});
+    LoadTrades(ms, {T().pl(1000).type(TradeAddWithAmount)});
     ms.CalcKellyAndOptimalF();
     EXPECT_EQ(ms.analysis.kellyF, 0.0);
     EXPECT_EQ(ms.analysis.optimalF, 0.0);
@@ -840,7 +817,7 @@ TEST(KellyAndOptimalFTest, EachTradeIsNetOfCostsByItsOwnSource)
     ms.analysis.plFromPrices = 1;
     ms.analysis.pricesIncludeSlippage = 1;
     ms.analysis.slippage = 5;
-    Load(ms, {T().entry(100).exit(150).dir(1), T().pl(-20)});
+    LoadTrades(ms, {T().entry(100).exit(150).dir(1), T().pl(-20)});
     ms.CalcKellyAndOptimalF();
     EXPECT_DOUBLE_EQ(ms.analysis.kellyF, 25.0);
 }
@@ -855,7 +832,7 @@ TEST(KellyAndOptimalFTest, LongListsBeyondTheRangeOfAProduct)
         pl.push_back(-50);
     }
     MarketSystem ms;
-    Load(ms, Results(pl));
+    LoadTrades(ms, Results(pl));
     ms.CalcKellyAndOptimalF();
     EXPECT_NEAR(ms.analysis.optimalF, 25.0, 0.05);
 }
@@ -867,7 +844,7 @@ TEST(KellyAndOptimalFTest, WinsFarBeyondTheLargestLoss)
     std::vector<double> pl(40, 1e25);
     pl.push_back(-1);
     MarketSystem ms;
-    Load(ms, Results(pl));
+    LoadTrades(ms, Results(pl));
     ms.CalcKellyAndOptimalF();
     EXPECT_NEAR(ms.analysis.optimalF, 100.0 * 40.0 / 41.0, 0.05);
 }
@@ -876,7 +853,7 @@ TEST(SetDefaultStartingEquityTest, MarginAndDrawdownOfTheLargestTrade)
 {
     MarketSystem ms;
     ms.analysis.initialMargin = 5000;
-    Load(ms, {T().pl(10).size(2), T().pl(-10).size(3)});
+    LoadTrades(ms, {T().pl(10).size(2), T().pl(-10).size(3)});
     ms.maxDrawdownPerUnit = 1234.5;
     ms.SetDefaultStartingEquity();
     EXPECT_EQ(ms.analysis.startingEquity, 18704);  // ceil(6234.5 x 3)
@@ -889,7 +866,7 @@ TEST(SetDefaultStartingEquityTest, StocksUseTheHighestEntryPrice)
     ms.analysis.vehicle = 1;
     ms.analysis.minMarginPercent = 50;
     ms.analysis.defaultSize = 100;
-    Load(ms, {T().pl(10).entry(80), T().pl(10).entry(100).cf(0.5)});
+    LoadTrades(ms, {T().pl(10).entry(80), T().pl(10).entry(100).cf(0.5)});
     ms.maxDrawdownPerUnit = 10;
     ms.SetDefaultStartingEquity();
     EXPECT_EQ(ms.analysis.startingEquity, 5000);  // (40 + 10) x 100
@@ -900,7 +877,7 @@ TEST(SetDefaultStartingEquityTest, KeepsAGivenEquityAndNeedsTrades)
     MarketSystem ms;
     ms.analysis.initialMargin = 5000;
     ms.analysis.startingEquity = 25000;
-    Load(ms, Results({10}));
+    LoadTrades(ms, Results({10}));
     ms.SetDefaultStartingEquity();
     EXPECT_EQ(ms.analysis.startingEquity, 25000);
 
@@ -944,7 +921,7 @@ class NextTradeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Load(ms, {T().pl(-10).entry(100), T().pl(-10).entry(100), T().pl(-10).entry(100)});
+        LoadTrades(ms, {T().pl(-10).entry(100), T().pl(-10).entry(100), T().pl(-10).entry(100)});
         ms.streakCounts = {-1, -2, -3};
         ms.analysis.dependRules.type = kDependAddUnitsAfterLoss;
         ms.analysis.dependRules.addLossCount = 2;

@@ -3,33 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "platform/archive.h"
+#include "support/byte_builder.h"
 
 namespace keq {
 namespace {
 
-// Little-endian byte builder for fixtures written by hand.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& i(int32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& d(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; ++k)
-            b.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-        return *this;
-    }
-};
+using test::Bytes;
 
 template <class Block>
 std::vector<uint8_t> Store(Block block) {

@@ -3,93 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <span>
 #include <vector>
+
+#include "support/market_system_fixtures.h"
 
 namespace keq {
 namespace {
 
 OleDate Day(int y, int m, int d, int h = 0) { return OleDate::fromParts(y, m, d, h, 0, 0); }
 
-// One position as the equity run leaves it, plus the trade data behind it.
-struct Pos {
-    int dir = 1;
-    int type = TradeRegular;
-    int units = 1;
-    double a = 0.0;             // net result of the run
-    OleDate entry = OleDate();
-    OleDate exit = OleDate();
-    double netRisk = 0.0;
-    double margin = 0.0;        // all open positions after the entry
-    double value = 0.0;
-    int open = 0;
-    double comm = 0.0;
-    double slip = 0.0;
-    double entryEquity = -1.0;  // < 0: the curve point before the position
-    double pl = 0.0;            // trade data (risk of ruin)
-    int size = 0;
-};
-
-// Stores the trades (identity order), then the series a run would leave:
-// equity curve = E plus the running sum of the results, point dates from
-// the list.
-void Build(MarketSystem& ms, double startEquity, const std::vector<Pos>& ps, bool chronological)
-{
-    const int32_t n = static_cast<int32_t>(ps.size());
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i) {
-        Trade t;
-        t.direction = ps[i].dir;
-        t.tradeType = ps[i].type;
-        t.entryDate = ps[i].entry;
-        t.exitDate = ps[i].exit;
-        t.profitLoss = ps[i].pl;
-        t.hasProfitLoss = 1;
-        t.size = ps[i].size;
-        ms.sequence.trades[i] = t;
-    }
-    ms.sequence.chronological = chronological ? 1 : 0;
-    ms.Reset(0, 1, 1, 0, 1, n);
-    ms.analysis.startingEquity = startEquity;
-    if (n == 0)
-        return;
-    ms.pointCount = n + 1;
-    double e = startEquity;
-    ms.equityCurve[0] = e;
-    for (int32_t i = 0; i < n; ++i) {
-        const Pos& p = ps[i];
-        ms.tradeUnits[i] = p.units;
-        ms.tradeNetProfits[i] = p.a;
-        ms.tradeNetRisks[i] = p.netRisk;
-        ms.totalMargins[i] = p.margin;
-        ms.totalPositionValues[i] = p.value;
-        ms.openPositionCounts[i] = p.open;
-        ms.tradeCommissions[i] = p.comm;
-        ms.tradeSlippages[i] = p.slip;
-        ms.entryEquities[i] = p.entryEquity < 0.0 ? e : p.entryEquity;
-        e += p.a;
-        ms.equityCurve[i + 1] = e;
-    }
-    ms.sequence.GetExitDates(std::span<OleDate>(ms.pointDates));
-}
-
-double Mean(const std::vector<double>& x)
-{
-    double s = 0.0;
-    for (double v : x) s += v;
-    return x.empty() ? 0.0 : s / x.size();
-}
-
-double SampleSd(const std::vector<double>& x)
-{
-    if (x.size() < 2) return 0.0;
-    const double m = Mean(x);
-    double s = 0.0;
-    for (double v : x) s += (v - m) * (v - m);
-    return std::sqrt(s / (x.size() - 1));
-}
+using Pos = test::RunPosition;
+using test::BuildRun;
+using test::Mean;
+using test::SampleSd;
 
 struct Expect {
     int id;
@@ -140,7 +66,7 @@ protected:
                  .pl = 800, .size = 2};
         ps[6] = {.dir = 0, .type = TradeCostFee, .units = 0, .a = -100, .entry = Day(2021, 3, 2),
                  .exit = Day(2021, 3, 3), .pl = -100};
-        Build(ms, 10000, ps, true);
+        BuildRun(ms, 10000, ps, true);
         ms.ComputeStatistics(1);
     }
     MarketSystem ms;
@@ -263,7 +189,7 @@ TEST_F(HandWorked, WithoutSidesOnlyTheAllTradesRecordIsFilled)
 TEST(Statistics, EmptyOrderLeavesResetRecords)
 {
     MarketSystem ms;
-    Build(ms, 1000, {}, true);
+    BuildRun(ms, 1000, {}, true);
     ms.ComputeStatistics(1);
     for (const PerfStats* s : {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
         ASSERT_EQ(s->values.size(), 105u);
@@ -275,7 +201,7 @@ TEST(Statistics, EmptyOrderLeavesResetRecords)
 TEST(Statistics, AllPositiveRunGivesTheNoLossRatios)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 10, .pl = 10}, {.a = 20, .pl = 20}, {.a = 30, .pl = 30}}, false);
+    BuildRun(ms, 1000, {{.a = 10, .pl = 10}, {.a = 20, .pl = 20}, {.a = 30, .pl = 30}}, false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {
         {3, 100}, {26, 100}, {27, 100}, {85, 100}, {22, 0}, {35, 0}, {41, 0}, {52, 100}, {53, 100},
@@ -300,7 +226,7 @@ TEST(Statistics, PessimisticReturnRatioNeedsDiscountedWins)
     };
     for (const Case& c : cases) {
         MarketSystem ms;
-        Build(ms, 1000, c.ps, false);
+        BuildRun(ms, 1000, c.ps, false);
         ms.ComputeStatistics(1);
         EXPECT_NEAR(ms.analysis.statsAll.GetMetric(85), c.prr, 1e-12) << c.name;
     }
@@ -309,11 +235,11 @@ TEST(Statistics, PessimisticReturnRatioNeedsDiscountedWins)
 TEST(Statistics, CostAndAdditionEntries)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 100},
-                     {.dir = 0, .type = TradeCostFee, .units = 0, .a = -100},
-                     {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = 500},
-                     {.dir = 0, .type = TradeAddWithPercent, .units = 0, .a = -200}},
-          false);
+    BuildRun(ms, 1000, {{.a = 100},
+                        {.dir = 0, .type = TradeCostFee, .units = 0, .a = -100},
+                        {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = 500},
+                        {.dir = 0, .type = TradeAddWithPercent, .units = 0, .a = -200}},
+             false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {
         {1, 100}, {2, -100}, {0, 0}, {10, 1}, {8, 1}, {9, 0}, {82, 500}, {83, -200}, {6, 1300},
@@ -328,8 +254,8 @@ TEST(Statistics, CostAndAdditionEntries)
 TEST(Statistics, WithdrawalAtAPeakOpensNoDrawdown)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 100}, {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = -300}, {.a = 50}},
-          false);
+    BuildRun(ms, 1000, {{.a = 100}, {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = -300}, {.a = 50}},
+             false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {{35, 0}, {41, 0}, {0, 150}, {83, -300}, {5, 800}}, "all");
 }
@@ -338,9 +264,9 @@ TEST(Statistics, StreaksSkipUntakenTradesAndBreakOnZero)
 {
     MarketSystem ms;
     // win, skipped loss, win, zero, loss, loss, skipped, loss, win
-    Build(ms, 1000, {{.a = 10}, {.units = 0, .a = -5}, {.a = 10}, {.a = 0}, {.a = -10}, {.a = -10},
-                     {.units = 0}, {.a = -10}, {.a = 10}},
-          false);
+    BuildRun(ms, 1000, {{.a = 10}, {.units = 0, .a = -5}, {.a = 10}, {.a = 0}, {.a = -10}, {.a = -10},
+                        {.units = 0}, {.a = -10}, {.a = 10}},
+             false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {
         {25, 2}, {24, 3}, {8, 3}, {9, 4}, {10, 9}, {2, -35}, {11, 3 * 100.0 / 7},
@@ -352,7 +278,7 @@ TEST(Statistics, TradePercentIsRelativeToTheCurvePointBeforeTheTrade)
     MarketSystem ms;
     // Overlapping trades: the second was entered at 1000, before the first
     // closed at 1200.
-    Build(ms, 1000, {{.a = 200, .netRisk = -100}, {.a = -60, .netRisk = -100, .entryEquity = 1000}}, false);
+    BuildRun(ms, 1000, {{.a = 200, .netRisk = -100}, {.a = -60, .netRisk = -100, .entryEquity = 1000}}, false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {
         {20, -5}, {19, -5}, {14, 20}, {94, 10}, {93, 10},
@@ -362,7 +288,7 @@ TEST(Statistics, TradePercentIsRelativeToTheCurvePointBeforeTheTrade)
 TEST(Statistics, OneRiskTradeHasNoRMultipleSpread)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 30, .netRisk = -10}, {.a = -5}}, false);
+    BuildRun(ms, 1000, {{.a = 30, .netRisk = -10}, {.a = -5}}, false);
     ms.ComputeStatistics(1);
     CheckMetrics(ms.analysis.statsAll, {{88, 3}, {89, 0}, {91, 0}, {90, 3}, {86, 3}, {87, 0}}, "all");
 }
@@ -372,10 +298,10 @@ TEST(Statistics, OneRiskTradeHasNoRMultipleSpread)
 TEST(Statistics, NonChronologicalListUsesNoDates)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.a = 100, .entry = Day(2020, 1, 1), .exit = Day(2020, 2, 1), .netRisk = -50, .margin = 10,
-                      .value = 500},
-                     {.a = -50, .entry = Day(2020, 3, 1), .exit = Day(2020, 6, 1)}},
-          false);
+    BuildRun(ms, 1000, {{.a = 100, .entry = Day(2020, 1, 1), .exit = Day(2020, 2, 1), .netRisk = -50, .margin = 10,
+                         .value = 500},
+                        {.a = -50, .entry = Day(2020, 3, 1), .exit = Day(2020, 6, 1)}},
+             false);
     ms.ComputeStatistics(1);
     const PerfStats& s = ms.analysis.statsAll;
     for (int id : {47, 48, 49, 50, 51, 54, 55, 57, 58, 59, 60, 61, 62, 63, 64, 65, 71, 72, 73, 74, 75, 76, 77,
@@ -395,10 +321,10 @@ TEST(SideEquity, SameMomentExitsAreOneChange)
 {
     MarketSystem ms;
     const OleDate t = Day(2022, 5, 2);
-    Build(ms, 1000, {{.a = -100, .entry = Day(2022, 5, 1), .exit = t},
-                     {.a = 300, .entry = Day(2022, 5, 1, 6), .exit = t},
-                     {.a = -50, .entry = Day(2022, 5, 3), .exit = Day(2022, 5, 4)}},
-          true);
+    BuildRun(ms, 1000, {{.a = -100, .entry = Day(2022, 5, 1), .exit = t},
+                        {.a = 300, .entry = Day(2022, 5, 1, 6), .exit = t},
+                        {.a = -50, .entry = Day(2022, 5, 3), .exit = Day(2022, 5, 4)}},
+             true);
     ms.ComputeStatistics(1);
     // Without the merge the long side would show a drawdown of 100.
     CheckMetrics(ms.analysis.statsLong, {{0, 150}, {35, 50}, {36, 50 * 100.0 / 1200}, {41, 1}}, "long");
@@ -433,7 +359,7 @@ TEST(SideEquity, AnUntakenSameSideExitDoesNotHoldTheAmount)
     };
     for (const Case& c : cases) {
         MarketSystem ms;
-        Build(ms, 1000, c.ps, true);
+        BuildRun(ms, 1000, c.ps, true);
         ms.ComputeStatistics(1);
         const PerfStats& l = ms.analysis.statsLong;
         EXPECT_NEAR(l.GetMetric(0), c.net, 1e-9) << c.name;
@@ -445,7 +371,7 @@ TEST(SideEquity, AnUntakenSameSideExitDoesNotHoldTheAmount)
 TEST(SideEquity, DirectionZeroSelectsNoSide)
 {
     MarketSystem ms;
-    Build(ms, 1000, {{.dir = 0, .a = 10}, {.dir = 0, .a = -5}}, false);
+    BuildRun(ms, 1000, {{.dir = 0, .a = 10}, {.dir = 0, .a = -5}}, false);
     ms.ComputeStatistics(1);
     for (const PerfStats* s : {&ms.analysis.statsLong, &ms.analysis.statsShort}) {
         EXPECT_EQ(s->hasTrades, 0);
@@ -507,7 +433,7 @@ TEST(RiskOfRuin, Cases)
     };
     for (const Case& c : cases) {
         MarketSystem ms;
-        Build(ms, c.startEquity, c.ps, false);
+        BuildRun(ms, c.startEquity, c.ps, false);
         EXPECT_NEAR(ms.CalcRiskOfRuin(c.direction), c.expected, 1e-9 * std::max(1.0, c.expected)) << c.name;
     }
 }
@@ -515,7 +441,7 @@ TEST(RiskOfRuin, Cases)
 TEST(RiskOfRuin, PerTradeCostsAreSpreadOverTheUnits)
 {
     MarketSystem ms;
-    Build(ms, 500, {{.pl = 400, .size = 4}, {.pl = -300, .size = 2}}, false);
+    BuildRun(ms, 500, {{.pl = 400, .size = 4}, {.pl = -300, .size = 2}}, false);
     ms.analysis.commission = 20;
     ms.analysis.commissionPerTrade = 1;
     EXPECT_NEAR(ms.CalcRiskOfRuin(0), RiskOfRuin({(400 - 20) / 4.0, (-300 - 20) / 2.0}, 500), 1e-9);

@@ -6,39 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "support/market_system_fixtures.h"
+
 namespace keq {
 namespace {
 
 // ---- helpers -----------------------------------------------------------------
 
-struct TradeBuilder {
-    Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& risk(double v) { t.risk = v; t.hasRisk = 1; return *this; }
-    TradeBuilder& entry(double v) { t.entryPrice = v; t.hasEntryPrice = 1; return *this; }
-    TradeBuilder& exit(double v) { t.exitPrice = v; t.hasExitPrice = 1; return *this; }
-    TradeBuilder& stop(double v) { t.stopPrice = v; t.hasStopPrice = 1; return *this; }
-    TradeBuilder& size(int32_t v) { t.size = v; return *this; }
-    TradeBuilder& dir(int32_t v) { t.direction = v; return *this; }
-    TradeBuilder& cf(double v) { t.currencyConv = v; return *this; }
-    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
-    TradeBuilder& dates(const OleDate& in, const OleDate& out) { t.entryDate = in; t.exitDate = out; return *this; }
-    operator Trade() const { return t; }
-};
-TradeBuilder T() { return {}; }
-
-// Stores `trades` as the system's list (identity order) and sizes the series.
-void Load(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological = 0)
-{
-    const int32_t n = static_cast<int32_t>(trades.size());
-    ms.sequence.Resize(0, 0, n);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    for (int32_t i = 0; i < n; ++i)
-        ms.sequence.trades[i] = trades[i];
-    ms.sequence.chronological = chronological;
-    ms.Reset(0, 1, 1, 0, 1, n);
-}
+using test::LoadTrades;
+using test::T;
 
 struct Result {
     double profit = 0, risk = 0, profitPerUnit = 0, riskPerUnit = 0;
@@ -148,7 +124,7 @@ TEST(ComputeTradeResultTest, HandWorkedCases)
         SCOPED_TRACE(c.name);
         MarketSystem ms;
         c.settings(ms.analysis);
-        Load(ms, {c.trade});
+        LoadTrades(ms, {c.trade});
         const Result r = Compute(ms, 0, c.equity);
         const Result& e = c.expected;
         EXPECT_DOUBLE_EQ(r.profit, e.profit);
@@ -167,7 +143,7 @@ TEST(ComputeTradeResultTest, HandWorkedCases)
 TEST(ComputeTradeResultTest, ReadsThePositionsTradeThroughTheOrder)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(10).size(1), T().pl(20).size(1), T().pl(30).size(1)});
+    LoadTrades(ms, {T().pl(10).size(1), T().pl(20).size(1), T().pl(30).size(1)});
     ms.sequence.order = {2, 0, 1};
     EXPECT_EQ(Compute(ms, 0).profit, 30.0);
     EXPECT_EQ(Compute(ms, 2).profit, 20.0);
@@ -184,7 +160,7 @@ TEST(ComputeTradeResultTest, ReadsThePositionsTradeThroughTheOrder)
 TEST(ComputeTradeResultTest, GivenRiskBeyondTheRiskEntriesIsNotRead)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(10).size(2).risk(40), T().pl(10).size(2).risk(40)});
+    LoadTrades(ms, {T().pl(10).size(2).risk(40), T().pl(10).size(2).risk(40)});
     ms.sequence.riskCount = 1;
     EXPECT_EQ(Compute(ms, 0).riskPerUnit, 20.0);
     const Result beyond = Compute(ms, 1);
@@ -199,7 +175,7 @@ TEST(ComputeTradeResultTest, PercentInputsComeFromTheCaches)
     ms.analysis.vehicle = 1;
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.plInPercent = 1;
-    Load(ms, {T().pl(10).entry(50).risk(2), T().pl(4), T().pl(4)});
+    LoadTrades(ms, {T().pl(10).entry(50).risk(2), T().pl(4), T().pl(4)});
 
     const Result first = Compute(ms, 0);
     EXPECT_EQ(ms.cachesValid, 1);
@@ -277,7 +253,7 @@ TEST(NetTradeProfitTest, CommissionAndSlippage)
         SCOPED_TRACE(c.name);
         MarketSystem ms;
         c.settings(ms.analysis);
-        Load(ms, {T().pl(1).entry(50)});
+        LoadTrades(ms, {T().pl(1).entry(50)});
         double slippage = -1, commission = -1;
         const double net = ms.NetTradeProfit(0, c.units, c.perUnit, c.fromPrices, 0.0, 0, slippage, commission);
         EXPECT_DOUBLE_EQ(net, c.net);
@@ -294,7 +270,7 @@ TEST(NetTradeProfitTest, PercentCostsNeedAPrice)
     ms.analysis.commission = 1.0;
     ms.analysis.commissionIsPercent = 3;
     ms.analysis.slippage = 10.0;   // an amount per share
-    Load(ms, {T().pl(100).size(10)});
+    LoadTrades(ms, {T().pl(100).size(10)});
     double slippage = 0, commission = 0;
     EXPECT_DOUBLE_EQ(ms.NetTradeProfit(0, 10, 10.0, 0, 0.0, 0, slippage, commission), 0.0);
     EXPECT_EQ(commission, 0.0);
@@ -311,7 +287,7 @@ TEST(NetTradeProfitTest, SpecialEntriesBookTheirAmount)
         MarketSystem ms;
         ms.analysis.commission = 5.0;
         ms.analysis.slippage = 5.0;
-        Load(ms, {T().pl(-25).entry(10).type(type)});
+        LoadTrades(ms, {T().pl(-25).entry(10).type(type)});
         double slippage = -1, commission = -1;
         EXPECT_EQ(ms.NetTradeProfit(0, 8, -25.0, 0, 0.0, 0, slippage, commission), -25.0);
         EXPECT_EQ(commission, 0.0);
@@ -328,7 +304,7 @@ TEST(NetTradeProfitTest, NextTradeIsARegularTradeAtTheGivenPrice)
     ms.analysis.commission = 0.5;
     ms.analysis.commissionIsPercent = 3;
     ms.analysis.commissionSides = 2;
-    Load(ms, {T().pl(-25).type(TradeCostFee), T().pl(10).entry(80).size(1)});
+    LoadTrades(ms, {T().pl(-25).type(TradeCostFee), T().pl(10).entry(80).size(1)});
     double slippage = 0, commission = 0;
     ms.NetTradeProfit(2, 100, 0.0, 1, 40.0, 1, slippage, commission);
     EXPECT_DOUBLE_EQ(commission, 40.0);
@@ -342,7 +318,7 @@ TEST(NetTradeProfitTest, NextTradeIsARegularTradeAtTheGivenPrice)
 TEST(SetTradeRiskTest, StoresTheRiskOfAllUnits)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(100).size(4), T().pl(50), T().pl(20).size(2).risk(9)});
+    LoadTrades(ms, {T().pl(100).size(4), T().pl(50), T().pl(20).size(2).risk(9)});
     ms.analysis.defaultSize = 0;
     ms.sequence.order = {2, 0, 1};
 
@@ -367,7 +343,7 @@ TEST(SetTradeRiskTest, StoresTheRiskOfAllUnits)
 TEST(SetTradeRiskTest, RiskBeyondTheRiskEntriesIsRead)
 {
     MarketSystem ms;
-    Load(ms, {T().pl(100).size(2), T().pl(50).size(2), T().pl(20).size(2)});
+    LoadTrades(ms, {T().pl(100).size(2), T().pl(50).size(2), T().pl(20).size(2)});
     ms.sequence.riskCount = 1;   // as a deletion leaves it
     ms.SetTradeRisk(2, 15.0);
     EXPECT_EQ(ms.sequence.riskCount, 3);
@@ -381,7 +357,7 @@ TEST(SetTradeRiskTest, PercentCachesFollowTheNewRisk)
     MarketSystem ms;
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.plInPercent = 1;
-    Load(ms, {T().pl(5).size(2)});
+    LoadTrades(ms, {T().pl(5).size(2)});
     ms.SetTradeRisk(0, 1.0);    // 2 units: 2 % of equity
     EXPECT_EQ(ms.sequence.trades[0].risk, 2.0);
     EXPECT_DOUBLE_EQ(Compute(ms, 0).risk, 200.0);
@@ -400,7 +376,7 @@ protected:
             trades.push_back(T().pl(100).size(1).dates(in, out));
             in = out;
         }
-        Load(ms, trades, 1);
+        LoadTrades(ms, trades, 1);
         ms.analysis.withdrawalsOn = 1;
         ms.analysis.withdrawalAmount = 250.0;
         ms.analysis.withdrawalIsAmount = 1;

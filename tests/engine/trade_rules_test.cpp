@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,6 +105,14 @@ const DependCase kDependCases[] = {
     {"9 a short loss streak keeps", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 1; }), 0, 2, 8, 2, 2, 0, 2},
     {"last exit at n: no rule", Rule(1), 0, 6, 8, 0, 0, 0, 0},
     {"negative last exit: no rule", Rule(2), 0, -1, 8, 0, 0, 0, 0},
+    // Counts come from the document unchecked: extreme values must neither
+    // overflow nor wrap the added units (a count below 0 asks for no loss,
+    // so every streak meets it).
+    {"4 with the lowest count and window", Rule(4, [](DependRules& d) { d.skipLossCount = INT32_MIN; d.skipLossTrades = INT32_MIN; }), 0, 4, 8, 0, 0, 0, 0},
+    {"7 with the lowest count", Rule(7, [](DependRules& d) { d.unitsLossCount = INT32_MIN; d.unitsLossChange = 2; }), 0, 4, 8, 0, 2, 0, 0},
+    {"8 with the lowest count", Rule(8, [](DependRules& d) { d.pctLossCount = INT32_MIN; d.pctLossChange = 50; }), 0, 4, 8, 0, 4, 0, 0},
+    {"9 huge step saturates", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = INT32_MAX; }), 0, 3, 8, INT32_MAX, INT32_MAX, 0, INT32_MAX},
+    {"9 lowest count always raises", Rule(9, [](DependRules& d) { d.addLossCount = INT32_MIN; d.addLossUnits = 1; }), 0, 3, 8, 2, 3, 0, 3},
     // A second loss rule runs after the first and its adjustment wins.
     {"5 + 9: rule 9's 0 replaces rule 5",
      Rule(5, [](DependRules& d) { d.unitsWinCount = 1; d.unitsWinChange = 4; d.lossType = 9; d.addLossCount = 2; d.addLossUnits = 1; }),

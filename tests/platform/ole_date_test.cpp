@@ -10,6 +10,21 @@ namespace {
 
 constexpr double kSecond = 1.0 / 86400.0;
 
+// Whether `d` splits into these calendar fields, and this weekday unless
+// it is -1.
+::testing::AssertionResult HasParts(const OleDate& d, int year, int month, int day, int hour, int minute,
+                                    int second, int dayOfWeek = -1) {
+    DateParts p;
+    if (!d.parts(p))
+        return ::testing::AssertionFailure() << "no calendar parts";
+    if (p.year != year || p.month != month || p.day != day || p.hour != hour || p.minute != minute ||
+        p.second != second || (dayOfWeek != -1 && p.dayOfWeek != dayOfWeek))
+        return ::testing::AssertionFailure() << "got " << p.year << '-' << p.month << '-' << p.day << ' '
+                                             << p.hour << ':' << p.minute << ':' << p.second << " weekday "
+                                             << p.dayOfWeek;
+    return ::testing::AssertionSuccess();
+}
+
 struct PinnedDate {
     double value;
     int year, month, day, hour, minute, second, dayOfWeek;
@@ -38,15 +53,7 @@ TEST(OleDate, PinnedValuesGiveTheFrameworkCalendarParts) {
         SCOPED_TRACE(c.value);
         const OleDate d(c.value);
         ASSERT_TRUE(d.isValid());
-        DateParts p;
-        ASSERT_TRUE(d.parts(p));
-        EXPECT_EQ(p.year, c.year);
-        EXPECT_EQ(p.month, c.month);
-        EXPECT_EQ(p.day, c.day);
-        EXPECT_EQ(p.hour, c.hour);
-        EXPECT_EQ(p.minute, c.minute);
-        EXPECT_EQ(p.second, c.second);
-        EXPECT_EQ(p.dayOfWeek, c.dayOfWeek);
+        EXPECT_TRUE(HasParts(d, c.year, c.month, c.day, c.hour, c.minute, c.second, c.dayOfWeek));
         EXPECT_EQ(d.year(), c.year);
         EXPECT_EQ(d.dayOfWeek(), c.dayOfWeek);
 
@@ -99,14 +106,7 @@ TEST(OleDate, PartsAreTakenAfterRoundingToTheNearestSecond) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        DateParts p;
-        ASSERT_TRUE(OleDate(c.value).parts(p));
-        EXPECT_EQ(p.year, c.year);
-        EXPECT_EQ(p.month, c.month);
-        EXPECT_EQ(p.day, c.day);
-        EXPECT_EQ(p.hour, c.hour);
-        EXPECT_EQ(p.minute, c.minute);
-        EXPECT_EQ(p.second, c.second);
+        EXPECT_TRUE(HasParts(OleDate(c.value), c.year, c.month, c.day, c.hour, c.minute, c.second));
     }
 }
 
@@ -175,14 +175,7 @@ TEST(OleDate, FromPartsChecksEveryField) {
         const OleDate d = OleDate::fromParts(c.y, c.mo, c.d, c.h, c.mi, c.s);
         EXPECT_EQ(d.isValid(), c.valid);
         if (c.valid) {
-            DateParts p;
-            ASSERT_TRUE(d.parts(p));
-            EXPECT_EQ(p.year, c.y);
-            EXPECT_EQ(p.month, c.mo);
-            EXPECT_EQ(p.day, c.d);
-            EXPECT_EQ(p.hour, c.h);
-            EXPECT_EQ(p.minute, c.mi);
-            EXPECT_EQ(p.second, c.s);
+            EXPECT_TRUE(HasParts(d, c.y, c.mo, c.d, c.h, c.mi, c.s));
         } else {
             EXPECT_EQ(d.status(), OleDate::Status::Invalid);
         }

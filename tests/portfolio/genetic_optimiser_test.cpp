@@ -19,7 +19,7 @@ namespace keq {
 namespace {
 
 using test::BuildPortfolio;
-using test::MemberSpec;
+using test::MemberPlan;
 
 uint32_t PhaseSeed(int32_t phase, int32_t worker)
 {
@@ -45,19 +45,19 @@ class GeneticOptimiserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<MemberSpec> specs(3);
-        specs[0].method = kPSFixedRisk;
-        specs[0].p1 = 1;
-        specs[0].lossEvery = 0;
-        specs[0].tradeSizeLimit = 20;
-        specs[1].method = kPSFixedRisk;
-        specs[1].p1 = 1;
-        specs[1].lossEvery = 1;
-        specs[1].tradeSizeLimit = 20;
-        specs[1].risk = 20000;
-        specs[2].method = kPSNone;
-        specs[2].lossEvery = 3;
-        BuildPortfolio(pf, specs);
+        std::vector<MemberPlan> plans(3);
+        plans[0].method = kPSFixedRisk;
+        plans[0].p1 = 1;
+        plans[0].lossEvery = 0;
+        plans[0].tradeSizeLimit = 20;
+        plans[1].method = kPSFixedRisk;
+        plans[1].p1 = 1;
+        plans[1].lossEvery = 1;
+        plans[1].tradeSizeLimit = 20;
+        plans[1].risk = 20000;
+        plans[2].method = kPSNone;
+        plans[2].lossEvery = 3;
+        BuildPortfolio(pf, plans);
         pf.combined.busy.store(1);
         Analysis& a = pf.combined.analysis;
         a.objective = 0;
@@ -233,10 +233,10 @@ TEST_F(GeneticOptimiserTest, PopulationOfOneEvolves)
 TEST(GeneticOptimiserEmpty, NoEvaluatedCandidateStoresNothing)
 {
     Portfolio pf;
-    std::vector<MemberSpec> specs(1);
-    specs[0].trades = 0;
-    specs[0].method = kPSFixedSize;
-    BuildPortfolio(pf, specs);
+    std::vector<MemberPlan> plans(1);
+    plans[0].trades = 0;
+    plans[0].method = kPSFixedSize;
+    BuildPortfolio(pf, plans);
     pf.combined.analysis.populationSize = 2;
     pf.combined.analysis.generations = 2;
     const PortSettings before = pf.settings;
@@ -250,12 +250,22 @@ TEST(GeneticOptimiserEmpty, NoEvaluatedCandidateStoresNothing)
 }
 
 // Sets the cancel (and save-best) flag once the progress block shows the
-// first generation, from another thread as the dialog does.
+// given generation and a fitness, from another thread as the dialog does.
 class Canceller {
 public:
     Canceller(Portfolio& pf, bool saveBest, int32_t atGeneration)
         : thread_([this, &pf, saveBest, atGeneration] {
+              // A run that never shows the state is stopped all the same
+              // (without save), so a fault fails the test instead of hanging it.
+              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
               while (!stop_.load()) {
+                  if (std::chrono::steady_clock::now() > giveUp) {
+                      pf.combined.cancel.store(1);
+                      return;
+                  }
+                  // The dialog reads the texts while the run writes them.
+                  std::string status, error;
+                  ReadOptimiserTexts(pf, status, error, 0);
                   PortOptProgress p;
                   if (pf.ReadProgress(p, 0) && p.generation >= atGeneration &&
                       p.bestFitness > kLowestFitness) {
@@ -343,15 +353,15 @@ TEST_F(GeneticOptimiserTest, CancelWithSaveWhileBuildingStoresABuiltCandidate)
 // the fittest; cancelled without save it says no feasible values were found.
 TEST_F(GeneticOptimiserTest, InfeasibleLimitStoresOnCompletionAndExplainsOnCancel)
 {
-    std::vector<MemberSpec> specs(2);
-    specs[0].method = kPSFixedSize;
-    specs[0].lossEvery = 2;
-    specs[0].tradeSizeLimit = 10;
-    specs[1].method = kPSFixedSize;
-    specs[1].lossEvery = 3;
-    specs[1].tradeSizeLimit = 10;
+    std::vector<MemberPlan> plans(2);
+    plans[0].method = kPSFixedSize;
+    plans[0].lossEvery = 2;
+    plans[0].tradeSizeLimit = 10;
+    plans[1].method = kPSFixedSize;
+    plans[1].lossEvery = 3;
+    plans[1].tradeSizeLimit = 10;
     Portfolio small;
-    BuildPortfolio(small, specs);
+    BuildPortfolio(small, plans);
     small.combined.busy.store(1);
     Analysis& a = small.combined.analysis;
     a.drawdownLimitOn = 1;
@@ -370,6 +380,9 @@ TEST_F(GeneticOptimiserTest, InfeasibleLimitStoresOnCompletionAndExplainsOnCance
 
     small.optData.Reset(0);
     const PortSettings before = small.settings;
+    // The block as a new portfolio has it (taken until a run frees it), so
+    // the last run's progress cannot trigger the cancel before this one.
+    ASSERT_TRUE(small.progressLock.wait(0));
     a.generations = 1000000;
     {
         PortOptimiserScope scope(Seeded(1));

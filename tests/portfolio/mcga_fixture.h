@@ -10,7 +10,7 @@
 
 namespace keq::test {
 
-struct MemberSpec {
+struct MemberPlan {
     int32_t trades = 20;
     int32_t method = kPSFixedSize;
     double p1 = 1.0;            // user parameters of the method
@@ -24,27 +24,27 @@ struct MemberSpec {
 };
 
 // Trade k of member j: a win of scale x (100 + 37 ((k + 3 j) mod 7)), or
-// every lossEvery-th a loss of scale x (150 + 23 (k mod 5)); the spec's
+// every lossEvery-th a loss of scale x (150 + 23 (k mod 5)); the plan's
 // risk, one unit, long, futures. Dated members enter on day 2k + j/3 of 2010 and
 // exit three days later, so the members' trades overlap.
-inline void LoadMember(MarketSystem& ms, int32_t j, const MemberSpec& spec)
+inline void LoadMember(MarketSystem& ms, int32_t j, const MemberPlan& plan)
 {
-    const int32_t n = spec.trades;
+    const int32_t n = plan.trades;
     ms.Reset(1, 0, 0, 1, 0, 0);
     Sequence& s = ms.sequence;
     s.SetCapacity(n);
     s.tradeCount = s.riskCount = n;
     for (int32_t k = 0; k < n; ++k) {
         Trade& t = s.trades[static_cast<size_t>(k)];
-        const bool loss = spec.lossEvery > 0 && k % spec.lossEvery == spec.lossEvery - 1;
-        t.profitLoss = spec.scale * (loss ? -(150.0 + 23.0 * (k % 5)) : 100.0 + 37.0 * ((k + 3 * j) % 7));
+        const bool loss = plan.lossEvery > 0 && k % plan.lossEvery == plan.lossEvery - 1;
+        t.profitLoss = plan.scale * (loss ? -(150.0 + 23.0 * (k % 5)) : 100.0 + 37.0 * ((k + 3 * j) % 7));
         t.hasProfitLoss = 1;
-        t.risk = spec.risk;
+        t.risk = plan.risk;
         t.hasRisk = 1;
         t.size = 1;
         t.direction = 1;
         t.memberIndex = j;
-        if (spec.dated) {
+        if (plan.dated) {
             t.entryDate = OleDate(40179.0 + 2.0 * k + j / 3.0);
             t.exitDate = OleDate(40179.0 + 2.0 * k + j / 3.0 + 3.0);
         }
@@ -55,34 +55,34 @@ inline void LoadMember(MarketSystem& ms, int32_t j, const MemberSpec& spec)
     s.order.resize(static_cast<size_t>(n));
     for (int32_t k = 0; k < n; ++k)
         s.order[static_cast<size_t>(k)] = k;
-    s.chronological = spec.dated ? 1 : 0;
+    s.chronological = plan.dated ? 1 : 0;
     ms.Reset(0, 1, 1, 0, 1, n);
     ms.analysis.vehicle = 0;
     ms.analysis.pointValue = 1.0;
     ms.analysis.startingEquity = 100000.0;
-    ms.analysis.tradeSizeLimit = spec.tradeSizeLimit;
-    ms.analysis.psMethod = spec.method;
+    ms.analysis.tradeSizeLimit = plan.tradeSizeLimit;
+    ms.analysis.psMethod = plan.method;
 }
 
-// A portfolio of the given members, every member sized by its spec's
+// A portfolio of the given members, every member sized by its plan's
 // method with the user's parameters, starting equity 100000.
-inline void BuildPortfolio(Portfolio& pf, const std::vector<MemberSpec>& specs)
+inline void BuildPortfolio(Portfolio& pf, const std::vector<MemberPlan>& plans)
 {
     std::vector<std::string> paths;
-    for (size_t j = 0; j < specs.size(); ++j)
+    for (size_t j = 0; j < plans.size(); ++j)
         paths.push_back("member" + std::to_string(j) + ".keq");
-    pf.SetMarketSystems(static_cast<int32_t>(specs.size()), 0, paths,
-                        std::vector<int32_t>(specs.size(), 1));
-    for (size_t j = 0; j < specs.size(); ++j) {
-        LoadMember(pf.members[j], static_cast<int32_t>(j), specs[j]);
+    pf.SetMarketSystems(static_cast<int32_t>(plans.size()), 0, paths,
+                        std::vector<int32_t>(plans.size(), 1));
+    for (size_t j = 0; j < plans.size(); ++j) {
+        LoadMember(pf.members[j], static_cast<int32_t>(j), plans[j]);
         pf.combined.AppendTrades(pf.members[j]);
         MSSettings& s = pf.settings.Member(static_cast<int32_t>(j));
-        const auto m = static_cast<size_t>(specs[j].method);
-        s.method = specs[j].method;
+        const auto m = static_cast<size_t>(plans[j].method);
+        s.method = plans[j].method;
         s.parameterSource = kPSSourceUser;
-        s.parameters[0][m] = specs[j].p1;
-        s.parameters[1][m] = specs[j].p2;
-        s.parameters[2][m] = specs[j].p3;
+        s.parameters[0][m] = plans[j].p1;
+        s.parameters[1][m] = plans[j].p2;
+        s.parameters[2][m] = plans[j].p3;
     }
     pf.combined.isCombined = 1;
     AnalysisSettings& a = pf.combined.analysis;
@@ -97,17 +97,17 @@ inline void BuildPortfolio(Portfolio& pf, const std::vector<MemberSpec>& specs)
 }
 
 // The given number of members of `trades` trades each on Fixed Risk 1 %.
-inline std::vector<MemberSpec> RiskMembers(int32_t members, int32_t trades)
+inline std::vector<MemberPlan> RiskMembers(int32_t members, int32_t trades)
 {
-    std::vector<MemberSpec> specs(static_cast<size_t>(members));
+    std::vector<MemberPlan> plans(static_cast<size_t>(members));
     for (int32_t j = 0; j < members; ++j) {
-        MemberSpec& s = specs[static_cast<size_t>(j)];
+        MemberPlan& s = plans[static_cast<size_t>(j)];
         s.trades = trades;
         s.method = kPSFixedRisk;
         s.p1 = 1.0;
         s.lossEvery = 3 + j % 3;
     }
-    return specs;
+    return plans;
 }
 
 } // namespace keq::test

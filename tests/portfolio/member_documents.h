@@ -2,75 +2,26 @@
 // Test support for the portfolio tests: a temporary folder with member
 // market-system documents (".keq" files linked to CSV trade files), the
 // document prompts answered without any dialog or folder search, message
-// boxes recorded, and a little-endian byte builder for hand-made records.
+// boxes recorded, and the shared byte builder for hand-made records.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/document_prompts.h"
 #include "engine/market_system.h"
 #include "platform/archive.h"
-#include "platform/message_box_recorder.h"
+#include "support/byte_builder.h"
+#include "support/document_folder_test.h"
+#include "support/market_system_fixtures.h"
 
 namespace keq::test {
 
 namespace fs = std::filesystem;
-
-// Little-endian bytes written by hand from a layout.
-struct Bytes {
-    std::vector<uint8_t> b;
-    Bytes& i(int32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * k)));
-        return *this;
-    }
-    Bytes& u16(uint16_t v) {
-        b.push_back(static_cast<uint8_t>(v));
-        b.push_back(static_cast<uint8_t>(v >> 8));
-        return *this;
-    }
-    Bytes& d(double v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; ++k)
-            b.push_back(static_cast<uint8_t>(bits >> (8 * k)));
-        return *this;
-    }
-    Bytes& ints(int n, int32_t v = 0) {
-        for (int k = 0; k < n; ++k)
-            i(v);
-        return *this;
-    }
-    Bytes& doubles(int n, double v = 0.0) {
-        for (int k = 0; k < n; ++k)
-            d(v);
-        return *this;
-    }
-    // Wide string of ASCII characters, shorter than 255.
-    Bytes& str(const std::string& s) {
-        b.insert(b.end(), {0xFF, 0xFE, 0xFF, static_cast<uint8_t>(s.size())});
-        for (char c : s)
-            b.insert(b.end(), {static_cast<uint8_t>(c), 0});
-        return *this;
-    }
-    Bytes& zeros(size_t n) {
-        b.insert(b.end(), n, 0);
-        return *this;
-    }
-    Bytes& append(const std::vector<uint8_t>& more) {
-        b.insert(b.end(), more.begin(), more.end());
-        return *this;
-    }
-};
 
 // Prompts that never show a dialog and search no folder beyond the
 // document's own; messages go to the message-box service.
@@ -111,26 +62,8 @@ inline void WriteTradeFile(const fs::path& file, int n, int offset = 0, int stri
     }
 }
 
-class MemberDocumentsTest : public ::testing::Test {
+class MemberDocumentsTest : public DocumentFolderTest<QuietPrompts> {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "keq_port_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        prompts_ = std::make_shared<QuietPrompts>();
-        messages_ = std::make_shared<MessageBoxRecorder>();
-        installPrompts_ = std::make_unique<ScopedDocumentPrompts>(prompts_);
-        installMessages_ = std::make_unique<ScopedMessageBoxService>(messages_);
-    }
-    void TearDown() override {
-        installMessages_.reset();
-        installPrompts_.reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
-    std::string At(const std::string& name) const { return (dir_ / name).string(); }
-
     // Writes "<name>.keq" linked to "<name>.csv" of n trades; `edit` may
     // change the system's settings before it is stored. Returns the path.
     std::string MakeMember(const std::string& name, int n, int offset = 0, int stride = 1,
@@ -165,23 +98,6 @@ protected:
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-
-    std::vector<std::string> MessageTexts() const {
-        std::vector<std::string> out;
-        for (const auto& c : messages_->calls())
-            out.push_back(c.text);
-        return out;
-    }
-
-    fs::path dir_;
-    std::shared_ptr<QuietPrompts> prompts_;
-    std::shared_ptr<MessageBoxRecorder> messages_;
-    std::unique_ptr<ScopedDocumentPrompts> installPrompts_;
-    std::unique_ptr<ScopedMessageBoxService> installMessages_;
 };
-
-inline std::vector<int32_t> OrderOf(const Sequence& s) {
-    return std::vector<int32_t>(s.order.begin(), s.order.begin() + std::max(s.orderLength, 0));
-}
 
 } // namespace keq::test

@@ -7,60 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "portfolio_fixtures.h"
+
 namespace keq {
 namespace {
 
 // ---- fixture ---------------------------------------------------------------------
 
-OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
-
-Trade Dated(double pl, int in, int out, int32_t type = TradeRegular)
-{
-    Trade t;
-    t.profitLoss = pl;
-    t.hasProfitLoss = 1;
-    t.direction = 1;
-    t.tradeType = type;
-    t.entryDate = D(in);
-    t.exitDate = D(out);
-    return t;
-}
-
-// Members of dated trades on futures (point value 1, no costs), each with
-// Fixed Size `units` from the user's parameters; the combined system holds
-// every member's trades.
-void Build(Portfolio& pf, const std::vector<std::vector<Trade>>& memberTrades, double S = 1000, double units = 1)
-{
-    const auto n = static_cast<int32_t>(memberTrades.size());
-    std::vector<std::string> paths;
-    for (int32_t j = 0; j < n; ++j)
-        paths.push_back(std::to_string(j) + ".keq");
-    pf.SetMarketSystems(n, 0, paths, std::vector<int32_t>(static_cast<std::size_t>(n), 1));
-    for (int32_t j = 0; j < n; ++j) {
-        const std::vector<Trade>& trades = memberTrades[static_cast<std::size_t>(j)];
-        MarketSystem& ms = pf.members[static_cast<std::size_t>(j)];
-        const auto count = static_cast<int32_t>(trades.size());
-        ms.Reset(1, 0, 0, 1, 0, 0);
-        ms.sequence.Resize(0, 0, count);
-        for (int32_t i = 0; i < count; ++i)
-            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-        for (int32_t i = 0; i < count; ++i) {
-            ms.sequence.trades[static_cast<std::size_t>(i)] = trades[static_cast<std::size_t>(i)];
-            ms.sequence.trades[static_cast<std::size_t>(i)].memberIndex = j;
-        }
-        ms.sequence.riskCount = count;
-        ms.sequence.chronological = 1;
-        ms.Reset(0, 1, 1, 0, 1, count);
-        ms.analysis.startingEquity = S;
-        ms.analysis.psMethod = kPSFixedSize;
-        pf.combined.AppendTrades(ms);
-        MSSettings& e = pf.settings.Member(j);
-        e.method = kPSFixedSize;
-        e.parameterSource = kPSSourceUser;
-        e.parameters[0][kPSFixedSize] = units;
-    }
-    pf.combined.analysis.startingEquity = S;
-}
+using test::BuildFixedSize;
+using test::Dated;
 
 // The dialog's inputs and outputs for every member.
 struct NextTrades {
@@ -101,7 +56,7 @@ class AfterALoss : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Build(pf, {{Dated(-10, 1, 2)}, {Dated(-20, 1, 2)}}, 1000, 3);
+        BuildFixedSize(pf, {{Dated(-10, 1, 2)}, {Dated(-20, 1, 2)}}, 1000, 3);
         DependRules& d = pf.combined.analysis.dependRules;
         d.type = kDependUnitsAfterLosses;
         d.unitsLossCount = 1;
@@ -182,7 +137,7 @@ TEST(NextTradeSizes, TrailingWithdrawalLeavesTheMembersOwnParameters)
 {
     // The member's file says Fixed Size 4; its last trade is a withdrawal.
     Portfolio pf;
-    Build(pf, {{Dated(10, 1, 2), Dated(-50, 3, 4, TradeAddWithAmount)}});
+    BuildFixedSize(pf, {{Dated(10, 1, 2), Dated(-50, 3, 4, TradeAddWithAmount)}});
     pf.settings.Member(0).parameterSource = kPSSourceMarketSystem;
     pf.members[0].analysis.fixedUnits = 4;
     Simulated(pf);
@@ -195,7 +150,7 @@ TEST(NextTradeSizes, MarginsAddUpAcrossMembersFromTheGivenTotal)
 {
     // 300 margin a contract; the portfolio allows 70% of 1000 in margin.
     Portfolio pf;
-    Build(pf, {{Dated(10, 1, 2)}, {Dated(10, 1, 2)}});
+    BuildFixedSize(pf, {{Dated(10, 1, 2)}, {Dated(10, 1, 2)}});
     pf.settings.Member(0).parameters[0][kPSFixedSize] = 2;
     for (MarketSystem& ms : pf.members)
         ms.analysis.initialMargin = 300;
@@ -218,7 +173,7 @@ TEST(NextTradeSizes, MarginsAddUpAcrossMembersFromTheGivenTotal)
 TEST(NextTradeSizes, WithoutTradesTheGivenValuesAndAFreshFixedRatioStartApply)
 {
     Portfolio pf;
-    Build(pf, {{}, {}}, 10000);
+    BuildFixedSize(pf, {{}, {}}, 10000);
     MSSettings& volatility = pf.settings.Member(0);
     volatility.method = kPSPercentVolatility;
     volatility.parameters[0][kPSPercentVolatility] = 2;   // 2% of equity per ATR
@@ -242,7 +197,7 @@ TEST(NextTradeSizes, WithoutTradesTheGivenValuesAndAFreshFixedRatioStartApply)
 TEST(NextTradeSizes, ShortSpansSizeOnlyTheMembersTheyCover)
 {
     Portfolio pf;
-    Build(pf, {{Dated(10, 1, 2)}, {Dated(10, 1, 2)}});
+    BuildFixedSize(pf, {{Dated(10, 1, 2)}, {Dated(10, 1, 2)}});
     Simulated(pf);
     NextTrades next(1);
     next.Ask(pf, 1000);

@@ -16,7 +16,7 @@ namespace keq {
 namespace {
 
 using test::BuildPortfolio;
-using test::MemberSpec;
+using test::MemberPlan;
 
 constexpr double kNoDrawdown = 3.4028234663852886e38;
 
@@ -152,16 +152,16 @@ class CandidatesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<MemberSpec> specs(3);
-        specs[0].method = kPSFixedSize;
-        specs[0].p1 = 2;
-        specs[0].tradeSizeLimit = 20;
-        specs[1].method = kPSFixedRisk;
-        specs[1].p1 = 1;
-        specs[1].lossEvery = 3;
-        specs[2].method = kPSKellyFormula;
-        specs[2].p1 = 10;
-        BuildPortfolio(pf, specs);
+        std::vector<MemberPlan> plans(3);
+        plans[0].method = kPSFixedSize;
+        plans[0].p1 = 2;
+        plans[0].tradeSizeLimit = 20;
+        plans[1].method = kPSFixedRisk;
+        plans[1].p1 = 1;
+        plans[1].lossEvery = 3;
+        plans[2].method = kPSKellyFormula;
+        plans[2].p1 = 10;
+        BuildPortfolio(pf, plans);
         pf.combined.busy.store(1);
         pf.BuildSearchRanges();
         pf.progressLock.set();

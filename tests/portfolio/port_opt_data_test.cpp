@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "member_documents.h"
@@ -12,6 +11,8 @@ namespace keq {
 namespace {
 
 using test::Bytes;
+using test::DoubleAt;
+using test::Int32At;
 
 // A record whose every field differs from its default and from the others.
 PortOptData Filled(int32_t n) {
@@ -130,30 +131,18 @@ PortOptData Load(const std::vector<uint8_t>& bytes, int version, size_t* left = 
     return r;
 }
 
-double DoubleAt(const std::vector<uint8_t>& b, size_t offset) {
-    double v;
-    std::memcpy(&v, b.data() + offset, 8);
-    return v;
-}
-
-int32_t IntAt(const std::vector<uint8_t>& b, size_t offset) {
-    int32_t v;
-    std::memcpy(&v, b.data() + offset, 4);
-    return v;
-}
-
 TEST(PortOptDataTest, DefaultRecordLayoutIsPinned) {
     PortOptData r;
     const std::vector<uint8_t> bytes = Store(r);
     ASSERT_EQ(bytes.size(), 372u);
     EXPECT_EQ(bytes, Layout(PortOptData{}, 40000));
     // The non-zero defaults, where the layout puts them.
-    EXPECT_EQ(IntAt(bytes, 20), 1);          // units until equity
+    EXPECT_EQ(Int32At(bytes, 20), 1);        // units until equity
     EXPECT_EQ(DoubleAt(bytes, 40), 100.0);   // drawdown limit
-    EXPECT_EQ(IntAt(bytes, 284), 1000);      // Monte Carlo samples
+    EXPECT_EQ(Int32At(bytes, 284), 1000);    // Monte Carlo samples
     EXPECT_EQ(DoubleAt(bytes, 288), 95.0);   // confidence level
-    EXPECT_EQ(IntAt(bytes, 328), 100);       // population size
-    EXPECT_EQ(IntAt(bytes, 332), 100);       // generations
+    EXPECT_EQ(Int32At(bytes, 328), 100);     // population size
+    EXPECT_EQ(Int32At(bytes, 332), 100);     // generations
     EXPECT_EQ(DoubleAt(bytes, 336), 60.0);   // crossover percent
     EXPECT_EQ(DoubleAt(bytes, 344), 50.0);   // mutation percent
     size_t nonZero = 0;

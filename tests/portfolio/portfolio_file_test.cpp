@@ -11,6 +11,7 @@ namespace keq {
 namespace {
 
 using test::Bytes;
+using test::PutInt32;
 using test::OrderOf;
 namespace fs = std::filesystem;
 
@@ -365,8 +366,6 @@ protected:
         betaBlockAt_ = good_.size() - 4 - 8 - (5 + 2) * 4;
     }
 
-    static void PutInt(std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(b.data() + at, &v, 4); }
-
     std::vector<uint8_t> good_;
     size_t optDataAt_ = 0;
     size_t settingsAt_ = 0;
@@ -379,15 +378,15 @@ TEST_F(HostilePortfolioTest, DamagedCountsFailTheLoadAndLoadNoMember) {
         std::function<void(std::vector<uint8_t>&)> patch;
     };
     const std::vector<Case> cases = {
-        {"huge member count", [](auto& b) { PutInt(b, 0, 0x7FFFFFFF); }},
-        {"negative member count", [](auto& b) { PutInt(b, 0, -2); }},
-        {"member count above the included files", [](auto& b) { PutInt(b, 0, 3); }},
-        {"member count below the included files", [](auto& b) { PutInt(b, 0, 1); }},
-        {"huge method count of the record", [this](auto& b) { PutInt(b, optDataAt_ + 8, 0x40000000); }},
-        {"huge settings entry count", [this](auto& b) { PutInt(b, settingsAt_, 0x7FFFFFF0); }},
-        {"negative settings entry count", [this](auto& b) { PutInt(b, settingsAt_, -1); }},
-        {"method out of range", [this](auto& b) { PutInt(b, settingsAt_ + 4 + 17 * 52, 17); }},
-        {"huge order length", [this](auto& b) { PutInt(b, betaBlockAt_ + 4, 0x7FFFFFFF); }},
+        {"huge member count", [](auto& b) { PutInt32(b, 0, 0x7FFFFFFF); }},
+        {"negative member count", [](auto& b) { PutInt32(b, 0, -2); }},
+        {"member count above the included files", [](auto& b) { PutInt32(b, 0, 3); }},
+        {"member count below the included files", [](auto& b) { PutInt32(b, 0, 1); }},
+        {"huge method count of the record", [this](auto& b) { PutInt32(b, optDataAt_ + 8, 0x40000000); }},
+        {"huge settings entry count", [this](auto& b) { PutInt32(b, settingsAt_, 0x7FFFFFF0); }},
+        {"negative settings entry count", [this](auto& b) { PutInt32(b, settingsAt_, -1); }},
+        {"method out of range", [this](auto& b) { PutInt32(b, settingsAt_ + 4 + 17 * 52, 17); }},
+        {"huge order length", [this](auto& b) { PutInt32(b, betaBlockAt_ + 4, 0x7FFFFFFF); }},
         {"file ends inside the member blocks", [this](auto& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(betaBlockAt_ + 6), b.end()); }},
         {"file ends inside the settings", [this](auto& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(settingsAt_ + 100), b.end()); }},
         {"file ends before the flags", [](auto& b) { b.erase(b.end() - 4 - 6, b.end()); }},
@@ -419,8 +418,8 @@ TEST_F(HostilePortfolioTest, TruncatedInsideTheBlocksKeepsSettingsAndPaths) {
 
 TEST_F(HostilePortfolioTest, OrderEntriesOutsideTheMemberFallBackToItsOwnOrder) {
     std::vector<uint8_t> bytes = good_;
-    PutInt(bytes, betaBlockAt_ + 20, 1000);
-    PutInt(bytes, betaBlockAt_ + 24, -7);
+    PutInt32(bytes, betaBlockAt_ + 20, 1000);
+    PutInt32(bytes, betaBlockAt_ + 24, -7);
     Portfolio pf;
     ASSERT_EQ(Load(pf, bytes), kDocumentRead);
     EXPECT_EQ(OrderOf(pf.members[1].sequence), (std::vector<int32_t>{0, 1}));

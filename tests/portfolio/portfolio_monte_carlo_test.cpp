@@ -20,7 +20,7 @@ namespace keq {
 namespace {
 
 using test::BuildPortfolio;
-using test::MemberSpec;
+using test::MemberPlan;
 using test::RiskMembers;
 
 uint32_t FixedSeed(int32_t worker) { return 4242u + 7919u * static_cast<uint32_t>(worker); }
@@ -44,10 +44,10 @@ class PortfolioMonteCarloTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<MemberSpec> specs = RiskMembers(3, 24);
-        specs[1].trades = 17;
-        specs[2].trades = 30;
-        BuildPortfolio(pf, specs);
+        std::vector<MemberPlan> plans = RiskMembers(3, 24);
+        plans[1].trades = 17;
+        plans[2].trades = 30;
+        BuildPortfolio(pf, plans);
         pf.combined.busy.store(1);
     }
     Portfolio pf;

@@ -2,35 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Counts operator new calls while `gCountAllocations` is set, so a test can
-// show that a repeated simulation allocates nothing. The sanitizers bring
-// their own allocator, so the count is taken in the plain build only.
+#include "portfolio_fixtures.h"
+
+// Counts operator new calls, so a test can show that a repeated simulation
+// allocates nothing. The sanitizers bring their own allocator, so the count
+// is taken in the plain build only.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define KEQ_COUNT_ALLOCATIONS 1
-namespace {
-std::atomic<bool> gCountAllocations{false};
-std::atomic<long> gAllocations{0};
-} // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_counter.h"
+using keq::test::gAllocations;
+using keq::test::gCountAllocations;
 #endif
 
 namespace keq {
@@ -38,8 +25,10 @@ namespace {
 
 // ---- fixture ---------------------------------------------------------------------
 
-// Day k of March 2021 at noon.
-OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
+using test::Build;
+using test::D;
+using test::Head;
+using test::MemberSetup;
 
 struct TradeBuilder {
     Trade t;
@@ -54,61 +43,6 @@ TradeBuilder Dated(double v, int in, int out) { return Pl(v).dates(in, out); }
 
 using Settings = std::function<void(AnalysisSettings&)>;
 
-struct MemberSetup {
-    MemberSetup(std::vector<Trade> t, int32_t dated = 1, int32_t m = kPSFixedSize, double param = 1.0,
-               int32_t src = kPSSourceUser, Settings own = {})
-        : trades(std::move(t)), chronological(dated), method(m), p1(param), source(src), settings(std::move(own))
-    {
-    }
-    std::vector<Trade> trades;
-    int32_t chronological;
-    int32_t method;
-    double p1;                  // user parameter 1 of the method
-    int32_t source;
-    Settings settings;          // the member's own settings
-};
-
-// Futures, point value 1, no costs, each member loaded as the member loader
-// leaves it: identity order, trades tagged with their member, the combined
-// system holding every member's trades merged by exit date.
-void Build(Portfolio& pf, const std::vector<MemberSetup>& setups, double S, const Settings& portfolio = {})
-{
-    const auto n = static_cast<int32_t>(setups.size());
-    std::vector<std::string> paths;
-    for (int32_t j = 0; j < n; ++j)
-        paths.push_back(std::to_string(j) + ".keq");
-    pf.SetMarketSystems(n, 0, paths, std::vector<int32_t>(static_cast<std::size_t>(n), 1));
-    for (int32_t j = 0; j < n; ++j) {
-        const MemberSetup& setup = setups[static_cast<std::size_t>(j)];
-        MarketSystem& ms = pf.members[static_cast<std::size_t>(j)];
-        const auto count = static_cast<int32_t>(setup.trades.size());
-        ms.Reset(1, 0, 0, 1, 0, 0);
-        ms.sequence.Resize(0, 0, count);
-        for (int32_t i = 0; i < count; ++i)
-            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-        for (int32_t i = 0; i < count; ++i) {
-            ms.sequence.trades[static_cast<std::size_t>(i)] = setup.trades[static_cast<std::size_t>(i)];
-            ms.sequence.trades[static_cast<std::size_t>(i)].memberIndex = j;
-        }
-        ms.sequence.riskCount = count;
-        ms.sequence.chronological = setup.chronological;
-        ms.Reset(0, 1, 1, 0, 1, count);
-        ms.analysis.startingEquity = S;
-        ms.analysis.psMethod = setup.method;
-        if (setup.settings)
-            setup.settings(ms.analysis);
-        pf.combined.AppendTrades(ms);
-
-        MSSettings& e = pf.settings.Member(j);
-        e.method = setup.method;
-        e.parameterSource = setup.source;
-        e.parameters[0][static_cast<std::size_t>(setup.method)] = setup.p1;
-    }
-    pf.combined.analysis.startingEquity = S;
-    if (portfolio)
-        portfolio(pf.combined.analysis);
-}
-
 struct RunResult {
     int32_t result = 99;
     int32_t error = 99;
@@ -120,17 +54,12 @@ RunResult Simulate(Portfolio& pf)
     return r;
 }
 
-template <typename T>
-std::vector<T> Head(const std::vector<T>& v, int32_t n)
-{
-    return std::vector<T>(v.begin(), v.begin() + std::min<std::ptrdiff_t>(n, static_cast<std::ptrdiff_t>(v.size())));
-}
-std::vector<double> Curve(const MarketSystem& ms) { return Head(ms.equityCurve, ms.sequence.orderLength + 1); }
-std::vector<int32_t> Units(const MarketSystem& ms) { return Head(ms.tradeUnits, ms.sequence.orderLength); }
-std::vector<double> Net(const MarketSystem& ms) { return Head(ms.tradeNetProfits, ms.sequence.orderLength); }
-std::vector<double> EntryEquity(const MarketSystem& ms) { return Head(ms.entryEquities, ms.sequence.orderLength); }
-std::vector<int32_t> OpenCounts(const MarketSystem& ms) { return Head(ms.openPositionCounts, ms.sequence.orderLength); }
-std::vector<int32_t> Streaks(const MarketSystem& ms) { return Head(ms.streakCounts, ms.sequence.orderLength); }
+using test::Curve;
+using test::EntryEquity;
+using test::Net;
+using test::OpenCounts;
+using test::Streaks;
+using test::Units;
 
 using V = std::vector<double>;
 using I = std::vector<int32_t>;

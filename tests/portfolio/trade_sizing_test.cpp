@@ -9,62 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "portfolio_fixtures.h"
+
 namespace keq {
 namespace {
 
 // ---- fixture ---------------------------------------------------------------------
 
-OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
-
-Trade Dated(double pl, int in, int out, int32_t type = TradeRegular)
-{
-    Trade t;
-    t.profitLoss = pl;
-    t.hasProfitLoss = 1;
-    t.direction = 1;
-    t.tradeType = type;
-    t.entryDate = D(in);
-    t.exitDate = D(out);
-    return t;
-}
+using test::BuildFixedSize;
+using test::Dated;
 
 using Settings = std::function<void(AnalysisSettings&)>;
-
-// Members of dated trades on futures (point value 1, no costs), each with
-// Fixed Size from the user's parameters; the combined system holds every
-// member's trades.
-void Build(Portfolio& pf, const std::vector<std::vector<Trade>>& memberTrades, double S = 1000)
-{
-    const auto n = static_cast<int32_t>(memberTrades.size());
-    std::vector<std::string> paths;
-    for (int32_t j = 0; j < n; ++j)
-        paths.push_back(std::to_string(j) + ".keq");
-    pf.SetMarketSystems(n, 0, paths, std::vector<int32_t>(static_cast<std::size_t>(n), 1));
-    for (int32_t j = 0; j < n; ++j) {
-        const std::vector<Trade>& trades = memberTrades[static_cast<std::size_t>(j)];
-        MarketSystem& ms = pf.members[static_cast<std::size_t>(j)];
-        const auto count = static_cast<int32_t>(trades.size());
-        ms.Reset(1, 0, 0, 1, 0, 0);
-        ms.sequence.Resize(0, 0, count);
-        for (int32_t i = 0; i < count; ++i)
-            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-        for (int32_t i = 0; i < count; ++i) {
-            ms.sequence.trades[static_cast<std::size_t>(i)] = trades[static_cast<std::size_t>(i)];
-            ms.sequence.trades[static_cast<std::size_t>(i)].memberIndex = j;
-        }
-        ms.sequence.riskCount = count;
-        ms.sequence.chronological = 1;
-        ms.Reset(0, 1, 1, 0, 1, count);
-        ms.analysis.startingEquity = S;
-        ms.analysis.psMethod = kPSFixedSize;
-        pf.combined.AppendTrades(ms);
-        MSSettings& e = pf.settings.Member(j);
-        e.method = kPSFixedSize;
-        e.parameterSource = kPSSourceUser;
-        e.parameters[0][kPSFixedSize] = 1;
-    }
-    pf.combined.analysis.startingEquity = S;
-}
 
 struct SizeCall {
     int32_t member = 0;
@@ -106,7 +61,7 @@ TEST_P(PortfolioTradeSize, Chain)
 {
     const SizeCase& c = GetParam();
     Portfolio pf;
-    Build(pf, {{Dated(10, 1, 2), Dated(20, 3, 4), Dated(5, 5, 6, TradeCostFee)}});
+    BuildFixedSize(pf, {{Dated(10, 1, 2), Dated(20, 3, 4), Dated(5, 5, 6, TradeCostFee)}});
     if (c.portfolio)
         c.portfolio(pf.combined.analysis);
     pf.combined.streakCounts[0] = c.streak;
@@ -161,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PortfolioTradeSizeState, FixedSizeLevelReachedStaysReached)
 {
     Portfolio pf;
-    Build(pf, {{Dated(10, 1, 2)}});
+    BuildFixedSize(pf, {{Dated(10, 1, 2)}});
     kFixedFourBelow5000(pf.combined.analysis);
     int32_t done = 0;
     EXPECT_EQ(Size(pf, {.equity = 5000}, &done), 2);
@@ -175,7 +130,7 @@ TEST(PortfolioTradeSizeState, MemberRuleSkipIsNotUndoneByTheMemberMinimum)
     // The member's own rule skips after its loss; its minimum would take 2
     // units, but the portfolio sees a skipped trade.
     Portfolio pf;
-    Build(pf, {{Dated(-10, 1, 2), Dated(20, 3, 4)}});
+    BuildFixedSize(pf, {{Dated(-10, 1, 2), Dated(20, 3, 4)}});
     MarketSystem& ms = pf.members[0];
     ms.analysis.dependRules.type = kDependPositive;
     ms.analysis.minSizeOn = 1;
@@ -188,7 +143,7 @@ TEST(PortfolioTradeSizeState, MemberRuleSkipIsNotUndoneByTheMemberMinimum)
 TEST(PortfolioTradeSizeState, RuleResultsDescribeThisTrade)
 {
     Portfolio pf;
-    Build(pf, {{Dated(-10, 1, 2), Dated(20, 3, 4)}});
+    BuildFixedSize(pf, {{Dated(-10, 1, 2), Dated(20, 3, 4)}});
     kFiveFewerAfterLoss(pf.combined.analysis);
     pf.combined.streakCounts[0] = -1;
     Size(pf, {});
@@ -222,7 +177,7 @@ class PortfolioParameters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Build(pf, {{Dated(10, 1, 2), Dated(-50, 3, 4, TradeAddWithAmount)}});
+        BuildFixedSize(pf, {{Dated(10, 1, 2), Dated(-50, 3, 4, TradeAddWithAmount)}});
         MSSettings& e = pf.settings.Member(0);
         e.parameters[0][kPSFixedRatio] = 500;
         e.parameters[1][kPSFixedRatio] = 2;
@@ -292,7 +247,7 @@ double Limit(Portfolio& pf, Totals& t, int32_t member, int32_t& size, double equ
 TEST(PortfolioPositionLimits, OpenPositionLimitSkipsTheThirdAndGivesItsPositionBack)
 {
     Portfolio pf;
-    Build(pf, {{Dated(1, 1, 5)}, {Dated(1, 1, 5)}, {Dated(1, 1, 5)}});
+    BuildFixedSize(pf, {{Dated(1, 1, 5)}, {Dated(1, 1, 5)}, {Dated(1, 1, 5)}});
     pf.combined.analysis.openPositionLimitOn = 1;
     pf.combined.analysis.maxOpenPositions = 2;
     Totals t;
@@ -315,7 +270,7 @@ TEST(PortfolioPositionLimits, MarginLimitSkipsAndRestoresTheTotals)
     Trade t1 = Dated(1, 1, 5);
     t1.entryPrice = 20;
     t1.hasEntryPrice = 1;
-    Build(pf, {{t1}, {t1}});
+    BuildFixedSize(pf, {{t1}, {t1}});
     for (MarketSystem& ms : pf.members) {
         ms.analysis.vehicle = 1;
         ms.analysis.minMarginPercent = 50;
@@ -339,7 +294,7 @@ TEST(PortfolioPositionLimits, MarginLimitSkipsAndRestoresTheTotals)
 TEST(PortfolioPositionLimits, ZeroSizeTouchesNothing)
 {
     Portfolio pf;
-    Build(pf, {{Dated(1, 1, 5)}});
+    BuildFixedSize(pf, {{Dated(1, 1, 5)}});
     Totals t{50, 70};
     int32_t size = 0;
     EXPECT_DOUBLE_EQ(Limit(pf, t, 0, size), 0);

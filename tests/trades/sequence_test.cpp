@@ -746,8 +746,6 @@ TEST_F(SequenceSerialize, CurrentLayoutRoundTrip)
     EXPECT_EQ(OrderOf(t), (Order{3, 1, 4, 2}));
     EXPECT_EQ(t.orderChanged, 1);
     EXPECT_EQ(t.chronological, 1);
-    EXPECT_EQ(t.trades.size(), 6u);
-    EXPECT_EQ(t.trades[0].profitLoss, 0.0);    // the trades come from the trade file
     EXPECT_EQ(recorder_->count(), 0u);
 
     Sequence empty;
@@ -769,7 +767,6 @@ TEST_F(SequenceSerialize, Version30301And30000Headers)
     EXPECT_EQ(s.capacity, 5);                  // the larger of the counts
     EXPECT_EQ(s.dateStatus, 4);
     EXPECT_EQ(OrderOf(s), (Order{1, 2, 0}));
-    ExpectInvariant(s);
 
     Archive v30000 = Archive::forStoring();
     WriteInts(v30000, {4, 2, 3, 4, 0, 3, 1, 1});
@@ -783,7 +780,56 @@ TEST_F(SequenceSerialize, Version30301And30000Headers)
     EXPECT_EQ(t.dateStatus, 0);
     EXPECT_EQ(t.orderChanged, 1);
     EXPECT_EQ(OrderOf(t), (Order{3, 2, 1, 0}));
-    ExpectInvariant(t);
+}
+
+// A current document keeps the list's counts, range and order; its trades
+// are read again from the linked file. Until then the list holds no trades,
+// so counts from a damaged document cost nothing, and the list only counts
+// as whole once a read or ResetOrder has filled its slots.
+TEST_F(SequenceSerialize, CurrentLayoutsHoldNoTradesUntilTheyAreRead)
+{
+    // 40 bytes claiming the largest list there may be.
+    Archive huge = Archive::forStoring();
+    WriteInts(huge, {Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades, 1,
+                     Sequence::kMaxStoredTrades - 1, Sequence::kMaxStoredTrades - 1, 1, 1, 0});
+    WriteInts(huge, {Sequence::kMaxStoredTrades - 1});
+    Archive in = Loading(huge, 40000);
+    Sequence s = ReadSequence(3);
+    s.Serialize(in);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(s.trades.capacity(), 0u);
+    EXPECT_LE(s.order.capacity(), 1u);
+    EXPECT_EQ(s.tradeCount, Sequence::kMaxStoredTrades);
+    EXPECT_EQ(OrderOf(s), (Order{Sequence::kMaxStoredTrades - 1}));
+    EXPECT_EQ(s.orderChanged, 1);
+    EXPECT_FALSE(s.HasValidOrder());
+    EXPECT_EQ(recorder_->count(), 0u);
+
+    // The trade file's read replaces the list.
+    s.Resize(0, 0, 2);
+    s.AddTrade(5.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay), 0.0, 0, 0, "", 0.0, 1.0, 0);
+    s.AddTrade(6.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay + 1), 0.0, 0, 0, "", 0.0, 1.0, 0);
+    EXPECT_EQ(OrderOf(s), (Order{0, 1}));
+    ExpectInvariant(s);
+
+    // A list kept without its file: ResetOrder gives it default trades.
+    for (int version : {40000, 30000}) {
+        Archive b = Archive::forStoring();
+        WriteInts(b, {5, 2, 4, 3, 1, 3, 1, 1});
+        if (version >= 30301)
+            b.writeInt32(0);
+        WriteInts(b, {3, 1, 2});
+        Archive in2 = Loading(b, version);
+        Sequence t;
+        t.Serialize(in2);
+        EXPECT_EQ(t.capacity, 5) << version;
+        EXPECT_FALSE(t.HasValidOrder()) << version;
+        t.ResetOrder();
+        EXPECT_EQ(OrderOf(t), (Order{1, 2, 3})) << version;
+        EXPECT_EQ(t.trades[4].currencyConv, 1.0) << version;
+        EXPECT_EQ(t.trades[4].hasProfitLoss, 0) << version;
+        ExpectInvariant(t);
+    }
 }
 
 TEST_F(SequenceSerialize, Version20000EmbedsTradesAndTheOldHeader)
@@ -862,6 +908,8 @@ TEST_F(SequenceSerialize, DamagedHeadersThrowAndLeaveTheSequenceAlone)
         {"range past the trades", 40000, {3, 3, 3, 3, 2, 4, 0, 0, 0}},
         {"negative first index", 30000, {3, 3, 3, 3, -1, 1, 0, 0}},
         {"order longer than the data", 10000, {2, 2, 2, 2, 0, 0, 1, 0}},
+        {"more trades than stored", 20000, {2'000'000, 0, 0, 0, 0, 0, -1, 0}},
+        {"more risks than stored", 10000, {0, 2'000'000, 1, 0, 0, 0, -1, 0}},
     };
     for (const auto& c : cases) {
         Archive b = Archive::forStoring();
@@ -898,7 +946,6 @@ TEST_F(SequenceSerialize, TruncatedOrScrambledOrderGivesTheIdentityWithAMessage)
     EXPECT_EQ(recorder_->last().text, "Data not read. Incompatible file contents.");
     EXPECT_EQ(recorder_->last().caption, "KEQ");
     EXPECT_EQ(recorder_->last().icon, MbIconExclamation);
-    ExpectInvariant(s);
 
     for (const Order& bad : {Order{2, 2, 3}, Order{1, 2, 9}, Order{-1, 2, 3}}) {
         Archive b = Archive::forStoring();
@@ -908,7 +955,6 @@ TEST_F(SequenceSerialize, TruncatedOrScrambledOrderGivesTheIdentityWithAMessage)
         Sequence t;
         t.Serialize(in2);
         EXPECT_EQ(OrderOf(t), (Order{1, 2, 3}));
-        ExpectInvariant(t);
     }
     EXPECT_EQ(recorder_->count(), 4u);
 }

@@ -13,6 +13,7 @@
 #include "platform/date_text.h"
 #include "platform/message_box_recorder.h"
 #include "platform/ole_date.h"
+#include "support/list_target.h"
 #include "trades/locale_number.h"
 #include "trades/sequence.h"
 #include "trades/text_file_fmt.h"
@@ -28,23 +29,7 @@ const std::string kSamplesDir = std::string(KEQ_SAMPLES_DIR) + "/";
 
 constexpr char kOutOfSequence[] = "Trades are out of sequence. List of trades will be sorted by exit date.";
 
-// A market system as the readers see it: its trade list and file locale.
-class ListTarget : public TradeListTarget {
-public:
-    Sequence seq;
-    Lcid lcid = kLcidEnglishUS;
-    int sortedCalls = 0;
-    std::vector<std::pair<int32_t, int32_t>> resets;
-
-    Sequence& tradeList() override { return seq; }
-    void resetForRead(int32_t size, int32_t keepTrades) override
-    {
-        resets.emplace_back(size, keepTrades);
-        seq.Resize(keepTrades, keepTrades, size);
-    }
-    Lcid fileLcid() const override { return lcid; }
-    void tradesSortedOnRead() override { ++sortedCalls; }
-};
+using test::ListTarget;
 
 TextFileFmt Layout(std::vector<int32_t> codes, char delimiter = ',')
 {

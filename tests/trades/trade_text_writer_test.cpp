@@ -22,6 +22,7 @@
 #include "platform/message_box_recorder.h"
 #include "platform/ole_date.h"
 #include "trades/locale_number.h"
+#include "support/list_target.h"
 #include "trades/trade_list_target.h"
 #include "trades/trade_text_reader.h"
 #include "trades/sequence.h"
@@ -32,25 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TradeSpec {
-    double profitLoss = 0.0;
-    int32_t hasProfitLoss = 0;
-    double risk = 0.0;
-    int32_t size = 0;
-    double entryPrice = 0.0;
-    int32_t hasEntryPrice = 0;
-    OleDate entryDate;
-    double exitPrice = 0.0;
-    int32_t hasExitPrice = 0;
-    OleDate exitDate;
-    double stopPrice = 0.0;
-    int32_t hasStopPrice = 0;
-    int32_t direction = 0;
-    std::string symbol;
-    double atr = 0.0;
-    double currencyConv = 1.0;
-    int32_t tradeType = TradeRegular;
-};
+// A trade as AddTrade takes it.
+using TradeSpec = ReadTradeFields;
 
 Sequence MakeSequence(const std::vector<TradeSpec>& specs)
 {
@@ -290,24 +274,7 @@ TEST(BuildTradesText, NumbersReadBackEqualWithoutGrouping)
     }
 }
 
-// A market system as the reader sees it: a trade list and a file locale.
-class ListTarget : public TradeListTarget {
-public:
-    explicit ListTarget(Lcid lcid) : lcid_(lcid) {}
-    Sequence& tradeList() override { return seq; }
-    void resetForRead(int32_t size, int32_t keepTrades) override
-    {
-        seq.Resize(keepTrades, keepTrades, size);
-    }
-    Lcid fileLcid() const override { return lcid_; }
-    void tradesSortedOnRead() override { sorted = true; }
-
-    Sequence seq;
-    bool sorted = false;
-
-private:
-    Lcid lcid_;
-};
+using test::ListTarget;
 
 // Trades whose every field survives a file: fractions a screen format would
 // round, values above a thousand, shorts, the four types, symbols with
@@ -417,7 +384,7 @@ TEST_P(WriteReadRoundTrip, GivesBackTheSameTrades)
     ListTarget target(lcid);
     ASSERT_EQ(ReadTradesText(target, bytes, layout, 1, 1), 1);
     ExpectSameTrades(target.seq, written);
-    EXPECT_FALSE(target.sorted);
+    EXPECT_EQ(target.sortedCalls, 0);
     EXPECT_EQ(target.seq.chronological, 1);
 }
 

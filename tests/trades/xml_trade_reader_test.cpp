@@ -10,6 +10,7 @@
 #include "platform/message_box_recorder.h"
 #include "platform/ole_date.h"
 #include "trades/sequence.h"
+#include "support/list_target.h"
 #include "trades/trade_list_target.h"
 #include "trades/trade_text_reader.h"
 
@@ -26,16 +27,7 @@ constexpr char kUnpaired[] =
 constexpr char kEmpty[] = "XML file of trades is empty.";
 constexpr char kProblem[] = "Problem reading xml file.";
 
-class ListTarget : public TradeListTarget {
-public:
-    Sequence seq;
-    Lcid lcid = kLcidEnglishUS;
-    int sortedCalls = 0;
-    Sequence& tradeList() override { return seq; }
-    void resetForRead(int32_t size, int32_t keepTrades) override { seq.Resize(keepTrades, keepTrades, size); }
-    Lcid fileLcid() const override { return lcid; }
-    void tradesSortedOnRead() override { ++sortedCalls; }
-};
+using test::ListTarget;
 
 std::string DateTags(int y, int mo, int d, int h, int mi, int s)
 {
