@@ -4,7 +4,12 @@
 //   BM_PortfolioMonteCarlo  1,000 samples (every member reshuffled)
 //   BM_PortfolioGenetic     the genetic optimiser, population 16 and 200
 //                           generations, every candidate by one simulation
+//   BM_PortfolioBareSamples the 1,000 reshuffles and simulations alone, each
+//                           thread on its own copy: what the hardware gives,
+//                           for telling the analyses' overhead from the
+//                           machine's own limit (memory, other load)
 // Parallel efficiency from 1 to T threads = time(1) / (T x time(T)).
+// Overhead at T threads = time of the bare samples / time of the analysis.
 // The optimiser's trades all win, so every candidate is feasible at its
 // first evaluation and each run evaluates the same number of candidates
 // (2 P to build, P per generation) whatever its random stream.
@@ -13,10 +18,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "portfolio/genetic_optimiser.h"
 #include "portfolio/portfolio.h"
+#include "platform/crt_random.h"
 #include "portfolio/portfolio_monte_carlo.h"
 #include "trades/shared_functions.h"
 
@@ -150,6 +157,40 @@ void BM_PortfolioGenetic(benchmark::State& state)
         static_cast<double>(kPopulation) * (kGenerations + 2), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_PortfolioBareSamples(benchmark::State& state)
+{
+    const std::unique_ptr<Portfolio> pf = MakePortfolio(false);
+    const int32_t threads = Threads(state);
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (int32_t k = 0; k < threads; ++k) {
+            const int32_t first = k * (kSamples / threads);
+            const int32_t end = k == threads - 1 ? kSamples : first + kSamples / threads;
+            workers.emplace_back([&pf, k, first, end] {
+                Portfolio copy;
+                copy.CopyFrom(*pf);
+                int32_t error = 0;
+                copy.Simulate(error);
+                CrtSrand(77u + 31u * static_cast<uint32_t>(k));
+                for (int32_t i = first; i < end; ++i) {
+                    copy.RandomizeTradeOrder(0, 0);
+                    copy.Simulate(error);
+                }
+            });
+        }
+        for (std::thread& w : workers)
+            w.join();
+    }
+    state.counters["threads"] = threads;
+    state.counters["samples/s"] = benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_PortfolioBareSamples)
+    ->ArgName("threads")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_PortfolioMonteCarlo)
     ->ArgName("threads")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(0)

@@ -2,7 +2,8 @@
 // change: largest loss, Kelly and optimal f, default starting equity, and
 // the equity run with its statistics and period tables. Dated, partly
 // overlapping futures trades; 1,000, 10,000 and 100,000 of them under Fixed
-// Size, Fixed Risk and Fixed Ratio. Items are trades. The counter
+// Size, Fixed Risk and Fixed Ratio, and 10,000 under Fixed Risk with
+// crossover, dependency and periodic rules. Items are trades. The counter
 // allocs/run counts operator new calls per recalculation once the buffers
 // exist (the target is 0).
 #include <benchmark/benchmark.h>
@@ -100,13 +101,10 @@ int32_t Recalculate(MarketSystem& ms)
     return ms.CalcEquity(sizingError);
 }
 
-void BM_Recalculation(benchmark::State& state)
+// Runs the recalculation in the timing loop, then once more counting
+// operator new calls.
+void Measure(benchmark::State& state, MarketSystem& ms, int32_t n)
 {
-    const int32_t n = static_cast<int32_t>(state.range(0));
-    MarketSystem ms;
-    LoadTrades(ms, n);
-    ms.analysis.psMethod = static_cast<int32_t>(state.range(1));
-
     int32_t result = Recalculate(ms); // grows the buffers
     for (auto _ : state) {
         result = Recalculate(ms);
@@ -125,9 +123,51 @@ void BM_Recalculation(benchmark::State& state)
     state.SetLabel(PSMethodName(ms.analysis.psMethod));
 }
 
+void BM_Recalculation(benchmark::State& state)
+{
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    MarketSystem ms;
+    LoadTrades(ms, n);
+    ms.analysis.psMethod = static_cast<int32_t>(state.range(1));
+    Measure(state, ms, n);
+}
+
 BENCHMARK(BM_Recalculation)
     ->ArgNames({"trades", "method"})
     ->ArgsProduct({{1'000, 10'000, 100'000}, {kPSFixedSize, kPSFixedRisk, kPSFixedRatio}})
     ->Unit(benchmark::kMicrosecond);
+
+// Fixed Risk with every kind of rule: the crossover rule adds the rule-free
+// first pass, and the periodic profit and loss rules place every entry in
+// the calendar.
+void BM_RecalculationWithRules(benchmark::State& state)
+{
+    const int32_t n = static_cast<int32_t>(state.range(0));
+    MarketSystem ms;
+    LoadTrades(ms, n);
+    AnalysisSettings& s = ms.analysis;
+    s.psMethod = kPSFixedRisk;
+    s.decreaseRuleOn = 1;
+    s.decreasePercent = 50;
+    s.maType = kMovingAverageExponential;
+    s.maLength = 20;
+    s.dependRules.type = kDependUnitsAfterWins;
+    s.dependRules.unitsWinCount = 2;
+    s.dependRules.unitsWinChange = 1;
+    ProfitLossRules& r = s.profitLossRules;
+    r.profitOn = 1;
+    r.profitPeriod = kRulePeriodWeek;
+    r.profitThresholdAmount = 2000;
+    r.profitChangeUnits = 1;
+    r.profitDecrease = 1;
+    r.lossOn = 1;
+    r.lossPeriod = kRulePeriodMonth;
+    r.lossThresholdAmount = 3000;
+    r.lossChangeUnits = 1;
+    r.lossDecrease = 1;
+    Measure(state, ms, n);
+}
+
+BENCHMARK(BM_RecalculationWithRules)->ArgNames({"trades"})->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

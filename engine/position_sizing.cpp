@@ -596,14 +596,14 @@ void MarketSystem::CalcLargestLoss()
 {
     const double unit = UnitSize(analysis);
     const int32_t n = std::max(sequence.orderLength, 0);
+    // The other positions keep 0, which cannot lower the worst result
+    // (it starts at 0), so the minimum runs over all of them.
     std::vector<double>& perUnit = sizingScratch;
-    perUnit.resize(static_cast<std::size_t>(n));
+    perUnit.assign(static_cast<std::size_t>(n), 0.0);
     DataUnitResults(true, perUnit.data(), nullptr);
     double worst = 0.0;
-    for (int32_t p = 0; p < n; ++p) {
-        if (TradeTypeAt(sequence, p) == TradeRegular)
-            worst = std::min(worst, perUnit[p] * unit);
-    }
+    for (const double g : perUnit)
+        worst = std::min(worst, g * unit);
     largestLossPerUnit = std::fabs(worst);
 }
 

@@ -565,13 +565,30 @@ void TallyRuin(MarketSystem& ms, RuinTally* all, RuinTally* longs, RuinTally* sh
 {
     const TradeListView list(ms.sequence);
     const int32_t n = ms.sequence.GetOrderLength();
+    const auto sideOf = [&](int32_t p) {
+        const int32_t dir = list.Direction(list.OrderAt(p));
+        RuinTally* const bySign[3] = {shorts, nullptr, longs};
+        return bySign[(dir > 0) - (dir < 0) + 1];
+    };
+    const auto counts = [&](int32_t p) {
+        return (all != nullptr || sideOf(p) != nullptr) && list.TypeAt(p) == TradeRegular;
+    };
+    // The per-unit results of all Regular trades in one pass. A tally of
+    // one side only computes them when that side has a trade, so that,
+    // as a trade-by-trade evaluation would, it leaves the percent caches
+    // alone otherwise.
+    if (all == nullptr) {
+        int32_t p = 0;
+        while (p < n && !counts(p))
+            ++p;
+        if (p == n)
+            return;
+    }
     std::vector<double>& perUnit = ms.sizingScratch;
     perUnit.resize(static_cast<std::size_t>(std::max(n, 0)));
     ms.DataUnitResults(true, nullptr, perUnit.data());
     for (int32_t p = 0; p < n; ++p) {
-        const int32_t dir = list.Direction(list.OrderAt(p));
-        RuinTally* const bySign[3] = {shorts, nullptr, longs};
-        RuinTally* side = bySign[(dir > 0) - (dir < 0) + 1];
+        RuinTally* side = sideOf(p);
         if ((all == nullptr && side == nullptr) || list.TypeAt(p) != TradeRegular)
             continue;
         const double u = perUnit[p];
@@ -809,6 +826,13 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         }
     }
 
+    // The risk of ruin tallies the per-unit results of the Regular trades
+    // (all, long, short) in position order, in the same walk.
+    RuinTally ruin[3];  // all, long, short
+    std::vector<double>& unitResults = sizingScratch;
+    unitResults.resize(un);
+    DataUnitResults(true, nullptr, unitResults.data());
+
     Position pos;
     for (int32_t i = 0; i < n; ++i) {
         pos.index = i;
@@ -845,6 +869,10 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             v[kTotalTrades] += 1.0;
             if (sides && dir != 0)
                 sidePass[dir > 0 ? 0 : 1].v[kTotalTrades] += 1.0;
+            const double u = unitResults[static_cast<std::size_t>(i)];
+            ruin[0].Add(u);
+            if (sides && dir != 0)
+                ruin[dir > 0 ? 1 : 2].Add(u);
         }
 
         if (pos.addWith) {
@@ -932,8 +960,6 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         }
     }
 
-    RuinTally ruin[3];  // all, long, short
-    TallyRuin(*this, &ruin[0], sides ? &ruin[1] : nullptr, sides ? &ruin[2] : nullptr);
 
     FinishInputs in;
     in.chronological = chronological;

@@ -97,6 +97,75 @@ bool Fires(const PeriodicRule& r, double diff, double base) {
     return base > 0.0 && diff / base > r.thresholdPercent / 100.0;
 }
 
+// The calendar position of a date as the period counter compares it:
+// year, month, quarter, day of the year, weekday of 1 January and week
+// number; all -1 (week from -1, -1) when the date is not valid.
+struct CalendarDay {
+    int32_t year = -1;
+    int32_t month = -1;
+    int32_t quarter = -1;
+    int32_t dayOfYear = -1;
+    int32_t janFirstWeekday = -1;
+    int32_t week = 0;
+};
+
+CalendarDay CalendarDayOf(const OleDate& date) {
+    CalendarDay c;
+    DateParts parts;
+    if (date.parts(parts)) {
+        c.year = parts.year;
+        c.month = parts.month;
+        c.quarter = 1 + (c.month - 1) / 3;
+        c.dayOfYear = parts.dayOfYear;
+        // 1 January lies dayOfYear - 1 days before the date (the same
+        // calendar NewYearWeekday counts, from the weekday at hand).
+        c.janFirstWeekday = ((parts.dayOfWeek - parts.dayOfYear) % 7 + 7) % 7 + 1;
+    }
+    c.week = WeekNumber(c.dayOfYear, c.janFirstWeekday);
+    return c;
+}
+
+// CountPeriodChanges for a date already placed in the calendar.
+void CountChanges(const CalendarDay& c, PeriodState& state) {
+    state.newDay = 0;
+    state.weeks = 0;
+    state.months = 0;
+    state.quarters = 0;
+    state.years = 0;
+
+    const int32_t y = c.year, m = c.month, q = c.quarter, doy = c.dayOfYear, j = c.janFirstWeekday;
+    const int32_t w = c.week;
+    const int32_t lastY = state.lastYear;
+    const int32_t lastW = state.lastWeek;
+
+    state.newDay = (doy != state.lastDayOfYear || y != lastY) ? 1 : 0;
+
+    // When the new year does not begin on a Sunday, the last week of
+    // December and the first week of January are one calendar week.
+    const int32_t sharedWeek = j >= 2 ? 1 : 0;
+    if (w == lastW && y == lastY) {
+        state.weeks = 0;
+    } else if (w == 1 && y == lastY + 1 && lastW == LastWeekOfYear(lastY) && sharedWeek != 0) {
+        state.weeks = 0;
+    } else if (w < lastW) {
+        const int32_t fullYears = y - lastY < 2 ? 0 : (y - lastY - 1) * 52;
+        state.weeks = fullYears + LastWeekOfYear(lastY) - lastW + w - sharedWeek;
+    } else {
+        state.weeks = (y - lastY) * 52 + w - lastW;
+    }
+
+    if (m != state.lastMonth || y != lastY) state.months = (y - lastY) * 12 + m - state.lastMonth;
+    if (q != state.lastQuarter || y != lastY)
+        state.quarters = (y - lastY) * 4 + q - state.lastQuarter;
+    if (y != lastY) state.years = y - lastY;
+
+    state.lastYear = y;
+    state.lastMonth = m;
+    state.lastQuarter = q;
+    state.lastDayOfYear = doy;
+    state.lastWeek = w;
+}
+
 } // namespace
 
 void MarketSystem::CheckCrossoverRule(int32_t lastExit, double baseSize, double& adjustment,
@@ -252,10 +321,12 @@ void MarketSystem::ApplyProfitLossRules(double equity, double baseSize, double& 
     const double u = UnitScale(analysis);
 
     // Once fired, a rule keeps acting until its period changes; the first
-    // trade of a period only resets the base equity.
+    // trade of a period only resets the base equity. Both rules look at the
+    // same date, so it is placed in the calendar once.
+    const CalendarDay day = CalendarDayOf(currentDate);
     const auto evaluate = [&](const PeriodicRule& rule, PeriodState& state, double& base,
                               int32_t& active) -> double {
-        CountPeriodChanges(currentDate, state);
+        CountChanges(day, state);
         if (PeriodChange(state, rule.period) != 0) {
             base = equity;
             active = 0;
@@ -300,51 +371,7 @@ void MarketSystem::ApplyProfitLossRules(double equity, double baseSize, double& 
 
 void MarketSystem::CountPeriodChanges(const OleDate& date, PeriodState& state) const {
     if (sequence.IsChronological() == 0) return;
-    state.newDay = 0;
-    state.weeks = 0;
-    state.months = 0;
-    state.quarters = 0;
-    state.years = 0;
-
-    DateParts parts;
-    int32_t y = -1, m = -1, q = -1, doy = -1, j = -1;
-    if (date.parts(parts)) {
-        y = parts.year;
-        m = parts.month;
-        q = 1 + (m - 1) / 3;
-        doy = parts.dayOfYear;
-        j = NewYearWeekday(y);
-    }
-    const int32_t w = WeekNumber(doy, j);
-    const int32_t lastY = state.lastYear;
-    const int32_t lastW = state.lastWeek;
-
-    state.newDay = (doy != state.lastDayOfYear || y != lastY) ? 1 : 0;
-
-    // When the new year does not begin on a Sunday, the last week of
-    // December and the first week of January are one calendar week.
-    const int32_t sharedWeek = j >= 2 ? 1 : 0;
-    if (w == lastW && y == lastY) {
-        state.weeks = 0;
-    } else if (w == 1 && y == lastY + 1 && lastW == LastWeekOfYear(lastY) && sharedWeek != 0) {
-        state.weeks = 0;
-    } else if (w < lastW) {
-        const int32_t fullYears = y - lastY < 2 ? 0 : (y - lastY - 1) * 52;
-        state.weeks = fullYears + LastWeekOfYear(lastY) - lastW + w - sharedWeek;
-    } else {
-        state.weeks = (y - lastY) * 52 + w - lastW;
-    }
-
-    if (m != state.lastMonth || y != lastY) state.months = (y - lastY) * 12 + m - state.lastMonth;
-    if (q != state.lastQuarter || y != lastY)
-        state.quarters = (y - lastY) * 4 + q - state.lastQuarter;
-    if (y != lastY) state.years = y - lastY;
-
-    state.lastYear = y;
-    state.lastMonth = m;
-    state.lastQuarter = q;
-    state.lastDayOfYear = doy;
-    state.lastWeek = w;
+    CountChanges(CalendarDayOf(date), state);
 }
 
 } // namespace keq
