@@ -2,7 +2,7 @@
 // on a portfolio of 10 dated members with 2,000 trades each (20,000 trades),
 // on 1, 2, 4 and all logical processors:
 //   BM_PortfolioMonteCarlo  1,000 samples (every member reshuffled)
-//   BM_PortfolioGenetic     the genetic optimiser, population 16 and 200
+//   BM_PortfolioGenetic     the genetic optimiser, population 32 and 200
 //                           generations, every candidate by one simulation
 //   BM_PortfolioBareSamples the 1,000 reshuffles and simulations alone, each
 //                           thread on its own copy: what the hardware gives,
@@ -33,7 +33,7 @@ namespace {
 constexpr int32_t kMembers = 10;
 constexpr int32_t kTradesPerMember = 2000;
 constexpr int32_t kSamples = 1000;
-constexpr int32_t kPopulation = 16;
+constexpr int32_t kPopulation = 32;
 constexpr int32_t kGenerations = 200;
 
 struct Lcg {

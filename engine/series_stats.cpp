@@ -1,6 +1,8 @@
 #include "engine/series_stats.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/analysis.h"
 
@@ -90,8 +92,9 @@ int32_t MovingAverage(const Analysis& settings, std::span<const double> series, 
 
 int32_t RunningMovingAverage::Value(int32_t type, std::span<const double> series, int32_t last,
                                     int32_t length, double& value) {
-    if (!IsSmoothed(type)) return MovingAverage(type, series, last, length, value);
+    if (!IsSmoothed(type)) return WindowValue(type, series, last, length, value);
     if (length < 0 || !HasPoint(series, last)) return 0;
+    bound_ = 0.0;
 
     const bool resume = last_ >= 0 && last >= last_ && type == type_ && length == length_
                         && series.data() == data_ && series.size() == size_
@@ -121,6 +124,70 @@ int32_t RunningMovingAverage::Value(int32_t type, std::span<const double> series
     last_ = last;
     lastPoint_ = series[end];
     value = type == kMovingAverageExponential ? e1_ : e3_;
+    return 1;
+}
+
+// Sums the window ending at s[last + 1] in the order the one-shot averages
+// use, so the value that follows has their bits.
+void RunningMovingAverage::SumWindow(std::span<const double> series, int32_t last, int32_t length) {
+    const std::size_t first = static_cast<std::size_t>(last - length + 2);
+    double sum = 0.0;
+    double weighted = 0.0;
+    double maxAbs = 0.0;
+    for (int32_t i = 1; i <= length; ++i) {
+        const double x = series[first + static_cast<std::size_t>(i) - 1];
+        sum += x;
+        weighted += static_cast<double>(i) * x;
+        maxAbs = std::max(maxAbs, std::fabs(x));
+    }
+    sum_ = sum;
+    weightedSum_ = weighted;
+    maxAbs_ = maxAbs;
+    advances_ = 0;
+    bound_ = 0.0;
+}
+
+int32_t RunningMovingAverage::WindowValue(int32_t type, std::span<const double> series,
+                                          int32_t last, int32_t length, double& value) {
+    bound_ = 0.0;
+    if (length <= kDirectWindow) return MovingAverage(type, series, last, length, value);
+    if (last < length - 1 || !HasPoint(series, last)) return 0;
+
+    const bool resume = last_ >= 0 && last >= last_ && type == type_ && length == length_
+                        && series.data() == data_ && series.size() == size_
+                        && series[1] == firstPoint_
+                        && series[static_cast<std::size_t>(last_) + 1] == lastPoint_;
+    const int64_t steps = resume ? int64_t{last} - last_ : 0;
+    // A direct sum every L advances keeps the drift bounded at O(1)
+    // amortised cost; a non-finite sum is never carried forward, since
+    // inf - inf would outlive the point that caused it.
+    if (!resume || advances_ + steps > length || !std::isfinite(sum_) || !std::isfinite(weightedSum_)) {
+        data_ = series.data();
+        size_ = series.size();
+        type_ = type;
+        length_ = length;
+        firstPoint_ = series[1];
+        SumWindow(series, last, length);
+    } else {
+        const double len = static_cast<double>(length);
+        for (int32_t a = last_; a < last; ++a) {
+            const double in = series[static_cast<std::size_t>(a) + 2];
+            const double out = series[static_cast<std::size_t>(a - length + 2)];
+            weightedSum_ += len * in - sum_;
+            sum_ += in - out;
+            maxAbs_ = std::max(maxAbs_, std::fabs(in));
+        }
+        advances_ += static_cast<int32_t>(steps);
+        // Rounding of the direct sum and of up to L advances, each step
+        // rounding at most a few ulps of a window sum, with room to spare:
+        //   |running - direct| <= 16 (L + 2) eps max|s[k]|
+        if (advances_ > 0)
+            bound_ = 16.0 * (len + 2.0) * std::numeric_limits<double>::epsilon() * maxAbs_;
+    }
+    last_ = last;
+    lastPoint_ = series[static_cast<std::size_t>(last) + 1];
+    const double l = static_cast<double>(length);
+    value = type == kMovingAverageWeighted ? weightedSum_ / (l * (l + 1.0) / 2.0) : sum_ / l;
     return 1;
 }
 

@@ -50,21 +50,41 @@ int32_t MovingAverage(const Analysis& settings, std::span<const double> series, 
 
 // MovingAverage for a caller that asks at a last point that mostly moves
 // forward over one series (the crossover rule during an equity run, the
-// line of a chart). The exponential and triple-smoothed averages continue
-// from the previous answer, so a whole walk costs O(points) instead of
-// O(points^2); the values are bit-for-bit those of MovingAverage. It starts
-// again from s[1] when the last point moves back, when the series, type or
-// length differ, or when the first point or the previous last point no
-// longer hold the values it read. A caller whose series may have been
-// rewritten in between must call Reset, since a change elsewhere in the
-// consumed points cannot be seen cheaply.
+// line of a chart), so a whole walk costs O(points) instead of
+// O(points x length). The exponential and triple-smoothed averages continue
+// from the previous answer and give the bits of MovingAverage. The simple
+// and weighted averages of a window longer than kDirectWindow advance
+// running sums; on moving from last = a to a + 1 with x_new = s[a + 2] and
+// x_out = s[a - L + 2]:
+//   W <- W + L x_new - S,   S <- S + x_new - x_out
+// (S the plain and W the weighted window sum). Those sums are recomputed
+// directly on every start and after every L advances, so the drift never
+// builds up and the cost stays O(1) amortised; between recomputations the
+// value may differ from MovingAverage in its last bits, by at most
+// ErrorBound(). A short window is always summed directly (as cheap as the
+// bookkeeping) and so matches MovingAverage exactly.
+// It starts again from scratch when the last point moves back, when the
+// series, type or length differ, or when the first point or the previous
+// last point no longer hold the values it read. A caller whose series may
+// have been rewritten in between must call Reset, since a change elsewhere
+// in the consumed points cannot be seen cheaply.
 class RunningMovingAverage {
 public:
+    static constexpr int32_t kDirectWindow = 16;
+
     int32_t Value(int32_t type, std::span<const double> series, int32_t last, int32_t length,
                   double& value);
+    // A bound on |value - MovingAverage(...)| for the last value returned:
+    // 0 when that value has the bits of MovingAverage. A caller whose
+    // decision turns on a comparison within this distance recomputes.
+    double ErrorBound() const { return bound_; }
     void Reset() { *this = RunningMovingAverage{}; }
 
 private:
+    int32_t WindowValue(int32_t type, std::span<const double> series, int32_t last, int32_t length,
+                        double& value);
+    void SumWindow(std::span<const double> series, int32_t last, int32_t length);
+
     const double* data_ = nullptr;
     std::size_t size_ = 0;
     int32_t type_ = -1;
@@ -75,6 +95,11 @@ private:
     double e1_ = 0.0;
     double e2_ = 0.0;
     double e3_ = 0.0;
+    double sum_ = 0.0;           // window sums of the simple and weighted averages
+    double weightedSum_ = 0.0;
+    double maxAbs_ = 0.0;        // largest |s[k]| read since the last direct sum
+    int32_t advances_ = 0;       // advances since the last direct sum
+    double bound_ = 0.0;
 };
 
 // Arithmetic mean of values[0 .. count-1]:  (1 / n) x sum x_i.

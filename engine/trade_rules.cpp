@@ -179,6 +179,13 @@ void MarketSystem::CheckCrossoverRule(int32_t lastExit, double baseSize, double&
     double ma = 0.0;
     if (crossoverAverage.Value(s.maType, curve, a, s.maLength, ma) == 0) return;
     const double c = curve[static_cast<std::size_t>(a) + 1];
+    // A running window sum may differ from the direct one in its last bits;
+    // when the equity lies that close to its average the side it is on is
+    // decided on the direct value, so the rules fire exactly as they would
+    // with a fresh average at every entry.
+    const double bound = crossoverAverage.ErrorBound();
+    if (bound > 0.0 && !(std::fabs(c - ma) > bound))
+        MovingAverage(s.maType, curve, a, s.maLength, ma);
 
     if (s.stopRuleOn != 0) {
         // Trading resumes by itself once the equity is back on (or at) the

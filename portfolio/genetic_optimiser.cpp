@@ -76,14 +76,23 @@ void SwitchToOptimised(Portfolio& pf)
     }
 }
 
-// One phase of a pool: building the population (generation 0) or one
-// generation of offspring.
+// One phase of a pool: building the population (generation 0), or the
+// offspring of generations firstGeneration..lastGeneration, P each.
 struct Phase {
     Portfolio* main = nullptr;
     Population* population = nullptr;
-    int32_t generation = 0;
+    int32_t firstGeneration = 0;
+    int32_t lastGeneration = 0;
     const std::vector<double>* startValues = nullptr;   // building only
     const PortOptimiserOptions* options = nullptr;
+    // The next candidate index (building) or offspring to take: workers
+    // take them one at a time, so a worker whose evaluations run long
+    // leaves more to the others, and the generations of one phase follow
+    // each other without the workers waiting for one another in between.
+    std::atomic<int64_t> next{0};
+    // Offspring placed so far; offspring n (from 0) completes generation
+    // firstGeneration + n / P.
+    std::atomic<int64_t> placed{0};
     std::atomic<bool> failed{false};
 };
 
@@ -95,13 +104,17 @@ void CopyGenome(const Genome& from, Genome& to)
     to.drawdown = from.drawdown;
 }
 
-void BuildSlice(Phase& ph, Portfolio& copy, int32_t first, int32_t end)
+void BuildCandidates(Phase& ph, Portfolio& copy)
 {
     Portfolio& main = *ph.main;
     Population& pop = *ph.population;
     const std::atomic<int32_t>& cancel = main.combined.cancel;
+    const int32_t P = pop.Size();
     std::vector<double> genes;
-    for (int32_t index = first; index < end && cancel.load() == 0; ++index) {
+    while (cancel.load() == 0) {
+        const int64_t index = ph.next.fetch_add(1);
+        if (index >= P)
+            break;
         genes = *ph.startValues;
         double fitness = kLowestFitness;
         double drawdown = 0.0;
@@ -118,14 +131,16 @@ void BuildSlice(Phase& ph, Portfolio& copy, int32_t first, int32_t end)
     }
 }
 
-void EvolveSlice(Phase& ph, Portfolio& copy, int32_t offspring)
+void BreedOffspring(Phase& ph, Portfolio& copy)
 {
     Portfolio& main = *ph.main;
     Population& pop = *ph.population;
     const std::atomic<int32_t>& cancel = main.combined.cancel;
     const AnalysisSettings& a = copy.combined.analysis;
+    const int32_t P = pop.Size();
+    const int64_t total = static_cast<int64_t>(ph.lastGeneration - ph.firstGeneration + 1) * P;
     Genome parent1, parent2, child;
-    for (int32_t o = 0; o < offspring && cancel.load() == 0; ++o) {
+    while (cancel.load() == 0 && ph.next.fetch_add(1) < total) {
         const int r = CrtRand();
         if (a.crossoverPercent >= r / static_cast<double>(kCrtRandMax) * 100.0) {
             const int32_t first = SelectParent(copy, pop, parent1);
@@ -155,13 +170,15 @@ void EvolveSlice(Phase& ph, Portfolio& copy, int32_t offspring)
             CopyGenome(child, pop.genomes[static_cast<std::size_t>(victim)]);
             lock.set();
         }
-        main.UpdateProgress(ph.generation, child.fitness, child.drawdown, 1);
+        const int64_t n = ph.placed.fetch_add(1);
+        main.UpdateProgress(ph.firstGeneration + static_cast<int32_t>(n / P), child.fitness,
+                            child.drawdown, 1);
     }
 }
 
 // One worker of a phase. Nothing escapes: a failure (memory) marks the phase
 // failed and stops the other workers through the cancel flag.
-void PhaseWorker(Phase& ph, int32_t worker, int32_t first, int32_t end, uint32_t seed) noexcept
+void PhaseWorker(Phase& ph, int32_t worker, uint32_t seed) noexcept
 {
     try {
         std::unique_ptr<Portfolio>& slot = ph.population->copies[static_cast<std::size_t>(worker)];
@@ -184,19 +201,20 @@ void PhaseWorker(Phase& ph, int32_t worker, int32_t first, int32_t end, uint32_t
             };
         const PortfolioMonteCarloScope scope(std::move(mc));
 
-        if (ph.generation == 0)
-            BuildSlice(ph, copy, first, end);
+        if (ph.firstGeneration == 0)
+            BuildCandidates(ph, copy);
         else
-            EvolveSlice(ph, copy, end - first);
+            BreedOffspring(ph, copy);
     } catch (...) {
         ph.failed.store(true);
         ph.main->combined.cancel.store(1);
     }
 }
 
-// The pool pattern both phases share. Returns 1 when the phase ran to its
-// end, 0 after a cancel or failure (the status text then says which).
-int32_t RunPhase(Portfolio& pf, Population& pop, int32_t generation,
+// The pool pattern both phases share: generation 0 builds the population,
+// generations g..last breed. Returns 1 when the phase ran to its end, 0
+// after a cancel or failure (the status text then says which).
+int32_t RunPhase(Portfolio& pf, Population& pop, int32_t generation, int32_t lastGeneration,
                  const std::vector<double>* startValues)
 {
     const PortOptimiserOptions& options = CurrentOptions();
@@ -220,23 +238,20 @@ int32_t RunPhase(Portfolio& pf, Population& pop, int32_t generation,
         Phase ph;
         ph.main = &pf;
         ph.population = &pop;
-        ph.generation = generation;
+        ph.firstGeneration = generation;
+        ph.lastGeneration = std::max(generation, lastGeneration);
         ph.startValues = startValues;
         ph.options = &options;
 
         bool launchFailed = false;
         {
-            const int32_t width = P / W;
             std::vector<std::thread> workers;
             workers.reserve(static_cast<std::size_t>(W));
             for (int32_t k = 0; k < W; ++k) {
                 if (cancel.load() != 0)
                     break;
-                const int32_t first = k * width;
-                const int32_t end = k == W - 1 ? P : first + width;
                 try {
-                    workers.emplace_back(PhaseWorker, std::ref(ph), k, first, end,
-                                         seeds[static_cast<std::size_t>(k)]);
+                    workers.emplace_back(PhaseWorker, std::ref(ph), k, seeds[static_cast<std::size_t>(k)]);
                 } catch (const std::system_error&) {
                     launchFailed = true;
                     cancel.store(1);  // the started workers stop before their next candidate
@@ -402,8 +417,10 @@ void Portfolio::UpdateProgress(int32_t generation, double fitness, double drawdo
     bool changed = false;
     if (generation <= 0) {
         progress.referenceTime = OleDate::now();
-    } else {
-        changed = progress.generation != generation;
+    } else if (generation > progress.generation) {
+        // Workers of one pool report out of step now and then; the block
+        // only moves forward.
+        changed = true;
         progress.generation = generation;
     }
     progress.currentFitness = fitness;
@@ -427,12 +444,13 @@ void Portfolio::UpdateProgress(int32_t generation, double fitness, double drawdo
 int32_t Portfolio::InitPopulation(Population& population)
 {
     const std::vector<double> start = StartValues(*this);
-    return RunPhase(*this, population, 0, &start);
+    return RunPhase(*this, population, 0, 0, &start);
 }
 
 int32_t Portfolio::EvolvePopulation(Population& population, int32_t generation)
 {
-    return RunPhase(*this, population, std::max(generation, 1), nullptr);
+    const int32_t g = std::max(generation, 1);
+    return RunPhase(*this, population, g, g, nullptr);
 }
 
 // ---- the optimisation -------------------------------------------------------------
@@ -505,10 +523,12 @@ int32_t OptimizePortfolio(Portfolio& pf, std::string& message)
         pf.ReportCandidate(population.genomes[static_cast<std::size_t>(b)].fitness,
                            population.genomes[static_cast<std::size_t>(b)].drawdown);
 
-        for (int32_t g = 1; g <= a.generations && cs.cancel.load() == 0; ++g) {
-            pf.EvolvePopulation(population, g);
-            b = population.BestIndex();
-        }
+        // All generations in one pool: each offspring is placed as soon as
+        // it is bred, so nothing is gained by holding the workers at the end
+        // of every generation, and much is lost when one of them runs late.
+        if (a.generations >= 1 && cs.cancel.load() == 0)
+            RunPhase(pf, population, 1, a.generations, nullptr);
+        b = population.BestIndex();
 
         const Genome& best = population.genomes[static_cast<std::size_t>(b)];
         const bool cancelled = cs.cancel.load() != 0;

@@ -10,9 +10,13 @@
 // it replaces the loser of an inverse tournament, never the current best
 // while the population holds two or more candidates.
 //
-// Threads. Each phase (building, every generation) runs on
+// Threads. Building the population and breeding run on pools of
 // W = min(logical processors, 64, P) workers, each evaluating on its own
 // copy of the portfolio; the copies live for the whole optimisation. The
+// workers take the candidates (or offspring) one at a time, so a slow
+// evaluation does not hold the others; the optimisation breeds all G x P
+// offspring in one pool, generation g being completed by offspring
+// (g - 1) P + 1 .. g P in the order they are placed. The
 // candidates share one lock each (an auto-reset event, signalled = free)
 // and the progress block is written under the portfolio's progress lock
 // taken with a zero wait. Nothing here shows a message: the text of a

@@ -26,8 +26,16 @@ constexpr std::size_t kParallelOrderCells = std::size_t{1} << 16;
 
 // Samples staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each sample straight into T + 55
-// columns would touch a cache line per value; a block fills whole lines.
-constexpr int32_t kStagedSamples = 8;
+// columns would touch a cache line (and a page) per value; a block fills
+// whole lines. Up to 32 samples, in at most 2 MB per worker.
+constexpr std::size_t kMaxStagedSamples = 32;
+constexpr std::size_t kStageBytes = std::size_t{1} << 21;
+
+int32_t StagedSamples(std::size_t columns)
+{
+    const std::size_t fit = kStageBytes / (columns * sizeof(double));
+    return static_cast<int32_t>(std::clamp<std::size_t>(fit, 1, kMaxStagedSamples));
+}
 
 thread_local const PortfolioMonteCarloOptions* t_currentOptions = nullptr;
 
@@ -139,7 +147,8 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
         const std::size_t S = static_cast<std::size_t>(run.samples);
         const int32_t T = run.trades;
         const std::size_t columns = static_cast<std::size_t>(T) + kMonteCarloStatCount;
-        std::vector<double> stage(columns * kStagedSamples);
+        const int32_t staged = StagedSamples(columns);
+        std::vector<double> stage(columns * static_cast<std::size_t>(staged));
         const auto& afterSample = run.options->afterSample;
         int64_t atLeast = 0;
         int64_t lessThan = 0;
@@ -172,7 +181,7 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
             const std::vector<double>& values = copy->combined.analysis.statsAll.values;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[T + c] = MetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
-            if (++count == kStagedSamples)
+            if (++count == staged)
                 flush();
 
             // A NaN compares false both ways, so it counts in neither test.

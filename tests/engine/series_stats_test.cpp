@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/analysis.h"
@@ -171,6 +173,112 @@ TEST(RunningMovingAverage, StartsAgainWhenSettingsOrSeriesChange) {
     ASSERT_EQ(running.Value(kMovingAverageTriple, shifted, 58, 9, v), 1);
     MovingAverage(kMovingAverageTriple, shifted, 58, 9, expected);
     EXPECT_EQ(v, expected);
+}
+
+// A long curve of random moves around a level far from zero, with flat
+// stretches (runs of equal points) and rare large jumps, so that running
+// sums see cancellation and ties.
+std::vector<double> RandomCurve(uint32_t seed, int count) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> move(-2500.0, 2600.0);
+    std::uniform_int_distribution<int> kind(0, 29);
+    std::vector<double> s(static_cast<std::size_t>(count) + 1);
+    s[0] = 1e12;   // the start is never averaged
+    double e = 3.0e6 / 7.0;
+    int flat = 0;
+    for (int k = 1; k <= count; ++k) {
+        if (flat > 0) {
+            --flat;
+        } else {
+            const int c = kind(gen);
+            if (c == 0) flat = 5 + c + static_cast<int>(gen() % 80);
+            e += c == 1 ? move(gen) * 40.0 : move(gen);
+        }
+        s[static_cast<std::size_t>(k)] = e;
+    }
+    return s;
+}
+
+bool IsSmoothedType(int32_t type) {
+    return type == kMovingAverageExponential || type == kMovingAverageTriple;
+}
+
+TEST(RunningMovingAverage, LongRandomWalksStayWithinTheirBoundOfTheDirectValue) {
+    const int count = 4000;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const std::vector<double> s = RandomCurve(seed, count);
+        double largest = 0;
+        for (std::size_t k = 1; k < s.size(); ++k) largest = std::max(largest, std::fabs(s[k]));
+        for (int32_t type : {int32_t{kMovingAverageSimple}, int32_t{kMovingAverageExponential},
+                             int32_t{kMovingAverageWeighted}, int32_t{kMovingAverageTriple}, int32_t{7}}) {
+            for (int32_t length : {1, 3, RunningMovingAverage::kDirectWindow,
+                                   RunningMovingAverage::kDirectWindow + 1, 40, 333}) {
+                SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << type
+                                                << " length " << length);
+                const bool exact = IsSmoothedType(type) || length <= RunningMovingAverage::kDirectWindow;
+                RunningMovingAverage running;
+                std::mt19937 walk(seed * 7919u + static_cast<uint32_t>(length));
+                int32_t last = 0;
+                int advanced = 0;
+                for (int i = 0; i < 8000 && last < count; ++i) {
+                    // Mostly a step of 0..2 points, now and then a jump or a
+                    // step back, as exits arrive in a chronological run.
+                    const uint32_t r = walk() % 40;
+                    if (r == 0)
+                        last = std::max(0, last - static_cast<int32_t>(walk() % 60));
+                    else if (r == 1)
+                        last += static_cast<int32_t>(walk() % 500);
+                    else
+                        last += static_cast<int32_t>(walk() % 3);
+                    last = std::min(last, count - 1);
+
+                    double expected = -1, got = -2;
+                    const int32_t e = MovingAverage(type, s, last, length, expected);
+                    ASSERT_EQ(running.Value(type, s, last, length, got), e) << "last " << last;
+                    if (e == 0) continue;
+                    if (exact) {
+                        ASSERT_EQ(got, expected) << "last " << last;
+                        ASSERT_EQ(running.ErrorBound(), 0.0);
+                    } else {
+                        ASSERT_LE(std::fabs(got - expected), running.ErrorBound()) << "last " << last;
+                        ASSERT_LE(running.ErrorBound(), 1e-9 * largest);
+                        if (running.ErrorBound() > 0) ++advanced;
+                    }
+                }
+                // The long windows really ran on their sums for most of the walk.
+                if (!exact) {
+                    EXPECT_GT(advanced, 2000);
+                }
+            }
+        }
+    }
+}
+
+TEST(RunningMovingAverage, ANonFinitePointLeavesTheWindowCleanly) {
+    std::vector<double> s = IrregularCurve(400);
+    s[100] = std::numeric_limits<double>::infinity();
+    s[160] = -std::numeric_limits<double>::infinity();
+    s[165] = std::numeric_limits<double>::infinity();
+    s[300] = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t type : {kMovingAverageSimple, kMovingAverageWeighted}) {
+        SCOPED_TRACE(type);
+        RunningMovingAverage running;
+        for (int32_t last = 0; last < 400; ++last) {
+            double expected = 0, got = 0;
+            const int32_t e = MovingAverage(type, s, last, 40, expected);
+            ASSERT_EQ(running.Value(type, s, last, 40, got), e);
+            if (e == 0) continue;
+            if (std::isfinite(expected)) {
+                ASSERT_LE(std::fabs(got - expected), running.ErrorBound()) << "last " << last;
+            } else {
+                // inf stays inf of the same sign; any other mix is NaN.
+                ASSERT_EQ(std::isnan(got), std::isnan(expected)) << "last " << last;
+                if (!std::isnan(expected)) {
+                    ASSERT_EQ(got, expected) << "last " << last;
+                }
+            }
+        }
+    }
 }
 
 TEST(SeriesMean, CountsAndValues) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -761,6 +763,93 @@ TEST_F(RulesTest, EveryPassReadsItsOwnFirstPassCurve) {
     ms.firstPassEquity = {1000, 1000, 5000, 6000, 7000, 1400};
     ms.InitProfitLossRules(OleDate(), 0);
     EXPECT_EQ(CheckCrossover(ms, 4).skip, 0);
+}
+
+// The rules at every entry of a long run decide as a fresh average of the
+// whole window would, including at exact ties: flat stretches put the
+// equity on the direct average, where a running sum may be off in its last
+// bits.
+TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun) {
+    const int32_t n = 3000;
+    Load(n, 0);
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<double> move(-900.0, 950.0);
+    std::vector<double> curve(static_cast<std::size_t>(n) + 1);
+    curve[0] = 100000.0;
+    double e = 100000.0 / 3.0;
+    for (int32_t k = 1; k <= n; ++k) {
+        // Flat for 70 points out of every 200, moving otherwise.
+        if (k % 200 >= 70) e += move(gen) + 0.1;
+        curve[static_cast<std::size_t>(k)] = e;
+    }
+    int32_t ties = 0;
+    for (int32_t type = 0; type <= 3; ++type) {
+        for (int32_t length : {3, 20, 64}) {
+            for (int32_t below : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << " length " << length
+                                                << " below " << below);
+                ms.analysis = Analysis();
+                ms.analysis.maType = type;
+                ms.analysis.maLength = length;
+                ms.analysis.increaseRuleOn = 1;
+                ms.analysis.increasePercent = 50;
+                ms.analysis.increaseBelow = below;
+                ms.analysis.decreaseRuleOn = 1;
+                ms.analysis.decreasePercent = 30;
+                ms.analysis.decreaseAbove = below;
+                ms.firstPassEquity = curve;
+                ms.InitProfitLossRules(OleDate(), 0);
+                for (int32_t a = 0; a < n; ++a) {
+                    double ma = 0;
+                    double want = 0;
+                    if (MovingAverage(type, curve, a, length, ma) != 0) {
+                        const double c = curve[static_cast<std::size_t>(a) + 1];
+                        if (c == ma) ++ties;
+                        if (below != 0 ? c < ma : c > ma) want = 5;
+                        if (below != 0 ? c > ma : c < ma) want = -3;
+                    }
+                    ASSERT_EQ(CheckCrossover(ms, a).adjustment, want) << "last exit " << a;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100);
+}
+
+// Rules 3 and 4 skip when any of the last M counts up to the last exit
+// meets N, checked on random counts, windows and exits.
+TEST_F(RulesTest, SkipAfterRunsMatchesAScanOfTheLastCounts) {
+    const int32_t n = 400;
+    Load(n, 0);
+    std::mt19937 gen(5);
+    std::vector<int32_t> streaks(static_cast<std::size_t>(n));
+    for (int32_t& k : streaks) k = static_cast<int32_t>(gen() % 11) - 5;
+    ms.streakCounts = streaks;
+    for (int32_t rule : {kDependSkipAfterWins, kDependSkipAfterLosses}) {
+        for (int32_t trial = 0; trial < 3000; ++trial) {
+            const int32_t need = static_cast<int32_t>(gen() % 7);
+            const int32_t window = static_cast<int32_t>(gen() % 12) - 1;
+            const int32_t b = static_cast<int32_t>(gen() % n);
+            DependRules& d = ms.analysis.dependRules;
+            d.Reset();
+            if (rule == kDependSkipAfterWins) {
+                d.type = rule;
+                d.skipWinCount = need;
+                d.skipWinTrades = window;
+            } else {
+                d.lossType = rule;
+                d.skipLossCount = need;
+                d.skipLossTrades = window;
+            }
+            int32_t want = 0;
+            for (int32_t j = b; j > b - window && j >= 0; --j) {
+                const int32_t k = streaks[static_cast<std::size_t>(j)];
+                if (rule == kDependSkipAfterWins ? k >= need : k <= -need) want = 1;
+            }
+            ASSERT_EQ(CheckDependency(ms, b, 10).skip, want)
+                << "rule " << rule << " N " << need << " M " << window << " b " << b;
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -416,6 +417,41 @@ TEST_F(GeneticOptimiserTest, ThreadProcStoresTheResultAndReportsIt)
     EXPECT_EQ(text, "");
 }
 
+// The pools one phase at a time, as the optimisation's steps name them.
+TEST_F(GeneticOptimiserTest, PhasesBuildAndBreedAndReportACancel)
+{
+    pf.progressLock.set();
+    pf.BuildSearchRanges();
+    Population pop;
+    pop.Reset(8, pf.count);
+    PortOptimiserScope scope(Seeded(3));
+    ASSERT_EQ(pf.InitPopulation(pop), 1);
+    for (const Genome& g : pop.genomes) {
+        EXPECT_GT(g.fitness, kLowestFitness);
+        EXPECT_EQ(g.genes.size(), 3u);
+    }
+    const std::vector<Genome> built = pop.genomes;
+    ASSERT_EQ(pf.EvolvePopulation(pop, 1), 1);
+    int32_t replaced = 0;
+    for (size_t k = 0; k < built.size(); ++k)
+        replaced += pop.genomes[k].genes != built[k].genes ? 1 : 0;
+    EXPECT_GT(replaced, 0);
+    // The best is never replaced by a worse offspring.
+    EXPECT_GE(pop.genomes[static_cast<size_t>(pop.BestIndex())].fitness,
+              built[static_cast<size_t>(std::max_element(built.begin(), built.end(),
+                                                         [](const Genome& x, const Genome& y) {
+                                                             return x.fitness < y.fitness;
+                                                         }) - built.begin())].fitness);
+
+    pf.combined.cancel.store(1);
+    EXPECT_EQ(pf.EvolvePopulation(pop, 2), 0);
+    EXPECT_EQ(pf.optErrorText, "Portfolio optimization cancelled while evolving population.");
+    EXPECT_EQ(pf.optStatusText, pf.optErrorText);
+    pf.optErrorText.clear();
+    EXPECT_EQ(pf.InitPopulation(pop), 0);
+    EXPECT_EQ(pf.optStatusText, "Portfolio optimization cancelled while initializing population.");
+}
+
 // ---- population and selection -----------------------------------------------------------
 
 class PopulationTest : public ::testing::Test {
@@ -580,6 +616,13 @@ TEST(ProgressTest, GenerationReportsEstimateTheRemainingTime)
     ASSERT_TRUE(pf.ReadProgress(p, 1000));
     EXPECT_EQ(p.generation, 1);
     EXPECT_GT(p.referenceTime.value(), OleDate::now().value() - 0.5);
+
+    // A report of an earlier generation arriving late does not move the
+    // block back.
+    pf.UpdateProgress(3, 10, 1, 1);
+    pf.UpdateProgress(2, 10, 1, 1);
+    ASSERT_TRUE(pf.ReadProgress(p, 1000));
+    EXPECT_EQ(p.generation, 3);
 }
 
 TEST(ProgressTest, ReportIsSkippedWhileTheBlockIsTaken)
