@@ -268,8 +268,9 @@ public:
                   std::string status, error;
                   ReadOptimiserTexts(pf, status, error, 0);
                   PortOptProgress p;
-                  if (pf.ReadProgress(p, 0) && p.generation >= atGeneration &&
-                      p.bestFitness > kLowestFitness) {
+                  // A run has begun once its block carries a start time.
+                  if (pf.ReadProgress(p, 0) && p.startTime.value() > 0 &&
+                      p.generation >= atGeneration && p.bestFitness > kLowestFitness) {
                       if (saveBest)
                           pf.combined.saveBest.store(1);
                       pf.combined.cancel.store(1);
@@ -384,6 +385,7 @@ TEST_F(GeneticOptimiserTest, InfeasibleLimitStoresOnCompletionAndExplainsOnCance
     // The block as a new portfolio has it (taken until a run frees it), so
     // the last run's progress cannot trigger the cancel before this one.
     ASSERT_TRUE(small.progressLock.wait(0));
+    small.progress = PortOptProgress{};
     a.generations = 1000000;
     {
         PortOptimiserScope scope(Seeded(1));
