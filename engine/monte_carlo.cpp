@@ -124,6 +124,12 @@ double MetricValue(const std::vector<double>& values, QWMetric metric)
                                                              : 0.0;
 }
 
+constexpr std::size_t kCacheLine = 64;
+
+struct AlignedFree {
+    void operator()(double* p) const { ::operator delete(p, std::align_val_t{kCacheLine}); }
+};
+
 // Runs staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each run straight into n + 55
 // columns would touch a cache line per value; a block of runs fills whole
@@ -176,7 +182,9 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
             const std::vector<double>& values = copy.analysis.statsAll.values;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[n + c] = MetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
-            if (++count == kStagedRuns)
+            // Blocks end at multiples of the block size, so with an aligned
+            // table a full block fills whole cache lines of every column.
+            if (++count == kStagedRuns || (blockFirst + count) % kStagedRuns == 0)
                 flush();
 
             // A NaN compares false both ways, so it counts in neither test.
@@ -345,7 +353,8 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     // Left uninitialised: every cell is written by its run before it is read.
     const std::size_t cells = (static_cast<std::size_t>(n) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double[]> table(new double[cells]);
+    const std::unique_ptr<double, AlignedFree> table(
+        static_cast<double*>(::operator new(cells * sizeof(double), std::align_val_t{kCacheLine})));
     run.table = table.get();
 
     // ---- simulations ------------------------------------------------------
