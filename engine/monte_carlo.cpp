@@ -275,6 +275,23 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
+void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
+                            const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
+                            const std::vector<int32_t>& keyRanks)
+{
+    OrderColumns(table, trades, samples, threads, curveRanks, chosenRank, keyRanks);
+}
+
+std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks)
+{
+    return SortedUnique(std::move(ranks));
+}
+
+void ReleaseMonteCarloCurves(MarketSystem& system)
+{
+    ReleaseCurves(system);
+}
+
 bool MonteCarloSortsAscending(QWMetric metric)
 {
     switch (metric) {

@@ -26,6 +26,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "engine/analysis.h"
 
@@ -50,6 +51,20 @@ bool MonteCarloSortsAscending(QWMetric metric);
 
 // i(L) above. A level that is not a number reads index 0.
 int32_t MonteCarloLevelIndex(int32_t samples, double levelPercent);
+
+// The percentile step shared by the market-system and portfolio analyses.
+// The table holds (trades + 55) columns of `samples` runs, column-major: the
+// equity columns first, then the statistics in kMonteCarloMetrics order.
+// Afterwards every wanted rank of a column (ascending rank lists) holds what
+// a full sort of that column would put there, best first and NaN last; the
+// columns are shared out among up to `threads` threads.
+void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
+                            const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
+                            const std::vector<int32_t>& keyRanks);
+// The ranks sorted ascending without repeats.
+std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks);
+// Empties the three kept curves and gives their memory back.
+void ReleaseMonteCarloCurves(MarketSystem& system);
 
 // min(processors, 64, samples), at least 1.
 int32_t MonteCarloWorkerCount(int32_t processors, int32_t samples);

@@ -21,8 +21,6 @@ namespace {
 constexpr const char* kFailedText = "Monte Carlo analysis failed.";
 constexpr const char* kCancelledText = "Monte Carlo analysis cancelled.";
 
-// Below this many table cells the ordering runs on the calling thread alone.
-constexpr std::size_t kParallelOrderCells = std::size_t{1} << 16;
 
 // Samples staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each sample straight into T + 55
@@ -38,47 +36,6 @@ int32_t StagedSamples(std::size_t columns)
 }
 
 thread_local const PortfolioMonteCarloOptions* t_currentOptions = nullptr;
-
-// Best first; a NaN (no result) after every number, whatever the direction.
-struct Descending {
-    bool operator()(double a, double b) const { return a > b || (a == a && b != b); }
-};
-struct Ascending {
-    bool operator()(double a, double b) const { return a < b || (a == a && b != b); }
-};
-
-// Afterwards base[k] for every k of the ascending list [kFirst, kLast) holds
-// what a full sort of [first, last) would put there: each nth_element splits
-// at the middle wanted rank, and the rest are found in their own part.
-template <class Compare>
-void SelectRanks(double* base, double* first, double* last, const int32_t* kFirst,
-                 const int32_t* kLast, Compare cmp)
-{
-    while (kFirst != kLast && last - first > 1) {
-        const int32_t* mid = kFirst + (kLast - kFirst) / 2;
-        double* nth = base + *mid;
-        std::nth_element(first, nth, last, cmp);
-        SelectRanks(base, first, nth, kFirst, mid, cmp);
-        first = nth + 1;
-        kFirst = mid + 1;
-    }
-}
-
-void SelectColumn(double* column, int32_t samples, bool ascending, const std::vector<int32_t>& ranks)
-{
-    double* const end = column + samples;
-    if (ascending)
-        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Ascending{});
-    else
-        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Descending{});
-}
-
-std::vector<int32_t> SortedUnique(std::vector<int32_t> v)
-{
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
-}
 
 // What a worker reads of the analysed portfolio's settings, taken once.
 struct SampleSettings {
@@ -200,57 +157,6 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
     }
 }
 
-// Puts the wanted ranks of every column in place: the equity columns' curve
-// ranks, every statistic's chosen rank, and for the key rows every level's
-// rank too. Columns are shared out among up to `threads` threads, the
-// calling one included.
-void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
-                  const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
-                  const std::vector<int32_t>& keyRanks)
-{
-    const int32_t columns = trades + kMonteCarloStatCount;
-    const std::size_t S = static_cast<std::size_t>(samples);
-    std::atomic<int32_t> next{0};
-
-    auto work = [&]() {
-        for (int32_t c = next.fetch_add(1, std::memory_order_relaxed); c < columns;
-             c = next.fetch_add(1, std::memory_order_relaxed)) {
-            double* column = table + static_cast<std::size_t>(c) * S;
-            if (c < trades) {
-                SelectColumn(column, samples, false, curveRanks);
-                continue;
-            }
-            const QWMetric metric = kMonteCarloMetrics[static_cast<std::size_t>(c - trades)];
-            const bool key = std::find(kKeyResultMetrics.begin(), kKeyResultMetrics.end(), metric)
-                             != kKeyResultMetrics.end();
-            SelectColumn(column, samples, MonteCarloSortsAscending(metric), key ? keyRanks : chosenRank);
-        }
-    };
-
-    std::vector<std::thread> helpers;
-    if (S * static_cast<std::size_t>(columns) >= kParallelOrderCells) {
-        const int32_t wanted = std::min(threads, columns) - 1;
-        helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
-        for (int32_t t = 0; t < wanted; ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break;  // fewer helpers; the calling thread takes the rest
-            }
-        }
-    }
-    work();
-    for (std::thread& h : helpers)
-        h.join();
-}
-
-void ReleaseCurves(MarketSystem& system)
-{
-    std::vector<double>().swap(system.mcHighCurve);
-    std::vector<double>().swap(system.mcLowCurve);
-    std::vector<double>().swap(system.mcMidCurve);
-}
-
 bool ValidMetric(int32_t on, int32_t metric)
 {
     return on != 0 && metric >= 0 && metric < kMetricCount;
@@ -268,7 +174,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
     const int32_t S = std::max(a.mcSamples, 1);
     const std::size_t Ss = static_cast<std::size_t>(S);
     const int32_t T = std::max(cs.sequence.GetOrderLength(), 0);
-    ReleaseCurves(cs);
+    ReleaseMonteCarloCurves(cs);
 
     const int32_t processors = options.workers > 0 ? options.workers : GetLogicalProcessorCount();
     const int32_t W = MonteCarloWorkerCount(processors, S);
@@ -345,7 +251,8 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
 
     std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
     keyRanks.push_back(p);
-    OrderColumns(run.table, T, S, W, SortedUnique({p, q, m}), {p}, SortedUnique(std::move(keyRanks)));
+    OrderMonteCarloColumns(run.table, T, S, W, SortedUniqueRanks({p, q, m}), {p},
+                           SortedUniqueRanks(std::move(keyRanks)));
 
     std::vector<double> high, low, mid;
     if (T > 0) {
