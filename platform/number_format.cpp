@@ -222,43 +222,43 @@ std::optional<CurrencyFormatSpec> DefaultCurrencyFormat(Lcid lcid) {
 }
 
 std::optional<std::string> FormatNumberText(Lcid lcid, std::string_view valueText,
-                                            const NumberFormatSpec* spec, int maxChars) {
+                                            const NumberFormatSpec* fmt, int maxChars) {
     std::optional<NumberFormatSpec> defaults;
-    if (!spec) {
+    if (!fmt) {
         defaults = DefaultNumberFormat(lcid);
         if (!defaults) return std::nullopt;
-        spec = &*defaults;
+        fmt = &*defaults;
     } else if (!IsSupportedLcid(lcid)) {
         return std::nullopt;
     }
-    if (spec->negativeOrder < 0 || spec->negativeOrder > 4) return std::nullopt;
-    auto m = FormatMagnitude(valueText, spec->numDigits, spec->leadingZero, spec->grouping,
-                             spec->decimalSep, spec->thousandSep);
+    if (fmt->negativeOrder < 0 || fmt->negativeOrder > 4) return std::nullopt;
+    auto m = FormatMagnitude(valueText, fmt->numDigits, fmt->leadingZero, fmt->grouping,
+                             fmt->decimalSep, fmt->thousandSep);
     if (!m) return std::nullopt;
     if (!m->negative) return Limit(std::move(m->text), maxChars);
-    return Limit(ApplyTemplate(kNumberNegative[spec->negativeOrder], m->text, "", NegativeSign(lcid)),
+    return Limit(ApplyTemplate(kNumberNegative[fmt->negativeOrder], m->text, "", NegativeSign(lcid)),
                  maxChars);
 }
 
 std::optional<std::string> FormatCurrencyText(Lcid lcid, std::string_view valueText,
-                                              const CurrencyFormatSpec* spec, int maxChars) {
+                                              const CurrencyFormatSpec* fmt, int maxChars) {
     std::optional<CurrencyFormatSpec> defaults;
-    if (!spec) {
+    if (!fmt) {
         defaults = DefaultCurrencyFormat(lcid);
         if (!defaults) return std::nullopt;
-        spec = &*defaults;
+        fmt = &*defaults;
     } else if (!IsSupportedLcid(lcid)) {
         return std::nullopt;
     }
-    if (spec->negativeOrder < 0 || spec->negativeOrder > 15 || spec->positiveOrder < 0 ||
-        spec->positiveOrder > 3)
+    if (fmt->negativeOrder < 0 || fmt->negativeOrder > 15 || fmt->positiveOrder < 0 ||
+        fmt->positiveOrder > 3)
         return std::nullopt;
-    auto m = FormatMagnitude(valueText, spec->numDigits, spec->leadingZero, spec->grouping,
-                             spec->decimalSep, spec->thousandSep);
+    auto m = FormatMagnitude(valueText, fmt->numDigits, fmt->leadingZero, fmt->grouping,
+                             fmt->decimalSep, fmt->thousandSep);
     if (!m) return std::nullopt;
-    const std::string_view tmpl = m->negative ? kCurrencyNegative[spec->negativeOrder]
-                                              : kCurrencyPositive[spec->positiveOrder];
-    return Limit(ApplyTemplate(tmpl, m->text, spec->currencySymbol, NegativeSign(lcid)), maxChars);
+    const std::string_view tmpl = m->negative ? kCurrencyNegative[fmt->negativeOrder]
+                                              : kCurrencyPositive[fmt->positiveOrder];
+    return Limit(ApplyTemplate(tmpl, m->text, fmt->currencySymbol, NegativeSign(lcid)), maxChars);
 }
 
 } // namespace keq

@@ -42,12 +42,12 @@ struct CurrencyFormatSpec {
 std::optional<NumberFormatSpec> DefaultNumberFormat(Lcid lcid);
 std::optional<CurrencyFormatSpec> DefaultCurrencyFormat(Lcid lcid);
 
-// Formats `valueText`; `spec` null means the locale's defaults. Nothing on
+// Formats `valueText`; `fmt` null means the locale's defaults. Nothing on
 // bad input text, an unsupported locale or a result over `maxChars`
 // characters (UTF-16 units, the caller's buffer less the terminator).
 std::optional<std::string> FormatNumberText(Lcid lcid, std::string_view valueText,
-                                            const NumberFormatSpec* spec, int maxChars = 29);
+                                            const NumberFormatSpec* fmt, int maxChars = 29);
 std::optional<std::string> FormatCurrencyText(Lcid lcid, std::string_view valueText,
-                                              const CurrencyFormatSpec* spec, int maxChars = 29);
+                                              const CurrencyFormatSpec* fmt, int maxChars = 29);
 
 } // namespace keq

@@ -308,28 +308,28 @@ std::string FormatLocaleNumber(double value, bool isCurrency, bool useLocaleDefa
             auto symbol = field(LocaleField::SCURRENCY);
             auto positiveOrder = field(LocaleField::ICURRENCY);
             if (symbol && positiveOrder) {
-                CurrencyFormatSpec spec;
-                spec.numDigits = 0;
-                spec.leadingZero = ToInt(*leadingZero);
-                spec.grouping = ParseCustomGrouping(*grouping);
+                CurrencyFormatSpec fmt;
+                fmt.numDigits = 0;
+                fmt.leadingZero = ToInt(*leadingZero);
+                fmt.grouping = ParseCustomGrouping(*grouping);
                 // Money takes the number separators and the number negative
                 // order here, not the monetary ones.
-                spec.decimalSep = *decimalSep;
-                spec.thousandSep = *thousandSep;
-                spec.negativeOrder = ToInt(*negativeOrder);
-                spec.positiveOrder = ToInt(*positiveOrder);
-                spec.currencySymbol = *symbol;
-                money = spec;
+                fmt.decimalSep = *decimalSep;
+                fmt.thousandSep = *thousandSep;
+                fmt.negativeOrder = ToInt(*negativeOrder);
+                fmt.positiveOrder = ToInt(*positiveOrder);
+                fmt.currencySymbol = *symbol;
+                money = fmt;
             }
         } else if (ok) {
-            NumberFormatSpec spec;
-            spec.numDigits = 0;
-            spec.leadingZero = ToInt(*leadingZero);
-            spec.grouping = ParseCustomGrouping(*grouping);
-            spec.decimalSep = *decimalSep;
-            spec.thousandSep = *thousandSep;
-            spec.negativeOrder = ToInt(*negativeOrder);
-            number = spec;
+            NumberFormatSpec fmt;
+            fmt.numDigits = 0;
+            fmt.leadingZero = ToInt(*leadingZero);
+            fmt.grouping = ParseCustomGrouping(*grouping);
+            fmt.decimalSep = *decimalSep;
+            fmt.thousandSep = *thousandSep;
+            fmt.negativeOrder = ToInt(*negativeOrder);
+            number = fmt;
         }
     }
 

@@ -15,9 +15,9 @@ struct TextCase {
     const char* expected;   // nullptr: the call fails
 };
 
-void ExpectNumber(const TextCase& c, const NumberFormatSpec* spec = nullptr) {
+void ExpectNumber(const TextCase& c, const NumberFormatSpec* fmt = nullptr) {
     SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.input << "\"");
-    const auto got = FormatNumberText(c.lcid, c.input, spec);
+    const auto got = FormatNumberText(c.lcid, c.input, fmt);
     if (c.expected) {
         EXPECT_EQ(got, std::optional<std::string>(c.expected));
     } else {
@@ -25,9 +25,9 @@ void ExpectNumber(const TextCase& c, const NumberFormatSpec* spec = nullptr) {
     }
 }
 
-void ExpectCurrency(const TextCase& c, const CurrencyFormatSpec* spec = nullptr) {
+void ExpectCurrency(const TextCase& c, const CurrencyFormatSpec* fmt = nullptr) {
     SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.input << "\"");
-    const auto got = FormatCurrencyText(c.lcid, c.input, spec);
+    const auto got = FormatCurrencyText(c.lcid, c.input, fmt);
     if (c.expected) {
         EXPECT_EQ(got, std::optional<std::string>(c.expected));
     } else {
@@ -135,9 +135,9 @@ TEST(NumberFormat, RoundsTheDecimalTextHalfAwayFromZero) {
         {"0.9", 0, "1"},           {"0.4", 0, "0"},           {"9.999", 2, "10.00"},
     };
     for (const auto& c : cases) {
-        NumberFormatSpec spec;   // 1033-like
-        spec.numDigits = c.digits;
-        ExpectNumber({1033, c.input, c.expected}, &spec);
+        NumberFormatSpec fmt;   // 1033-like
+        fmt.numDigits = c.digits;
+        ExpectNumber({1033, c.input, c.expected}, &fmt);
     }
 }
 
@@ -161,16 +161,16 @@ TEST(NumberFormat, NegativeValueRoundingToZeroHasNoSign) {
 
 TEST(NumberFormat, EveryNumberNegativeOrder) {
     const char* expected[] = {"(1.1)", "-1.1", "- 1.1", "1.1-", "1.1 -"};
-    NumberFormatSpec spec;
-    spec.numDigits = 1;
+    NumberFormatSpec fmt;
+    fmt.numDigits = 1;
     for (int order = 0; order < 5; ++order) {
-        spec.negativeOrder = order;
-        ExpectNumber({1033, "-1.1", expected[order]}, &spec);
-        ExpectNumber({1033, "1.1", "1.1"}, &spec);   // the order only shapes negatives
+        fmt.negativeOrder = order;
+        ExpectNumber({1033, "-1.1", expected[order]}, &fmt);
+        ExpectNumber({1033, "1.1", "1.1"}, &fmt);   // the order only shapes negatives
     }
     for (int bad : {-1, 5}) {
-        spec.negativeOrder = bad;
-        ExpectNumber({1033, "-1.1", nullptr}, &spec);
+        fmt.negativeOrder = bad;
+        ExpectNumber({1033, "-1.1", nullptr}, &fmt);
     }
 }
 
@@ -179,42 +179,42 @@ TEST(NumberFormat, EveryCurrencyOrder) {
                               "1.1-$", "1.1$-", "-1.1 $", "-$ 1.1", "1.1 $-", "$ 1.1-",
                               "$ -1.1", "1.1- $", "($ 1.1)", "(1.1 $)"};
     const char* positive[] = {"$1.1", "1.1$", "$ 1.1", "1.1 $"};
-    CurrencyFormatSpec spec;
-    spec.numDigits = 1;
+    CurrencyFormatSpec fmt;
+    fmt.numDigits = 1;
     for (int order = 0; order < 16; ++order) {
-        spec.negativeOrder = order;
-        ExpectCurrency({1033, "-1.1", negative[order]}, &spec);
+        fmt.negativeOrder = order;
+        ExpectCurrency({1033, "-1.1", negative[order]}, &fmt);
     }
-    spec.negativeOrder = 0;
+    fmt.negativeOrder = 0;
     for (int order = 0; order < 4; ++order) {
-        spec.positiveOrder = order;
-        ExpectCurrency({1033, "1.1", positive[order]}, &spec);
+        fmt.positiveOrder = order;
+        ExpectCurrency({1033, "1.1", positive[order]}, &fmt);
     }
-    spec.positiveOrder = 0;
+    fmt.positiveOrder = 0;
     for (int bad : {-1, 16}) {
-        spec.negativeOrder = bad;
-        ExpectCurrency({1033, "1.1", nullptr}, &spec);
+        fmt.negativeOrder = bad;
+        ExpectCurrency({1033, "1.1", nullptr}, &fmt);
     }
-    spec.negativeOrder = 0;
-    spec.positiveOrder = 4;
-    ExpectCurrency({1033, "1.1", nullptr}, &spec);
+    fmt.negativeOrder = 0;
+    fmt.positiveOrder = 4;
+    ExpectCurrency({1033, "1.1", nullptr}, &fmt);
 }
 
 // The symbol and separators of a custom format are used as given, with the
 // locale's own negative sign.
 TEST(NumberFormat, CustomSymbolAndSeparators) {
-    CurrencyFormatSpec spec;
-    spec.numDigits = 0;
-    spec.decimalSep = ",";
-    spec.thousandSep = ".";
-    spec.currencySymbol = "\u20AC";
-    spec.negativeOrder = 1;   // the index the custom path takes from INEGNUMBER
-    spec.positiveOrder = 3;
-    ExpectCurrency({1031, "-1234.5", "-\u20AC1.235"}, &spec);
-    ExpectCurrency({1031, "1234.5", "1.235 \u20AC"}, &spec);
-    spec.currencySymbol = "kr.";
-    spec.thousandSep = "\u00A0";
-    ExpectCurrency({1031, "1234567", "1\u00A0234\u00A0567 kr."}, &spec);
+    CurrencyFormatSpec fmt;
+    fmt.numDigits = 0;
+    fmt.decimalSep = ",";
+    fmt.thousandSep = ".";
+    fmt.currencySymbol = "\u20AC";
+    fmt.negativeOrder = 1;   // the index the custom path takes from INEGNUMBER
+    fmt.positiveOrder = 3;
+    ExpectCurrency({1031, "-1234.5", "-\u20AC1.235"}, &fmt);
+    ExpectCurrency({1031, "1234.5", "1.235 \u20AC"}, &fmt);
+    fmt.currencySymbol = "kr.";
+    fmt.thousandSep = "\u00A0";
+    ExpectCurrency({1031, "1234567", "1\u00A0234\u00A0567 kr."}, &fmt);
 }
 
 TEST(NumberFormat, GroupingVariants) {
@@ -226,37 +226,37 @@ TEST(NumberFormat, GroupingVariants) {
         {0, "123456789.00"}, {3, "123,456,789.00"}, {32, "12,34,56,789.00"},
         {30, "123456,789.00"}, {320, "1234,56,789.00"}, {2, "1,23,45,67,89.00"},
     };
-    NumberFormatSpec spec;
+    NumberFormatSpec fmt;
     for (const auto& c : cases) {
-        spec.grouping = c.grouping;
+        fmt.grouping = c.grouping;
         SCOPED_TRACE(c.grouping);
-        ExpectNumber({1033, "123456789", c.expected}, &spec);
+        ExpectNumber({1033, "123456789", c.expected}, &fmt);
     }
-    spec.grouping = 3;
-    ExpectNumber({1033, "999", "999.00"}, &spec);
-    ExpectNumber({1033, "1000", "1,000.00"}, &spec);
-    spec.grouping = 32;
-    ExpectNumber({1033, "100000", "1,00,000.00"}, &spec);
-    spec.grouping = -3;
-    ExpectNumber({1033, "1", nullptr}, &spec);
+    fmt.grouping = 3;
+    ExpectNumber({1033, "999", "999.00"}, &fmt);
+    ExpectNumber({1033, "1000", "1,000.00"}, &fmt);
+    fmt.grouping = 32;
+    ExpectNumber({1033, "100000", "1,00,000.00"}, &fmt);
+    fmt.grouping = -3;
+    ExpectNumber({1033, "1", nullptr}, &fmt);
 }
 
 TEST(NumberFormat, LeadingZeroAndNoFractionDigits) {
-    NumberFormatSpec spec;
-    spec.leadingZero = 0;
-    ExpectNumber({1033, "0.5", ".50"}, &spec);
-    ExpectNumber({1033, "-0.5", "-.50"}, &spec);
-    ExpectNumber({1033, "1.5", "1.50"}, &spec);
-    spec.numDigits = 0;   // no separator, and zero stays a digit
-    ExpectNumber({1033, "0.2", "0"}, &spec);
-    ExpectNumber({1033, "12.2", "12"}, &spec);
-    spec.leadingZero = 2;
-    ExpectNumber({1033, "1", nullptr}, &spec);
-    spec.leadingZero = 1;
-    spec.numDigits = 10;
-    ExpectNumber({1033, "1", nullptr}, &spec);
-    spec.numDigits = -1;
-    ExpectNumber({1033, "1", nullptr}, &spec);
+    NumberFormatSpec fmt;
+    fmt.leadingZero = 0;
+    ExpectNumber({1033, "0.5", ".50"}, &fmt);
+    ExpectNumber({1033, "-0.5", "-.50"}, &fmt);
+    ExpectNumber({1033, "1.5", "1.50"}, &fmt);
+    fmt.numDigits = 0;   // no separator, and zero stays a digit
+    ExpectNumber({1033, "0.2", "0"}, &fmt);
+    ExpectNumber({1033, "12.2", "12"}, &fmt);
+    fmt.leadingZero = 2;
+    ExpectNumber({1033, "1", nullptr}, &fmt);
+    fmt.leadingZero = 1;
+    fmt.numDigits = 10;
+    ExpectNumber({1033, "1", nullptr}, &fmt);
+    fmt.numDigits = -1;
+    ExpectNumber({1033, "1", nullptr}, &fmt);
 }
 
 TEST(NumberFormat, RejectsTextOutsideTheGrammar) {
