@@ -4,6 +4,7 @@
 
 int main()
 {
-    std::puts("KEQ engine libraries are built. The application window comes with the application shell.");
+    std::puts(
+        "KEQ engine libraries are built. The application window comes with the application shell.");
     return 0;
 }

@@ -101,8 +101,8 @@ void BM_MonteCarlo(benchmark::State& state)
     state.counters["threads"] = MonteCarloWorkerCount(options.workers, samples);
     state.counters["sim_s"] = simulation / iterations;
     state.counters["pct_s"] = percentile / iterations;
-    state.counters["runs_per_s"] = benchmark::Counter(static_cast<double>(samples) * iterations,
-                                                      benchmark::Counter::kIsRate);
+    state.counters["runs_per_s"] =
+        benchmark::Counter(static_cast<double>(samples) * iterations, benchmark::Counter::kIsRate);
 }
 
 void Grid(benchmark::internal::Benchmark* b)

@@ -59,9 +59,18 @@ void RunOptimisation(benchmark::State& state, int32_t trades, int32_t exhaustive
     state.SetItemsProcessed(state.iterations() * trialsPerRun);
 }
 
-void BM_OptimiseAdaptive(benchmark::State& state) { RunOptimisation(state, 1000, 0, 0); }
-void BM_OptimiseExhaustive(benchmark::State& state) { RunOptimisation(state, 1000, 1, 0); }
-void BM_WalkForwardAdaptive(benchmark::State& state) { RunOptimisation(state, 200, 0, 50); }
+void BM_OptimiseAdaptive(benchmark::State& state)
+{
+    RunOptimisation(state, 1000, 0, 0);
+}
+void BM_OptimiseExhaustive(benchmark::State& state)
+{
+    RunOptimisation(state, 1000, 1, 0);
+}
+void BM_WalkForwardAdaptive(benchmark::State& state)
+{
+    RunOptimisation(state, 200, 0, 50);
+}
 
 BENCHMARK(BM_OptimiseAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimiseExhaustive)->Unit(benchmark::kMillisecond);

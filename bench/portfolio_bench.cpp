@@ -45,7 +45,8 @@ void BuildPortfolio(Portfolio& pf, bool rules)
         ms.Reset(1, 0, 0, 1, 0, 0);
         ms.sequence.Resize(0, 0, kTradesPerMember);
         for (int32_t i = 0; i < kTradesPerMember; ++i)
-            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
+            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1,
+                                 0);
         for (int32_t i = 0; i < kTradesPerMember; ++i) {
             Trade& t = ms.sequence.trades[static_cast<size_t>(i)];
             // Exits one day apart (shifted per member), held 1 to 5 days, so
@@ -103,13 +104,14 @@ void BM_PortfolioSimulate(benchmark::State& state)
     BuildPortfolio(pf, state.range(0) != 0);
     pf.combined.busy = static_cast<int32_t>(state.range(1));
     int32_t error = 0;
-    pf.Simulate(error);  // buffers grown, events sorted once
+    pf.Simulate(error); // buffers grown, events sorted once
     for (auto _ : state) {
         const int32_t result = pf.Simulate(error);
         benchmark::DoNotOptimize(result);
     }
-    state.counters["trades/s"] = benchmark::Counter(static_cast<double>(kMembers) * kTradesPerMember,
-                                                    benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["trades/s"] =
+        benchmark::Counter(static_cast<double>(kMembers) * kTradesPerMember,
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_PortfolioSimulate)
     ->ArgsProduct({{0, 1}, {1, 0}})

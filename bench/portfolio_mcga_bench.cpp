@@ -38,7 +38,7 @@ constexpr int32_t kGenerations = 200;
 
 struct Lcg {
     uint32_t state;
-    double Next()   // 0 .. 1
+    double Next() // 0 .. 1
     {
         state = state * 1664525u + 1013904223u;
         return static_cast<double>(state >> 8) / 16777216.0;
@@ -108,7 +108,7 @@ std::unique_ptr<Portfolio> MakePortfolio(bool allWin)
     a.populationSize = kPopulation;
     a.generations = kGenerations;
     a.geneticStart = 0;
-    pf->combined.busy.store(1);   // as the view and the dialog set it
+    pf->combined.busy.store(1); // as the view and the dialog set it
     int32_t error = 0;
     pf->Simulate(error);
     return pf;
@@ -131,7 +131,8 @@ void BM_PortfolioMonteCarlo(benchmark::State& state)
             state.SkipWithError("Monte Carlo analysis failed");
     }
     state.counters["threads"] = Threads(state);
-    state.counters["samples/s"] = benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PortfolioGenetic(benchmark::State& state)
@@ -153,8 +154,9 @@ void BM_PortfolioGenetic(benchmark::State& state)
             state.SkipWithError("optimisation stored nothing");
     }
     state.counters["threads"] = Threads(state);
-    state.counters["candidates/s"] = benchmark::Counter(
-        static_cast<double>(kPopulation) * (kGenerations + 2), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["candidates/s"] =
+        benchmark::Counter(static_cast<double>(kPopulation) * (kGenerations + 2),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_PortfolioBareSamples(benchmark::State& state)
@@ -182,24 +184,34 @@ void BM_PortfolioBareSamples(benchmark::State& state)
             w.join();
     }
     state.counters["threads"] = threads;
-    state.counters["samples/s"] = benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["samples/s"] =
+        benchmark::Counter(kSamples, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 BENCHMARK(BM_PortfolioBareSamples)
     ->ArgName("threads")
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_PortfolioMonteCarlo)
     ->ArgName("threads")
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_PortfolioGenetic)
     ->ArgName("threads")
-    ->Arg(1)->Arg(2)->Arg(4)->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(0)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);

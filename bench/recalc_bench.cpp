@@ -30,8 +30,14 @@ std::atomic<long> gAllocations{0};
 }
 // Kept out of line: inlined into a caller, free() would seem to release
 // memory from operator new.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -40,7 +46,7 @@ using namespace keq;
 // The C runtime's generator, so the trade list is the same on every run.
 class Lcg {
 public:
-    explicit Lcg(uint32_t seed) : state_(seed) {}
+    explicit Lcg(uint32_t seed) : state_(seed) { }
     double Uniform() // [0, 1)
     {
         state_ = state_ * 214013u + 2531011u;
@@ -168,6 +174,9 @@ void BM_RecalculationWithRules(benchmark::State& state)
     Measure(state, ms, n);
 }
 
-BENCHMARK(BM_RecalculationWithRules)->ArgNames({"trades"})->Arg(10'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecalculationWithRules)
+    ->ArgNames({"trades"})
+    ->Arg(10'000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -23,7 +23,10 @@ class BenchTarget : public TradeListTarget {
 public:
     Sequence seq;
     Sequence& tradeList() override { return seq; }
-    void resetForRead(int32_t size, int32_t keepTrades) override { seq.Resize(keepTrades, keepTrades, size); }
+    void resetForRead(int32_t size, int32_t keepTrades) override
+    {
+        seq.Resize(keepTrades, keepTrades, size);
+    }
     Lcid fileLcid() const override { return kLcidEnglishUS; }
 };
 
@@ -34,10 +37,11 @@ void AppendMoney(std::string& out, double v)
     const long long whole = static_cast<long long>(a);
     const int cents = static_cast<int>((a - static_cast<double>(whole)) * 100.0 + 0.5) % 100;
     if (whole >= 1000)
-        std::snprintf(buf, sizeof buf, "\"%s$%lld,%03lld.%02d%s\"", v < 0 ? "(" : "", whole / 1000, whole % 1000,
-                      cents, v < 0 ? ")" : "");
+        std::snprintf(buf, sizeof buf, "\"%s$%lld,%03lld.%02d%s\"", v < 0 ? "(" : "", whole / 1000,
+                      whole % 1000, cents, v < 0 ? ")" : "");
     else
-        std::snprintf(buf, sizeof buf, "\"%s$%lld.%02d%s\"", v < 0 ? "(" : "", whole, cents, v < 0 ? ")" : "");
+        std::snprintf(buf, sizeof buf, "\"%s$%lld.%02d%s\"", v < 0 ? "(" : "", whole, cents,
+                      v < 0 ? ")" : "");
     out += buf;
 }
 
@@ -61,8 +65,8 @@ void AppendDate(std::string& out, long minuteOfRun)
     const int minuteOfDay = static_cast<int>(minuteOfRun % 1440);
     const int h = minuteOfDay / 60, m = minuteOfDay % 60;
     char buf[80];
-    std::snprintf(buf, sizeof buf, "%d/%ld/%d %d:%02d %s", month + 1, day + 1, year, h % 12 == 0 ? 12 : h % 12, m,
-                  h < 12 ? "AM" : "PM");
+    std::snprintf(buf, sizeof buf, "%d/%ld/%d %d:%02d %s", month + 1, day + 1, year,
+                  h % 12 == 0 ? 12 : h % 12, m, h < 12 ? "AM" : "PM");
     out += buf;
 }
 
@@ -71,9 +75,11 @@ const std::string& TradeList()
     static const std::string text = [] {
         std::string out;
         out.reserve(kTrades * 200);
-        out += "\"ES Trade List\"\r\n\"Strategy: Breakout\"\r\n\"Period: 1/4/2021 - 12/31/2052\"\r\n";
-        out += "\"#\",\"Type\",\"Date/Time\",\"Signal\",\"Price\",\"Symbol\",\"Qty\",\"Profit/Loss\","
-               "\"Cum Profit\",\"Run-up\",\"Drawdown\",\"Efficiency\",\"Total Eff.\"\r\n";
+        out +=
+            "\"ES Trade List\"\r\n\"Strategy: Breakout\"\r\n\"Period: 1/4/2021 - 12/31/2052\"\r\n";
+        out +=
+            "\"#\",\"Type\",\"Date/Time\",\"Signal\",\"Price\",\"Symbol\",\"Qty\",\"Profit/Loss\","
+            "\"Cum Profit\",\"Run-up\",\"Drawdown\",\"Efficiency\",\"Total Eff.\"\r\n";
         unsigned state = 12345;
         auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
         long minute = 0;
@@ -88,7 +94,8 @@ const std::string& TradeList()
             std::snprintf(buf, sizeof buf, "%d,%s,", n, isLong ? "Buy" : "Sell Short");
             out += buf;
             AppendDate(out, minute);
-            std::snprintf(buf, sizeof buf, ",%s,%.2f,ES,%d,", isLong ? "BO LE" : "BO SE", price, qty);
+            std::snprintf(buf, sizeof buf, ",%s,%.2f,ES,%d,", isLong ? "BO LE" : "BO SE", price,
+                          qty);
             out += buf;
             AppendMoney(out, pl);
             out += ',';
@@ -122,8 +129,8 @@ void ReadFromMemory(benchmark::State& state)
     for (auto _ : state) {
         if (ReadTradesText(target, text, layout, 1, 1) != 1 || target.seq.tradeCount != kTrades ||
             !target.seq.chronological) {
-            std::fprintf(stderr, "read %d trades, chronological %d, date status %d\n", target.seq.tradeCount,
-                         target.seq.chronological, target.seq.dateStatus);
+            std::fprintf(stderr, "read %d trades, chronological %d, date status %d\n",
+                         target.seq.tradeCount, target.seq.chronological, target.seq.dateStatus);
             state.SkipWithError("the list did not read");
             break;
         }
@@ -137,7 +144,8 @@ BENCHMARK(ReadFromMemory)->Unit(benchmark::kMillisecond);
 void ReadFromDisk(benchmark::State& state)
 {
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("keq_bench_trades_" + std::to_string(::getpid()) + ".csv")).string();
+                              ("keq_bench_trades_" + std::to_string(::getpid()) + ".csv"))
+                                 .string();
     if (!SaveFileAtomically(path, TradeList(), nullptr)) {
         state.SkipWithError("could not write the temporary trade file");
         return;

@@ -36,7 +36,8 @@ constexpr double kKeyResultMissing = -3.4028234663852886e38;
 
 // Confidence levels of the t-test, indexed by Analysis::tTestConfidenceIndex.
 constexpr int kTTestLevelCount = 9;
-constexpr std::array<double, kTTestLevelCount> kTTestLevels = {50, 60, 75, 90, 95, 97.5, 99, 99.5, 99.95};
+constexpr std::array<double, kTTestLevelCount> kTTestLevels = {50,   60, 75,   90,   95,
+                                                               97.5, 99, 99.5, 99.95};
 
 // Document version this record writes.
 constexpr int kAnalysisCurrentVersion = 40000;
@@ -45,33 +46,33 @@ constexpr int kAnalysisCurrentVersion = 40000;
 // value Analysis::Reset(false) gives it.
 struct AnalysisSettings {
     // Account, vehicle and costs.
-    int32_t vehicle = 0;                // 0 futures, other stocks/forex
-    double startingEquity = 0.0;        // currency; <= 0 lets the run pick a default
-    int32_t tradeSizeLimit = 5000;      // largest position size of a trade, units
-    double initialMargin = 0.0;         // futures margin, currency per contract
-    double minMarginPercent = 100.0;    // stocks/forex margin, percent of position value
-    double commission = 0.0;            // amount, or percent of trade value
-    double slippage = 0.0;              // amount, or percent of trade value
-    int32_t commissionIsPercent = 0;    // 0 amount, non-zero (3) percent of trade value
-    int32_t commissionSides = 1;        // 2 per side (charged twice), 1 per round-turn
-    int32_t commissionPerTrade = 0;     // 1 per trade, 0 per share/contract
+    int32_t vehicle = 0;             // 0 futures, other stocks/forex
+    double startingEquity = 0.0;     // currency; <= 0 lets the run pick a default
+    int32_t tradeSizeLimit = 5000;   // largest position size of a trade, units
+    double initialMargin = 0.0;      // futures margin, currency per contract
+    double minMarginPercent = 100.0; // stocks/forex margin, percent of position value
+    double commission = 0.0;         // amount, or percent of trade value
+    double slippage = 0.0;           // amount, or percent of trade value
+    int32_t commissionIsPercent = 0; // 0 amount, non-zero (3) percent of trade value
+    int32_t commissionSides = 1;     // 2 per side (charged twice), 1 per round-turn
+    int32_t commissionPerTrade = 0;  // 1 per trade, 0 per share/contract
     int32_t slippageIsPercent = 0;
     int32_t slippageSides = 1;
     int32_t slippagePerTrade = 0;
-    int32_t plIncludesCosts = 0;        // profit/loss inputs already include costs
-    int32_t pricesIncludeSlippage = 0;  // entry and exit prices already include slippage
-    double pointValue = 1.0;            // futures, currency per point
-    int32_t plFromPrices = 0;           // 1 profit/loss and risk from entry, exit, stop prices
-    int32_t defaultSize = 1;            // units where the input gives no size
-    int32_t plInPercent = 0;            // profit/loss and risk inputs are percent of equity
-    double riskFreeRate = 0.0;          // percent per month (Sharpe ratio)
+    int32_t plIncludesCosts = 0;       // profit/loss inputs already include costs
+    int32_t pricesIncludeSlippage = 0; // entry and exit prices already include slippage
+    double pointValue = 1.0;           // futures, currency per point
+    int32_t plFromPrices = 0;          // 1 profit/loss and risk from entry, exit, stop prices
+    int32_t defaultSize = 1;           // units where the input gives no size
+    int32_t plInPercent = 0;           // profit/loss and risk inputs are percent of equity
+    double riskFreeRate = 0.0;         // percent per month (Sharpe ratio)
     int32_t withdrawalsOn = 0;
-    double withdrawalAmount = 0.0;      // amount, or percent of equity
-    int32_t withdrawalIsAmount = 1;     // 1 fixed amount, 0 percent of equity
-    int32_t withdrawalPeriod = 3;       // 0 week, 1 month, 2 quarter, 3 year
+    double withdrawalAmount = 0.0;  // amount, or percent of equity
+    int32_t withdrawalIsAmount = 1; // 1 fixed amount, 0 percent of equity
+    int32_t withdrawalPeriod = 3;   // 0 week, 1 month, 2 quarter, 3 year
 
     // Sizing options, parameter source and limits.
-    int32_t minSizeOn = 0;              // no skipped trades: trade at least minSize
+    int32_t minSizeOn = 0; // no skipped trades: trade at least minSize
     int32_t minSize = 1;
     int32_t fixedSizeBelowEquityOn = 0; // fixed size until equity reaches a level
     int32_t fixedSizeBelowEquity = 1;   // that size, units
@@ -89,37 +90,37 @@ struct AnalysisSettings {
     ProfitLossRules profitLossRules;
 
     // Runs test settings and flags.
-    int32_t runsTestDone = 0;           // runs-test results valid (reset always)
-    int32_t slidingWindowsOn = 0;       // also test sliding windows (reset always)
-    int32_t windowLength = 0;           // trades per window
-    int32_t windowCount = 0;            // elements of the window arrays (reset always)
+    int32_t runsTestDone = 0;     // runs-test results valid (reset always)
+    int32_t slidingWindowsOn = 0; // also test sliding windows (reset always)
+    int32_t windowLength = 0;     // trades per window
+    int32_t windowCount = 0;      // elements of the window arrays (reset always)
 
     // Monte Carlo.
-    int32_t monteCarloValid = 0;        // Monte Carlo results valid (reset always)
+    int32_t monteCarloValid = 0; // Monte Carlo results valid (reset always)
     int32_t mcSamples = 500;
-    double mcConfidence = 95.0;         // percent
+    double mcConfidence = 95.0; // percent
     int32_t probAtLeastOn = 0;
-    int32_t probAtLeastMetric = 0;      // QWMetric
+    int32_t probAtLeastMetric = 0; // QWMetric
     double probAtLeastValue = 0.0;
-    double probAtLeastResult = 0.0;     // percent
+    double probAtLeastResult = 0.0; // percent
     int32_t probLessThanOn = 0;
-    int32_t probLessThanMetric = 35;    // QWMetric
+    int32_t probLessThanMetric = 35; // QWMetric
     double probLessThanValue = 0.0;
-    double probLessThanResult = 0.0;    // percent
-    KeyResultTable mcKeyResults{};      // [row][level], zero (reset always)
-    int32_t mcResampleLast = 0;         // 0 all trades, 1 predict over the last N trades
-    int32_t mcResampleCount = 30;       // that N
+    double probLessThanResult = 0.0; // percent
+    KeyResultTable mcKeyResults{};   // [row][level], zero (reset always)
+    int32_t mcResampleLast = 0;      // 0 all trades, 1 predict over the last N trades
+    int32_t mcResampleCount = 30;    // that N
 
     // Optimisation.
-    int32_t objective = 0;              // 0..7 (GetOptMetricName)
-    int32_t drawdownLimitOn = 0;        // limit the maximum percent drawdown
-    double drawdownLimit = 100.0;       // percent
-    int32_t walkForward = 0;            // 0 all trades, 1 walk forward over windows
-    int32_t optWindowLength = 0;        // trades per walk-forward window
-    int32_t walkForwardWindows = 0;     // windows of the last walk forward (reset always)
-    int32_t optUseMonteCarlo = 0;       // 0 current sequence, 1 Monte Carlo analysis
-    int32_t geneticStart = 0;           // portfolio: 0 current values, 1 chosen by the program
-    int32_t exhaustiveSearch = 0;       // 0 adaptive, 1 exhaustive
+    int32_t objective = 0;          // 0..7 (GetOptMetricName)
+    int32_t drawdownLimitOn = 0;    // limit the maximum percent drawdown
+    double drawdownLimit = 100.0;   // percent
+    int32_t walkForward = 0;        // 0 all trades, 1 walk forward over windows
+    int32_t optWindowLength = 0;    // trades per walk-forward window
+    int32_t walkForwardWindows = 0; // windows of the last walk forward (reset always)
+    int32_t optUseMonteCarlo = 0;   // 0 current sequence, 1 Monte Carlo analysis
+    int32_t geneticStart = 0;       // portfolio: 0 current values, 1 chosen by the program
+    int32_t exhaustiveSearch = 0;   // 0 adaptive, 1 exhaustive
 
     // Genetic optimiser of a portfolio (reset always).
     int32_t populationSize = 100;
@@ -129,24 +130,24 @@ struct AnalysisSettings {
     double mutationPercent = 50.0;
 
     // t-test.
-    int32_t tTestDone = 0;              // t-test results valid (reset always)
-    int32_t tTestRules = 0;             // rules/restrictions, subtracted from the degrees of freedom
-    int32_t tTestConfidenceIndex = 4;   // into kTTestLevels (reset always)
+    int32_t tTestDone = 0;            // t-test results valid (reset always)
+    int32_t tTestRules = 0;           // rules/restrictions, subtracted from the degrees of freedom
+    int32_t tTestConfidenceIndex = 4; // into kTTestLevels (reset always)
 
     // Equity crossover rules.
-    int32_t maLength = 0;               // trades in the moving average of equity
+    int32_t maLength = 0; // trades in the moving average of equity
     int32_t stopRuleOn = 0;
-    int32_t stopBelow = 0;              // 0 above, 1 below
+    int32_t stopBelow = 0; // 0 above, 1 below
     int32_t increaseRuleOn = 0;
     double increasePercent = 0.0;
-    int32_t increaseBelow = 0;          // 0 above, 1 below
+    int32_t increaseBelow = 0; // 0 above, 1 below
     int32_t decreaseRuleOn = 0;
     double decreasePercent = 0.0;
-    int32_t decreaseAbove = 0;          // 0 below, 1 above
-    int32_t maType = 0;                 // 0 simple, 1 exponential, 2 weighted, 3 TRIX
+    int32_t decreaseAbove = 0; // 0 below, 1 above
+    int32_t maType = 0;        // 0 simple, 1 exponential, 2 weighted, 3 TRIX
 
     // Trading in units and the position-sizing method with its parameters.
-    int32_t roundLots = 0;              // sizes are whole multiples of lotSize
+    int32_t roundLots = 0; // sizes are whole multiples of lotSize
     int32_t lotSize = 1;
     int32_t psMethod = kPSNone;         // PSMethod 0..16
     int32_t fixedUnits = 1;             // method 0
@@ -246,20 +247,20 @@ public:
 
     // Runs-test result of each sliding window; windowCount elements each
     // while windowCount > 0, empty otherwise.
-    std::vector<int32_t> windowSigns;       // +1 positive, -1 negative dependency
-    std::vector<double> windowConfidence;   // percent
+    std::vector<int32_t> windowSigns;     // +1 positive, -1 negative dependency
+    std::vector<double> windowConfidence; // percent
 
     // Transient results: valid only while their done flag is set on this
     // same object; never copied, compared or stored.
-    int32_t dependencySign = 0;             // +1 positive, -1 negative dependency
-    double runsConfidence = 0.0;            // percent
+    int32_t dependencySign = 0;  // +1 positive, -1 negative dependency
+    double runsConfidence = 0.0; // percent
     int32_t runsTotal = 0;
     int32_t runsOfWins = 0;
     int32_t runsOfLosses = 0;
-    double avgWinRunLength = 0.0;           // trades
-    double avgLossRunLength = 0.0;          // trades
-    double tTestHalfWidth = 0.0;            // currency, half-width around the average trade
-    double tTestProbability = 0.0;          // percent that the average trade > 0; -100 beyond 99.95
+    double avgWinRunLength = 0.0;  // trades
+    double avgLossRunLength = 0.0; // trades
+    double tTestHalfWidth = 0.0;   // currency, half-width around the average trade
+    double tTestProbability = 0.0; // percent that the average trade > 0; -100 beyond 99.95
     int32_t tTestDegreesOfFreedom = 0;
 
     // Adaptive search: stop when a step moves the parameter by less than the

@@ -1,1 +1,3 @@
-namespace keq { int keq_engine_anchor = 0; }
+namespace keq {
+int keq_engine_anchor = 0;
+}

@@ -23,7 +23,8 @@ std::shared_ptr<DocumentPrompts>& PromptsSlot()
 
 } // namespace
 
-int DocumentPrompts::message(const std::string& caption, const std::string& text, int buttons, int icon)
+int DocumentPrompts::message(const std::string& caption, const std::string& text, int buttons,
+                             int icon)
 {
     return ShowMessageBox(caption, text, buttons, icon);
 }

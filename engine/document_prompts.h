@@ -30,8 +30,8 @@ class MarketSystem;
 // that was read returns kDocumentRead; the caller of any other result
 // shows the matching text below and binds no document to the file.
 enum DocumentReadResult : int32_t {
-    kDocumentRefused = -1,  // version outside 10000..40000; nothing was read
-    kDocumentDamaged = 0,   // truncated or inconsistent; reading stopped
+    kDocumentRefused = -1, // version outside 10000..40000; nothing was read
+    kDocumentDamaged = 0,  // truncated or inconsistent; reading stopped
     kDocumentRead = 1,
 };
 
@@ -39,7 +39,8 @@ enum DocumentReadResult : int32_t {
 constexpr int32_t kOldestDocumentVersion = 10000;
 constexpr int32_t kCurrentDocumentVersion = 40000;
 
-inline constexpr const char* kDocumentVersionRefusedText = "Data not read. Incompatible file or version.";
+inline constexpr const char* kDocumentVersionRefusedText =
+    "Data not read. Incompatible file or version.";
 inline constexpr const char* kDocumentDamagedText = "Data not read. Incompatible file contents.";
 
 // The file dialog of MarketSystem::ChooseTradesFile.
@@ -47,7 +48,8 @@ inline constexpr const char* kChooseTradesFileTitle = "Select File of Trade Data
 inline constexpr const char* kChooseTradesFileExtension = "csv";
 inline constexpr const char* kChooseTradesFileProposedName = ".csv";
 inline constexpr const char* kChooseTradesFileFilter =
-    "Comma Separated Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|xml Files (*.xml)|*.xml|All Files (*.*)|*.*||";
+    "Comma Separated Files (*.csv)|*.csv|Text Files (*.txt)|*.txt|xml Files (*.xml)|*.xml|All "
+    "Files (*.*)|*.*||";
 
 class DocumentPrompts : public TradeFilePrompts {
 public:
@@ -63,11 +65,9 @@ public:
     // new name may be typed. `filter` is in the Windows form
     // "Name (*.ext)|*.ext|...||". The chosen path, or nothing when the user
     // cancelled. Default: cancelled.
-    virtual std::optional<std::string> chooseTradesFile(const std::string& title,
-                                                        const std::string& defaultExtension,
-                                                        const std::string& filter,
-                                                        const std::string& proposedName,
-                                                        bool mustExist);
+    virtual std::optional<std::string>
+    chooseTradesFile(const std::string& title, const std::string& defaultExtension,
+                     const std::string& filter, const std::string& proposedName, bool mustExist);
 
     // The Trades File Format dialog on the text file `path` of `system`.
     // startFromGiven: start from `layout` instead of the dialog's own guess.
@@ -88,7 +88,7 @@ public:
     // Default: DefaultTradeFileSearchFolders(), 20 seconds, no call.
     virtual TradeFileSearchOptions tradeFileSearchOptions();
     // The search has returned, found or not: the note, when shown, goes.
-    virtual void tradeFileSearchEnded() {}
+    virtual void tradeFileSearchEnded() { }
 };
 
 // Installs the prompts for the process (nullptr puts the headless default
@@ -102,7 +102,9 @@ std::shared_ptr<DocumentPrompts> GetDocumentPrompts();
 class ScopedDocumentPrompts {
 public:
     explicit ScopedDocumentPrompts(std::shared_ptr<DocumentPrompts> prompts)
-        : previous_(SetDocumentPrompts(std::move(prompts))) {}
+        : previous_(SetDocumentPrompts(std::move(prompts)))
+    {
+    }
     ~ScopedDocumentPrompts() { SetDocumentPrompts(std::move(previous_)); }
     ScopedDocumentPrompts(const ScopedDocumentPrompts&) = delete;
     ScopedDocumentPrompts& operator=(const ScopedDocumentPrompts&) = delete;

@@ -113,11 +113,13 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     // writes outside them.
     const std::size_t trades = static_cast<std::size_t>(n);
     const std::size_t points = trades + 1;
-    if (equityCurve.size() < points || firstPassEquity.size() < points || pointDates.size() < points ||
-        pointDrawdowns.size() < points || pointDrawdownPercents.size() < points ||
-        streakCounts.size() < trades || tradeUnits.size() < trades || tradePSParameters.size() < trades ||
-        tradeNetProfits.size() < trades || tradeNetRisks.size() < trades || tradeSlippages.size() < trades ||
-        tradeCommissions.size() < trades || tradeMargins.size() < trades || totalMargins.size() < trades ||
+    if (equityCurve.size() < points || firstPassEquity.size() < points ||
+        pointDates.size() < points || pointDrawdowns.size() < points ||
+        pointDrawdownPercents.size() < points || streakCounts.size() < trades ||
+        tradeUnits.size() < trades || tradePSParameters.size() < trades ||
+        tradeNetProfits.size() < trades || tradeNetRisks.size() < trades ||
+        tradeSlippages.size() < trades || tradeCommissions.size() < trades ||
+        tradeMargins.size() < trades || totalMargins.size() < trades ||
         totalPositionValues.size() < trades || entryEquities.size() < trades ||
         openPositionCounts.size() < trades)
         SizeSeries(std::max(n, sequence.capacity));
@@ -255,10 +257,10 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
                     GetPSParameters(p, method, p1, p2, p3, skip);
                 }
                 int32_t error = 0;
-                const double size =
-                    ComputePositionSize(p, lastExit, method, riskPerUnit, equity, firstPass ? 0 : anyCrossover,
-                                        firstPass ? 0 : 1, error, skip, p1, p2, p3, startingEquity,
-                                        fixedSizeDone, 0.0, 0.0, dataUnits);
+                const double size = ComputePositionSize(
+                    p, lastExit, method, riskPerUnit, equity, firstPass ? 0 : anyCrossover,
+                    firstPass ? 0 : 1, error, skip, p1, p2, p3, startingEquity, fixedSizeDone, 0.0,
+                    0.0, dataUnits);
                 int32_t units = TruncToInt32(size);
                 if (error != 0)
                     lastError = error;
@@ -266,14 +268,15 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
                     tradePSParameters[p] = p1;
                     // At the size before the limits: the risk the method took.
                     if (!riskUndefined)
-                        tradeNetRisks[p] = NetTradeProfit(p, units, -std::fabs(riskPerUnit), riskFromPrices);
+                        tradeNetRisks[p] =
+                            NetTradeProfit(p, units, -std::fabs(riskPerUnit), riskFromPrices);
                 }
                 double margin = 0.0;
                 double positionValue = 0.0;
                 if (units != 0) {
                     double marginPerUnit = 0.0;
-                    margin = LimitPositionSize(totalMargin, totalValue, positionValue, p, equity, units, 0.0,
-                                               marginPerUnit);
+                    margin = LimitPositionSize(totalMargin, totalValue, positionValue, p, equity,
+                                               units, 0.0, marginPerUnit);
                 }
                 runPositionValues_[p] = positionValue;
                 tradeMargins[p] = margin;
@@ -287,8 +290,9 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
                 lastExit = p;
                 double slippage = 0.0;
                 double commission = 0.0;
-                const double net = NetTradeProfit(p, tradeUnits[p], runProfitPerUnit_[p],
-                                                  runProfitFromPrices_[p], 0.0, 0, slippage, commission);
+                const double net =
+                    NetTradeProfit(p, tradeUnits[p], runProfitPerUnit_[p], runProfitFromPrices_[p],
+                                   0.0, 0, slippage, commission);
                 if (!firstPass) {
                     tradeNetProfits[p] = net;
                     tradeSlippages[p] = slippage;

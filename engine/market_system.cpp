@@ -22,7 +22,8 @@ T ValueAt(const std::vector<T>& series, int32_t i)
 // Number of leading elements of a point series that belong to the last run.
 int32_t PointsIn(int32_t pointCount, std::size_t seriesSize)
 {
-    return static_cast<int32_t>(std::clamp<int64_t>(pointCount, 0, static_cast<int64_t>(seriesSize)));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(pointCount, 0, static_cast<int64_t>(seriesSize)));
 }
 
 // Integer part toward zero, held inside int32 (NaN gives 0).
@@ -39,8 +40,7 @@ int32_t TruncToInt32(double v)
 
 } // namespace
 
-MarketSystem::MarketSystem()
-    : accountLcid(UserDefaultLcid()), fileLcid(accountLcid)
+MarketSystem::MarketSystem() : accountLcid(UserDefaultLcid()), fileLcid(accountLcid)
 {
     // The statistics records are only defined once reset.
     analysis.Reset(false);
@@ -331,8 +331,7 @@ double MarketSystem::GetEquityAtDate(const OleDate& date, int32_t& undated) cons
         undated = 1;
         return 0.0;
     }
-    const int32_t points =
-        PointsIn(pointCount, std::min(equityCurve.size(), pointDates.size()));
+    const int32_t points = PointsIn(pointCount, std::min(equityCurve.size(), pointDates.size()));
     if (points < 1)
         return 0.0;
     if (points < 2)
@@ -386,7 +385,8 @@ double MarketSystem::GetPortfolioPosition(int32_t n) const
         return n;
     if (n < 1)
         return 0.0;
-    const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(n), portfolioPositions.size());
+    const std::size_t i =
+        std::min<std::size_t>(static_cast<std::size_t>(n), portfolioPositions.size());
     return static_cast<double>(portfolioPositions[i - 1]) + 1.0;
 }
 

@@ -45,7 +45,7 @@ struct PeriodState {
     int32_t lastMonth = 0;
     int32_t lastQuarter = 0;
     int32_t lastYear = 0;
-    int32_t newDay = 0;     // outputs of the last CountPeriodChanges
+    int32_t newDay = 0; // outputs of the last CountPeriodChanges
     int32_t weeks = 0;
     int32_t months = 0;
     int32_t quarters = 0;
@@ -54,20 +54,20 @@ struct PeriodState {
 
 // Progress of a running position-sizing optimisation, as its dialog shows it.
 struct OptimProgress {
-    int32_t iteration = 0;          // evaluation or round number
-    int32_t window = 0;             // walk-forward windows completed; 0 when not walking forward
-    double currentParameter = 0.0;  // last trial
-    double bestParameter = 0.0;     // best feasible so far (whole units for Fixed Size)
+    int32_t iteration = 0;         // evaluation or round number
+    int32_t window = 0;            // walk-forward windows completed; 0 when not walking forward
+    double currentParameter = 0.0; // last trial
+    double bestParameter = 0.0;    // best feasible so far (whole units for Fixed Size)
     double currentValue = 0.0;
     double bestValue = 0.0;
-    double currentDrawdown = 0.0;   // maximum % drawdown of the last trial
+    double currentDrawdown = 0.0; // maximum % drawdown of the last trial
     double bestDrawdown = 0.0;
     OleDate startTime;
     OleDate lastUpdateTime;
     OleDateSpan elapsed;
-    OleDateSpan remaining;          // estimated
-    double currentWidth = 0.0;      // width of the adaptive interval at the last update
-    double firstWidth = 0.0;        // width at the reference time
+    OleDateSpan remaining;     // estimated
+    double currentWidth = 0.0; // width of the adaptive interval at the last update
+    double firstWidth = 0.0;   // width at the reference time
     OleDate referenceTime;
     int32_t estimateValid = 0;
     int32_t referenceSet = 0;
@@ -156,8 +156,8 @@ public:
     // undefined, and in the given-value case the profit too.
     void ComputeTradeResult(int32_t p, double equity, double& profit, double& risk, int32_t& units,
                             double& profitPerUnit, double& riskPerUnit, int32_t& profitUndefined,
-                            int32_t& riskUndefined, int32_t& unitsUndefined, int32_t& profitFromPrices,
-                            int32_t& riskFromPrices);
+                            int32_t& riskUndefined, int32_t& unitsUndefined,
+                            int32_t& profitFromPrices, int32_t& riskFromPrices);
 
     // Net result of the trade at position p sized at u units with x per unit:
     //   net = u x x - deductions
@@ -201,9 +201,9 @@ public:
     int32_t AddPeriodicWithdrawals();
 
     // ---- accessors (0, or the stated fallback, outside the series) ----
-    double GetEquityAt(int32_t k) const;            // point k, k < point count
-    int32_t GetUnitsAt(int32_t p) const;            // position p
-    double GetDrawdown(int32_t k) const;            // point k, k < point count
+    double GetEquityAt(int32_t k) const; // point k, k < point count
+    int32_t GetUnitsAt(int32_t p) const; // position p
+    double GetDrawdown(int32_t k) const; // point k, k < point count
     double GetPercentDrawdown(int32_t k) const;
     double GetTradeParameter(int32_t p) const;
     double GetTradeProfit(int32_t p) const;
@@ -369,64 +369,64 @@ public:
     // ---- fields --------------------------------------------------------------
     Sequence sequence;
     Analysis analysis;
-    std::vector<int32_t> streakCounts;          // [N] +k k-th win in a row, -k k-th loss
-    int32_t addedUnits = 0;                     // dependency rule 9, never below 0
-    std::vector<double> equityCurve;            // [N+1]
-    std::vector<double> firstPassEquity;        // [N+1] without rules (crossover basis)
-    std::vector<OleDate> pointDates;            // [N+1] null when not chronological
-    std::vector<double> pointDrawdowns;         // [N+1] currency
-    std::vector<double> pointDrawdownPercents;  // [N+1]
-    int32_t pointCount = 0;                     // n + 1 after a run
-    std::vector<int32_t> tradeUnits;            // [N] size after rules and limits
-    std::vector<double> tradePSParameters;      // [N] first sizing parameter used
-    std::vector<double> tradeNetProfits;        // [N] after costs
-    std::vector<double> tradeNetRisks;          // [N] net result at the risk (a loss); 0 unknown
-    std::vector<double> tradeSlippages;         // [N]
-    std::vector<double> tradeCommissions;       // [N] commissions and fees
-    std::vector<double> tradeMargins;           // [N]
-    std::vector<double> totalMargins;           // [N] all open positions just after the entry
-    std::vector<double> totalPositionValues;    // [N]
-    std::vector<double> entryEquities;          // [N]
+    std::vector<int32_t> streakCounts;         // [N] +k k-th win in a row, -k k-th loss
+    int32_t addedUnits = 0;                    // dependency rule 9, never below 0
+    std::vector<double> equityCurve;           // [N+1]
+    std::vector<double> firstPassEquity;       // [N+1] without rules (crossover basis)
+    std::vector<OleDate> pointDates;           // [N+1] null when not chronological
+    std::vector<double> pointDrawdowns;        // [N+1] currency
+    std::vector<double> pointDrawdownPercents; // [N+1]
+    int32_t pointCount = 0;                    // n + 1 after a run
+    std::vector<int32_t> tradeUnits;           // [N] size after rules and limits
+    std::vector<double> tradePSParameters;     // [N] first sizing parameter used
+    std::vector<double> tradeNetProfits;       // [N] after costs
+    std::vector<double> tradeNetRisks;         // [N] net result at the risk (a loss); 0 unknown
+    std::vector<double> tradeSlippages;        // [N]
+    std::vector<double> tradeCommissions;      // [N] commissions and fees
+    std::vector<double> tradeMargins;          // [N]
+    std::vector<double> totalMargins;          // [N] all open positions just after the entry
+    std::vector<double> totalPositionValues;   // [N]
+    std::vector<double> entryEquities;         // [N]
     // Trade-number map of a portfolio member: position k's index in the
     // combined sequence. Empty for a stand-alone system.
     std::vector<int32_t> portfolioPositions;
-    std::vector<int32_t> openPositionCounts;    // [N] at the entry, the trade included; 0 not taken
+    std::vector<int32_t> openPositionCounts; // [N] at the entry, the trade included; 0 not taken
     int32_t isCombined = 0;
-    std::vector<double> mcHighCurve;            // Monte Carlo: upper confidence curve
-    std::vector<double> mcLowCurve;             // lower confidence curve
-    std::vector<double> mcMidCurve;             // median curve
+    std::vector<double> mcHighCurve; // Monte Carlo: upper confidence curve
+    std::vector<double> mcLowCurve;  // lower confidence curve
+    std::vector<double> mcMidCurve;  // median curve
     std::string tradesFilePath = "Undef";
     TextFileFmt tradesFileFormat;
-    int32_t tradesFromFile = 0;                 // the trades live in the linked file
-    int32_t tradesUnsaved = 0;                  // changed since last written to it
+    int32_t tradesFromFile = 0; // the trades live in the linked file
+    int32_t tradesUnsaved = 0;  // changed since last written to it
     int32_t autoReload = 0;
-    OleDateSpan reloadDays;                     // period of the automatic reload
-    Lcid accountLcid;                           // numbers and money
-    Lcid fileLcid;                              // the trade file
-    int32_t changedOnLoad = 0;                  // path re-based or trades re-sorted on load
-    std::atomic<int32_t> busy{0};               // a background analysis works on it
-    std::atomic<int32_t> cancel{0};             // stop the running analysis
-    std::atomic<int32_t> saveBest{0};           // a cancelled optimisation keeps its best
-    int32_t monteCarloResult = 0;               // result code of the last background run
-    std::string statusText;                     // its message
-    double ratioUpper = 0.0;                    // fixed-ratio state: thresholds and level
+    OleDateSpan reloadDays;           // period of the automatic reload
+    Lcid accountLcid;                 // numbers and money
+    Lcid fileLcid;                    // the trade file
+    int32_t changedOnLoad = 0;        // path re-based or trades re-sorted on load
+    std::atomic<int32_t> busy{0};     // a background analysis works on it
+    std::atomic<int32_t> cancel{0};   // stop the running analysis
+    std::atomic<int32_t> saveBest{0}; // a cancelled optimisation keeps its best
+    int32_t monteCarloResult = 0;     // result code of the last background run
+    std::string statusText;           // its message
+    double ratioUpper = 0.0;          // fixed-ratio state: thresholds and level
     double ratioLower = 0.0;
     int32_t ratioLevel = 0;
-    Event systemEvent;                          // auto-reset; signalled when emptied
+    Event systemEvent; // auto-reset; signalled when emptied
     double largestLossPerUnit = 0.0;
     double maxDrawdownPerUnit = 0.0;
-    std::vector<double> sizingScratch;          // per-unit results of the passes over all trades; not copied
+    std::vector<double> sizingScratch; // per-unit results of the passes over all trades; not copied
     std::string name = "NA";
-    std::vector<double> profitCache;            // [n]
-    std::vector<double> riskCache;              // [n]
-    std::vector<int32_t> unitsCache;            // [n]
+    std::vector<double> profitCache; // [n]
+    std::vector<double> riskCache;   // [n]
+    std::vector<int32_t> unitsCache; // [n]
     int32_t cachesValid = 0;
-    double dependencyAdjustment = 0.0;          // run state of the trade being sized
+    double dependencyAdjustment = 0.0; // run state of the trade being sized
     double crossoverAdjustment = 0.0;
     int32_t dependencySkip = 0;
     int32_t crossoverStop = 0;
-    OleDate currentDate{0.0};                   // its entry date (chronological runs)
-    double equity = 0.0;                        // running equity; final equity afterwards
+    OleDate currentDate{0.0}; // its entry date (chronological runs)
+    double equity = 0.0;      // running equity; final equity afterwards
     int32_t openPositions = 0;
     double profitRuleBaseEquity = 0.0;
     double lossRuleBaseEquity = 0.0;

@@ -35,10 +35,10 @@ namespace keq {
 
 namespace {
 
-constexpr int32_t kFirstLinkedVersion = 30000;     // trades in the linked file
-constexpr int32_t kFirstLocaleVersion = 30001;     // locale ids stored
-constexpr int32_t kFirstCurvesVersion = 32001;     // Monte Carlo curves stored
-constexpr int32_t kLegacySettingsVersion = 20000;  // settings carried by the trade list
+constexpr int32_t kFirstLinkedVersion = 30000;    // trades in the linked file
+constexpr int32_t kFirstLocaleVersion = 30001;    // locale ids stored
+constexpr int32_t kFirstCurvesVersion = 32001;    // Monte Carlo curves stored
+constexpr int32_t kLegacySettingsVersion = 20000; // settings carried by the trade list
 
 constexpr char kCaption[] = "KEQ";
 constexpr char kProblemReadingText[] = "Problem reading file of trade data: ";
@@ -94,8 +94,8 @@ int32_t StorableCurveLength(const MarketSystem& ms)
 {
     const std::size_t m = ms.mcHighCurve.size();
     if (ms.sequence.orderLength <= 0 || m < 2 ||
-        m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) || ms.mcLowCurve.size() < m ||
-        ms.mcMidCurve.size() < m)
+        m > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()) ||
+        ms.mcLowCurve.size() < m || ms.mcMidCurve.size() < m)
         return 0;
     return static_cast<int32_t>(m);
 }
@@ -107,7 +107,8 @@ void StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
     ms.analysis.Serialize(ar);
     if (!ms.isCombined) {
         ms.sequence.Serialize(ar);
-        if (!ms.tradesUnsaved && ms.sequence.tradeCount > 0 && TradeFileMissingOrEmpty(ms.tradesFilePath))
+        if (!ms.tradesUnsaved && ms.sequence.tradeCount > 0 &&
+            TradeFileMissingOrEmpty(ms.tradesFilePath))
             ms.tradesUnsaved = 1;
         // Saving may pick a new file, link it and give it the default layout:
         // the link is written as it stands afterwards.
@@ -142,7 +143,8 @@ void StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
 // identity order.
 void RestoreStoredOrder(Sequence& seq, const StoredList& s)
 {
-    seq.SetOrder(s.orderLength, s.order.empty() ? nullptr : s.order.data(), s.firstIndex, s.lastIndex);
+    seq.SetOrder(s.orderLength, s.order.empty() ? nullptr : s.order.data(), s.firstIndex,
+                 s.lastIndex);
     const int32_t fileLast = std::max(seq.tradeCount, 0) - 1;
     int32_t start = 0;
     int32_t end = fileLast;
@@ -202,7 +204,8 @@ bool ReloadLinkedTrades(MarketSystem& ms, const StoredList& stored, const std::s
     ms.tradesFilePath = path;
 
     if (!ms.ReadTradesFile(path, ms.tradesFileFormat, 1, 0)) {
-        prompts.message(kCaption, kProblemReadingText + path + kSelectAnotherText, MbOk, MbIconExclamation);
+        prompts.message(kCaption, kProblemReadingText + path + kSelectAnotherText, MbOk,
+                        MbIconExclamation);
         std::string chosen;
         int32_t hasContent = 0;
         bool read = false;
@@ -212,7 +215,8 @@ bool ReloadLinkedTrades(MarketSystem& ms, const StoredList& stored, const std::s
             if (read)
                 ms.changedOnLoad = 1;
             else
-                prompts.message(kCaption, kCantOpenSelectedText + chosen + ". " + kWithoutTradesText, MbOk,
+                prompts.message(kCaption,
+                                kCantOpenSelectedText + chosen + ". " + kWithoutTradesText, MbOk,
                                 MbIconExclamation);
         } else {
             prompts.message(kCaption, kWithoutTradesText, MbOk, MbIconProgram);
@@ -300,7 +304,8 @@ void LoadRecord(MarketSystem& ms, Archive& ar, int version, const std::string& d
     bool tradesRead = false;
     if (ms.isCombined) {
         ms.fileLcid = 0;
-        ms.accountLcid = version >= kFirstLocaleVersion ? static_cast<Lcid>(ar.readInt32()) : UserDefaultLcid();
+        ms.accountLcid =
+            version >= kFirstLocaleVersion ? static_cast<Lcid>(ar.readInt32()) : UserDefaultLcid();
     } else {
         ms.sequence.Serialize(ar);
         const StoredList stored = RememberList(ms.sequence);

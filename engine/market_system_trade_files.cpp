@@ -18,7 +18,8 @@ namespace keq {
 
 namespace {
 
-constexpr char kCantOpenChosenText[] = "Can't open selected file. Please try again or select another file.";
+constexpr char kCantOpenChosenText[] =
+    "Can't open selected file. Please try again or select another file.";
 constexpr char kEmptyXmlText[] =
     "Sorry. An empty xml file cannot be used as a data source. Please select another file.";
 
@@ -89,14 +90,15 @@ int32_t MarketSystem::SaveTradesFile(const std::string& documentFolder)
 //    dialog, whose OK stores its layout and file locale and gives 1, Cancel 0.
 // 5. An empty file (hasContent 0) takes the default layout; an empty XML
 //    list is refused with a message (0), any other file gives 1.
-int32_t MarketSystem::ChooseTradesFile(std::string& path, TextFileFmt& layout, int32_t startFromGiven,
-                                       int32_t openStyle, int32_t& hasContent)
+int32_t MarketSystem::ChooseTradesFile(std::string& path, TextFileFmt& layout,
+                                       int32_t startFromGiven, int32_t openStyle,
+                                       int32_t& hasContent)
 {
     const std::shared_ptr<DocumentPrompts> prompts = GetDocumentPrompts();
     path.clear();
-    const std::optional<std::string> chosen =
-        prompts->chooseTradesFile(kChooseTradesFileTitle, kChooseTradesFileExtension, kChooseTradesFileFilter,
-                                  kChooseTradesFileProposedName, openStyle != 0);
+    const std::optional<std::string> chosen = prompts->chooseTradesFile(
+        kChooseTradesFileTitle, kChooseTradesFileExtension, kChooseTradesFileFilter,
+        kChooseTradesFileProposedName, openStyle != 0);
     if (!chosen || chosen->empty())
         return 0;
 

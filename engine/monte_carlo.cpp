@@ -26,7 +26,7 @@ const std::array<QWMetric, kMonteCarloStatCount> kMonteCarloMetrics = {
 const std::array<QWMetric, kKeyResultRows> kKeyResultMetrics = {0, 7, 35, 36, 52, 3, 56, 57};
 
 const std::array<double, kKeyResultLevels> kKeyResultLevelPercents = {
-    50, 60, 70, 80, 85, 90, 91, 92, 93, 94, 95, 95.5, 96, 96.5, 97,
+    50,   60, 70,   80, 85,   90,   91,   92,   93,   94,   95,   95.5, 96,   96.5, 97,
     97.5, 98, 98.5, 99, 99.1, 99.2, 99.3, 99.4, 99.5, 99.6, 99.7, 99.8, 99.9, 100,
 };
 
@@ -66,7 +66,8 @@ void SelectRanks(double* base, double* first, double* last, const int32_t* kFirs
     }
 }
 
-void SelectColumn(double* column, int32_t samples, bool ascending, const std::vector<int32_t>& ranks)
+void SelectColumn(double* column, int32_t samples, bool ascending,
+                  const std::vector<int32_t>& ranks)
 {
     double* const end = column + samples;
     if (ascending)
@@ -100,9 +101,9 @@ struct SharedRun {
     MarketSystem* source = nullptr;
     const MonteCarloOptions* options = nullptr;
     RunSettings settings;
-    int32_t trades = 0;           // n
-    int32_t samples = 0;          // S
-    double* table = nullptr;      // (n + 55) columns of S values: trade columns, then statistics
+    int32_t trades = 0;      // n
+    int32_t samples = 0;     // S
+    double* table = nullptr; // (n + 55) columns of S values: trade columns, then statistics
     std::vector<int64_t> atLeastHits;
     std::vector<int64_t> lessThanHits;
     std::atomic<bool> failed{false};
@@ -120,14 +121,15 @@ uint32_t WorkerSeed(const MonteCarloOptions& options, int32_t worker)
 
 double MetricValue(const std::vector<double>& values, QWMetric metric)
 {
-    return static_cast<std::size_t>(metric) < values.size() ? values[static_cast<std::size_t>(metric)]
-                                                             : 0.0;
+    return static_cast<std::size_t>(metric) < values.size()
+        ? values[static_cast<std::size_t>(metric)]
+        : 0.0;
 }
 
 constexpr std::size_t kCacheLine = 64;
 
 struct AlignedFree {
-    void operator()(double* p) const { ::operator delete(p, std::align_val_t{kCacheLine}); }
+    void operator()(double* p) const { ::operator delete (p, std::align_val_t{kCacheLine}); }
 };
 
 // Runs staged per worker before they go to the columns: a column is S
@@ -225,9 +227,10 @@ void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t thread
                 continue;
             }
             const QWMetric metric = kMonteCarloMetrics[static_cast<std::size_t>(c - trades)];
-            const bool key = std::find(kKeyResultMetrics.begin(), kKeyResultMetrics.end(), metric)
-                             != kKeyResultMetrics.end();
-            SelectColumn(column, samples, MonteCarloSortsAscending(metric), key ? keyRanks : chosenRank);
+            const bool key = std::find(kKeyResultMetrics.begin(), kKeyResultMetrics.end(),
+                                       metric) != kKeyResultMetrics.end();
+            SelectColumn(column, samples, MonteCarloSortsAscending(metric),
+                         key ? keyRanks : chosenRank);
         }
     };
 
@@ -239,7 +242,7 @@ void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t thread
             try {
                 helpers.emplace_back(work);
             } catch (const std::system_error&) {
-                break;  // fewer helpers; the calling thread takes the rest
+                break; // fewer helpers; the calling thread takes the rest
             }
         }
     }
@@ -276,7 +279,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 } // namespace
 
 void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
-                            const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
+                            const std::vector<int32_t>& curveRanks,
+                            const std::vector<int32_t>& chosenRank,
                             const std::vector<int32_t>& keyRanks)
 {
     OrderColumns(table, trades, samples, threads, curveRanks, chosenRank, keyRanks);
@@ -295,11 +299,26 @@ void ReleaseMonteCarloCurves(MarketSystem& system)
 bool MonteCarloSortsAscending(QWMetric metric)
 {
     switch (metric) {
-    case 24: case 30: case 31: case 35: case 36: case 39: case 40: case 66: case 67:
-    case 68: case 78: case 84: case 92: case 93: case 94: case 97: case 98:
-        return true;
-    default:
-        return false;
+        case 24:
+        case 30:
+        case 31:
+        case 35:
+        case 36:
+        case 39:
+        case 40:
+        case 66:
+        case 67:
+        case 68:
+        case 78:
+        case 84:
+        case 92:
+        case 93:
+        case 94:
+        case 97:
+        case 98:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -357,12 +376,12 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     // reach past the statistics: such a test is treated as off.
     run.settings.resample = a.mcResampleLast;
     run.settings.resampleCount = a.mcResampleCount;
-    run.settings.atLeastOn = a.probAtLeastOn != 0 && a.probAtLeastMetric >= 0
-                             && a.probAtLeastMetric < kMetricCount;
+    run.settings.atLeastOn =
+        a.probAtLeastOn != 0 && a.probAtLeastMetric >= 0 && a.probAtLeastMetric < kMetricCount;
     run.settings.atLeastMetric = a.probAtLeastMetric;
     run.settings.atLeastValue = a.probAtLeastValue;
-    run.settings.lessThanOn = a.probLessThanOn != 0 && a.probLessThanMetric >= 0
-                              && a.probLessThanMetric < kMetricCount;
+    run.settings.lessThanOn =
+        a.probLessThanOn != 0 && a.probLessThanMetric >= 0 && a.probLessThanMetric < kMetricCount;
     run.settings.lessThanMetric = a.probLessThanMetric;
     run.settings.lessThanValue = a.probLessThanValue;
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
@@ -370,8 +389,8 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     // Left uninitialised: every cell is written by its run before it is read.
     const std::size_t cells = (static_cast<std::size_t>(n) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double, AlignedFree> table(
-        static_cast<double*>(::operator new(cells * sizeof(double), std::align_val_t{kCacheLine})));
+    const std::unique_ptr<double, AlignedFree> table(static_cast<double*>(
+        ::operator new (cells * sizeof(double), std::align_val_t{kCacheLine})));
     run.table = table.get();
 
     // ---- simulations ------------------------------------------------------
@@ -387,7 +406,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
                 workers.emplace_back(SimulateSlice, std::ref(run), k, MonteCarloSliceOf(k, W, S));
             } catch (const std::system_error&) {
                 launchFailed = true;
-                system.cancel.store(1);  // the started workers stop after their current run
+                system.cancel.store(1); // the started workers stop after their current run
                 break;
             }
         }
@@ -415,7 +434,8 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
     keyRanks.push_back(p);
-    OrderColumns(run.table, n, S, W, SortedUnique({p, q, m}), {p}, SortedUnique(std::move(keyRanks)));
+    OrderColumns(run.table, n, S, W, SortedUnique({p, q, m}), {p},
+                 SortedUnique(std::move(keyRanks)));
     if (options.times)
         options.times->percentileSeconds = SecondsSince(percentileStart);
 
@@ -455,12 +475,13 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     const double* statColumns = run.table + static_cast<std::size_t>(n) * Ss;
     for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
-        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] = statColumns[c * Ss + static_cast<std::size_t>(p)];
+        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
+            statColumns[c * Ss + static_cast<std::size_t>(p)];
 
     for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
         const std::size_t c = static_cast<std::size_t>(
-            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r])
-            - kMonteCarloMetrics.begin());
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
+            kMonteCarloMetrics.begin());
         const double* column = statColumns + c * Ss;
         for (std::size_t l = 0; l < levelIndex.size(); ++l)
             a.mcKeyResults[r][l] = column[levelIndex[l]];

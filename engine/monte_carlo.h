@@ -59,7 +59,8 @@ int32_t MonteCarloLevelIndex(int32_t samples, double levelPercent);
 // a full sort of that column would put there, best first and NaN last; the
 // columns are shared out among up to `threads` threads.
 void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
-                            const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
+                            const std::vector<int32_t>& curveRanks,
+                            const std::vector<int32_t>& chosenRank,
                             const std::vector<int32_t>& keyRanks);
 // The ranks sorted ascending without repeats.
 std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks);
@@ -78,8 +79,8 @@ MonteCarloSlice MonteCarloSliceOf(int32_t worker, int32_t workers, int32_t sampl
 
 // Wall-clock seconds of the two phases of the last analysis.
 struct MonteCarloTimes {
-    double simulationSeconds = 0.0;  // copies, runs and column writes
-    double percentileSeconds = 0.0;  // ordering the columns, reading the levels
+    double simulationSeconds = 0.0; // copies, runs and column writes
+    double percentileSeconds = 0.0; // ordering the columns, reading the levels
 };
 
 struct MonteCarloOptions {

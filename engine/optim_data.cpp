@@ -10,14 +10,14 @@ namespace keq {
 namespace {
 
 // Layout thresholds of the document versions that changed this record.
-constexpr int kVersionLegacyA = 20000;     // first layout with the old cost block
-constexpr int kVersionRules = 30000;       // adds the rule settings
-constexpr int kVersionThirdParam = 31100;  // above: third parameter and average type
-constexpr int kVersionCosts = 35000;       // above: cost fields, objectives 0..7, limits
+constexpr int kVersionLegacyA = 20000;    // first layout with the old cost block
+constexpr int kVersionRules = 30000;      // adds the rule settings
+constexpr int kVersionThirdParam = 31100; // above: third parameter and average type
+constexpr int kVersionCosts = 35000;      // above: cost fields, objectives 0..7, limits
 
 struct Objective {
     std::string_view name;
-    int metric;   // QWMetric maximised
+    int metric; // QWMetric maximised
 };
 
 constexpr std::array<Objective, kOptimObjectiveCount> kObjectives = {{
@@ -36,11 +36,16 @@ constexpr std::array<Objective, kOptimObjectiveCount> kObjectives = {{
 int32_t ConvertOldObjective(int32_t code)
 {
     switch (code) {
-    case 3: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 6: return 5;
-    default: return 0;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case 5:
+            return 3;
+        case 6:
+            return 5;
+        default:
+            return 0;
     }
 }
 
@@ -239,43 +244,39 @@ void OptimData::Reset()
 
 bool OptimData::operator==(const OptimData& o) const
 {
-    const bool scalars =
-        startingEquity == o.startingEquity && initialMargin == o.initialMargin
-        && minimumMargin == o.minimumMargin && commission == o.commission
-        && slippage == o.slippage && commissionInPercent == o.commissionInPercent
-        && commissionSide == o.commissionSide && commissionPerTrade == o.commissionPerTrade
-        && slippageInPercent == o.slippageInPercent && slippageSide == o.slippageSide
-        && slippagePerTrade == o.slippagePerTrade && resultsIncludeCosts == o.resultsIncludeCosts
-        && minimumUnits == o.minimumUnits && tradeInUnits == o.tradeInUnits
-        && unitSize == o.unitSize && averageLength == o.averageLength
-        && stopRuleOn == o.stopRuleOn && stopBelow == o.stopBelow
-        && increaseRuleOn == o.increaseRuleOn && increasePercent == o.increasePercent
-        && increaseBelow == o.increaseBelow && decreaseRuleOn == o.decreaseRuleOn
-        && decreasePercent == o.decreasePercent && decreaseAbove == o.decreaseAbove
-        && averageType == o.averageType && noSkippedTrades == o.noSkippedTrades
-        && fixedSizeUntilEquity == o.fixedSizeUntilEquity
-        && unitsUntilEquity == o.unitsUntilEquity && equityLevel == o.equityLevel
-        && objective == o.objective && drawdownLimited == o.drawdownLimited
-        && drawdownLimit == o.drawdownLimit && resultPresent == o.resultPresent
-        && usedMonteCarlo == o.usedMonteCarlo && walkForward == o.walkForward
-        && monteCarloSamples == o.monteCarloSamples && confidenceLevel == o.confidenceLevel
-        && optimalParameter == o.optimalParameter && secondParameter == o.secondParameter
-        && thirdParameter == o.thirdParameter && optimisationWindow == o.optimisationWindow
-        && walkForwardWindows == o.walkForwardWindows && tradeCount == o.tradeCount
-        && marginLimit == o.marginLimit && openPositionsLimit == o.openPositionsLimit
-        && marginLimitOn == o.marginLimitOn && openPositionsLimitOn == o.openPositionsLimitOn
-        && objectiveAtOptimum == o.objectiveAtOptimum
-        && drawdownAtOptimum == o.drawdownAtOptimum;
+    const bool scalars = startingEquity == o.startingEquity && initialMargin == o.initialMargin &&
+        minimumMargin == o.minimumMargin && commission == o.commission && slippage == o.slippage &&
+        commissionInPercent == o.commissionInPercent && commissionSide == o.commissionSide &&
+        commissionPerTrade == o.commissionPerTrade && slippageInPercent == o.slippageInPercent &&
+        slippageSide == o.slippageSide && slippagePerTrade == o.slippagePerTrade &&
+        resultsIncludeCosts == o.resultsIncludeCosts && minimumUnits == o.minimumUnits &&
+        tradeInUnits == o.tradeInUnits && unitSize == o.unitSize &&
+        averageLength == o.averageLength && stopRuleOn == o.stopRuleOn &&
+        stopBelow == o.stopBelow && increaseRuleOn == o.increaseRuleOn &&
+        increasePercent == o.increasePercent && increaseBelow == o.increaseBelow &&
+        decreaseRuleOn == o.decreaseRuleOn && decreasePercent == o.decreasePercent &&
+        decreaseAbove == o.decreaseAbove && averageType == o.averageType &&
+        noSkippedTrades == o.noSkippedTrades && fixedSizeUntilEquity == o.fixedSizeUntilEquity &&
+        unitsUntilEquity == o.unitsUntilEquity && equityLevel == o.equityLevel &&
+        objective == o.objective && drawdownLimited == o.drawdownLimited &&
+        drawdownLimit == o.drawdownLimit && resultPresent == o.resultPresent &&
+        usedMonteCarlo == o.usedMonteCarlo && walkForward == o.walkForward &&
+        monteCarloSamples == o.monteCarloSamples && confidenceLevel == o.confidenceLevel &&
+        optimalParameter == o.optimalParameter && secondParameter == o.secondParameter &&
+        thirdParameter == o.thirdParameter && optimisationWindow == o.optimisationWindow &&
+        walkForwardWindows == o.walkForwardWindows && tradeCount == o.tradeCount &&
+        marginLimit == o.marginLimit && openPositionsLimit == o.openPositionsLimit &&
+        marginLimitOn == o.marginLimitOn && openPositionsLimitOn == o.openPositionsLimitOn &&
+        objectiveAtOptimum == o.objectiveAtOptimum && drawdownAtOptimum == o.drawdownAtOptimum;
     if (!scalars || dependRules != o.dependRules || profitLossRules != o.profitLossRules)
         return false;
     if (!HasArrays())
         return true;
-    return SameOver(windowOptima, o.windowOptima, walkForwardWindows, 0.0)
-        && SameOver(windowObjectives, o.windowObjectives, walkForwardWindows, 0.0)
-        && SameOver(windowDrawdowns, o.windowDrawdowns, walkForwardWindows, 0.0)
-        && SameOver(inSampleParameters, o.inSampleParameters, tradeCount, 0.0)
-        && SameOver(outOfSampleParameters, o.outOfSampleParameters, tradeCount,
-                    kOptimNoParameter);
+    return SameOver(windowOptima, o.windowOptima, walkForwardWindows, 0.0) &&
+        SameOver(windowObjectives, o.windowObjectives, walkForwardWindows, 0.0) &&
+        SameOver(windowDrawdowns, o.windowDrawdowns, walkForwardWindows, 0.0) &&
+        SameOver(inSampleParameters, o.inSampleParameters, tradeCount, 0.0) &&
+        SameOver(outOfSampleParameters, o.outOfSampleParameters, tradeCount, kOptimNoParameter);
 }
 
 void OptimData::SerializeData(Archive& ar, int stocks)
@@ -289,7 +290,7 @@ void OptimData::SerializeData(Archive& ar, int stocks)
 // The groups below are shared by writing and reading; `io` moves each field
 // in the archive's direction.
 
-void OptimData::FixedSizeItems(Archive& ar)       // items 2-5
+void OptimData::FixedSizeItems(Archive& ar) // items 2-5
 {
     io(ar, noSkippedTrades);
     io(ar, fixedSizeUntilEquity);
@@ -297,7 +298,7 @@ void OptimData::FixedSizeItems(Archive& ar)       // items 2-5
     io(ar, equityLevel);
 }
 
-void OptimData::SettingsAndResultItems(Archive& ar)   // items 7-20
+void OptimData::SettingsAndResultItems(Archive& ar) // items 7-20
 {
     io(ar, drawdownLimited);
     io(ar, drawdownLimit);
@@ -315,7 +316,7 @@ void OptimData::SettingsAndResultItems(Archive& ar)   // items 7-20
     io(ar, drawdownAtOptimum);
 }
 
-void OptimData::CostItems(Archive& ar)            // items 22-25
+void OptimData::CostItems(Archive& ar) // items 22-25
 {
     io(ar, minimumMargin);
     io(ar, slippage);
@@ -328,7 +329,7 @@ void OptimData::CostItems(Archive& ar)            // items 22-25
     io(ar, slippagePerTrade);
 }
 
-void OptimData::RuleItems(Archive& ar)            // items 26-31
+void OptimData::RuleItems(Archive& ar) // items 26-31
 {
     io(ar, resultsIncludeCosts);
     io(ar, minimumUnits);
@@ -346,7 +347,7 @@ void OptimData::RuleItems(Archive& ar)            // items 26-31
     dependRules.Serialize(ar);
 }
 
-void OptimData::LimitItems(Archive& ar)           // items 36-39
+void OptimData::LimitItems(Archive& ar) // items 36-39
 {
     io(ar, marginLimit);
     io(ar, openPositionsLimit);

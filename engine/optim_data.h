@@ -74,7 +74,7 @@ public:
     int32_t commissionSide;      // 2 = per side, 1 = per round-turn; 1
     int32_t commissionPerTrade;  // 1 = per trade, 0 = per unit
     int32_t slippageInPercent;
-    int32_t slippageSide;        // 1
+    int32_t slippageSide; // 1
     int32_t slippagePerTrade;
     int32_t resultsIncludeCosts; // trade results already include commission and slippage
     int32_t minimumUnits;        // 1
@@ -85,49 +85,49 @@ public:
     int32_t stopBelow;           // 1 = equity crosses below the average, 0 = above
     int32_t increaseRuleOn;
     double increasePercent;
-    int32_t increaseBelow;       // 1 = below, 0 = above
+    int32_t increaseBelow; // 1 = below, 0 = above
     int32_t decreaseRuleOn;
     double decreasePercent;
-    int32_t decreaseAbove;       // 1 = above, 0 = below
-    int32_t averageType;         // moving-average type of the crossover rules
+    int32_t decreaseAbove; // 1 = above, 0 = below
+    int32_t averageType;   // moving-average type of the crossover rules
     DependRules dependRules;
     ProfitLossRules profitLossRules;
-    int32_t noSkippedTrades;     // enforce the minimum units
+    int32_t noSkippedTrades; // enforce the minimum units
     int32_t fixedSizeUntilEquity;
-    int32_t unitsUntilEquity;    // 1
+    int32_t unitsUntilEquity; // 1
     double equityLevel;
 
     // Optimisation and Monte Carlo settings.
-    int32_t objective;           // 0..7, see GetOptMetricName
-    int32_t drawdownLimited;     // 1 = maximum % drawdown constrained
-    double drawdownLimit;        // percent; 100
-    int32_t resultPresent;       // 1 once a result was stored
-    int32_t usedMonteCarlo;      // objective taken from Monte Carlo runs
-    int32_t walkForward;         // walk-forward record
-    int32_t monteCarloSamples;   // runs per evaluation; 1000
-    double confidenceLevel;      // percent; 95
+    int32_t objective;         // 0..7, see GetOptMetricName
+    int32_t drawdownLimited;   // 1 = maximum % drawdown constrained
+    double drawdownLimit;      // percent; 100
+    int32_t resultPresent;     // 1 once a result was stored
+    int32_t usedMonteCarlo;    // objective taken from Monte Carlo runs
+    int32_t walkForward;       // walk-forward record
+    int32_t monteCarloSamples; // runs per evaluation; 1000
+    double confidenceLevel;    // percent; 95
 
     // Result.
-    double optimalParameter;     // optimum of the method's main parameter
-    double secondParameter;      // method 3: ratio initial size; 4: exponent; 8: equity risk %
-    double thirdParameter;       // method 3: ratio decrease fraction; 4: exponent; 8: equity risk %
-    int32_t optimisationWindow;  // trades per walk-forward window
+    double optimalParameter;    // optimum of the method's main parameter
+    double secondParameter;     // method 3: ratio initial size; 4: exponent; 8: equity risk %
+    double thirdParameter;      // method 3: ratio decrease fraction; 4: exponent; 8: equity risk %
+    int32_t optimisationWindow; // trades per walk-forward window
     int32_t walkForwardWindows;
-    int32_t tradeCount;          // trades when the result was stored
-    std::vector<double> windowOptima;           // walkForwardWindows entries
-    std::vector<double> inSampleParameters;     // tradeCount entries
-    std::vector<double> outOfSampleParameters;  // tradeCount entries; -9999 = none
+    int32_t tradeCount;                        // trades when the result was stored
+    std::vector<double> windowOptima;          // walkForwardWindows entries
+    std::vector<double> inSampleParameters;    // tradeCount entries
+    std::vector<double> outOfSampleParameters; // tradeCount entries; -9999 = none
 
     // Portfolio-style limits (settings snapshot).
-    double marginLimit;          // total allocated margin limit, percent of equity
+    double marginLimit; // total allocated margin limit, percent of equity
     int32_t openPositionsLimit;
-    int32_t marginLimitOn;       // skip a trade whose margin would exceed the limit
+    int32_t marginLimitOn; // skip a trade whose margin would exceed the limit
     int32_t openPositionsLimitOn;
 
     double objectiveAtOptimum;
-    std::vector<double> windowObjectives;       // walkForwardWindows entries
-    double drawdownAtOptimum;    // maximum % drawdown at the optimum
-    std::vector<double> windowDrawdowns;        // walkForwardWindows entries
+    std::vector<double> windowObjectives; // walkForwardWindows entries
+    double drawdownAtOptimum;             // maximum % drawdown at the optimum
+    std::vector<double> windowDrawdowns;  // walkForwardWindows entries
 
 private:
     void CopyFrom(const OptimData& o);

@@ -36,11 +36,17 @@ constexpr int32_t kRangeScanPoints = 10;
 constexpr int32_t kRefineIntervals = 10;
 constexpr int32_t kRefineMaxIntervals = 50;
 
-bool IsFixedSize(const AnalysisSettings& s) { return s.psMethod == kPSFixedSize; }
+bool IsFixedSize(const AnalysisSettings& s)
+{
+    return s.psMethod == kPSFixedSize;
+}
 
 // Stocks/forex systems that do not trade in units search a tenth of the
 // equity-based ranges.
-bool UsesTenth(const AnalysisSettings& s) { return s.vehicle != 0 && s.roundLots == 0; }
+bool UsesTenth(const AnalysisSettings& s)
+{
+    return s.vehicle != 0 && s.roundLots == 0;
+}
 
 double SizeLimitInUnits(const AnalysisSettings& s)
 {
@@ -69,12 +75,20 @@ bool Converged(const Analysis& a, double low, double high)
 
 double MetricOrZero(const PerfStats& stats, int id)
 {
-    return id >= 0 && static_cast<std::size_t>(id) < stats.values.size() ? stats.values[static_cast<std::size_t>(id)] : 0.0;
+    return id >= 0 && static_cast<std::size_t>(id) < stats.values.size()
+        ? stats.values[static_cast<std::size_t>(id)]
+        : 0.0;
 }
 
-double TruncToWhole(double v) { return std::isfinite(v) ? std::trunc(v) : v; }
+double TruncToWhole(double v)
+{
+    return std::isfinite(v) ? std::trunc(v) : v;
+}
 
-bool Cancelled(const MarketSystem& ms) { return ms.cancel.load(std::memory_order_relaxed) != 0; }
+bool Cancelled(const MarketSystem& ms)
+{
+    return ms.cancel.load(std::memory_order_relaxed) != 0;
+}
 
 struct Trial {
     double parameter = 0.0;
@@ -111,7 +125,8 @@ int32_t RangeSearch(MarketSystem& ms, double& lowOut, double& highOut, Trial& be
     lowOut = range.low;
     highOut = range.high;
     // An empty or reversed range has nothing to search.
-    if (!(range.high > range.low) || !(leastStep > 0.0) || !std::isfinite(range.high) || !std::isfinite(range.low))
+    if (!(range.high > range.low) || !(leastStep > 0.0) || !std::isfinite(range.high) ||
+        !std::isfinite(range.low))
         return 0;
 
     int32_t evaluations = 0;
@@ -134,7 +149,8 @@ int32_t RangeSearch(MarketSystem& ms, double& lowOut, double& highOut, Trial& be
     // interval converges.
     double low = range.low;
     double high = range.high;
-    for (int32_t rounds = 0; rounds < a.searchIterationLimit && !Converged(a, low, high) && !Cancelled(ms);) {
+    for (int32_t rounds = 0;
+         rounds < a.searchIterationLimit && !Converged(a, low, high) && !Cancelled(ms);) {
         const double step = (high - low) / kRangeScanPoints;
         if (evaluate(low)) {
             high = low;
@@ -170,7 +186,8 @@ int32_t RangeSearch(MarketSystem& ms, double& lowOut, double& highOut, Trial& be
     // grows finer while nothing is found.
     high = range.high;
     int32_t intervals = kRangeScanPoints;
-    for (int32_t rounds = 0; rounds < a.searchIterationLimit && !Converged(a, low, high) && !Cancelled(ms);) {
+    for (int32_t rounds = 0;
+         rounds < a.searchIterationLimit && !Converged(a, low, high) && !Cancelled(ms);) {
         const double step = (high - low) / intervals;
         if (evaluate(high)) {
             low = high;
@@ -214,8 +231,10 @@ public:
         : sequence_(sequence), length_(length), orderLength_(sequence.orderLength),
           firstIndex_(sequence.firstIndex), lastIndex_(sequence.lastIndex)
     {
-        const auto kept = std::min<std::size_t>(static_cast<std::size_t>(std::max(orderLength_, 0)), sequence.order.size());
-        order_.assign(sequence.order.begin(), sequence.order.begin() + static_cast<std::ptrdiff_t>(kept));
+        const auto kept = std::min<std::size_t>(static_cast<std::size_t>(std::max(orderLength_, 0)),
+                                                sequence.order.size());
+        order_.assign(sequence.order.begin(),
+                      sequence.order.begin() + static_cast<std::ptrdiff_t>(kept));
     }
     ~SequenceWindow()
     {
@@ -236,7 +255,8 @@ public:
         const std::size_t end = std::min(order_.size(), begin + static_cast<std::size_t>(length_));
         const std::size_t count = end > begin ? end - begin : 0;
         std::copy(order_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  order_.begin() + static_cast<std::ptrdiff_t>(begin + count), sequence_.order.begin());
+                  order_.begin() + static_cast<std::ptrdiff_t>(begin + count),
+                  sequence_.order.begin());
         sequence_.orderLength = static_cast<int32_t>(count);
         sequence_.firstIndex = firstIndex_ + w;
         sequence_.lastIndex = sequence_.firstIndex + static_cast<int32_t>(count) - 1;
@@ -262,7 +282,8 @@ int32_t ClampToInt32(double v)
 
 double ValueOr(const std::vector<double>& v, int64_t i, double fallback)
 {
-    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)] : fallback;
+    return i >= 0 && static_cast<std::size_t>(i) < v.size() ? v[static_cast<std::size_t>(i)]
+                                                            : fallback;
 }
 
 } // namespace
@@ -275,38 +296,38 @@ OptimSearchRange AdaptiveSearchRange(const AnalysisSettings& s)
     const bool tenth = UsesTenth(s);
     const double equityHigh = tenth ? e / 10.0 : e;
     switch (s.psMethod) {
-    case kPSFixedSize: {
-        const double high = SizeLimitInUnits(s);
-        const double low = std::max(1.0, high / 1000.0);
-        return {low, high, low};
-    }
-    case kPSFixedAmount:
-        return {equityHigh / 1000.0, equityHigh, equityHigh / 1000.0};
-    case kPSFixedRisk:
-    case kPSPercentVolatility:
-        return {0.0, 100.0, 0.1};
-    case kPSFixedRatio:
-        return {tenth ? 0.0 : equityHigh / 1000.0, equityHigh, equityHigh / 1000.0};
-    case kPSGeneralizedRatio: {
-        double high = 2.0 * s.generalizedExponent * e;
-        if (tenth)
-            high /= 10.0;
-        return {tenth ? 0.0 : high / 1000.0, high, high / 1000.0};
-    }
-    case kPSProfitRisk:
-    case kPSMarginTarget:
-    case kPSPercentEquity:
-        return {0.0, 2000.0, 1.0};
-    case kPSLeverageTarget:
-        return {0.1, 100.0, 0.1};
-    case kPSMaxDrawdown:
-        return {1.0, 2000.0, 1.0};
-    case kPSConstantValue: {
-        const double high = 100.0 * e;
-        return {high / 1000.0, high, high / 1000.0};
-    }
-    default:
-        return {};
+        case kPSFixedSize: {
+            const double high = SizeLimitInUnits(s);
+            const double low = std::max(1.0, high / 1000.0);
+            return {low, high, low};
+        }
+        case kPSFixedAmount:
+            return {equityHigh / 1000.0, equityHigh, equityHigh / 1000.0};
+        case kPSFixedRisk:
+        case kPSPercentVolatility:
+            return {0.0, 100.0, 0.1};
+        case kPSFixedRatio:
+            return {tenth ? 0.0 : equityHigh / 1000.0, equityHigh, equityHigh / 1000.0};
+        case kPSGeneralizedRatio: {
+            double high = 2.0 * s.generalizedExponent * e;
+            if (tenth)
+                high /= 10.0;
+            return {tenth ? 0.0 : high / 1000.0, high, high / 1000.0};
+        }
+        case kPSProfitRisk:
+        case kPSMarginTarget:
+        case kPSPercentEquity:
+            return {0.0, 2000.0, 1.0};
+        case kPSLeverageTarget:
+            return {0.1, 100.0, 0.1};
+        case kPSMaxDrawdown:
+            return {1.0, 2000.0, 1.0};
+        case kPSConstantValue: {
+            const double high = 100.0 * e;
+            return {high / 1000.0, high, high / 1000.0};
+        }
+        default:
+            return {};
     }
 }
 
@@ -316,46 +337,46 @@ OptimSearchGrid ExhaustiveSearchGrid(const AnalysisSettings& s)
     const bool tenth = UsesTenth(s);
     OptimSearchGrid g;
     switch (s.psMethod) {
-    case kPSFixedSize:
-        g.end = SizeLimitInUnits(s);
-        g.step = std::max(1.0, g.end / 1000.0);
-        g.start = g.step;
-        break;
-    case kPSFixedAmount:
-    case kPSFixedRatio:
-        g.end = tenth ? e / 10.0 : e;
-        g.step = g.end / 1000.0;
-        g.start = g.step;
-        break;
-    case kPSFixedRisk:
-    case kPSPercentVolatility:
-        g = {0.0, 100.0, 0.05, 0};
-        break;
-    case kPSGeneralizedRatio:
-        g.end = 2.0 * s.generalizedExponent * e;
-        if (tenth)
-            g.end /= 10.0;
-        g.step = g.end / 1000.0;
-        g.start = g.step;
-        break;
-    case kPSProfitRisk:
-    case kPSMarginTarget:
-    case kPSPercentEquity:
-        g = {0.0, 2000.0, 1.0, 0};
-        break;
-    case kPSLeverageTarget:
-        g = {0.1, 100.0, 0.1, 0};
-        break;
-    case kPSMaxDrawdown:
-        g = {1.0, 2000.0, 1.0, 0};
-        break;
-    case kPSConstantValue:
-        g.end = 100.0 * e;
-        g.step = g.end / 1000.0;
-        g.start = g.step;
-        break;
-    default:
-        break;
+        case kPSFixedSize:
+            g.end = SizeLimitInUnits(s);
+            g.step = std::max(1.0, g.end / 1000.0);
+            g.start = g.step;
+            break;
+        case kPSFixedAmount:
+        case kPSFixedRatio:
+            g.end = tenth ? e / 10.0 : e;
+            g.step = g.end / 1000.0;
+            g.start = g.step;
+            break;
+        case kPSFixedRisk:
+        case kPSPercentVolatility:
+            g = {0.0, 100.0, 0.05, 0};
+            break;
+        case kPSGeneralizedRatio:
+            g.end = 2.0 * s.generalizedExponent * e;
+            if (tenth)
+                g.end /= 10.0;
+            g.step = g.end / 1000.0;
+            g.start = g.step;
+            break;
+        case kPSProfitRisk:
+        case kPSMarginTarget:
+        case kPSPercentEquity:
+            g = {0.0, 2000.0, 1.0, 0};
+            break;
+        case kPSLeverageTarget:
+            g = {0.1, 100.0, 0.1, 0};
+            break;
+        case kPSMaxDrawdown:
+            g = {1.0, 2000.0, 1.0, 0};
+            break;
+        case kPSConstantValue:
+            g.end = 100.0 * e;
+            g.step = g.end / 1000.0;
+            g.start = g.step;
+            break;
+        default:
+            break;
     }
     g.size = g.step > 0.0 ? ClampToInt32(std::trunc((g.end - g.start) / g.step) + 1.0) : 0;
     return g;
@@ -363,16 +384,18 @@ OptimSearchGrid ExhaustiveSearchGrid(const AnalysisSettings& s)
 
 bool HasSearchablePoints(const OptimSearchGrid& g)
 {
-    return g.step > 0.0 && std::isfinite(g.step) && std::isfinite(g.start) && std::isfinite(g.end)
-           && g.start <= g.end && g.start + g.step > g.start;
+    return g.step > 0.0 && std::isfinite(g.step) && std::isfinite(g.start) &&
+        std::isfinite(g.end) && g.start <= g.end && g.start + g.step > g.start;
 }
 
 std::string OptimNoSolutionText(int32_t walkForward, int32_t failedWindow, int32_t drawdownLimited)
 {
     if (walkForward != 0) {
-        std::string text = "Optimal solution not found for sliding window " + std::to_string(failedWindow) + ". ";
-        text += drawdownLimited != 0 ? "Try relaxing drawdown constraint or increasing number of trades in windows."
-                                     : "Try increasing number of trades in windows.";
+        std::string text =
+            "Optimal solution not found for sliding window " + std::to_string(failedWindow) + ". ";
+        text += drawdownLimited != 0
+            ? "Try relaxing drawdown constraint or increasing number of trades in windows."
+            : "Try increasing number of trades in windows.";
         return text;
     }
     return drawdownLimited != 0 ? "Optimal solution not found. Try relaxing drawdown constraint."
@@ -386,7 +409,10 @@ OptimHookScope::OptimHookScope(OptimHooks hooks) : hooks_(std::move(hooks)), pre
     tHooks = &hooks_;
 }
 
-OptimHookScope::~OptimHookScope() { tHooks = previous_; }
+OptimHookScope::~OptimHookScope()
+{
+    tHooks = previous_;
+}
 
 int32_t OptimizeThreadProc(OptimizeProcess* process)
 {
@@ -470,8 +496,8 @@ int32_t MarketSystem::OptimizeParameter(double& parameter, double& value, double
     double best = 0.0;
     bool improvedAny = false;
     int32_t intervals = kRefineIntervals;
-    for (int32_t rounds = 0; rounds < analysis.searchIterationLimit && !Converged(analysis, low, high)
-                             && !Cancelled(*this);) {
+    for (int32_t rounds = 0; rounds < analysis.searchIterationLimit &&
+         !Converged(analysis, low, high) && !Cancelled(*this);) {
         const double step = (high - low) / intervals;
         bool improved = false;
         double nextLow = low;
@@ -527,7 +553,8 @@ int32_t MarketSystem::ExhaustiveSearch(double& parameter, double& value, double&
     if (!HasSearchablePoints(grid))
         return 0;
 
-    const double overLimitAbove = analysis.drawdownLimitOn != 0 ? analysis.drawdownLimit : kUnlimitedDrawdown;
+    const double overLimitAbove =
+        analysis.drawdownLimitOn != 0 ? analysis.drawdownLimit : kUnlimitedDrawdown;
     int32_t evaluations = 0;
     int32_t overLimitRun = 0;
     int32_t bestAt = 0;
@@ -576,7 +603,8 @@ int32_t MarketSystem::OptimizePositionSizing()
     analysis.slidingInSample = 0;
 
     const bool walk = analysis.walkForward != 0;
-    const bool emptyGrid = analysis.exhaustiveSearch != 0 && !HasSearchablePoints(ExhaustiveSearchGrid(analysis));
+    const bool emptyGrid =
+        analysis.exhaustiveSearch != 0 && !HasSearchablePoints(ExhaustiveSearchGrid(analysis));
     std::vector<double> windowOptima;
     std::vector<double> windowValues;
     std::vector<double> windowDrawdowns;
@@ -650,8 +678,9 @@ int32_t MarketSystem::OptimizePositionSizing()
         return 1;
     }
     restoreSettings();
-    statusText = emptyGrid ? std::string(kOptimEmptyGridText)
-                           : OptimNoSolutionText(walk ? 1 : 0, failedWindow, analysis.drawdownLimitOn);
+    statusText = emptyGrid
+        ? std::string(kOptimEmptyGridText)
+        : OptimNoSolutionText(walk ? 1 : 0, failedWindow, analysis.drawdownLimitOn);
     return 0;
 }
 
@@ -694,7 +723,8 @@ void MarketSystem::StoreOptimResult(double bestParameter, const std::vector<doub
             // window for the trades inside it); out of sample: the window
             // just before that.
             const int64_t inWindow = j < length ? 0 : static_cast<int64_t>(j) - length + 1;
-            r.inSampleParameters[static_cast<std::size_t>(t)] = ValueOr(r.windowOptima, inWindow, kOptimNoParameter);
+            r.inSampleParameters[static_cast<std::size_t>(t)] =
+                ValueOr(r.windowOptima, inWindow, kOptimNoParameter);
             if (j >= length)
                 r.outOfSampleParameters[static_cast<std::size_t>(t)] =
                     ValueOr(r.windowOptima, static_cast<int64_t>(j) - length, kOptimNoParameter);
@@ -753,22 +783,22 @@ void MarketSystem::StoreOptimResult(double bestParameter, const std::vector<doub
     r.drawdownAtOptimum = bestDrawdown;
     r.tradeCount = tradeSlots;
     switch (method) {
-    case kPSFixedRatio:
-        r.secondParameter = static_cast<double>(s.ratioInitialSize);
-        r.thirdParameter = s.ratioDecreaseFraction;
-        break;
-    case kPSGeneralizedRatio:
-        r.secondParameter = s.generalizedExponent;
-        r.thirdParameter = s.generalizedExponent;
-        break;
-    case kPSProfitRisk:
-        r.secondParameter = s.equityRiskPercent;
-        r.thirdParameter = s.equityRiskPercent;
-        break;
-    default:
-        r.secondParameter = 0.0;
-        r.thirdParameter = 0.0;
-        break;
+        case kPSFixedRatio:
+            r.secondParameter = static_cast<double>(s.ratioInitialSize);
+            r.thirdParameter = s.ratioDecreaseFraction;
+            break;
+        case kPSGeneralizedRatio:
+            r.secondParameter = s.generalizedExponent;
+            r.thirdParameter = s.generalizedExponent;
+            break;
+        case kPSProfitRisk:
+            r.secondParameter = s.equityRiskPercent;
+            r.thirdParameter = s.equityRiskPercent;
+            break;
+        default:
+            r.secondParameter = 0.0;
+            r.thirdParameter = 0.0;
+            break;
     }
     if (!walk) {
         // A record over all trades carries no arrays.
@@ -792,9 +822,9 @@ void MarketSystem::ResetOptimProgress()
     StoreOptimProgress(p);
 }
 
-void MarketSystem::RecordOptimProgress(int32_t iteration, int32_t window, double parameter, double low,
-                                       double high, double value, double drawdown, int32_t total,
-                                       int32_t estimate)
+void MarketSystem::RecordOptimProgress(int32_t iteration, int32_t window, double parameter,
+                                       double low, double high, double value, double drawdown,
+                                       int32_t total, int32_t estimate)
 {
     OptimProgress p = OptimProgressSnapshot();
     bool iterationChanged = false;

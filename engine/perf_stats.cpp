@@ -27,8 +27,10 @@ constexpr std::array<int, kLegacyValueCount> LegacyMetricOrder()
 {
     std::array<int, kLegacyValueCount> ids{};
     int n = 0;
-    for (int id = 0; id <= 9; ++id) ids[n++] = id;
-    for (int id = 11; id <= 46; ++id) ids[n++] = id;
+    for (int id = 0; id <= 9; ++id)
+        ids[n++] = id;
+    for (int id = 11; id <= 46; ++id)
+        ids[n++] = id;
     ids[n++] = 52;
     ids[n++] = 56;
     return ids;
@@ -37,10 +39,10 @@ constexpr std::array<int, kLegacyValueCount> kLegacyMetrics = LegacyMetricOrder(
 
 bool SameRow(const PeriodRes& a, const PeriodRes& b, bool withSharpe)
 {
-    return a.endEquity == b.endEquity && a.maxDD == b.maxDD && a.maxDDPct == b.maxDDPct
-        && a.trades == b.trades && a.winPct == b.winPct && a.profitFactor == b.profitFactor
-        && (!withSharpe || a.sharpe == b.sharpe) && a.periodEnd == b.periodEnd
-        && a.addWith == b.addWith;
+    return a.endEquity == b.endEquity && a.maxDD == b.maxDD && a.maxDDPct == b.maxDDPct &&
+        a.trades == b.trades && a.winPct == b.winPct && a.profitFactor == b.profitFactor &&
+        (!withSharpe || a.sharpe == b.sharpe) && a.periodEnd == b.periodEnd &&
+        a.addWith == b.addWith;
 }
 
 bool SameTable(const std::vector<PeriodRes>& a, const std::vector<PeriodRes>& b, bool withSharpe)
@@ -86,8 +88,8 @@ bool PerfStats::operator==(const PerfStats& o) const
             return false;
     if (hasTrades != o.hasTrades)
         return false;
-    if (!SameTable(annual, o.annual, true) || !SameTable(monthly, o.monthly, false)
-        || !SameTable(weekly, o.weekly, false) || !SameTable(daily, o.daily, false))
+    if (!SameTable(annual, o.annual, true) || !SameTable(monthly, o.monthly, false) ||
+        !SameTable(weekly, o.weekly, false) || !SameTable(daily, o.daily, false))
         return false;
     if (tradeTimes.size() != o.tradeTimes.size())
         return false;
@@ -138,24 +140,24 @@ std::string PerfStats::FormatMetricValue(int id, double value, Lcid lcid)
     auto count = [&](double v) { return FormatLocaleNumber(v, false, false, lcid); };
 
     switch (GetMetricForm(id)) {
-    case MetricForm::Money:
-        return money(value);
-    case MetricForm::NegativeMoney:
-        return money(-std::fabs(value));
-    case MetricForm::Number:
-        return number(value);
-    case MetricForm::Percent:
-        return percent(value);
-    case MetricForm::AbsolutePercent:
-        return percent(std::fabs(value));
-    case MetricForm::Count:
-        return count(value);
-    case MetricForm::CountOrNumber:
-        return value - std::trunc(value) < kWholeTolerance ? count(value) : number(value);
-    case MetricForm::Duration:
-        return FormatElapsedTime(std::fabs(value));
-    case MetricForm::Date:
-        return FormatDateText(OleDate(value), lcid, 0);
+        case MetricForm::Money:
+            return money(value);
+        case MetricForm::NegativeMoney:
+            return money(-std::fabs(value));
+        case MetricForm::Number:
+            return number(value);
+        case MetricForm::Percent:
+            return percent(value);
+        case MetricForm::AbsolutePercent:
+            return percent(std::fabs(value));
+        case MetricForm::Count:
+            return count(value);
+        case MetricForm::CountOrNumber:
+            return value - std::trunc(value) < kWholeTolerance ? count(value) : number(value);
+        case MetricForm::Duration:
+            return FormatElapsedTime(std::fabs(value));
+        case MetricForm::Date:
+            return FormatDateText(OleDate(value), lcid, 0);
     }
     return money(value);
 }

@@ -30,15 +30,15 @@ constexpr int kMetricCount = 105;
 // equity of the run before the first row), return % = net profit * 100 /
 // previous endEquity.
 struct PeriodRes {
-    double endEquity = 0.0;     // account equity at the end of the period
-    double maxDD = 0.0;         // largest closed-trade drawdown in the period, currency
-    double maxDDPct = 0.0;      // largest drawdown, percent of the in-period peak
-    double trades = 0.0;        // taken trades in the period
-    double winPct = 0.0;        // winners * 100 / trades; 0 when trades < 1
-    double profitFactor = 0.0;  // gross profit / |gross loss|; 100 with no loss, 0 with no profit
-    double sharpe = 0.0;        // annual rows only: Sharpe ratio of the year's monthly returns
-    OleDate periodEnd;          // end of the period (null after Reset)
-    double addWith = 0.0;       // additions (+) and withdrawals (-) booked in the period
+    double endEquity = 0.0;    // account equity at the end of the period
+    double maxDD = 0.0;        // largest closed-trade drawdown in the period, currency
+    double maxDDPct = 0.0;     // largest drawdown, percent of the in-period peak
+    double trades = 0.0;       // taken trades in the period
+    double winPct = 0.0;       // winners * 100 / trades; 0 when trades < 1
+    double profitFactor = 0.0; // gross profit / |gross loss|; 100 with no loss, 0 with no profit
+    double sharpe = 0.0;       // annual rows only: Sharpe ratio of the year's monthly returns
+    OleDate periodEnd;         // end of the period (null after Reset)
+    double addWith = 0.0;      // additions (+) and withdrawals (-) booked in the period
 
     void Reset() { *this = PeriodRes(); }
 };

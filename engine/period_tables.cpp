@@ -147,8 +147,7 @@ void PeriodAccumulator::CloseRow(PeriodRes& row, double endEquity) const
 PeriodTables::PeriodTables(const MarketSystem& system, PerfStats& all, PerfStats& longStats,
                            PerfStats& shortStats, bool withSides)
     : system_(system),
-      all_(all),
-      sides_{withSides ? &longStats : nullptr, withSides ? &shortStats : nullptr},
+      all_(all), sides_{withSides ? &longStats : nullptr, withSides ? &shortStats : nullptr},
       sideRecords_{&longStats, &shortStats}
 {
 }
@@ -224,8 +223,8 @@ PeriodRes& PeriodTables::MonthRow(PerfStats& stats, int64_t index)
             const int year = firstYear_ + static_cast<int>(m0 / 12);
             const int month = static_cast<int>(m0 % 12) + 1;
             const int lastDay = DaysInMonth(OleDate::fromParts(year, month, 1));
-            row.periodEnd =
-                lastDay > 0 ? OleDate::fromParts(year, month, lastDay, 23, 59, 59) : OleDate::invalid();
+            row.periodEnd = lastDay > 0 ? OleDate::fromParts(year, month, lastDay, 23, 59, 59)
+                                        : OleDate::invalid();
         }
         table.push_back(row);
     }
@@ -298,7 +297,7 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
 double PeriodTables::NextBoundary(double day) const
 {
     const int64_t d = static_cast<int64_t>(day);
-    const int dow = static_cast<int>(((d + 6) % 7 + 7) % 7) + 1;  // day 0 was a Saturday
+    const int dow = static_cast<int>(((d + 6) % 7 + 7) % 7) + 1; // day 0 was a Saturday
     const double nextSunday = day + (8 - dow);
     const int32_t y = counter_.lastYear;
     const int32_t m = counter_.lastMonth;
@@ -354,7 +353,8 @@ void PeriodTables::CloseMonth(int32_t monthsPassed, double endEquity, double lon
     }
     if (monthStartEquity_ > 0.0) {
         const int slot = static_cast<int>((firstMonth_ - 1 + monthRow_) % 12);
-        monthSlots_[slot] = (endEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
+        monthSlots_[slot] =
+            (endEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
     }
     month_.Clear(endEquity);
     monthRow_ += monthsPassed;
@@ -419,13 +419,14 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
         scratch.resize(offset + all_.monthly.size());
     double sharpe = 0.0;
     double sortino = 0.0;
-    MonthlyRatios(all_.monthly, startEquity_, riskFreeRate_, scratch.data() + offset, sharpe, sortino);
+    MonthlyRatios(all_.monthly, startEquity_, riskFreeRate_, scratch.data() + offset, sharpe,
+                  sortino);
     all_.values[kSharpeRatio] = sharpe;
     all_.values[kSortinoRatio] = sortino;
 }
 
-void PeriodTables::FinishSides(bool longHasTrades, bool shortHasTrades, std::vector<double>& scratch,
-                               std::size_t offset)
+void PeriodTables::FinishSides(bool longHasTrades, bool shortHasTrades,
+                               std::vector<double>& scratch, std::size_t offset)
 {
     const bool hasTrades[2] = {longHasTrades, shortHasTrades};
     for (int s = 0; s < 2; ++s) {
@@ -438,8 +439,8 @@ void PeriodTables::FinishSides(bool longHasTrades, bool shortHasTrades, std::vec
                 scratch.resize(offset + side->monthly.size());
             double sharpe = 0.0;
             double sortino = 0.0;
-            MonthlyRatios(side->monthly, startEquity_, riskFreeRate_, scratch.data() + offset, sharpe,
-                          sortino);
+            MonthlyRatios(side->monthly, startEquity_, riskFreeRate_, scratch.data() + offset,
+                          sharpe, sortino);
             side->values[kSharpeRatio] = sharpe;
             side->values[kSortinoRatio] = sortino;
         }
@@ -477,7 +478,8 @@ void PeriodTables::MonthlyRatios(const std::vector<PeriodRes>& rows, double star
 double PeriodTables::YearSharpe(const std::array<double, 12>& slots, double riskFreeRate)
 {
     const int32_t count = static_cast<int32_t>(slots.size());
-    return SharpeOf(SeriesMean(slots.data(), count), SampleStdDev(slots.data(), count), riskFreeRate);
+    return SharpeOf(SeriesMean(slots.data(), count), SampleStdDev(slots.data(), count),
+                    riskFreeRate);
 }
 
 } // namespace keq

@@ -30,13 +30,13 @@ namespace keq {
 
 // Running figures of the current row of one period table.
 struct PeriodAccumulator {
-    double trades = 0.0;            // taken trades
-    double wins = 0.0;              // taken trades with a result above 0
-    double grossProfit = 0.0;       // additions and withdrawals excluded
+    double trades = 0.0;      // taken trades
+    double wins = 0.0;        // taken trades with a result above 0
+    double grossProfit = 0.0; // additions and withdrawals excluded
     double grossLoss = 0.0;
-    double addWith = 0.0;           // net additions (+) and withdrawals (-)
+    double addWith = 0.0; // net additions (+) and withdrawals (-)
     double addWithSincePeak = 0.0;
-    double peak = 0.0;              // equity peak inside the period
+    double peak = 0.0; // equity peak inside the period
     double maxDD = 0.0;
     double maxDDPct = 0.0;
 
@@ -104,25 +104,25 @@ private:
 
     const MarketSystem& system_;
     PerfStats& all_;
-    PerfStats* sides_[2];            // null without sides
+    PerfStats* sides_[2]; // null without sides
     PerfStats* sideRecords_[2];
     double startEquity_ = 0.0;
     double riskFreeRate_ = 0.0;
-    OleDate first_;                  // F: the start of the range
-    int32_t firstYear_ = 0;          // calendar year and month of F
+    OleDate first_;         // F: the start of the range
+    int32_t firstYear_ = 0; // calendar year and month of F
     int32_t firstMonth_ = 1;
-    PeriodState counter_;            // fed F and then the dates that can change a period
-    double lastDay_ = 0.0;           // midnight of the last date fed or skipped
-    double nextBoundary_ = 0.0;      // first midnight on which the counter can see more
+    PeriodState counter_;       // fed F and then the dates that can change a period
+    double lastDay_ = 0.0;      // midnight of the last date fed or skipped
+    double nextBoundary_ = 0.0; // first midnight on which the counter can see more
     int64_t dayRow_ = 0, weekRow_ = 0, monthRow_ = 0, yearRow_ = 0;
     PeriodAccumulator day_, week_, month_, year_;
     double sideAddWith_[2] = {0.0, 0.0};
-    OleDate dayReference_;           // midnight of the current day row
-    OleDate weekStart_;              // the Sunday that starts the current week row
+    OleDate dayReference_; // midnight of the current day row
+    OleDate weekStart_;    // the Sunday that starts the current week row
     double monthStartEquity_ = 0.0;
     std::array<double, 12> monthSlots_{};
     bool anyBooked_ = false;
-    bool active_ = false;            // F is a usable date
+    bool active_ = false; // F is a usable date
 };
 
 } // namespace keq

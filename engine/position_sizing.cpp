@@ -73,13 +73,22 @@ inline double KeepIf(bool keep, double x)
 
 // Truncated toward zero to four decimals: the precision the sizing sheet
 // shows and stores for Kelly f and optimal f.
-double TruncTo4Decimals(double v) { return std::trunc(v * 1.0e4) / 1.0e4; }
+double TruncTo4Decimals(double v)
+{
+    return std::trunc(v * 1.0e4) / 1.0e4;
+}
 
 // Sizes are whole multiples of this when trading in units. A unit size
 // below 1 (only a damaged document holds one) would make every size 0 or
 // divide by zero, so it trades single units instead.
-int32_t UnitSize(const AnalysisSettings& s) { return s.roundLots && s.lotSize > 0 ? s.lotSize : 1; }
-bool RoundsToUnits(const AnalysisSettings& s) { return s.roundLots && s.lotSize > 0; }
+int32_t UnitSize(const AnalysisSettings& s)
+{
+    return s.roundLots && s.lotSize > 0 ? s.lotSize : 1;
+}
+bool RoundsToUnits(const AnalysisSettings& s)
+{
+    return s.roundLots && s.lotSize > 0;
+}
 
 // Margin one unit ties up: the initial margin of a futures contract, or the
 // minimum margin percentage of a stock/forex unit's price; 0 when neither
@@ -94,7 +103,10 @@ double MarginPerUnitOf(const AnalysisSettings& s, double price)
 }
 
 // Currency value of one point of price per unit.
-double ValueFactor(const AnalysisSettings& s) { return s.vehicle == 0 ? s.pointValue : 1.0; }
+double ValueFactor(const AnalysisSettings& s)
+{
+    return s.vehicle == 0 ? s.pointValue : 1.0;
+}
 
 // A walk-forward record's per-trade value for stored trade t; the record
 // may describe fewer trades than the list holds now (the trade file grew,
@@ -190,8 +202,8 @@ void Log2TwrPair(const std::vector<double>& r, double f1, double f2, double& log
     const double* x = r.data();
     const Lanes f = {f1, f2};
     const Lanes one = {1.0, 1.0};
-    Lanes even = one;  // factors 0, 2, 4, ... of the current block
-    Lanes odd = one;   // factors 1, 3, 5, ...
+    Lanes even = one; // factors 0, 2, 4, ... of the current block
+    Lanes odd = one;  // factors 1, 3, 5, ...
     int64_t e1 = 0, e2 = 0;
     std::size_t i = 0;
     while (i < n) {
@@ -255,7 +267,7 @@ double OptimalFPercent(const std::vector<double>& r)
         double t2 = 0.0;
         Log2TwrPair(r, x1, x2, t1, t2);
         constexpr double kInfinity = std::numeric_limits<double>::infinity();
-        if (!(t1 < kInfinity) || !(t2 < kInfinity)) {  // a block overflowed
+        if (!(t1 < kInfinity) || !(t2 < kInfinity)) { // a block overflowed
             t1 = Log2TwrBySum(r, x1);
             t2 = Log2TwrBySum(r, x2);
         }
@@ -337,12 +349,13 @@ void MarketSystem::GetPSParameters(int32_t p, int32_t method, double& p1, double
         // The next trade (p beyond the list) takes the last trade's value.
         const int32_t n = sequence.orderLength;
         const int32_t t = n >= 1 ? sequence.GetOrderAt(std::clamp(p, 0, n - 1)) : -1;
-        const double inSample = PerTradeValue(walkForward.inSampleParameters, walkForward.tradeCount, t);
+        const double inSample =
+            PerTradeValue(walkForward.inSampleParameters, walkForward.tradeCount, t);
         p2 = walkForward.secondParameter;
         p3 = walkForward.thirdParameter;
         p1 = analysis.slidingInSample
-                 ? inSample
-                 : PerTradeValue(walkForward.outOfSampleParameters, walkForward.tradeCount, t);
+            ? inSample
+            : PerTradeValue(walkForward.outOfSampleParameters, walkForward.tradeCount, t);
         if (p1 == kOptimNoParameter) {
             // No value for this trade: it is not taken; p1 is kept for display.
             skip = 1;
@@ -391,125 +404,128 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     double base = 0.0;
     if (!skip) {
         switch (method) {
-        case kPSFixedSize:
-            base = p1 * unit;
-            break;
-        case kPSFixedAmount: {
-            const double amount = std::fabs(p1) == 0.0 ? 0.01 : p1;
-            base = std::max(0.0, e / amount) * unit;
-            break;
-        }
-        case kPSFixedRisk:
-            if (std::fabs(riskPerUnit) > 0.0) {
-                base = std::max(0.0, p1 * 0.01 * e / std::fabs(riskPerUnit));
-            } else {
-                errorCode = 4;
+            case kPSFixedSize:
+                base = p1 * unit;
+                break;
+            case kPSFixedAmount: {
+                const double amount = std::fabs(p1) == 0.0 ? 0.01 : p1;
+                base = std::max(0.0, e / amount) * unit;
+                break;
             }
-            break;
-        case kPSFixedRatio: {
-            const int64_t cap = RoundsToUnits(s) ? s.tradeSizeLimit / s.lotSize : s.tradeSizeLimit;
-            StepFixedRatio(e, p1, p2, p3, cap, ratioLevel, ratioUpper, ratioLower);
-            base = ratioLevel * unit;
-            break;
-        }
-        case kPSGeneralizedRatio:
-            if (e - startingEquity >= 0.0) {
-                const double delta = std::max(0.01, p1);
-                base = (std::pow(8.0 * (e - startingEquity) / delta + 1.0, p2) + 1.0) * 0.5 * unit;
-            } else {
-                base = unit;
+            case kPSFixedRisk:
+                if (std::fabs(riskPerUnit) > 0.0) {
+                    base = std::max(0.0, p1 * 0.01 * e / std::fabs(riskPerUnit));
+                } else {
+                    errorCode = 4;
+                }
+                break;
+            case kPSFixedRatio: {
+                const int64_t cap =
+                    RoundsToUnits(s) ? s.tradeSizeLimit / s.lotSize : s.tradeSizeLimit;
+                StepFixedRatio(e, p1, p2, p3, cap, ratioLevel, ratioUpper, ratioLower);
+                base = ratioLevel * unit;
+                break;
             }
-            break;
-        case kPSNone:
-        case kPSUndefined:
-            base = dataUnits > 0 ? dataUnits : (s.defaultSize > 0 ? s.defaultSize : 1);
-            break;
-        case kPSKellyFormula:
-        case kPSOptimalF:
-            if (largestLossPerUnit > 0.0)
-                base = std::max(0.0, p1 * 0.01 * e / largestLossPerUnit) * unit;
-            else
-                base = limit;
-            break;
-        case kPSProfitRisk:
-            if (std::fabs(riskPerUnit) > 0.0) {
-                base = std::max(0.0, ((e - startingEquity) * p1 + startingEquity * p2) /
-                                         (100.0 * std::fabs(riskPerUnit)));
-            } else {
-                errorCode = 4;
+            case kPSGeneralizedRatio:
+                if (e - startingEquity >= 0.0) {
+                    const double delta = std::max(0.01, p1);
+                    base =
+                        (std::pow(8.0 * (e - startingEquity) / delta + 1.0, p2) + 1.0) * 0.5 * unit;
+                } else {
+                    base = unit;
+                }
+                break;
+            case kPSNone:
+            case kPSUndefined:
+                base = dataUnits > 0 ? dataUnits : (s.defaultSize > 0 ? s.defaultSize : 1);
+                break;
+            case kPSKellyFormula:
+            case kPSOptimalF:
+                if (largestLossPerUnit > 0.0)
+                    base = std::max(0.0, p1 * 0.01 * e / largestLossPerUnit) * unit;
+                else
+                    base = limit;
+                break;
+            case kPSProfitRisk:
+                if (std::fabs(riskPerUnit) > 0.0) {
+                    base = std::max(0.0,
+                                    ((e - startingEquity) * p1 + startingEquity * p2) /
+                                        (100.0 * std::fabs(riskPerUnit)));
+                } else {
+                    errorCode = 4;
+                }
+                break;
+            case kPSMarginTarget: {
+                double margin = 0.0;
+                bool priced = true;
+                if (futures) {
+                    margin = s.initialMargin;
+                } else if (price > 0.0) {
+                    margin = price * s.minMarginPercent / 100.0;
+                } else {
+                    priced = false;
+                    errorCode = 5;
+                }
+                base = priced && margin > 0.0 ? e * 0.01 * p1 / margin : limit;
+                break;
             }
-            break;
-        case kPSMarginTarget: {
-            double margin = 0.0;
-            bool priced = true;
-            if (futures) {
-                margin = s.initialMargin;
-            } else if (price > 0.0) {
-                margin = price * s.minMarginPercent / 100.0;
-            } else {
-                priced = false;
-                errorCode = 5;
+            case kPSLeverageTarget:
+            case kPSPercentEquity:
+                if (std::fabs(price) > 0.0) {
+                    const double value = std::fabs(price) * factor;
+                    const double share = method == kPSLeverageTarget ? p1 : 0.01 * p1;
+                    base = value > 0.0 ? std::max(0.0, e * share / value) : 0.0;
+                } else {
+                    errorCode = 5;
+                }
+                break;
+            case kPSMaxDrawdown: {
+                double margin = 0.0;
+                if (futures) {
+                    margin = std::max(0.0, s.initialMargin);
+                } else if (std::fabs(price) > 0.0) {
+                    margin = std::fabs(price) * s.minMarginPercent / 100.0;
+                } else {
+                    errorCode = 5;
+                }
+                if (maxDrawdownPerUnit > 0.0 && std::fabs(p1) > 0.0)
+                    base = std::max(0.0, (e - margin) / (p1 * 0.01 * maxDrawdownPerUnit));
+                else
+                    base = limit;
+                break;
             }
-            base = priced && margin > 0.0 ? e * 0.01 * p1 / margin : limit;
-            break;
-        }
-        case kPSLeverageTarget:
-        case kPSPercentEquity:
-            if (std::fabs(price) > 0.0) {
-                const double value = std::fabs(price) * factor;
-                const double share = method == kPSLeverageTarget ? p1 : 0.01 * p1;
-                base = value > 0.0 ? std::max(0.0, e * share / value) : 0.0;
-            } else {
-                errorCode = 5;
+            case kPSMaxPossible: {
+                double margin = 0.0;
+                bool priced = true;
+                if (futures) {
+                    margin = s.initialMargin;
+                } else if (std::fabs(price) > 0.0) {
+                    margin = std::fabs(price) * s.minMarginPercent / 100.0;
+                } else {
+                    priced = false;
+                    errorCode = 5;
+                }
+                base = priced && margin > 0.0 ? e / margin : limit;
+                break;
             }
-            break;
-        case kPSMaxDrawdown: {
-            double margin = 0.0;
-            if (futures) {
-                margin = std::max(0.0, s.initialMargin);
-            } else if (std::fabs(price) > 0.0) {
-                margin = std::fabs(price) * s.minMarginPercent / 100.0;
-            } else {
-                errorCode = 5;
-            }
-            if (maxDrawdownPerUnit > 0.0 && std::fabs(p1) > 0.0)
-                base = std::max(0.0, (e - margin) / (p1 * 0.01 * maxDrawdownPerUnit));
-            else
-                base = limit;
-            break;
-        }
-        case kPSMaxPossible: {
-            double margin = 0.0;
-            bool priced = true;
-            if (futures) {
-                margin = s.initialMargin;
-            } else if (std::fabs(price) > 0.0) {
-                margin = std::fabs(price) * s.minMarginPercent / 100.0;
-            } else {
-                priced = false;
-                errorCode = 5;
-            }
-            base = priced && margin > 0.0 ? e / margin : limit;
-            break;
-        }
-        case kPSConstantValue:
-            if (std::fabs(price) > 0.0) {
-                const double value = std::fabs(price) * factor;
-                base = std::fabs(value) > 0.0 ? std::max(0.0, p1 / value) : 0.0;
-            } else {
-                errorCode = 5;
-            }
-            break;
-        case kPSPercentVolatility:
-            if (std::fabs(atr) > 0.0) {
-                const double value = std::fabs(factor * atr);
-                base = value > 0.0 ? std::max(0.0, e * 0.01 * p1 / value) : 0.0;
-            } else {
-                errorCode = 6;
-            }
-            break;
-        default:
-            break;
+            case kPSConstantValue:
+                if (std::fabs(price) > 0.0) {
+                    const double value = std::fabs(price) * factor;
+                    base = std::fabs(value) > 0.0 ? std::max(0.0, p1 / value) : 0.0;
+                } else {
+                    errorCode = 5;
+                }
+                break;
+            case kPSPercentVolatility:
+                if (std::fabs(atr) > 0.0) {
+                    const double value = std::fabs(factor * atr);
+                    base = value > 0.0 ? std::max(0.0, e * 0.01 * p1 / value) : 0.0;
+                } else {
+                    errorCode = 6;
+                }
+                break;
+            default:
+                break;
         }
 
         if (applyCrossover)
@@ -517,8 +533,9 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
         // Without a dependency or periodic rule the check changes nothing.
         const DependRules& d = s.dependRules;
         const ProfitLossRules& pl = s.profitLossRules;
-        if (applyDependency && (d.type != kDependNone || d.lossType != kDependNone || pl.profitOn != 0 ||
-                                pl.lossOn != 0))
+        if (applyDependency &&
+            (d.type != kDependNone || d.lossType != kDependNone || pl.profitOn != 0 ||
+             pl.lossOn != 0))
             CheckDependencyRule(equity, lastExit, base, dependencyAdjustment, skip);
     }
 
@@ -544,9 +561,9 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     return size;
 }
 
-double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue, double& positionValue,
-                                       int32_t p, double equity, int32_t& units, double price,
-                                       double& marginPerUnit)
+double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue,
+                                       double& positionValue, int32_t p, double equity,
+                                       int32_t& units, double price, double& marginPerUnit)
 {
     const AnalysisSettings& s = analysis;
     const bool inList = p >= 0 && p < sequence.orderLength;
@@ -627,7 +644,8 @@ void MarketSystem::CalcKellyAndOptimalF()
     double drawdown = 0.0;
     for (int32_t p = 0; p < n; ++p) {
         const int32_t type = TradeTypeAt(sequence, p);
-        const double g = type != TradeAddWithAmount && type != TradeAddWithPercent ? results[p] : 0.0;
+        const double g =
+            type != TradeAddWithAmount && type != TradeAddWithPercent ? results[p] : 0.0;
         if (type == TradeRegular) {
             results[regularCount++] = g;
             // Wins and losses alternate at random: both sides are booked
@@ -755,13 +773,13 @@ int32_t MarketSystem::GetNextTradeSize(double riskPerUnit, double equity, double
         GetPSParameters(0, method, p1, p2, p3, skip);
         if (method == kPSFixedRatio)
             InitFixedRatioState(startingEquity);
-        size = ComputePositionSize(0, 0, method, riskPerUnit, equity, 0, 0, errorCode, skip, p1, p2, p3,
-                                   startingEquity, fixedSizeDone, price, atr, 0);
+        size = ComputePositionSize(0, 0, method, riskPerUnit, equity, 0, 0, errorCode, skip, p1, p2,
+                                   p3, startingEquity, fixedSizeDone, price, atr, 0);
     } else {
         GetPSParameters(n, method, p1, p2, p3, skip);
         const int32_t crossover = s.stopRuleOn || s.increaseRuleOn || s.decreaseRuleOn ? 1 : 0;
-        size = ComputePositionSize(n, n - 1, method, riskPerUnit, equity, crossover, 1, errorCode, skip,
-                                   p1, p2, p3, startingEquity, fixedSizeDone, price, atr, 0);
+        size = ComputePositionSize(n, n - 1, method, riskPerUnit, equity, crossover, 1, errorCode,
+                                   skip, p1, p2, p3, startingEquity, fixedSizeDone, price, atr, 0);
     }
 
     int32_t units = TruncToInt32(size);

@@ -6,12 +6,12 @@
 namespace keq {
 
 enum PSMethod : int32_t {
-    kPSFixedSize = 0,          // fixed number of units
-    kPSFixedAmount = 1,        // one unit per fixed amount of equity
-    kPSFixedRisk = 2,          // risk a fixed percent of equity
+    kPSFixedSize = 0,   // fixed number of units
+    kPSFixedAmount = 1, // one unit per fixed amount of equity
+    kPSFixedRisk = 2,   // risk a fixed percent of equity
     kPSFixedRatio = 3,
     kPSGeneralizedRatio = 4,
-    kPSNone = 5,               // sizes as given by the trades
+    kPSNone = 5, // sizes as given by the trades
     kPSKellyFormula = 6,
     kPSOptimalF = 7,
     kPSProfitRisk = 8,
@@ -27,17 +27,21 @@ enum PSMethod : int32_t {
 
 constexpr int kPSMethodCount = 17;
 
-constexpr bool IsValidPSMethod(int method) { return method >= 0 && method < kPSMethodCount; }
+constexpr bool IsValidPSMethod(int method)
+{
+    return method >= 0 && method < kPSMethodCount;
+}
 
 // Short name of a method number ("Fixed Size" .. "Undefined"); empty for a
 // number outside 0..16. The vehicle-dependent long names shown in reports
 // are built by the settings record's text functions.
-constexpr const char* PSMethodName(int method) {
+constexpr const char* PSMethodName(int method)
+{
     constexpr const char* kNames[kPSMethodCount] = {
-        "Fixed Size",      "Fixed Amount",    "Fixed Risk",         "Fixed Ratio",
-        "Generalized Ratio", "None",          "Kelly Formula",      "Optimal f",
-        "Profit Risk",     "Margin Target",   "Leverage Target",    "Percent Equity",
-        "Max Drawdown",    "Max Possible",    "Constant Value",     "Percent Volatility",
+        "Fixed Size",        "Fixed Amount",  "Fixed Risk",      "Fixed Ratio",
+        "Generalized Ratio", "None",          "Kelly Formula",   "Optimal f",
+        "Profit Risk",       "Margin Target", "Leverage Target", "Percent Equity",
+        "Max Drawdown",      "Max Possible",  "Constant Value",  "Percent Volatility",
         "Undefined",
     };
     return IsValidPSMethod(method) ? kNames[method] : "";

@@ -54,7 +54,8 @@ std::string GetPSSummaryText(const Analysis& record, int method, double p1, doub
 //     holds a result; parameters come from that record and the optimised
 //     one reads "<value> (Optimal)";
 //   user: otherwise, the record's parameters (absolute values).
-void GetPSParamListing(const Analysis& record, std::vector<std::string>& lines, int32_t& count, Lcid lcid);
+void GetPSParamListing(const Analysis& record, std::vector<std::string>& lines, int32_t& count,
+                       Lcid lcid);
 
 // The sizing dialogs' method list: position -> method 5, 0, 14, 1, 15, 6,
 // 2, 7, 8, 3, 4, 9, 10, 11, 12, 13, 16. The market system's page lists

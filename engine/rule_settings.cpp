@@ -6,14 +6,16 @@ namespace keq {
 
 namespace {
 
-void io(Archive& ar, int32_t& v) {
+void io(Archive& ar, int32_t& v)
+{
     if (ar.isStoring())
         ar.writeInt32(v);
     else
         v = ar.readInt32();
 }
 
-void io(Archive& ar, double& v) {
+void io(Archive& ar, double& v)
+{
     if (ar.isStoring())
         ar.writeDouble(v);
     else
@@ -22,7 +24,8 @@ void io(Archive& ar, double& v) {
 
 } // namespace
 
-void DependRules::Serialize(Archive& ar) {
+void DependRules::Serialize(Archive& ar)
+{
     io(ar, type);
     io(ar, lossType);
     io(ar, skipWinCount);
@@ -45,22 +48,22 @@ void DependRules::Serialize(Archive& ar) {
     io(ar, addLossUnits);
 }
 
-bool DependRules::operator==(const DependRules& o) const {
-    return type == o.type && lossType == o.lossType
-        && skipWinCount == o.skipWinCount && skipWinTrades == o.skipWinTrades
-        && skipLossCount == o.skipLossCount && skipLossTrades == o.skipLossTrades
-        && unitsWinCount == o.unitsWinCount && unitsWinDecrease == o.unitsWinDecrease
-        && unitsWinChange == o.unitsWinChange
-        && pctWinCount == o.pctWinCount && pctWinDecrease == o.pctWinDecrease
-        && pctWinChange == o.pctWinChange
-        && unitsLossCount == o.unitsLossCount && unitsLossDecrease == o.unitsLossDecrease
-        && unitsLossChange == o.unitsLossChange
-        && pctLossCount == o.pctLossCount && pctLossDecrease == o.pctLossDecrease
-        && pctLossChange == o.pctLossChange
-        && addLossCount == o.addLossCount && addLossUnits == o.addLossUnits;
+bool DependRules::operator==(const DependRules& o) const
+{
+    return type == o.type && lossType == o.lossType && skipWinCount == o.skipWinCount &&
+        skipWinTrades == o.skipWinTrades && skipLossCount == o.skipLossCount &&
+        skipLossTrades == o.skipLossTrades && unitsWinCount == o.unitsWinCount &&
+        unitsWinDecrease == o.unitsWinDecrease && unitsWinChange == o.unitsWinChange &&
+        pctWinCount == o.pctWinCount && pctWinDecrease == o.pctWinDecrease &&
+        pctWinChange == o.pctWinChange && unitsLossCount == o.unitsLossCount &&
+        unitsLossDecrease == o.unitsLossDecrease && unitsLossChange == o.unitsLossChange &&
+        pctLossCount == o.pctLossCount && pctLossDecrease == o.pctLossDecrease &&
+        pctLossChange == o.pctLossChange && addLossCount == o.addLossCount &&
+        addLossUnits == o.addLossUnits;
 }
 
-void ProfitLossRules::Serialize(Archive& ar) {
+void ProfitLossRules::Serialize(Archive& ar)
+{
     io(ar, profitOn);
     io(ar, lossOn);
     io(ar, profitDecrease);
@@ -81,22 +84,20 @@ void ProfitLossRules::Serialize(Archive& ar) {
     io(ar, lossThresholdPercent);
 }
 
-bool ProfitLossRules::operator==(const ProfitLossRules& o) const {
-    return profitOn == o.profitOn && lossOn == o.lossOn
-        && profitDecrease == o.profitDecrease && lossDecrease == o.lossDecrease
-        && profitPeriod == o.profitPeriod && lossPeriod == o.lossPeriod
-        && profitChangeIsPercent == o.profitChangeIsPercent
-        && profitChangeUnits == o.profitChangeUnits
-        && profitChangePercent == o.profitChangePercent
-        && lossChangeIsPercent == o.lossChangeIsPercent
-        && lossChangeUnits == o.lossChangeUnits
-        && lossChangePercent == o.lossChangePercent
-        && profitThresholdIsPercent == o.profitThresholdIsPercent
-        && profitThresholdAmount == o.profitThresholdAmount
-        && profitThresholdPercent == o.profitThresholdPercent
-        && lossThresholdIsPercent == o.lossThresholdIsPercent
-        && lossThresholdAmount == o.lossThresholdAmount
-        && lossThresholdPercent == o.lossThresholdPercent;
+bool ProfitLossRules::operator==(const ProfitLossRules& o) const
+{
+    return profitOn == o.profitOn && lossOn == o.lossOn && profitDecrease == o.profitDecrease &&
+        lossDecrease == o.lossDecrease && profitPeriod == o.profitPeriod &&
+        lossPeriod == o.lossPeriod && profitChangeIsPercent == o.profitChangeIsPercent &&
+        profitChangeUnits == o.profitChangeUnits && profitChangePercent == o.profitChangePercent &&
+        lossChangeIsPercent == o.lossChangeIsPercent && lossChangeUnits == o.lossChangeUnits &&
+        lossChangePercent == o.lossChangePercent &&
+        profitThresholdIsPercent == o.profitThresholdIsPercent &&
+        profitThresholdAmount == o.profitThresholdAmount &&
+        profitThresholdPercent == o.profitThresholdPercent &&
+        lossThresholdIsPercent == o.lossThresholdIsPercent &&
+        lossThresholdAmount == o.lossThresholdAmount &&
+        lossThresholdPercent == o.lossThresholdPercent;
 }
 
 } // namespace keq

@@ -17,8 +17,8 @@ class Archive;
 // First and second dependency rule (DependRules::type, DependRules::lossType).
 enum DependRuleType : int32_t {
     kDependNone = 0,
-    kDependPositive = 1,          // skip after a loss until a skipped trade would have won
-    kDependNegative = 2,          // skip the trade after a win, take the one after a loss
+    kDependPositive = 1, // skip after a loss until a skipped trade would have won
+    kDependNegative = 2, // skip the trade after a win, take the one after a loss
     kDependSkipAfterWins = 3,
     kDependSkipAfterLosses = 4,
     kDependUnitsAfterWins = 5,
@@ -38,26 +38,26 @@ enum RulePeriod : int32_t {
 };
 
 struct DependRules {
-    int32_t type = 0;               // DependRuleType 0..9
-    int32_t lossType = 0;           // 0, or loss rule 4, 7, 8 or 9 paired with win rule 3, 5 or 6
-    int32_t skipWinCount = 0;       // rule 3: wins in a row N
-    int32_t skipWinTrades = 0;      // rule 3: trades to skip M
-    int32_t skipLossCount = 0;      // rule 4: losses in a row N
-    int32_t skipLossTrades = 0;     // rule 4: trades to skip M
-    int32_t unitsWinCount = 0;      // rule 5: wins N
-    int32_t unitsWinDecrease = 0;   // rule 5: 1 decrease, 0 increase
-    int32_t unitsWinChange = 0;     // rule 5: units
-    int32_t pctWinCount = 0;        // rule 6: wins N
-    int32_t pctWinDecrease = 0;     // rule 6: 1 decrease, 0 increase
-    double pctWinChange = 0.0;      // rule 6: percent
-    int32_t unitsLossCount = 0;     // rule 7: losses N
-    int32_t unitsLossDecrease = 0;  // rule 7: 1 decrease, 0 increase
-    int32_t unitsLossChange = 0;    // rule 7: units
-    int32_t pctLossCount = 0;       // rule 8: losses N
-    int32_t pctLossDecrease = 0;    // rule 8: 1 decrease, 0 increase
-    double pctLossChange = 0.0;     // rule 8: percent
-    int32_t addLossCount = 0;       // rule 9: losses N
-    int32_t addLossUnits = 0;       // rule 9: units added per step
+    int32_t type = 0;              // DependRuleType 0..9
+    int32_t lossType = 0;          // 0, or loss rule 4, 7, 8 or 9 paired with win rule 3, 5 or 6
+    int32_t skipWinCount = 0;      // rule 3: wins in a row N
+    int32_t skipWinTrades = 0;     // rule 3: trades to skip M
+    int32_t skipLossCount = 0;     // rule 4: losses in a row N
+    int32_t skipLossTrades = 0;    // rule 4: trades to skip M
+    int32_t unitsWinCount = 0;     // rule 5: wins N
+    int32_t unitsWinDecrease = 0;  // rule 5: 1 decrease, 0 increase
+    int32_t unitsWinChange = 0;    // rule 5: units
+    int32_t pctWinCount = 0;       // rule 6: wins N
+    int32_t pctWinDecrease = 0;    // rule 6: 1 decrease, 0 increase
+    double pctWinChange = 0.0;     // rule 6: percent
+    int32_t unitsLossCount = 0;    // rule 7: losses N
+    int32_t unitsLossDecrease = 0; // rule 7: 1 decrease, 0 increase
+    int32_t unitsLossChange = 0;   // rule 7: units
+    int32_t pctLossCount = 0;      // rule 8: losses N
+    int32_t pctLossDecrease = 0;   // rule 8: 1 decrease, 0 increase
+    double pctLossChange = 0.0;    // rule 8: percent
+    int32_t addLossCount = 0;      // rule 9: losses N
+    int32_t addLossUnits = 0;      // rule 9: units added per step
 
     // Every field 0: no rule acts.
     void Reset() { *this = DependRules{}; }
@@ -74,22 +74,22 @@ struct DependRules {
 struct ProfitLossRules {
     int32_t profitOn = 0;
     int32_t lossOn = 0;
-    int32_t profitDecrease = 0;             // 1 decrease size, 0 increase
+    int32_t profitDecrease = 0; // 1 decrease size, 0 increase
     int32_t lossDecrease = 0;
-    int32_t profitPeriod = 0;               // RulePeriod 0..4
+    int32_t profitPeriod = 0; // RulePeriod 0..4
     int32_t lossPeriod = 0;
-    int32_t profitChangeIsPercent = 0;      // change size by percent, else by units
+    int32_t profitChangeIsPercent = 0; // change size by percent, else by units
     int32_t profitChangeUnits = 0;
     double profitChangePercent = 0.0;
     int32_t lossChangeIsPercent = 0;
     int32_t lossChangeUnits = 0;
     double lossChangePercent = 0.0;
-    int32_t profitThresholdIsPercent = 0;   // threshold in percent of equity, else an amount
-    double profitThresholdAmount = 0.0;     // currency
-    double profitThresholdPercent = 0.0;    // percent
+    int32_t profitThresholdIsPercent = 0; // threshold in percent of equity, else an amount
+    double profitThresholdAmount = 0.0;   // currency
+    double profitThresholdPercent = 0.0;  // percent
     int32_t lossThresholdIsPercent = 0;
-    double lossThresholdAmount = 0.0;       // currency
-    double lossThresholdPercent = 0.0;      // percent
+    double lossThresholdAmount = 0.0;  // currency
+    double lossThresholdPercent = 0.0; // percent
 
     // Every field 0: both rules off.
     void Reset() { *this = ProfitLossRules{}; }

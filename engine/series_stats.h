@@ -22,7 +22,7 @@ enum MovingAverageType : int32_t {
     kMovingAverageSimple = 0,
     kMovingAverageExponential = 1,
     kMovingAverageWeighted = 2,
-    kMovingAverageTriple = 3,     // "TRIX": the triple-smoothed level
+    kMovingAverageTriple = 3, // "TRIX": the triple-smoothed level
 };
 
 // Simple average of the `length` points ending at s[a + 1]:
@@ -89,16 +89,16 @@ private:
     std::size_t size_ = 0;
     int32_t type_ = -1;
     int32_t length_ = -1;
-    int32_t last_ = -1;          // the state covers s[1 .. last_ + 1]; -1 none
-    double firstPoint_ = 0.0;    // s[1] and s[last_ + 1] as they were read
+    int32_t last_ = -1;       // the state covers s[1 .. last_ + 1]; -1 none
+    double firstPoint_ = 0.0; // s[1] and s[last_ + 1] as they were read
     double lastPoint_ = 0.0;
     double e1_ = 0.0;
     double e2_ = 0.0;
     double e3_ = 0.0;
-    double sum_ = 0.0;           // window sums of the simple and weighted averages
+    double sum_ = 0.0; // window sums of the simple and weighted averages
     double weightedSum_ = 0.0;
-    double maxAbs_ = 0.0;        // largest |s[k]| read since the last direct sum
-    int32_t advances_ = 0;       // advances since the last direct sum
+    double maxAbs_ = 0.0;  // largest |s[k]| read since the last direct sum
+    int32_t advances_ = 0; // advances since the last direct sum
     double bound_ = 0.0;
 };
 

@@ -89,12 +89,12 @@ RowSpan RowsFor(int32_t df)
         if (kTTable[r].df == df)
             return {r, r, 0.0};
         if (kTTable[r].df < df && df < kTTable[r + 1].df) {
-            const double w = static_cast<double>(df - kTTable[r].df)
-                             / static_cast<double>(kTTable[r + 1].df - kTTable[r].df);
+            const double w = static_cast<double>(df - kTTable[r].df) /
+                static_cast<double>(kTTable[r + 1].df - kTTable[r].df);
             return {r, r + 1, w};
         }
     }
-    return {kTRows - 1, kTRows - 1, 0.0};   // df 120 is found above; not reached
+    return {kTRows - 1, kTRows - 1, 0.0}; // df 120 is found above; not reached
 }
 
 // Column c at the df the span stands for.
@@ -119,10 +119,12 @@ double ForwardLookup(const RowSpan& rows, double level)
         if (kLevelPercents[c] < level && level < kLevelPercents[c + 1]) {
             const double t0 = ColumnValue(rows, c);
             const double t1 = ColumnValue(rows, c + 1);
-            return t0 + (t1 - t0) * (level - kLevelPercents[c]) / (kLevelPercents[c + 1] - kLevelPercents[c]);
+            return t0 +
+                (t1 - t0) * (level - kLevelPercents[c]) /
+                (kLevelPercents[c + 1] - kLevelPercents[c]);
         }
     }
-    return ColumnValue(rows, kTLevels - 1);   // a NaN level
+    return ColumnValue(rows, kTLevels - 1); // a NaN level
 }
 
 // Level of |t| = a in one table row; false when a lies beyond its last column.
@@ -140,7 +142,8 @@ bool LevelInRow(const std::array<double, kTLevels>& row, double a, double& level
     }
     for (int c = 0; c + 1 < kTLevels; ++c) {
         if (row[c] < a && a < row[c + 1]) {
-            level = kLevelPercents[c] + (kLevelPercents[c + 1] - kLevelPercents[c]) * (a - row[c]) / (row[c + 1] - row[c]);
+            level = kLevelPercents[c] +
+                (kLevelPercents[c + 1] - kLevelPercents[c]) * (a - row[c]) / (row[c + 1] - row[c]);
             return true;
         }
     }
@@ -190,11 +193,11 @@ int OutcomeAt(const MarketSystem& ms, int32_t p, bool& taken)
 // trades in the window; the first and last of them are remembered so that
 // one position can leave at the front and one join at the back in O(1).
 struct RunsWindow {
-    int32_t taken = 0;        // regular trades with a size
-    int32_t outcomes = 0;     // regular trades
+    int32_t taken = 0;    // regular trades with a size
+    int32_t outcomes = 0; // regular trades
     int32_t wins = 0;
-    int32_t winStarts = 0;    // places after the first where a win follows a loss
-    int32_t lossStarts = 0;   // places after the first where a loss follows a win
+    int32_t winStarts = 0;  // places after the first where a win follows a loss
+    int32_t lossStarts = 0; // places after the first where a loss follows a win
     int32_t firstPos = -1;
     int32_t lastPos = -1;
     int firstOutcome = 0;
@@ -269,7 +272,9 @@ void StoreAllTrades(Analysis& a, const RunsTestResult& r)
 
 double MetricOrZero(const PerfStats& stats, int id)
 {
-    return id >= 0 && static_cast<std::size_t>(id) < stats.values.size() ? stats.values[static_cast<std::size_t>(id)] : 0.0;
+    return id >= 0 && static_cast<std::size_t>(id) < stats.values.size()
+        ? stats.values[static_cast<std::size_t>(id)]
+        : 0.0;
 }
 
 // Metrics the t-test reads.
@@ -286,15 +291,16 @@ double NormalCdf(double x)
 {
     const double t = 1.0 / (1.0 + 0.2316419 * std::fabs(x));
     const double phi = 0.3989423 * std::exp(-x * x / 2.0);
-    const double p =
-        1.0 - phi * t * (0.3193815 + t * (-0.3565638 + t * (1.781478 + t * (-1.821256 + t * 1.330274))));
+    const double p = 1.0 -
+        phi * t * (0.3193815 + t * (-0.3565638 + t * (1.781478 + t * (-1.821256 + t * 1.330274))));
     return x > 0.0 ? p : 1.0 - p;
 }
 
 double StudentTLookup(int32_t degreesOfFreedom, double value, StudentTDirection direction)
 {
     const RowSpan rows = RowsFor(degreesOfFreedom);
-    return direction == StudentTDirection::Forward ? ForwardLookup(rows, value) : InverseLookup(rows, value);
+    return direction == StudentTDirection::Forward ? ForwardLookup(rows, value)
+                                                   : InverseLookup(rows, value);
 }
 
 RunsTestResult RunsTestFromCounts(int32_t outcomes, int32_t wins, int32_t winRuns, int32_t lossRuns)
@@ -363,8 +369,8 @@ void MarketSystem::RunDependencyAnalysis()
     analysis.AllocateWindows(static_cast<int32_t>(windows));
 
     RunsTestResult all;
-    RunsTest(0, n, all.dependency, all.confidence, all.runs, all.winRuns, all.lossRuns, all.avgWinRun,
-             all.avgLossRun);
+    RunsTest(0, n, all.dependency, all.confidence, all.runs, all.winRuns, all.lossRuns,
+             all.avgWinRun, all.avgLossRun);
     StoreAllTrades(analysis, all);
 
     // Window i covers positions i .. min(i + L, n) - 1: a window that would
@@ -402,7 +408,8 @@ void MarketSystem::RunDependencyAnalysis()
 
 void Analysis::TestAverageTrade()
 {
-    const double trades = MetricOrZero(statsAll, kMetricWins) + MetricOrZero(statsAll, kMetricLosses);
+    const double trades =
+        MetricOrZero(statsAll, kMetricWins) + MetricOrZero(statsAll, kMetricLosses);
     const int32_t n = trades > 0.0 && trades < 2147483647.0 ? static_cast<int32_t>(trades) : 0;
     const int32_t df = std::max<int32_t>(0, n - tTestRules);
     tTestDegreesOfFreedom = df;

@@ -32,8 +32,8 @@ double NormalCdf(double x);
 // 97.5, 99, 99.5 and 99.95 percent; values between rows or levels are
 // interpolated linearly (first in df, then in the level or in t).
 enum class StudentTDirection : int32_t {
-    Forward = 0,   // level in percent -> critical t
-    Inverse = 1,   // t -> level in percent
+    Forward = 0, // level in percent -> critical t
+    Inverse = 1, // t -> level in percent
 };
 
 // Level of the inverse lookup for a t above the table's last column.
@@ -46,13 +46,13 @@ double StudentTLookup(int32_t degreesOfFreedom, double value, StudentTDirection 
 
 // The seven results of a runs test; all 0 when the test has no result.
 struct RunsTestResult {
-    int32_t dependency = 0;     // +1 positive, -1 negative dependency
-    double confidence = 0.0;    // percent
+    int32_t dependency = 0;  // +1 positive, -1 negative dependency
+    double confidence = 0.0; // percent
     int32_t runs = 0;
     int32_t winRuns = 0;
     int32_t lossRuns = 0;
-    double avgWinRun = 0.0;     // wins per winning run
-    double avgLossRun = 0.0;    // losses per losing run
+    double avgWinRun = 0.0;  // wins per winning run
+    double avgLossRun = 0.0; // losses per losing run
 };
 
 // The runs-test statistics of an outcome list of `outcomes` entries with

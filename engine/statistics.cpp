@@ -154,12 +154,13 @@ T At(const std::vector<T>& series, int32_t i)
 class TradeListView {
 public:
     explicit TradeListView(const Sequence& seq)
-        : seq_(seq),
-          trades_(seq.trades.data()),
-          order_(seq.order.data()),
-          positions_(std::min<int64_t>(std::max(seq.orderLength, 0), static_cast<int64_t>(seq.order.size()))),
-          slots_(std::min<int64_t>(std::max(seq.capacity, 0), static_cast<int64_t>(seq.trades.size()))),
-          dated_(std::min<int64_t>(std::max(seq.tradeCount, 0), static_cast<int64_t>(seq.trades.size())))
+        : seq_(seq), trades_(seq.trades.data()), order_(seq.order.data()),
+          positions_(std::min<int64_t>(std::max(seq.orderLength, 0),
+                                       static_cast<int64_t>(seq.order.size()))),
+          slots_(std::min<int64_t>(std::max(seq.capacity, 0),
+                                   static_cast<int64_t>(seq.trades.size()))),
+          dated_(std::min<int64_t>(std::max(seq.tradeCount, 0),
+                                   static_cast<int64_t>(seq.trades.size())))
     {
     }
     int32_t OrderAt(int32_t p) const { return p >= 0 && p < positions_ ? order_[p] : 0; }
@@ -221,8 +222,8 @@ inline bool SameDate(const OleDate& a, const OleDate& b)
 // What the run left for one position.
 struct Position {
     int32_t index = 0;
-    double a = 0.0;             // net result
-    double pct = 0.0;           // trade percent
+    double a = 0.0;   // net result
+    double pct = 0.0; // trade percent
     double units = 0.0;
     double netRisk = 0.0;
     double commission = 0.0;
@@ -231,13 +232,13 @@ struct Position {
     double totalValue = 0.0;
     double entryEquity = 0.0;
     double openCount = 0.0;
-    double q = 0.0;             // equity after it
+    double q = 0.0; // equity after it
     bool taken = false;
     bool addWith = false;
     OleDate entry;
     OleDate exit;
     bool hasDuration = false;
-    double duration = 0.0;      // days
+    double duration = 0.0; // days
     // Ratios of a taken trade, the same for every record that books it
     // (set by Derive): |net risk|, its percent of the entry equity and the
     // R-multiple (risk > 0), margin percent and leverage (entry equity > 0).
@@ -279,7 +280,7 @@ struct RecordPass {
     int32_t lossStreak = 0;
 
     double peak = 0.0;
-    double addSincePeak = 0.0;  // all-trades record only
+    double addSincePeak = 0.0; // all-trades record only
     double dd = 0.0;
     double ddPct = 0.0;
     bool episodeOpen = false;
@@ -290,8 +291,8 @@ struct RecordPass {
     bool holdsMaxDD = false;
     bool holdsMaxDDPct = false;
 
-    double equity = 0.0;        // side records: the side's own equity
-    double pending = 0.0;       // amounts waiting for a same-moment exit
+    double equity = 0.0;  // side records: the side's own equity
+    double pending = 0.0; // amounts waiting for a same-moment exit
     double pendingAddWith = 0.0;
 
     // Its lists are scratch[base], [base + n] and [base + 2n].
@@ -319,7 +320,8 @@ struct RecordPass {
 
 // Risk, margin, leverage, costs and (for the all-trades record) open
 // positions of a taken trade.
-[[gnu::always_inline]] inline void AddRiskAndCosts(RecordPass& r, const Position& pos, bool withOpenPositions)
+[[gnu::always_inline]] inline void AddRiskAndCosts(RecordPass& r, const Position& pos,
+                                                   bool withOpenPositions)
 {
     double* v = r.v;
     const double risk = pos.risk;
@@ -466,8 +468,8 @@ void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
 
 // The closed-trade drawdown after a position that leaves the record's
 // equity at q; `countsTrade` when the position is a trade of the record.
-[[gnu::always_inline]] inline void UpdateDrawdown(RecordPass& r, double q, const Position& pos, bool countsTrade,
-                    bool chronological)
+[[gnu::always_inline]] inline void UpdateDrawdown(RecordPass& r, double q, const Position& pos,
+                                                  bool countsTrade, bool chronological)
 {
     double* v = r.v;
     if (r.peak <= q - r.addSincePeak) {
@@ -603,11 +605,11 @@ struct FinishInputs {
     bool chronological = false;
     bool allTrades = false;
     double startEquity = 0.0;
-    double finalEquity = 0.0;   // all-trades record only
+    double finalEquity = 0.0; // all-trades record only
     double equityHigh = 0.0;
     double equityLow = 0.0;
     double riskOfRuin = 0.0;
-    const double* periodCounts = nullptr;  // the all-trades values: metrics 74..77
+    const double* periodCounts = nullptr; // the all-trades values: metrics 74..77
 };
 
 // Averages and ratios from the sums. The order matters: later ratios read
@@ -789,14 +791,17 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
 
     // The equity curve as GetEquityAt reads it: 0 outside the run's points.
     const double* curve = equityCurve.data();
-    const int64_t curvePoints = std::min<int64_t>(pointCount, static_cast<int64_t>(equityCurve.size()));
-    const auto equityAt = [curve, curvePoints](int32_t k) { return k >= 0 && k < curvePoints ? curve[k] : 0.0; };
+    const int64_t curvePoints =
+        std::min<int64_t>(pointCount, static_cast<int64_t>(equityCurve.size()));
+    const auto equityAt = [curve, curvePoints](int32_t k) {
+        return k >= 0 && k < curvePoints ? curve[k] : 0.0;
+    };
     const TradeListView list(sequence);
 
     const double startEquity = equityAt(0);
     RecordPass allPass;
     allPass.Start(all, statsScratch_, 0, n, startEquity);
-    RecordPass sidePass[2];  // long, short
+    RecordPass sidePass[2]; // long, short
     if (sides) {
         sidePass[0].Start(longStats, statsScratch_, 3 * un, n, startEquity);
         sidePass[1].Start(shortStats, statsScratch_, 6 * un, n, startEquity);
@@ -828,7 +833,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
 
     // The risk of ruin tallies the per-unit results of the Regular trades
     // (all, long, short) in position order, in the same walk.
-    RuinTally ruin[3];  // all, long, short
+    RuinTally ruin[3]; // all, long, short
     std::vector<double>& unitResults = sizingScratch;
     unitResults.resize(un);
     DataUnitResults(true, nullptr, unitResults.data());
@@ -948,7 +953,8 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
 
     const double finalEquity = equityAt(n);
     if (chronological) {
-        periods.Finish(finalEquity, sidePass[0].equity, sidePass[1].equity, statsScratch_, returnsBase);
+        periods.Finish(finalEquity, sidePass[0].equity, sidePass[1].equity, statsScratch_,
+                       returnsBase);
         if (sides)
             periods.FinishSides(longStats.hasTrades != 0, shortStats.hasTrades != 0, statsScratch_,
                                 returnsBase);
@@ -959,7 +965,6 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             sidePass[1].Bind(statsScratch_, n);
         }
     }
-
 
     FinishInputs in;
     in.chronological = chronological;

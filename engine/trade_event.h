@@ -12,9 +12,10 @@ enum TradeEventType : int32_t {
 };
 
 struct TradeEvent {
-    int32_t position = 0;       // position of the trade in its system's order
-    int32_t systemIndex = 0;    // portfolio member; not set by a market-system run
-    int32_t combinedIndex = 0;  // running number over all portfolio members; not set by a market-system run
+    int32_t position = 0;    // position of the trade in its system's order
+    int32_t systemIndex = 0; // portfolio member; not set by a market-system run
+    int32_t combinedIndex =
+        0; // running number over all portfolio members; not set by a market-system run
     // Entry or exit date-time as an OLE date, taken by its linear value so
     // that the order follows the calendar (the same number for every date
     // since 30 December 1899); 0 when the trades are not chronological.

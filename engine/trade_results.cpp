@@ -58,7 +58,10 @@ double CostOf(const CostSettings& c, int32_t units, bool hasPrice, double tradeV
     return c.sides == 2 ? cost * 2.0 : cost;
 }
 
-bool SameValue(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance; }
+bool SameValue(double a, double b, double tolerance)
+{
+    return std::fabs(a - b) <= tolerance;
+}
 
 bool SameDate(const OleDate& a, const OleDate& b)
 {
@@ -68,18 +71,22 @@ bool SameDate(const OleDate& a, const OleDate& b)
 bool SameWithdrawal(const Trade& a, const Trade& b)
 {
     return SameDate(a.entryDate, b.entryDate) && SameDate(a.exitDate, b.exitDate) &&
-           SameValue(a.profitLoss, b.profitLoss, kSameAmount) && SameValue(a.risk, b.risk, kSameValue) &&
-           SameValue(a.entryPrice, b.entryPrice, kSameValue) &&
-           SameValue(a.exitPrice, b.exitPrice, kSameValue) &&
-           SameValue(a.stopPrice, b.stopPrice, kSameValue) && SameValue(a.atr, b.atr, kSameValue) &&
-           SameValue(a.currencyConv, b.currencyConv, kSameValue) && a.size == b.size &&
-           a.direction == b.direction && a.hasProfitLoss == b.hasProfitLoss && a.hasRisk == b.hasRisk &&
-           a.hasEntryPrice == b.hasEntryPrice && a.hasExitPrice == b.hasExitPrice &&
-           a.hasStopPrice == b.hasStopPrice && a.hasAtr == b.hasAtr && a.symbol == b.symbol &&
-           a.tradeType == b.tradeType;
+        SameValue(a.profitLoss, b.profitLoss, kSameAmount) &&
+        SameValue(a.risk, b.risk, kSameValue) &&
+        SameValue(a.entryPrice, b.entryPrice, kSameValue) &&
+        SameValue(a.exitPrice, b.exitPrice, kSameValue) &&
+        SameValue(a.stopPrice, b.stopPrice, kSameValue) && SameValue(a.atr, b.atr, kSameValue) &&
+        SameValue(a.currencyConv, b.currencyConv, kSameValue) && a.size == b.size &&
+        a.direction == b.direction && a.hasProfitLoss == b.hasProfitLoss &&
+        a.hasRisk == b.hasRisk && a.hasEntryPrice == b.hasEntryPrice &&
+        a.hasExitPrice == b.hasExitPrice && a.hasStopPrice == b.hasStopPrice &&
+        a.hasAtr == b.hasAtr && a.symbol == b.symbol && a.tradeType == b.tradeType;
 }
 
-OleDate EndOfDay(int year, int month, int day) { return OleDate::fromParts(year, month, day, 23, 59, 59); }
+OleDate EndOfDay(int year, int month, int day)
+{
+    return OleDate::fromParts(year, month, day, 23, 59, 59);
+}
 
 // The end of the withdrawal period that holds `current` (0 week, 1 month,
 // 2 quarter, other year) and the date the walk continues from.
@@ -91,32 +98,33 @@ void NextPeriodEnd(const OleDate& current, int32_t period, OleDate& periodEnd, O
         return;
     }
     switch (period) {
-    case 0: {
-        // The Saturday after the current date; a Saturday moves on a week.
-        const int daysAhead = d.dayOfWeek == 7 ? 7 : 7 - d.dayOfWeek;
-        DateParts s;
-        if (!(current.datePart() + OleDateSpan(static_cast<double>(daysAhead))).parts(s)) {
-            periodEnd = next = OleDate::invalid();
-            return;
+        case 0: {
+            // The Saturday after the current date; a Saturday moves on a week.
+            const int daysAhead = d.dayOfWeek == 7 ? 7 : 7 - d.dayOfWeek;
+            DateParts s;
+            if (!(current.datePart() + OleDateSpan(static_cast<double>(daysAhead))).parts(s)) {
+                periodEnd = next = OleDate::invalid();
+                return;
+            }
+            periodEnd = EndOfDay(s.year, s.month, s.day);
+            next = periodEnd;
+            break;
         }
-        periodEnd = EndOfDay(s.year, s.month, s.day);
-        next = periodEnd;
-        break;
-    }
-    case 1:
-        periodEnd = EndOfDay(d.year, d.month, DaysInMonthOf(d.year, d.month));
-        next = d.month == 12 ? EndOfDay(d.year + 1, 1, 1) : EndOfDay(d.year, d.month + 1, 1);
-        break;
-    case 2: {
-        const int lastMonth = ((d.month - 1) / 3 + 1) * 3;
-        periodEnd = EndOfDay(d.year, lastMonth, DaysInMonthOf(d.year, lastMonth));
-        next = lastMonth == 12 ? EndOfDay(d.year + 1, 1, 1) : EndOfDay(d.year, lastMonth + 1, 1);
-        break;
-    }
-    default:
-        periodEnd = EndOfDay(d.year, 12, 31);
-        next = EndOfDay(d.year + 1, 1, 1);
-        break;
+        case 1:
+            periodEnd = EndOfDay(d.year, d.month, DaysInMonthOf(d.year, d.month));
+            next = d.month == 12 ? EndOfDay(d.year + 1, 1, 1) : EndOfDay(d.year, d.month + 1, 1);
+            break;
+        case 2: {
+            const int lastMonth = ((d.month - 1) / 3 + 1) * 3;
+            periodEnd = EndOfDay(d.year, lastMonth, DaysInMonthOf(d.year, lastMonth));
+            next =
+                lastMonth == 12 ? EndOfDay(d.year + 1, 1, 1) : EndOfDay(d.year, lastMonth + 1, 1);
+            break;
+        }
+        default:
+            periodEnd = EndOfDay(d.year, 12, 31);
+            next = EndOfDay(d.year + 1, 1, 1);
+            break;
     }
 }
 
@@ -141,7 +149,8 @@ struct TradeData {
 // ComputeTradeResult once the percent caches are built (when the inputs are
 // percentages); see the method's comment. Inline, since every pass over the
 // trades runs it once per trade.
-[[gnu::always_inline]] inline void EvaluateTrade(const MarketSystem& ms, int32_t p, double equity, TradeData& r)
+[[gnu::always_inline]] inline void EvaluateTrade(const MarketSystem& ms, int32_t p, double equity,
+                                                 TradeData& r)
 {
     const AnalysisSettings& s = ms.analysis;
     // A position without an order entry reads stored trade 0; with no
@@ -149,13 +158,16 @@ struct TradeData {
     static const Trade kNoData;
     const Sequence& seq = ms.sequence;
     const int32_t index =
-        p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size() ? seq.order[p] : 0;
+        p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size()
+        ? seq.order[p]
+        : 0;
     const bool stored = index >= 0 && static_cast<std::size_t>(index) < seq.trades.size();
     const Trade& t = stored ? seq.trades[index] : kNoData;
 
     if (IsSpecialType(t.tradeType)) {
         if (t.hasProfitLoss) {
-            r.profit = t.tradeType == TradeAddWithPercent ? t.profitLoss * 0.01 * equity : t.profitLoss;
+            r.profit =
+                t.tradeType == TradeAddWithPercent ? t.profitLoss * 0.01 * equity : t.profitLoss;
             r.units = 1;
         } else {
             r.profitUndefined = r.unitsUndefined = 1;
@@ -239,9 +251,10 @@ struct TradeData {
 
 // NetTradeProfit for the trade `t` (null outside the order); see the
 // method's comment.
-[[gnu::always_inline]] inline double NetResult(const AnalysisSettings& s, const Trade* t, int32_t units,
-                                               double profitPerUnit, int32_t fromPrices, double price,
-                                               int32_t usePrice, double& slippage, double& commission)
+[[gnu::always_inline]] inline double NetResult(const AnalysisSettings& s, const Trade* t,
+                                               int32_t units, double profitPerUnit,
+                                               int32_t fromPrices, double price, int32_t usePrice,
+                                               double& slippage, double& commission)
 {
     if (t != nullptr && IsSpecialType(t->tradeType)) {
         slippage = commission = 0.0;
@@ -256,8 +269,9 @@ struct TradeData {
     const double unitFactor = s.vehicle == 0 && s.pointValue > 0.0 ? s.pointValue : 1.0;
     const double tradeValue = unitFactor * unitPrice * units;
 
-    commission = CostOf({s.commission, s.commissionIsPercent, s.commissionSides, s.commissionPerTrade},
-                        units, hasPrice, tradeValue);
+    commission =
+        CostOf({s.commission, s.commissionIsPercent, s.commissionSides, s.commissionPerTrade},
+               units, hasPrice, tradeValue);
     slippage = CostOf({s.slippage, s.slippageIsPercent, s.slippageSides, s.slippagePerTrade}, units,
                       hasPrice, tradeValue);
 
@@ -325,7 +339,8 @@ void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPe
     bool cacheReady = false;
     for (int32_t p = 0; p < n; ++p) {
         const int32_t type = TradeTypeAt(seq, p);
-        if (regularOnly ? type != TradeRegular : (type == TradeAddWithAmount || type == TradeAddWithPercent))
+        if (regularOnly ? type != TradeRegular
+                        : (type == TradeAddWithAmount || type == TradeAddWithPercent))
             continue;
         // Built when the first trade needs it, as ComputeTradeResult would.
         if (!cacheReady) {
@@ -342,9 +357,9 @@ void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPe
             const int32_t units = r.unitsUndefined || r.units < 1 ? 1 : r.units;
             double slippage = 0.0;
             double commission = 0.0;
-            netPerUnit[p] = NetResult(analysis, TradeAt(seq, p), units, r.profitPerUnit, r.profitFromPrices, 0.0, 0, slippage,
-                                      commission) /
-                            units;
+            netPerUnit[p] = NetResult(analysis, TradeAt(seq, p), units, r.profitPerUnit,
+                                      r.profitFromPrices, 0.0, 0, slippage, commission) /
+                units;
         }
     }
 }
@@ -353,8 +368,8 @@ double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUn
                                     int32_t fromPrices, double price, int32_t usePrice,
                                     double& slippage, double& commission) const
 {
-    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, price, usePrice,
-                     slippage, commission);
+    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, price,
+                     usePrice, slippage, commission);
 }
 
 double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
@@ -362,8 +377,8 @@ double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUn
 {
     double slippage = 0.0;
     double commission = 0.0;
-    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0, slippage,
-                     commission);
+    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0,
+                     slippage, commission);
 }
 
 void MarketSystem::SetTradeRisk(int32_t p, double riskPerUnit)
@@ -400,7 +415,8 @@ int32_t MarketSystem::AddPeriodicWithdrawals()
         return 0;
 
     const OleDate start = sequence.GetFirstEntryDate();
-    const int32_t count = std::min<int64_t>(sequence.tradeCount, static_cast<int64_t>(sequence.trades.size()));
+    const int32_t count =
+        std::min<int64_t>(sequence.tradeCount, static_cast<int64_t>(sequence.trades.size()));
     const OleDate end = count > 0 ? sequence.trades[count - 1].exitDate : OleDate::now();
     if (!start.isValid() || !end.isValid())
         return 0;
@@ -425,7 +441,8 @@ int32_t MarketSystem::AddPeriodicWithdrawals()
             w.exitDate = periodEnd;
 
             bool found = false;
-            const int32_t stored = std::min<int64_t>(sequence.tradeCount, static_cast<int64_t>(sequence.trades.size()));
+            const int32_t stored = std::min<int64_t>(sequence.tradeCount,
+                                                     static_cast<int64_t>(sequence.trades.size()));
             for (int32_t i = 0; i < stored; ++i) {
                 if (SameWithdrawal(sequence.trades[i], w)) {
                     sequence.trades[i].isPeriodicAddWith = 1;

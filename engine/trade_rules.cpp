@@ -16,60 +16,78 @@ namespace keq {
 namespace {
 
 // Units a rule adds are lots when trading in units.
-double UnitScale(const AnalysisSettings& s) {
+double UnitScale(const AnalysisSettings& s)
+{
     return s.roundLots != 0 ? static_cast<double>(s.lotSize) : 1.0;
 }
 
 // Change by percent of the base size x: an increase may not take more than
 // the whole size away, a decrease never removes more than all of it.
-double PercentChange(double percent, int32_t decrease, double x) {
+double PercentChange(double percent, int32_t decrease, double x)
+{
     return decrease != 0 ? -std::min(percent, 100.0) * x / 100.0
                          : std::max(percent, -100.0) * x / 100.0;
 }
 
-double UnitsChange(int32_t units, int32_t decrease, double unitScale) {
+double UnitsChange(int32_t units, int32_t decrease, double unitScale)
+{
     const double change = static_cast<double>(units) * unitScale;
     return decrease != 0 ? -change : change;
 }
 
 // Floor division, for week numbers of dates before a year's first Sunday
 // and for the day count of years far from the present.
-int64_t FloorDiv(int64_t a, int64_t b) {
+int64_t FloorDiv(int64_t a, int64_t b)
+{
     const int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int64_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 // Weekday of 1 January of year y, Sunday 1 .. Saturday 7, on the proleptic
 // Gregorian calendar for any y (the period state starts from year 0).
-int32_t NewYearWeekday(int64_t y) {
+int32_t NewYearWeekday(int64_t y)
+{
     // Days from 1 January of year 1 (a Monday) to 1 January of y.
     const int64_t p = y - 1;
     const int64_t days = 365 * p + FloorDiv(p, 4) - FloorDiv(p, 100) + FloorDiv(p, 400);
-    const int64_t mondayBased = days - 7 * FloorDiv(days, 7);    // 0 = Monday
-    return static_cast<int32_t>((mondayBased + 1) % 7) + 1;      // Sunday = 1
+    const int64_t mondayBased = days - 7 * FloorDiv(days, 7); // 0 = Monday
+    return static_cast<int32_t>((mondayBased + 1) % 7) + 1;   // Sunday = 1
 }
 
 // Week number with weeks starting on Sunday and week 1 holding 1 January:
 //   W = 1 + floor((doy + J - 2) / 7),  J = weekday of 1 January
-int32_t WeekNumber(int32_t dayOfYear, int32_t janFirstWeekday) {
-    return 1 + static_cast<int32_t>(FloorDiv(static_cast<int64_t>(dayOfYear) + janFirstWeekday - 2, 7));
+int32_t WeekNumber(int32_t dayOfYear, int32_t janFirstWeekday)
+{
+    return 1 +
+        static_cast<int32_t>(FloorDiv(static_cast<int64_t>(dayOfYear) + janFirstWeekday - 2, 7));
 }
 
 // Week number of 31 December of y.
-int32_t LastWeekOfYear(int32_t y) {
+int32_t LastWeekOfYear(int32_t y)
+{
     return WeekNumber(IsLeap(y) ? 366 : 365, NewYearWeekday(y));
 }
 
-int32_t PeriodChange(const PeriodState& s, int32_t period) {
+int32_t PeriodChange(const PeriodState& s, int32_t period)
+{
     switch (period) {
-    case kRulePeriodDay: return s.newDay;
-    case kRulePeriodWeek: return s.weeks;
-    case kRulePeriodMonth: return s.months;
-    case kRulePeriodQuarter: return s.quarters;
-    case kRulePeriodYear: return s.years;
-    default: return 0;
+        case kRulePeriodDay:
+            return s.newDay;
+        case kRulePeriodWeek:
+            return s.weeks;
+        case kRulePeriodMonth:
+            return s.months;
+        case kRulePeriodQuarter:
+            return s.quarters;
+        case kRulePeriodYear:
+            return s.years;
+        default:
+            return 0;
     }
 }
 
@@ -86,14 +104,18 @@ struct PeriodicRule {
     double thresholdPercent;
 };
 
-bool Fires(const PeriodicRule& r, double diff, double base) {
+bool Fires(const PeriodicRule& r, double diff, double base)
+{
     if (r.isLossRule) {
         // A loss rule answers losses only, whichever way its threshold is set.
-        if (!(diff < 0.0)) return false;
-        if (r.thresholdIsPercent == 0) return std::fabs(diff) > std::fabs(r.thresholdAmount);
+        if (!(diff < 0.0))
+            return false;
+        if (r.thresholdIsPercent == 0)
+            return std::fabs(diff) > std::fabs(r.thresholdAmount);
         return base > 0.0 && std::fabs(diff / base) > std::fabs(r.thresholdPercent) / 100.0;
     }
-    if (r.thresholdIsPercent == 0) return diff > r.thresholdAmount;
+    if (r.thresholdIsPercent == 0)
+        return diff > r.thresholdAmount;
     return base > 0.0 && diff / base > r.thresholdPercent / 100.0;
 }
 
@@ -109,7 +131,8 @@ struct CalendarDay {
     int32_t week = 0;
 };
 
-CalendarDay CalendarDayOf(const OleDate& date) {
+CalendarDay CalendarDayOf(const OleDate& date)
+{
     CalendarDay c;
     DateParts parts;
     if (date.parts(parts)) {
@@ -126,7 +149,8 @@ CalendarDay CalendarDayOf(const OleDate& date) {
 }
 
 // CountPeriodChanges for a date already placed in the calendar.
-void CountChanges(const CalendarDay& c, PeriodState& state) {
+void CountChanges(const CalendarDay& c, PeriodState& state)
+{
     state.newDay = 0;
     state.weeks = 0;
     state.months = 0;
@@ -154,10 +178,12 @@ void CountChanges(const CalendarDay& c, PeriodState& state) {
         state.weeks = (y - lastY) * 52 + w - lastW;
     }
 
-    if (m != state.lastMonth || y != lastY) state.months = (y - lastY) * 12 + m - state.lastMonth;
+    if (m != state.lastMonth || y != lastY)
+        state.months = (y - lastY) * 12 + m - state.lastMonth;
     if (q != state.lastQuarter || y != lastY)
         state.quarters = (y - lastY) * 4 + q - state.lastQuarter;
-    if (y != lastY) state.years = y - lastY;
+    if (y != lastY)
+        state.years = y - lastY;
 
     state.lastYear = y;
     state.lastMonth = m;
@@ -169,15 +195,18 @@ void CountChanges(const CalendarDay& c, PeriodState& state) {
 } // namespace
 
 void MarketSystem::CheckCrossoverRule(int32_t lastExit, double baseSize, double& adjustment,
-                                      int32_t& skip) {
-    if (skip != 0) return;
+                                      int32_t& skip)
+{
+    if (skip != 0)
+        return;
     const AnalysisSettings& s = analysis;
     // Before the first exit lastExit is 0, so the first trades are compared
     // at first-pass point 1: the result of position 0 itself.
     const int32_t a = std::min(lastExit, sequence.GetOrderLength() - 1);
     const std::span<const double> curve(firstPassEquity);
     double ma = 0.0;
-    if (crossoverAverage.Value(s.maType, curve, a, s.maLength, ma) == 0) return;
+    if (crossoverAverage.Value(s.maType, curve, a, s.maLength, ma) == 0)
+        return;
     const double c = curve[static_cast<std::size_t>(a) + 1];
     // A running window sum may differ from the direct one in its last bits;
     // when the equity lies that close to its average the side it is on is
@@ -204,8 +233,10 @@ void MarketSystem::CheckCrossoverRule(int32_t lastExit, double baseSize, double&
 }
 
 void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double baseSize,
-                                       double& adjustment, int32_t& skip) {
-    if (skip != 0) return;
+                                       double& adjustment, int32_t& skip)
+{
+    if (skip != 0)
+        return;
     const DependRules& d = analysis.dependRules;
     const double u = UnitScale(analysis);
     const int32_t b = lastExit;
@@ -218,7 +249,8 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
         // is done in 64 bits.
         const auto anyOfLast = [&](int32_t m, auto hit) {
             for (int64_t j = b; j > int64_t{b} - m && j >= 0; --j)
-                if (hit(streak(j))) return true;
+                if (hit(streak(j)))
+                    return true;
             return false;
         };
         const int32_t sb = streak(b);
@@ -228,66 +260,68 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
         // adjustment it sets replaces the first rule's (rule 9 always sets one).
         const auto apply = [&](int32_t type) {
             switch (type) {
-            case kDependPositive:
-                if (sb < 0) skipTrade = true;
-                break;
-            case kDependNegative:
-                if (sb >= 1) skipTrade = true;
-                break;
-            case kDependSkipAfterWins: {
-                const int32_t need = d.skipWinCount;
-                if (anyOfLast(d.skipWinTrades, [need](int32_t k) { return k >= need; }))
-                    skipTrade = true;
-                break;
-            }
-            case kDependSkipAfterLosses: {
-                const int64_t need = d.skipLossCount;
-                if (anyOfLast(d.skipLossTrades, [need](int32_t k) { return k <= -need; }))
-                    skipTrade = true;
-                break;
-            }
-            case kDependUnitsAfterWins:
-                if (sb >= d.unitsWinCount)
-                    adjustment = UnitsChange(d.unitsWinChange, d.unitsWinDecrease, u);
-                break;
-            case kDependPercentAfterWins:
-                if (sb >= d.pctWinCount)
-                    adjustment = PercentChange(d.pctWinChange, d.pctWinDecrease, baseSize);
-                break;
-            case kDependUnitsAfterLosses:
-                if (sb <= -int64_t{d.unitsLossCount})
-                    adjustment = UnitsChange(d.unitsLossChange, d.unitsLossDecrease, u);
-                break;
-            case kDependPercentAfterLosses:
-                if (sb <= -int64_t{d.pctLossCount})
-                    adjustment = PercentChange(d.pctLossChange, d.pctLossDecrease, baseSize);
-                break;
-            case kDependAddUnitsAfterLoss: {
-                int64_t added = addedUnits;
-                if (sb <= -int64_t{d.addLossCount})
-                    added += d.addLossUnits;
-                else if (sb > 0)
-                    added -= d.addLossUnits;
-                addedUnits = static_cast<int32_t>(
-                    std::clamp<int64_t>(added, 0, std::numeric_limits<int32_t>::max()));
-                adjustment = static_cast<double>(addedUnits) * u;
-                break;
-            }
-            default:
-                break;
+                case kDependPositive:
+                    if (sb < 0)
+                        skipTrade = true;
+                    break;
+                case kDependNegative:
+                    if (sb >= 1)
+                        skipTrade = true;
+                    break;
+                case kDependSkipAfterWins: {
+                    const int32_t need = d.skipWinCount;
+                    if (anyOfLast(d.skipWinTrades, [need](int32_t k) { return k >= need; }))
+                        skipTrade = true;
+                    break;
+                }
+                case kDependSkipAfterLosses: {
+                    const int64_t need = d.skipLossCount;
+                    if (anyOfLast(d.skipLossTrades, [need](int32_t k) { return k <= -need; }))
+                        skipTrade = true;
+                    break;
+                }
+                case kDependUnitsAfterWins:
+                    if (sb >= d.unitsWinCount)
+                        adjustment = UnitsChange(d.unitsWinChange, d.unitsWinDecrease, u);
+                    break;
+                case kDependPercentAfterWins:
+                    if (sb >= d.pctWinCount)
+                        adjustment = PercentChange(d.pctWinChange, d.pctWinDecrease, baseSize);
+                    break;
+                case kDependUnitsAfterLosses:
+                    if (sb <= -int64_t{d.unitsLossCount})
+                        adjustment = UnitsChange(d.unitsLossChange, d.unitsLossDecrease, u);
+                    break;
+                case kDependPercentAfterLosses:
+                    if (sb <= -int64_t{d.pctLossCount})
+                        adjustment = PercentChange(d.pctLossChange, d.pctLossDecrease, baseSize);
+                    break;
+                case kDependAddUnitsAfterLoss: {
+                    int64_t added = addedUnits;
+                    if (sb <= -int64_t{d.addLossCount})
+                        added += d.addLossUnits;
+                    else if (sb > 0)
+                        added -= d.addLossUnits;
+                    addedUnits = static_cast<int32_t>(
+                        std::clamp<int64_t>(added, 0, std::numeric_limits<int32_t>::max()));
+                    adjustment = static_cast<double>(addedUnits) * u;
+                    break;
+                }
+                default:
+                    break;
             }
         };
 
         apply(d.type);
         switch (d.lossType) {
-        case kDependSkipAfterLosses:
-        case kDependUnitsAfterLosses:
-        case kDependPercentAfterLosses:
-        case kDependAddUnitsAfterLoss:
-            apply(d.lossType);
-            break;
-        default:
-            break;
+            case kDependSkipAfterLosses:
+            case kDependUnitsAfterLosses:
+            case kDependPercentAfterLosses:
+            case kDependAddUnitsAfterLoss:
+                apply(d.lossType);
+                break;
+            default:
+                break;
         }
         if (skipTrade) {
             dependencySkip = 1;
@@ -300,13 +334,15 @@ void MarketSystem::CheckDependencyRule(double equity, int32_t lastExit, double b
     adjustment += periodic;
 }
 
-void MarketSystem::InitProfitLossRules(const OleDate& firstDate, double equity) {
+void MarketSystem::InitProfitLossRules(const OleDate& firstDate, double equity)
+{
     // Every pass starts here after its first pass has rewritten the curve
     // the crossover average follows.
     crossoverAverage.Reset();
 
     const ProfitLossRules& r = analysis.profitLossRules;
-    if ((r.profitOn == 0 && r.lossOn == 0) || sequence.IsChronological() == 0) return;
+    if ((r.profitOn == 0 && r.lossOn == 0) || sequence.IsChronological() == 0)
+        return;
     currentDate = firstDate;
     profitRuleBaseEquity = equity;
     lossRuleBaseEquity = equity;
@@ -321,10 +357,12 @@ void MarketSystem::InitProfitLossRules(const OleDate& firstDate, double equity) 
 }
 
 void MarketSystem::ApplyProfitLossRules(double equity, double baseSize, double& adjustment,
-                                        int32_t skip) {
+                                        int32_t skip)
+{
     adjustment = 0.0;
     const ProfitLossRules& r = analysis.profitLossRules;
-    if ((r.profitOn == 0 && r.lossOn == 0) || sequence.IsChronological() == 0 || skip != 0) return;
+    if ((r.profitOn == 0 && r.lossOn == 0) || sequence.IsChronological() == 0 || skip != 0)
+        return;
     const double u = UnitScale(analysis);
 
     // Once fired, a rule keeps acting until its period changes; the first
@@ -340,11 +378,13 @@ void MarketSystem::ApplyProfitLossRules(double equity, double baseSize, double& 
             return 0.0;
         }
         if (active == 0) {
-            if (!Fires(rule, equity - base, base)) return 0.0;
+            if (!Fires(rule, equity - base, base))
+                return 0.0;
             active = 1;
         }
-        return rule.changeIsPercent != 0 ? PercentChange(rule.changePercent, rule.decrease, baseSize)
-                                         : UnitsChange(rule.changeUnits, rule.decrease, u);
+        return rule.changeIsPercent != 0
+            ? PercentChange(rule.changePercent, rule.decrease, baseSize)
+            : UnitsChange(rule.changeUnits, rule.decrease, u);
     };
 
     double profit = 0.0;
@@ -376,8 +416,10 @@ void MarketSystem::ApplyProfitLossRules(double equity, double baseSize, double& 
     adjustment = profit + loss;
 }
 
-void MarketSystem::CountPeriodChanges(const OleDate& date, PeriodState& state) const {
-    if (sequence.IsChronological() == 0) return;
+void MarketSystem::CountPeriodChanges(const OleDate& date, PeriodState& state) const
+{
+    if (sequence.IsChronological() == 0)
+        return;
     CountChanges(CalendarDayOf(date), state);
 }
 

@@ -88,8 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1) {
         if (size < 5)
             return 0;
-        version = static_cast<int32_t>(static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
-                                       static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24);
+        version = static_cast<int32_t>(
+            static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
+            static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24);
         record.assign(data + 5, data + size);
     } else {
         version = (data[0] & 2) ? 35001 : 40000;
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(result == kDocumentRead || result == kDocumentDamaged || result == kDocumentRefused);
     if (result != kDocumentRead)
         return 0;
-    Check(ms.tradesFileFormat.columnCount >= 0 && ms.tradesFileFormat.columnCount <= TextFileFmt::kMaxColumns);
+    Check(ms.tradesFileFormat.columnCount >= 0 &&
+          ms.tradesFileFormat.columnCount <= TextFileFmt::kMaxColumns);
     Check(ms.sequence.HasValidOrder());
 
     // Storing a system with trades would write its trade file; only

@@ -107,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] & 1) {
         if (size < 5)
             return 0;
-        version = static_cast<int32_t>(static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
-                                       static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24);
+        version = static_cast<int32_t>(
+            static_cast<uint32_t>(data[1]) | static_cast<uint32_t>(data[2]) << 8 |
+            static_cast<uint32_t>(data[3]) << 16 | static_cast<uint32_t>(data[4]) << 24);
         part.assign(data + 5, data + size);
     } else {
         const int32_t n = (data[0] >> 2) & 3;

@@ -35,10 +35,13 @@ using namespace keq;
 
 class FuzzTarget : public TradeListTarget {
 public:
-    explicit FuzzTarget(Lcid lcid) : lcid_(lcid) {}
+    explicit FuzzTarget(Lcid lcid) : lcid_(lcid) { }
     Sequence seq;
     Sequence& tradeList() override { return seq; }
-    void resetForRead(int32_t size, int32_t keepTrades) override { seq.Resize(keepTrades, keepTrades, size); }
+    void resetForRead(int32_t size, int32_t keepTrades) override
+    {
+        seq.Resize(keepTrades, keepTrades, size);
+    }
     Lcid fileLcid() const override { return lcid_; }
 
 private:
@@ -54,16 +57,18 @@ void Check(bool ok)
 void CheckList(const Sequence& s)
 {
     Check(s.HasValidOrder());
-    Check(s.tradeCount >= 0 && s.capacity >= s.tradeCount && s.trades.size() == static_cast<size_t>(s.capacity));
+    Check(s.tradeCount >= 0 && s.capacity >= s.tradeCount &&
+          s.trades.size() == static_cast<size_t>(s.capacity));
     for (int32_t i = 0; i < s.tradeCount; ++i) {
         const Trade& t = s.trades[i];
-        Check(std::isfinite(t.profitLoss) && std::isfinite(t.entryPrice) && std::isfinite(t.exitPrice) &&
-              std::isfinite(t.stopPrice) && std::isfinite(t.risk) && std::isfinite(t.atr) &&
-              std::isfinite(t.currencyConv));
+        Check(std::isfinite(t.profitLoss) && std::isfinite(t.entryPrice) &&
+              std::isfinite(t.exitPrice) && std::isfinite(t.stopPrice) && std::isfinite(t.risk) &&
+              std::isfinite(t.atr) && std::isfinite(t.currencyConv));
         Check(t.size >= 0 && t.direction >= -1 && t.direction <= 1);
         Check(t.tradeType >= 0 && t.tradeType <= 3 && t.currencyConv != 0.0);
         if (s.chronological)
-            Check(t.exitDate.isValid() && t.entryDate.isValid() && (i == 0 || !(t.exitDate < s.trades[i - 1].exitDate)));
+            Check(t.exitDate.isValid() && t.entryDate.isValid() &&
+                  (i == 0 || !(t.exitDate < s.trades[i - 1].exitDate)));
     }
 }
 
@@ -80,22 +85,28 @@ TextFileFmt LayoutFrom(const uint8_t* data, size_t size, size_t& used)
     f.linesToSkip = static_cast<int8_t>(data[1]);
     used = 4;
     switch (data[3]) {
-    case 0: f.SetTradeStationPreset(); break;
-    case 1: f.SetDefault(); break;
-    case 2: f.SetZelvaronPreset(); break;
-    case 3:
-    case 4:
-        f.columnCount = kTradeColumnCodeCount;
-        for (int k = 0; k < kTradeColumnCodeCount; ++k)
-            f.columnCodes[k] = data[3] == 3 ? k : kTradeColumnCodeCount - 1 - k;
-        break;
-    default: {
-        const size_t count = std::min<size_t>((data[3] - 5) % 32, size - used);
-        f.columnCount = static_cast<int32_t>(count);
-        for (size_t k = 0; k < count; ++k)
-            f.columnCodes[k] = data[used + k] % 18 - 1;
-        used += count;
-    }
+        case 0:
+            f.SetTradeStationPreset();
+            break;
+        case 1:
+            f.SetDefault();
+            break;
+        case 2:
+            f.SetZelvaronPreset();
+            break;
+        case 3:
+        case 4:
+            f.columnCount = kTradeColumnCodeCount;
+            for (int k = 0; k < kTradeColumnCodeCount; ++k)
+                f.columnCodes[k] = data[3] == 3 ? k : kTradeColumnCodeCount - 1 - k;
+            break;
+        default: {
+            const size_t count = std::min<size_t>((data[3] - 5) % 32, size - used);
+            f.columnCount = static_cast<int32_t>(count);
+            for (size_t k = 0; k < count; ++k)
+                f.columnCodes[k] = data[used + k] % 18 - 1;
+            used += count;
+        }
     }
     // The presets set their own delimiters only in part; keep the header's.
     f.tabDelimiter = flags & 1;
@@ -139,9 +150,9 @@ void CheckNumber(std::string_view file, const TextFileFmt& layout, Lcid lcid)
     Check(ReadTradesText(target, record, one, 1, 1) == 1);
     std::string text = GetFieldText(one.DelimiterSet(), record, 0, false);
     double expected = 0.0;
-    const bool given = !text.empty() && ParseNumberForLocale(text, GetLocaleCurrencySymbol(lcid),
-                                                             GetLocaleThousandSeparator(lcid),
-                                                             MakeCrtLocale(lcid), expected);
+    const bool given = !text.empty() &&
+        ParseNumberForLocale(text, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
+                             MakeCrtLocale(lcid), expected);
     if (target.seq.tradeCount == 1) {
         Check(target.seq.trades[0].hasProfitLoss == (given ? 1 : 0));
         Check(!given || target.seq.trades[0].profitLoss == expected);
@@ -169,7 +180,7 @@ void CheckFields(std::string_view file, const TextFileFmt& layout, int k)
     f.columnCodes[k] = ColSymbol;
     FuzzTarget target(kLcidEnglishUS);
     if (ReadTradesText(target, file, f, 1, 1) != 1)
-        return;  // an empty file
+        return; // an empty file
     const std::string delimiters = f.DelimiterSet();
     const bool merge = f.mergeTwoLines != 0;
     const std::string_view text = TokenizerText(file);
@@ -181,7 +192,8 @@ void CheckFields(std::string_view file, const TextFileFmt& layout, int k)
         size_t p = start;
         for (int j = 0; j < k; ++j)
             p = NextFieldStart(delimiters, text, p, start, merge);
-        const std::string expected = k < fields ? SymbolOf(GetFieldText(delimiters, text, p, merge)) : "";
+        const std::string expected =
+            k < fields ? SymbolOf(GetFieldText(delimiters, text, p, merge)) : "";
         Check(target.seq.trades[r].symbol == expected);
         start = SkipLogicalLine(text, start, merge);
     }

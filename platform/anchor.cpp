@@ -1,1 +1,3 @@
-namespace keq { int keq_platform_anchor = 0; }
+namespace keq {
+int keq_platform_anchor = 0;
+}

@@ -10,61 +10,71 @@ namespace keq {
 
 namespace {
 
-void RequireStoring(bool storing) {
+void RequireStoring(bool storing)
+{
     if (!storing)
         throw std::logic_error("archive: write on a loading archive");
 }
 
 } // namespace
 
-Archive Archive::forLoading(std::vector<uint8_t> bytes) {
+Archive Archive::forLoading(std::vector<uint8_t> bytes)
+{
     Archive a(false);
     a.data_ = std::move(bytes);
     return a;
 }
 
-Archive Archive::forLoading(std::string_view bytes) {
+Archive Archive::forLoading(std::string_view bytes)
+{
     Archive a(false);
     a.data_.assign(reinterpret_cast<const uint8_t*>(bytes.data()),
                    reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size());
     return a;
 }
 
-Archive Archive::forStoring() {
+Archive Archive::forStoring()
+{
     return Archive(true);
 }
 
 // ---- storing ---------------------------------------------------------------
 
-void Archive::writeByte(uint8_t v) {
+void Archive::writeByte(uint8_t v)
+{
     RequireStoring(storing_);
     data_.push_back(v);
 }
 
-void Archive::writeUInt16(uint16_t v) {
+void Archive::writeUInt16(uint16_t v)
+{
     RequireStoring(storing_);
     data_.push_back(static_cast<uint8_t>(v));
     data_.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void Archive::writeUInt32(uint32_t v) {
+void Archive::writeUInt32(uint32_t v)
+{
     RequireStoring(storing_);
     for (int i = 0; i < 4; ++i)
         data_.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void Archive::writeInt32(int32_t v) {
+void Archive::writeInt32(int32_t v)
+{
     writeUInt32(static_cast<uint32_t>(v));
 }
 
-void Archive::writeDouble(double v) {
+void Archive::writeDouble(double v)
+{
     RequireStoring(storing_);
     const auto bits = std::bit_cast<uint64_t>(v);
     for (int i = 0; i < 8; ++i)
         data_.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 
-void Archive::writeBytes(const void* data, size_t n) {
+void Archive::writeBytes(const void* data, size_t n)
+{
     RequireStoring(storing_);
     const auto* p = static_cast<const uint8_t*>(data);
     data_.insert(data_.end(), p, p + n);
@@ -73,7 +83,8 @@ void Archive::writeBytes(const void* data, size_t n) {
 // Wide form: FF FE FF, then the length in UTF-16 units as one byte below
 // 0xFF, else FF + u16 below 0xFFFE, else FF FFFF + u32 (and, past that,
 // FF FFFF FFFFFFFF + u64), then the units little-endian.
-void Archive::writeString(std::string_view utf8) {
+void Archive::writeString(std::string_view utf8)
+{
     RequireStoring(storing_);
     const std::u16string units = Utf8ToUtf16(utf8);
     const uint64_t n = units.size();
@@ -103,25 +114,29 @@ void Archive::writeString(std::string_view utf8) {
 
 // ---- loading ---------------------------------------------------------------
 
-void Archive::need(size_t n) const {
+void Archive::need(size_t n) const
+{
     if (n > remaining())
         throw ArchiveException(ArchiveException::Cause::EndOfFile,
                                "archive: unexpected end of data");
 }
 
-uint8_t Archive::readByte() {
+uint8_t Archive::readByte()
+{
     need(1);
     return data_[pos_++];
 }
 
-uint16_t Archive::readUInt16() {
+uint16_t Archive::readUInt16()
+{
     need(2);
     const uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
     pos_ += 2;
     return v;
 }
 
-uint32_t Archive::readUInt32() {
+uint32_t Archive::readUInt32()
+{
     need(4);
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i)
@@ -130,11 +145,13 @@ uint32_t Archive::readUInt32() {
     return v;
 }
 
-int32_t Archive::readInt32() {
+int32_t Archive::readInt32()
+{
     return static_cast<int32_t>(readUInt32());
 }
 
-double Archive::readDouble() {
+double Archive::readDouble()
+{
     need(8);
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
@@ -143,21 +160,24 @@ double Archive::readDouble() {
     return std::bit_cast<double>(bits);
 }
 
-void Archive::readBytes(void* out, size_t n) {
+void Archive::readBytes(void* out, size_t n)
+{
     need(n);
     if (n > 0)
         std::memcpy(out, data_.data() + pos_, n);
     pos_ += n;
 }
 
-void Archive::skip(size_t n) {
+void Archive::skip(size_t n)
+{
     need(n);
     pos_ += n;
 }
 
 // Reads the length that follows a one-byte 0xFF escape: u16 below 0xFFFF,
 // else u32 below 0xFFFFFFFF, else u64.
-static uint64_t ReadEscapedLength(Archive& ar) {
+static uint64_t ReadEscapedLength(Archive& ar)
+{
     const uint16_t w = ar.readUInt16();
     if (w < 0xFFFF)
         return w;
@@ -173,7 +193,8 @@ static uint64_t ReadEscapedLength(Archive& ar) {
 // characters; the marker FF FE FF switches to UTF-16 units and the length
 // follows again. Lengths are checked against the bytes left before any
 // allocation.
-std::string Archive::readString() {
+std::string Archive::readString()
+{
     bool wide = false;
     uint64_t n = readByte();
     if (n == 0xFF) {
@@ -213,7 +234,8 @@ std::string Archive::readString() {
     return Utf16ToUtf8(units);
 }
 
-void Archive::checkCount(int64_t count, size_t bytesPerItem) const {
+void Archive::checkCount(int64_t count, size_t bytesPerItem) const
+{
     // No record takes less than a byte; a zero size would let any count pass.
     const size_t per = bytesPerItem == 0 ? 1 : bytesPerItem;
     if (count < 0 || static_cast<uint64_t>(count) > remaining() / per)

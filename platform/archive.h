@@ -19,8 +19,11 @@ namespace keq {
 class ArchiveException : public std::runtime_error {
 public:
     enum class Cause { EndOfFile, BadCount, BadString, BadSchema };
-    ArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause) {}
+    ArchiveException(Cause cause, const std::string& what) : std::runtime_error(what), cause_(cause)
+    {
+    }
     Cause cause() const { return cause_; }
+
 private:
     Cause cause_;
 };
@@ -46,7 +49,7 @@ public:
     void writeByte(uint8_t v);
     void writeDouble(double v);
     void writeBytes(const void* data, size_t n);
-    void writeString(std::string_view utf8);   // wide form
+    void writeString(std::string_view utf8); // wide form
 
     // Loading.
     int32_t readInt32();
@@ -56,7 +59,7 @@ public:
     double readDouble();
     void readBytes(void* out, size_t n);
     void skip(size_t n);
-    std::string readString();                   // either form, as UTF-8
+    std::string readString(); // either form, as UTF-8
 
     size_t remaining() const { return storing_ ? 0 : data_.size() - pos_; }
     size_t position() const { return pos_; }
@@ -71,7 +74,7 @@ public:
     std::vector<uint8_t> takeBytes() { return std::move(data_); }
 
 private:
-    explicit Archive(bool storing) : storing_(storing) {}
+    explicit Archive(bool storing) : storing_(storing) { }
     void need(size_t n) const;
 
     bool storing_ = false;

@@ -14,7 +14,8 @@ namespace {
 // other's sequences, and a thread that never seeds starts from 1.
 thread_local uint32_t t_randState = 1;
 
-bool ReadUrandom(uint32_t& out) {
+bool ReadUrandom(uint32_t& out)
+{
     const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -40,16 +41,19 @@ bool ReadUrandom(uint32_t& out) {
 
 } // namespace
 
-void CrtSrand(uint32_t seed) {
+void CrtSrand(uint32_t seed)
+{
     t_randState = seed;
 }
 
-int CrtRand() {
+int CrtRand()
+{
     t_randState = t_randState * 214013u + 2531011u;
     return static_cast<int>((t_randState >> 16) & 0x7FFF);
 }
 
-bool CrtRandS(uint32_t& out) {
+bool CrtRandS(uint32_t& out)
+{
     uint32_t v = 0;
     for (;;) {
         const ssize_t r = ::getrandom(&v, sizeof v, 0);
@@ -59,12 +63,13 @@ bool CrtRandS(uint32_t& out) {
         }
         if (r < 0 && errno == EINTR)
             continue;
-        break;  // ENOSYS on old kernels, or a short read
+        break; // ENOSYS on old kernels, or a short read
     }
     return ReadUrandom(out);
 }
 
-int64_t CrtTime() {
+int64_t CrtTime()
+{
     return static_cast<int64_t>(std::time(nullptr));
 }
 

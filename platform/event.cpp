@@ -18,7 +18,8 @@ namespace {
 
 // One mutex for the state of every event: a wait on several events must see
 // and consume them atomically, and the critical sections are a few loads.
-std::mutex& EventMutex() {
+std::mutex& EventMutex()
+{
     static std::mutex m;
     return m;
 }
@@ -37,7 +38,8 @@ struct EventWaitAccess {
     // Blocks until `ready` (called under the lock) returns true or the
     // timeout passes; returns the last result of `ready`.
     template <class Ready>
-    static bool Wait(std::span<Event* const> events, int64_t timeoutMs, Ready ready) {
+    static bool Wait(std::span<Event* const> events, int64_t timeoutMs, Ready ready)
+    {
         std::unique_lock lock(EventMutex());
         if (ready())
             return true;
@@ -64,14 +66,18 @@ struct EventWaitAccess {
     }
 };
 
-Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), signalled_(initiallySet) {}
+Event::Event(bool manualReset, bool initiallySet) : manual_(manualReset), signalled_(initiallySet)
+{
+}
 
-Event::~Event() {
+Event::~Event()
+{
     // Destroying an event that a thread still waits on is a caller error.
     assert(waiters_.empty());
 }
 
-void Event::set() {
+void Event::set()
+{
     std::lock_guard lock(EventMutex());
     signalled_ = true;
     // Every registered waiter looks again: one of them may be waiting for
@@ -80,17 +86,20 @@ void Event::set() {
         w->cv.notify_one();
 }
 
-void Event::reset() {
+void Event::reset()
+{
     std::lock_guard lock(EventMutex());
     signalled_ = false;
 }
 
-bool Event::isSet() const {
+bool Event::isSet() const
+{
     std::lock_guard lock(EventMutex());
     return signalled_;
 }
 
-bool Event::wait(int64_t timeoutMs) {
+bool Event::wait(int64_t timeoutMs)
+{
     Event* self = this;
     return EventWaitAccess::Wait(std::span<Event* const>(&self, 1), timeoutMs, [this] {
         if (!signalled_)
@@ -101,7 +110,8 @@ bool Event::wait(int64_t timeoutMs) {
     });
 }
 
-int WaitForAny(std::span<Event* const> events, int64_t timeoutMs) {
+int WaitForAny(std::span<Event* const> events, int64_t timeoutMs)
+{
     if (events.empty())
         return -1;
     int index = -1;
@@ -120,11 +130,13 @@ int WaitForAny(std::span<Event* const> events, int64_t timeoutMs) {
     return ok ? index : -1;
 }
 
-int WaitForAny(std::initializer_list<Event*> events, int64_t timeoutMs) {
+int WaitForAny(std::initializer_list<Event*> events, int64_t timeoutMs)
+{
     return WaitForAny(std::span<Event* const>(events.begin(), events.size()), timeoutMs);
 }
 
-bool WaitForAll(std::span<Event* const> events, int64_t timeoutMs) {
+bool WaitForAll(std::span<Event* const> events, int64_t timeoutMs)
+{
     return EventWaitAccess::Wait(events, timeoutMs, [&] {
         for (Event* e : events)
             if (!EventWaitAccess::signalled(*e))
@@ -136,7 +148,8 @@ bool WaitForAll(std::span<Event* const> events, int64_t timeoutMs) {
     });
 }
 
-bool WaitForAll(std::initializer_list<Event*> events, int64_t timeoutMs) {
+bool WaitForAll(std::initializer_list<Event*> events, int64_t timeoutMs)
+{
     return WaitForAll(std::span<Event* const>(events.begin(), events.size()), timeoutMs);
 }
 

@@ -40,8 +40,8 @@ public:
 private:
     friend struct EventWaitAccess;
     const bool manual_;
-    bool signalled_;                 // guarded by the shared event mutex
-    std::vector<EventWaiter*> waiters_;  // likewise
+    bool signalled_;                    // guarded by the shared event mutex
+    std::vector<EventWaiter*> waiters_; // likewise
 };
 
 // Index of the lowest-numbered signalled event (consuming it when it is

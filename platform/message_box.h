@@ -9,14 +9,20 @@
 namespace keq {
 
 enum MessageBoxButtons : int { MbOk = 0, MbOkCancel = 1, MbYesNoCancel = 3, MbYesNo = 4 };
-enum MessageBoxIcon : int { MbIconNone = 0, MbIconQuestion = 32, MbIconExclamation = 48,
-                            MbIconInformation = 64, MbIconProgram = 128 };
+enum MessageBoxIcon : int {
+    MbIconNone = 0,
+    MbIconQuestion = 32,
+    MbIconExclamation = 48,
+    MbIconInformation = 64,
+    MbIconProgram = 128
+};
 enum MessageBoxResult : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
-    virtual int show(const std::string& caption, const std::string& text, int buttons, int icon) = 0;
+    virtual int show(const std::string& caption, const std::string& text, int buttons,
+                     int icon) = 0;
 };
 
 // Installs the service for the process (nullptr removes it) and returns the

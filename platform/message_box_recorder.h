@@ -30,7 +30,8 @@ public:
         int answer = 0;
     };
 
-    int show(const std::string& caption, const std::string& text, int buttons, int icon) override {
+    int show(const std::string& caption, const std::string& text, int buttons, int icon) override
+    {
         std::lock_guard lock(mutex_);
         int answer;
         if (!queue_.empty()) {
@@ -44,34 +45,41 @@ public:
     }
 
     // Answers for the next boxes, in order.
-    void queueAnswer(int answer) {
+    void queueAnswer(int answer)
+    {
         std::lock_guard lock(mutex_);
         queue_.push_back(answer);
     }
     // The answer once the queue is empty; 0 means the box's default button.
-    void setDefaultAnswer(int answer) {
+    void setDefaultAnswer(int answer)
+    {
         std::lock_guard lock(mutex_);
         fallback_ = answer;
     }
 
-    std::vector<Call> calls() const {
+    std::vector<Call> calls() const
+    {
         std::lock_guard lock(mutex_);
         return calls_;
     }
-    size_t count() const {
+    size_t count() const
+    {
         std::lock_guard lock(mutex_);
         return calls_.size();
     }
     // The most recent box; an empty Call when none was shown.
-    Call last() const {
+    Call last() const
+    {
         std::lock_guard lock(mutex_);
         return calls_.empty() ? Call{} : calls_.back();
     }
-    size_t pendingAnswers() const {
+    size_t pendingAnswers() const
+    {
         std::lock_guard lock(mutex_);
         return queue_.size();
     }
-    void clear() {
+    void clear()
+    {
         std::lock_guard lock(mutex_);
         calls_.clear();
         queue_.clear();
@@ -90,7 +98,9 @@ private:
 class ScopedMessageBoxService {
 public:
     explicit ScopedMessageBoxService(std::shared_ptr<MessageBoxService> service)
-        : previous_(SetMessageBoxService(std::move(service))) {}
+        : previous_(SetMessageBoxService(std::move(service)))
+    {
+    }
     ~ScopedMessageBoxService() { SetMessageBoxService(std::move(previous_)); }
     ScopedMessageBoxService(const ScopedMessageBoxService&) = delete;
     ScopedMessageBoxService& operator=(const ScopedMessageBoxService&) = delete;

@@ -17,12 +17,16 @@ struct Grouping {
 // The NUMBERFMT integer: its decimal digits are the sizes, most
 // significant first; a final 0 stops the repetition (3 = "123,456,789",
 // 32 = "12,34,56,789", 30 = "123456,789", 0 = none).
-std::optional<Grouping> GroupingFromInt(int value) {
-    if (value < 0) return std::nullopt;
+std::optional<Grouping> GroupingFromInt(int value)
+{
+    if (value < 0)
+        return std::nullopt;
     Grouping g;
-    if (value == 0) return g;
+    if (value == 0)
+        return g;
     const std::string digits = std::to_string(value);
-    for (char c : digits) g.sizes.push_back(c - '0');
+    for (char c : digits)
+        g.sizes.push_back(c - '0');
     if (g.sizes.back() == 0) {
         g.sizes.pop_back();
     } else {
@@ -33,27 +37,34 @@ std::optional<Grouping> GroupingFromInt(int value) {
 
 // LOCALE_SGROUPING text ("3;0" repeating threes, "3;2;0" Indian, "3" a
 // single group) in the NUMBERFMT integer encoding (3, 32, 30).
-int GroupingIntFromLocaleText(const std::string& text) {
+int GroupingIntFromLocaleText(const std::string& text)
+{
     std::vector<int> sizes;
     for (char c : text)
-        if (c >= '0' && c <= '9') sizes.push_back(c - '0');
-    if (sizes.empty()) return 0;
+        if (c >= '0' && c <= '9')
+            sizes.push_back(c - '0');
+    if (sizes.empty())
+        return 0;
     int value = 0;
     const bool repeats = sizes.back() == 0;
-    if (repeats) sizes.pop_back();
-    for (int s : sizes) value = value * 10 + s;
-    if (!repeats && value != 0) value *= 10;
+    if (repeats)
+        sizes.pop_back();
+    for (int s : sizes)
+        value = value * 10 + s;
+    if (!repeats && value != 0)
+        value *= 10;
     return value;
 }
 
 // The decimal text of a value, split and validated: -?digits(.digits)?
 struct Decimal {
     bool negative = false;
-    std::string integer;    // without leading zeros; may be empty for 0
+    std::string integer; // without leading zeros; may be empty for 0
     std::string fraction;
 };
 
-std::optional<Decimal> ParseDecimal(std::string_view text) {
+std::optional<Decimal> ParseDecimal(std::string_view text)
+{
     Decimal d;
     size_t i = 0;
     if (i < text.size() && text[i] == '-') {
@@ -61,23 +72,29 @@ std::optional<Decimal> ParseDecimal(std::string_view text) {
         ++i;
     }
     const size_t intStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == intStart) return std::nullopt;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    if (i == intStart)
+        return std::nullopt;
     d.integer.assign(text.substr(intStart, i - intStart));
     if (i < text.size() && text[i] == '.') {
         ++i;
         const size_t fracStart = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == fracStart) return std::nullopt;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        if (i == fracStart)
+            return std::nullopt;
         d.fraction.assign(text.substr(fracStart, i - fracStart));
     }
-    if (i != text.size()) return std::nullopt;
+    if (i != text.size())
+        return std::nullopt;
     d.integer.erase(0, d.integer.find_first_not_of('0'));
     return d;
 }
 
 // Rounds half away from zero to `digits` fraction digits, on the text.
-void RoundDecimal(Decimal& d, int digits) {
+void RoundDecimal(Decimal& d, int digits)
+{
     const size_t n = static_cast<size_t>(digits);
     if (d.fraction.size() <= n) {
         d.fraction.append(n - d.fraction.size(), '0');
@@ -85,10 +102,12 @@ void RoundDecimal(Decimal& d, int digits) {
     }
     const bool up = d.fraction[n] >= '5';
     d.fraction.resize(n);
-    if (!up) return;
+    if (!up)
+        return;
     std::string all = d.integer + d.fraction;
     int pos = static_cast<int>(all.size()) - 1;
-    while (pos >= 0 && all[pos] == '9') all[pos--] = '0';
+    while (pos >= 0 && all[pos] == '9')
+        all[pos--] = '0';
     if (pos >= 0) {
         ++all[pos];
     } else {
@@ -98,12 +117,15 @@ void RoundDecimal(Decimal& d, int digits) {
     d.fraction = all.substr(all.size() - n);
 }
 
-bool IsZero(const Decimal& d) {
+bool IsZero(const Decimal& d)
+{
     return d.integer.empty() && d.fraction.find_first_not_of('0') == std::string::npos;
 }
 
-std::string GroupDigits(const std::string& digits, const Grouping& g, const std::string& sep) {
-    if (g.sizes.empty() || sep.empty()) return digits;
+std::string GroupDigits(const std::string& digits, const Grouping& g, const std::string& sep)
+{
+    if (g.sizes.empty() || sep.empty())
+        return digits;
     // Collect the groups from the right, then join.
     std::vector<std::string> parts;
     size_t end = digits.size();
@@ -126,7 +148,8 @@ std::string GroupDigits(const std::string& digits, const Grouping& g, const std:
     }
     std::string out;
     for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!out.empty()) out += sep;
+        if (!out.empty())
+            out += sep;
         out += *it;
     }
     return out;
@@ -141,62 +164,81 @@ struct Magnitude {
 
 std::optional<Magnitude> FormatMagnitude(std::string_view valueText, int numDigits, int leadingZero,
                                          int grouping, const std::string& decimalSep,
-                                         const std::string& thousandSep) {
-    if (numDigits < 0 || numDigits > 9 || (leadingZero != 0 && leadingZero != 1)) return std::nullopt;
+                                         const std::string& thousandSep)
+{
+    if (numDigits < 0 || numDigits > 9 || (leadingZero != 0 && leadingZero != 1))
+        return std::nullopt;
     auto g = GroupingFromInt(grouping);
-    if (!g) return std::nullopt;
+    if (!g)
+        return std::nullopt;
     auto d = ParseDecimal(valueText);
-    if (!d) return std::nullopt;
+    if (!d)
+        return std::nullopt;
     RoundDecimal(*d, numDigits);
 
     Magnitude m;
     m.negative = d->negative && !IsZero(*d);
     if (d->integer.empty()) {
         // Without fraction digits there is nothing to drop the zero for.
-        if (leadingZero == 1 || numDigits == 0) m.text = "0";
+        if (leadingZero == 1 || numDigits == 0)
+            m.text = "0";
     } else {
         m.text = GroupDigits(d->integer, *g, thousandSep);
     }
-    if (numDigits > 0) m.text += decimalSep + d->fraction;
+    if (numDigits > 0)
+        m.text += decimalSep + d->fraction;
     return m;
 }
 
 // Replaces the placeholders of an order template: 'N' the number, '$' the
 // symbol, '-' the negative sign; everything else is literal.
 std::string ApplyTemplate(std::string_view tmpl, const std::string& number,
-                          const std::string& symbol, const std::string& minus) {
+                          const std::string& symbol, const std::string& minus)
+{
     std::string out;
     for (char c : tmpl) {
         switch (c) {
-        case 'N': out += number; break;
-        case '$': out += symbol; break;
-        case '-': out += minus; break;
-        default: out += c;
+            case 'N':
+                out += number;
+                break;
+            case '$':
+                out += symbol;
+                break;
+            case '-':
+                out += minus;
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
 constexpr std::string_view kNumberNegative[] = {"(N)", "-N", "- N", "N-", "N -"};
-constexpr std::string_view kCurrencyNegative[] = {
-    "($N)", "-$N", "$-N", "$N-", "(N$)", "-N$", "N-$", "N$-",
-    "-N $", "-$ N", "N $-", "$ N-", "$ -N", "N- $", "($ N)", "(N $)"};
+constexpr std::string_view kCurrencyNegative[] = {"($N)", "-$N",  "$-N",   "$N-",  "(N$)", "-N$",
+                                                  "N-$",  "N$-",  "-N $",  "-$ N", "N $-", "$ N-",
+                                                  "$ -N", "N- $", "($ N)", "(N $)"};
 constexpr std::string_view kCurrencyPositive[] = {"$N", "N$", "$ N", "N $"};
 
-std::string NegativeSign(Lcid lcid) {
+std::string NegativeSign(Lcid lcid)
+{
     std::string sign = LocaleInfo(lcid, F::SNEGATIVESIGN).value_or("-");
     return sign.empty() ? "-" : sign;
 }
 
-std::optional<std::string> Limit(std::string text, int maxChars) {
-    if (Utf16Length(text) > maxChars) return std::nullopt;
+std::optional<std::string> Limit(std::string text, int maxChars)
+{
+    if (Utf16Length(text) > maxChars)
+        return std::nullopt;
     return text;
 }
 
 } // namespace
 
-std::optional<NumberFormatSpec> DefaultNumberFormat(Lcid lcid) {
-    if (!IsSupportedLcid(lcid)) return std::nullopt;
+std::optional<NumberFormatSpec> DefaultNumberFormat(Lcid lcid)
+{
+    if (!IsSupportedLcid(lcid))
+        return std::nullopt;
     NumberFormatSpec s;
     s.numDigits = LocaleInfoInt(lcid, F::IDIGITS, 2);
     s.leadingZero = LocaleInfoInt(lcid, F::ILZERO, 1);
@@ -207,8 +249,10 @@ std::optional<NumberFormatSpec> DefaultNumberFormat(Lcid lcid) {
     return s;
 }
 
-std::optional<CurrencyFormatSpec> DefaultCurrencyFormat(Lcid lcid) {
-    if (!IsSupportedLcid(lcid)) return std::nullopt;
+std::optional<CurrencyFormatSpec> DefaultCurrencyFormat(Lcid lcid)
+{
+    if (!IsSupportedLcid(lcid))
+        return std::nullopt;
     CurrencyFormatSpec s;
     s.numDigits = LocaleInfoInt(lcid, F::ICURRDIGITS, 2);
     s.leadingZero = LocaleInfoInt(lcid, F::ILZERO, 1);
@@ -222,30 +266,38 @@ std::optional<CurrencyFormatSpec> DefaultCurrencyFormat(Lcid lcid) {
 }
 
 std::optional<std::string> FormatNumberText(Lcid lcid, std::string_view valueText,
-                                            const NumberFormatSpec* fmt, int maxChars) {
+                                            const NumberFormatSpec* fmt, int maxChars)
+{
     std::optional<NumberFormatSpec> defaults;
     if (!fmt) {
         defaults = DefaultNumberFormat(lcid);
-        if (!defaults) return std::nullopt;
+        if (!defaults)
+            return std::nullopt;
         fmt = &*defaults;
     } else if (!IsSupportedLcid(lcid)) {
         return std::nullopt;
     }
-    if (fmt->negativeOrder < 0 || fmt->negativeOrder > 4) return std::nullopt;
+    if (fmt->negativeOrder < 0 || fmt->negativeOrder > 4)
+        return std::nullopt;
     auto m = FormatMagnitude(valueText, fmt->numDigits, fmt->leadingZero, fmt->grouping,
                              fmt->decimalSep, fmt->thousandSep);
-    if (!m) return std::nullopt;
-    if (!m->negative) return Limit(std::move(m->text), maxChars);
-    return Limit(ApplyTemplate(kNumberNegative[fmt->negativeOrder], m->text, "", NegativeSign(lcid)),
-                 maxChars);
+    if (!m)
+        return std::nullopt;
+    if (!m->negative)
+        return Limit(std::move(m->text), maxChars);
+    return Limit(
+        ApplyTemplate(kNumberNegative[fmt->negativeOrder], m->text, "", NegativeSign(lcid)),
+        maxChars);
 }
 
 std::optional<std::string> FormatCurrencyText(Lcid lcid, std::string_view valueText,
-                                              const CurrencyFormatSpec* fmt, int maxChars) {
+                                              const CurrencyFormatSpec* fmt, int maxChars)
+{
     std::optional<CurrencyFormatSpec> defaults;
     if (!fmt) {
         defaults = DefaultCurrencyFormat(lcid);
-        if (!defaults) return std::nullopt;
+        if (!defaults)
+            return std::nullopt;
         fmt = &*defaults;
     } else if (!IsSupportedLcid(lcid)) {
         return std::nullopt;
@@ -255,9 +307,10 @@ std::optional<std::string> FormatCurrencyText(Lcid lcid, std::string_view valueT
         return std::nullopt;
     auto m = FormatMagnitude(valueText, fmt->numDigits, fmt->leadingZero, fmt->grouping,
                              fmt->decimalSep, fmt->thousandSep);
-    if (!m) return std::nullopt;
-    const std::string_view tmpl = m->negative ? kCurrencyNegative[fmt->negativeOrder]
-                                              : kCurrencyPositive[fmt->positiveOrder];
+    if (!m)
+        return std::nullopt;
+    const std::string_view tmpl =
+        m->negative ? kCurrencyNegative[fmt->negativeOrder] : kCurrencyPositive[fmt->positiveOrder];
     return Limit(ApplyTemplate(tmpl, m->text, fmt->currencySymbol, NegativeSign(lcid)), maxChars);
 }
 

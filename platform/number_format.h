@@ -22,7 +22,7 @@ struct NumberFormatSpec {
     int grouping = 3;
     std::string decimalSep = ".";
     std::string thousandSep = ",";
-    int negativeOrder = 1;     // 0 "(1.1)", 1 "-1.1", 2 "- 1.1", 3 "1.1-", 4 "1.1 -"
+    int negativeOrder = 1; // 0 "(1.1)", 1 "-1.1", 2 "- 1.1", 3 "1.1-", 4 "1.1 -"
 };
 
 // CURRENCYFMT.
@@ -32,8 +32,8 @@ struct CurrencyFormatSpec {
     int grouping = 3;
     std::string decimalSep = ".";
     std::string thousandSep = ",";
-    int negativeOrder = 0;     // 0..15 as Windows numbers them
-    int positiveOrder = 0;     // 0 "$1.1", 1 "1.1$", 2 "$ 1.1", 3 "1.1 $"
+    int negativeOrder = 0; // 0..15 as Windows numbers them
+    int positiveOrder = 0; // 0 "$1.1", 1 "1.1$", 2 "$ 1.1", 3 "1.1 $"
     std::string currencySymbol = "$";
 };
 

@@ -18,8 +18,8 @@ namespace keq {
 struct DateParts {
     int year = 1899, month = 12, day = 30;
     int hour = 0, minute = 0, second = 0;
-    int dayOfWeek = 0;   // 1 = Sunday .. 7 = Saturday
-    int dayOfYear = 0;   // 1 = 1 January
+    int dayOfWeek = 0; // 1 = Sunday .. 7 = Saturday
+    int dayOfYear = 0; // 1 = 1 January
 };
 
 class OleDateSpan {
@@ -28,8 +28,8 @@ public:
     // The framework's span range: a span outside +-3615897 days is invalid.
     static constexpr double kMaxDays = 3615897.0;
 
-    OleDateSpan() = default;             // valid, zero
-    explicit OleDateSpan(double days);   // valid, or invalid when out of range
+    OleDateSpan() = default;           // valid, zero
+    explicit OleDateSpan(double days); // valid, or invalid when out of range
     OleDateSpan(long days, int hours, int minutes, int seconds);
     static OleDateSpan withStatus(Status s);
     Status status() const { return status_; }
@@ -45,6 +45,7 @@ public:
     int hours() const;
     int minutes() const;
     int seconds() const;
+
 private:
     double days_ = 0.0;
     Status status_ = Status::Valid;
@@ -58,20 +59,21 @@ public:
     static constexpr double kMaxValue = 2958465.99999999; // 31 December 9999 23:59:59
     static constexpr double kHalfSecond = 0.5 / 86400.0;
 
-    OleDate() = default;                 // null
-    explicit OleDate(double value);      // valid, or invalid when out of range
+    OleDate() = default;            // null
+    explicit OleDate(double value); // valid, or invalid when out of range
     static OleDate null() { return OleDate(); }
     static OleDate invalid();
     // Invalid when a part is out of range (month 1..12, day 1..days in
     // month, hour 0..23, minute and second 0..59, year 100..9999).
-    static OleDate fromParts(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
-    static OleDate now();                // current local time, whole seconds
+    static OleDate fromParts(int year, int month, int day, int hour = 0, int minute = 0,
+                             int second = 0);
+    static OleDate now(); // current local time, whole seconds
 
     double value() const { return value_; }
     Status status() const { return status_; }
     bool isValid() const { return status_ == Status::Valid; }
     bool isNull() const { return status_ == Status::Null; }
-    void setValue(double v);             // valid, or invalid when out of range
+    void setValue(double v); // valid, or invalid when out of range
     void setStatus(Status s) { status_ = s; }
 
     // Value for ordering and arithmetic: the time fraction of a negative
@@ -81,7 +83,7 @@ public:
 
     // False (parts untouched) when the date is not valid.
     bool parts(DateParts& out) const;
-    int year() const;    // -1 when not valid, likewise below
+    int year() const; // -1 when not valid, likewise below
     int month() const;
     int day() const;
     int hour() const;

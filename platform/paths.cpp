@@ -12,20 +12,26 @@ namespace keq {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
-std::string Env(const char* name) {
+std::string Env(const char* name)
+{
     const char* v = std::getenv(name);
     return v ? std::string(v) : std::string();
 }
 
-std::string StripTrailingSeparators(std::string s) {
+std::string StripTrailingSeparators(std::string s)
+{
     while (s.size() > 1 && s.back() == '/')
         s.pop_back();
     return s;
 }
 
-std::string HomeFolder() {
+std::string HomeFolder()
+{
     std::string home = Env("HOME");
     if (!home.empty())
         return StripTrailingSeparators(home);
@@ -43,7 +49,8 @@ std::string HomeFolder() {
 // absent, unusable or pointing at the home folder itself (which the file's
 // format uses to switch a folder off). The file is shell syntax restricted to
 // KEY="value" lines whose value is absolute or starts with $HOME.
-std::string ReadXdgDocumentsDir(const std::string& file, const std::string& home) {
+std::string ReadXdgDocumentsDir(const std::string& file, const std::string& home)
+{
     std::ifstream in(file);
     if (!in)
         return {};
@@ -81,7 +88,8 @@ std::string ReadXdgDocumentsDir(const std::string& file, const std::string& home
             value = line.substr(p, end == std::string::npos ? std::string::npos : end - p);
         }
         std::string expanded;
-        for (const std::string_view var : {std::string_view("${HOME}"), std::string_view("$HOME")}) {
+        for (const std::string_view var :
+             {std::string_view("${HOME}"), std::string_view("$HOME")}) {
             if (value.compare(0, var.size(), var) == 0 &&
                 (value.size() == var.size() || value[var.size()] == '/')) {
                 expanded = home + value.substr(var.size());
@@ -90,7 +98,7 @@ std::string ReadXdgDocumentsDir(const std::string& file, const std::string& home
         }
         if (expanded.empty() && !value.empty() && value[0] == '/')
             expanded = value;
-        result = StripTrailingSeparators(expanded);  // a later line wins, as in the shell
+        result = StripTrailingSeparators(expanded); // a later line wins, as in the shell
     }
     if (result == home)
         return {};
@@ -99,7 +107,8 @@ std::string ReadXdgDocumentsDir(const std::string& file, const std::string& home
 
 } // namespace
 
-std::string DocumentsFolder() {
+std::string DocumentsFolder()
+{
     const std::string home = HomeFolder();
     std::string config = Env("XDG_CONFIG_HOME");
     if (config.empty() || config[0] != '/')
@@ -113,14 +122,16 @@ std::string DocumentsFolder() {
     return home;
 }
 
-std::string PathFileName(std::string_view path) {
+std::string PathFileName(std::string_view path)
+{
     for (size_t i = path.size(); i > 0; --i)
         if (IsSeparator(path[i - 1]))
             return std::string(path.substr(i));
     return std::string(path);
 }
 
-std::string PathFolder(std::string_view path) {
+std::string PathFolder(std::string_view path)
+{
     for (size_t i = path.size(); i > 0; --i) {
         if (IsSeparator(path[i - 1])) {
             if (i == 1)
@@ -131,7 +142,8 @@ std::string PathFolder(std::string_view path) {
     return {};
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
+std::string JoinPath(std::string_view folder, std::string_view name)
+{
     if (folder.empty())
         return std::string(name);
     while (!name.empty() && IsSeparator(name.front()))
@@ -148,7 +160,8 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
-std::string ToNativePath(std::string_view path) {
+std::string ToNativePath(std::string_view path)
+{
     std::string out(path);
     for (char& c : out)
         if (c == '\\')
@@ -156,17 +169,20 @@ std::string ToNativePath(std::string_view path) {
     return out;
 }
 
-bool IsDirectory(const std::string& path) {
+bool IsDirectory(const std::string& path)
+{
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
 }
 
-bool FileExists(const std::string& path) {
+bool FileExists(const std::string& path)
+{
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-bool MakeDirectories(const std::string& path, std::string* error) {
+bool MakeDirectories(const std::string& path, std::string* error)
+{
     if (path.empty()) {
         if (error)
             *error = "Empty path";

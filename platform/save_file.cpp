@@ -16,23 +16,27 @@ namespace keq {
 
 namespace {
 
-std::string ErrorText(int err) {
+std::string ErrorText(int err)
+{
     return std::error_code(err, std::generic_category()).message();
 }
 
-bool Fail(std::string* error, int err) {
+bool Fail(std::string* error, int err)
+{
     if (error)
         *error = ErrorText(err);
     return false;
 }
 
-bool Fail(std::string* error, const char* text) {
+bool Fail(std::string* error, const char* text)
+{
     if (error)
         *error = text;
     return false;
 }
 
-std::string FolderOf(const std::string& path) {
+std::string FolderOf(const std::string& path)
+{
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -41,7 +45,8 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string& path) {
+std::string NameOf(const std::string& path)
+{
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -49,7 +54,8 @@ std::string NameOf(const std::string& path) {
 // A name in the same folder that nobody else uses: hidden, derived from the
 // target's name (shortened to keep within the file-name limit) and a random
 // suffix.
-std::string TempName(const std::string& folder, const std::string& name) {
+std::string TempName(const std::string& folder, const std::string& name)
+{
     static std::atomic<uint32_t> counter{0};
     uint32_t r = 0;
     if (!CrtRandS(r))
@@ -66,7 +72,8 @@ std::string TempName(const std::string& folder, const std::string& name) {
     return temp;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes)
+{
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -83,7 +90,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 // Makes the rename itself durable; a failure here does not undo the save.
-void SyncFolder(const std::string& folder) {
+void SyncFolder(const std::string& folder)
+{
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -93,12 +101,13 @@ void SyncFolder(const std::string& folder) {
 
 } // namespace
 
-bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
+bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
     if (path.empty())
         return Fail(error, ENOENT);
 
     std::string target = path;
-    struct stat st{};
+    struct stat st { };
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Replace the file the link points to, not the link.
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
@@ -155,11 +164,12 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes) {
+bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes)
+{
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Fail(error, errno);
-    struct stat st{};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) {
         const int err = errno;
         ::close(fd);

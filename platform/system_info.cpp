@@ -6,7 +6,8 @@
 
 namespace keq {
 
-int LogicalProcessorCount() {
+int LogicalProcessorCount()
+{
     long n = static_cast<long>(std::thread::hardware_concurrency());
     if (n <= 0)
         n = ::sysconf(_SC_NPROCESSORS_ONLN);

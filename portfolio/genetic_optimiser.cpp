@@ -27,14 +27,19 @@ constexpr int64_t kGenomeLockWaitMs = 50;
 constexpr int64_t kStatusLockWaitMs = 10000;
 
 constexpr const char* kInitialisingText = "Initializing population... Click Cancel to stop.";
-constexpr const char* kEvolvingText = "Population initialized. Evolving population... Click Cancel to stop.";
+constexpr const char* kEvolvingText =
+    "Population initialized. Evolving population... Click Cancel to stop.";
 constexpr const char* kCompleteText = "Optimization complete.";
 constexpr const char* kCancelledSavedText = "Optimization cancelled but results saved.";
 constexpr const char* kNotSavedText = "Optimization cancelled or failed. Results not saved.";
-constexpr const char* kInitFailedText = "Portfolio optimization failed during population initialization.";
-constexpr const char* kInitCancelledText = "Portfolio optimization cancelled while initializing population.";
-constexpr const char* kEvolveFailedText = "Portfolio optimization failed while evolving population.";
-constexpr const char* kEvolveCancelledText = "Portfolio optimization cancelled while evolving population.";
+constexpr const char* kInitFailedText =
+    "Portfolio optimization failed during population initialization.";
+constexpr const char* kInitCancelledText =
+    "Portfolio optimization cancelled while initializing population.";
+constexpr const char* kEvolveFailedText =
+    "Portfolio optimization failed while evolving population.";
+constexpr const char* kEvolveCancelledText =
+    "Portfolio optimization cancelled while evolving population.";
 
 thread_local const PortOptimiserOptions* t_options = nullptr;
 
@@ -83,7 +88,7 @@ struct Phase {
     Population* population = nullptr;
     int32_t firstGeneration = 0;
     int32_t lastGeneration = 0;
-    const std::vector<double>* startValues = nullptr;   // building only
+    const std::vector<double>* startValues = nullptr; // building only
     const PortOptimiserOptions* options = nullptr;
     // The next candidate index (building) or offspring to take: workers
     // take them one at a time, so a worker whose evaluations run long
@@ -151,7 +156,8 @@ void BreedOffspring(Phase& ph, Portfolio& copy)
             const int32_t n = static_cast<int32_t>(child.genes.size());
             if (n >= 2 && parent2.genes.size() == child.genes.size()) {
                 const int32_t cut = n == 2 ? 1 : RandomInt(1, n - 1);
-                std::copy(parent2.genes.begin() + cut, parent2.genes.end(), child.genes.begin() + cut);
+                std::copy(parent2.genes.begin() + cut, parent2.genes.end(),
+                          child.genes.begin() + cut);
             }
             child.fitness = copy.EvaluateFitness(child.genes, child.drawdown);
         } else {
@@ -224,7 +230,8 @@ int32_t RunPhase(Portfolio& pf, Population& pop, int32_t generation, int32_t las
 
     const int32_t P = pop.Size();
     if (P > 0 && cancel.load() == 0) {
-        const int32_t processors = options.workers > 0 ? options.workers : GetLogicalProcessorCount();
+        const int32_t processors =
+            options.workers > 0 ? options.workers : GetLogicalProcessorCount();
         const int32_t W = std::max(1, std::min({processors, kMaxPoolWorkers, P}));
         if (pop.copiesOf != &pf || static_cast<int32_t>(pop.copies.size()) != W) {
             pop.copies.clear();
@@ -251,10 +258,11 @@ int32_t RunPhase(Portfolio& pf, Population& pop, int32_t generation, int32_t las
                 if (cancel.load() != 0)
                     break;
                 try {
-                    workers.emplace_back(PhaseWorker, std::ref(ph), k, seeds[static_cast<std::size_t>(k)]);
+                    workers.emplace_back(PhaseWorker, std::ref(ph), k,
+                                         seeds[static_cast<std::size_t>(k)]);
                 } catch (const std::system_error&) {
                     launchFailed = true;
-                    cancel.store(1);  // the started workers stop before their next candidate
+                    cancel.store(1); // the started workers stop before their next candidate
                     break;
                 }
             }
@@ -285,7 +293,8 @@ std::vector<double> StartValues(Portfolio& pf)
     for (int32_t i = 0; i < pf.count; ++i) {
         double p1 = 0.0, p2 = 0.0, p3 = 0.0;
         int32_t skip = 0;
-        pf.GetPSParameters(i, FirstRegularPosition(pf, i), pf.settings.GetMethod(i), p1, p2, p3, skip);
+        pf.GetPSParameters(i, FirstRegularPosition(pf, i), pf.settings.GetMethod(i), p1, p2, p3,
+                           skip);
         values[static_cast<std::size_t>(i)] = p1;
     }
     return values;
@@ -410,7 +419,8 @@ int32_t SelectVictim(const Portfolio& portfolio, Population& population)
 
 // ---- progress -------------------------------------------------------------------
 
-void Portfolio::UpdateProgress(int32_t generation, double fitness, double drawdown, int32_t estimate)
+void Portfolio::UpdateProgress(int32_t generation, double fitness, double drawdown,
+                               int32_t estimate)
 {
     if (!progressLock.wait(0))
         return;
@@ -457,9 +467,10 @@ int32_t Portfolio::EvolvePopulation(Population& population, int32_t generation)
 
 std::string PortOptimizeFailureText(bool feasibleFound)
 {
-    return feasibleFound ? "Optimization cancelled or failed."
-                         : "Optimization cancelled or failed. Feasible values not found. Try relaxing "
-                           "drawdown constraint or start optimization at values chosen by program.";
+    return feasibleFound
+        ? "Optimization cancelled or failed."
+        : "Optimization cancelled or failed. Feasible values not found. Try relaxing "
+          "drawdown constraint or start optimization at values chosen by program.";
 }
 
 bool ReadOptimiserTexts(Portfolio& portfolio, std::string& status, std::string& error,
@@ -547,7 +558,8 @@ int32_t OptimizePortfolio(Portfolio& pf, std::string& message)
             result = 1;
         } else {
             SetText(pf, pf.optStatusText, kNotSavedText);
-            message = PortOptimizeFailureText(HasResult(best) && IsFeasibleCandidate(cs.analysis, best.fitness, best.drawdown));
+            message = PortOptimizeFailureText(
+                HasResult(best) && IsFeasibleCandidate(cs.analysis, best.fitness, best.drawdown));
             pf.settings = kept;
         }
     } catch (const std::bad_alloc&) {

@@ -55,7 +55,7 @@ public:
     int32_t Size() const { return static_cast<int32_t>(genomes.size()); }
 
     std::vector<Genome> genomes;
-    std::vector<std::unique_ptr<Event>> locks;   // one per genome; signalled = free
+    std::vector<std::unique_ptr<Event>> locks; // one per genome; signalled = free
 
     // Taken around the choice of a victim and its replacement, so that no
     // other replacement can make the chosen victim the best meanwhile.

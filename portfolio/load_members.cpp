@@ -28,7 +28,7 @@ constexpr size_t kMaxMemberDocumentBytes = size_t{256} << 20;
 // What the portfolio takes from a member document's chart format.
 struct MemberTitle {
     std::string title;
-    int32_t autoTitle = 1;   // a new document's chart titles itself
+    int32_t autoTitle = 1; // a new document's chart titles itself
 };
 
 // Reads the chart format that follows the market-system record as far as
@@ -137,7 +137,8 @@ void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
         std::vector<int32_t> extended(static_cast<size_t>(length));
         std::copy_n(s.order.begin(), s.orderLength, extended.begin());
         for (int64_t l = s.orderLength; l < length; ++l)
-            extended[static_cast<size_t>(l)] = static_cast<int32_t>(s.last + (l - s.orderLength) + 1);
+            extended[static_cast<size_t>(l)] =
+                static_cast<int32_t>(s.last + (l - s.orderLength) + 1);
         s.order = std::move(extended);
         s.last = n - 1;
         s.orderLength = static_cast<int32_t>(length);
@@ -156,7 +157,8 @@ void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
 // The loop both loaders share. `saved` is null for a new member list
 // (identity orders, default parameters filled), else one saved order per
 // member.
-int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved, std::string& firstFailedPath)
+int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
+                    std::string& firstFailedPath)
 {
     firstFailedPath.clear();
     bool failed = false;
@@ -218,7 +220,8 @@ int32_t Portfolio::InitMarketSystems(std::string& firstFailedPath)
     return ReadMembers(*this, nullptr, firstFailedPath);
 }
 
-int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved, std::string& firstFailedPath)
+int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved,
+                                     std::string& firstFailedPath)
 {
     const int32_t result = ReadMembers(*this, &saved, firstFailedPath);
     SetPortfolioTradeRange(combined.sequence.firstIndex + 1, combined.sequence.lastIndex + 1);
@@ -244,9 +247,9 @@ void Portfolio::FillDefaultPSParameters(int32_t j)
         if (cell <= 0.0)
             cell = a.GetPSParam(method, which);
     };
-    for (int method : {kPSFixedSize, kPSFixedAmount, kPSFixedRisk, kPSFixedRatio, kPSGeneralizedRatio,
-                       kPSProfitRisk, kPSMarginTarget, kPSLeverageTarget, kPSPercentEquity,
-                       kPSMaxDrawdown, kPSConstantValue, kPSPercentVolatility})
+    for (int method : {kPSFixedSize, kPSFixedAmount, kPSFixedRisk, kPSFixedRatio,
+                       kPSGeneralizedRatio, kPSProfitRisk, kPSMarginTarget, kPSLeverageTarget,
+                       kPSPercentEquity, kPSMaxDrawdown, kPSConstantValue, kPSPercentVolatility})
         fill(0, method, 1);
     for (int method : {kPSFixedRatio, kPSGeneralizedRatio, kPSProfitRisk})
         fill(1, method, 2);
@@ -270,15 +273,16 @@ void Portfolio::DefaultStartingEquity()
 
 int32_t Portfolio::SameMarketSystems(const std::vector<PortFile>& rows) const
 {
-    const auto included = std::count_if(rows.begin(), rows.end(), [](const PortFile& r) { return r.included != 0; });
+    const auto included =
+        std::count_if(rows.begin(), rows.end(), [](const PortFile& r) { return r.included != 0; });
     if (included != count)
         return 0;
     for (const PortFile& row : rows) {
         if (row.included == 0)
             continue;
-        const bool found = std::any_of(settings.settings.begin(), settings.settings.end(), [&](const MSSettings& e) {
-            return e.included != 0 && e.path == row.path;
-        });
+        const bool found =
+            std::any_of(settings.settings.begin(), settings.settings.end(),
+                        [&](const MSSettings& e) { return e.included != 0 && e.path == row.path; });
         if (!found)
             return 0;
     }
@@ -307,7 +311,8 @@ int32_t Portfolio::GetChartLastTrade() const
     if (settings.displayMode == 1 || settings.FirstChartSelected() < 0)
         return combined.sequence.orderLength;
     int32_t last = 0;
-    const auto n = std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
+    const auto n =
+        std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
     for (int32_t i = 0; i < n; ++i) {
         if (!settings.IsChartSelected(i))
             continue;
@@ -322,7 +327,8 @@ int32_t Portfolio::GetChartFirstTrade() const
     if (settings.displayMode == 1 || settings.FirstChartSelected() < 0)
         return 1;
     int32_t first = combined.sequence.orderLength;
-    const auto n = std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
+    const auto n =
+        std::min<int32_t>(settings.IncludedCount(), static_cast<int32_t>(members.size()));
     for (int32_t i = 0; i < n; ++i) {
         if (!settings.IsChartSelected(i))
             continue;

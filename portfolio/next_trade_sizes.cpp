@@ -89,15 +89,18 @@ bool AnyCrossoverRule(const AnalysisSettings& s)
 
 void Portfolio::GetNextTradeSizes(std::span<int32_t> sizes, std::span<const double> riskPerUnit,
                                   double equity, std::span<const double> entryValues,
-                                  std::span<const double> volatilityValues, std::span<double> margins,
-                                  std::span<const int32_t> exclude, std::span<int32_t> dependencySkip,
-                                  std::span<int32_t> crossoverStop, std::span<double> dependencyAdjust,
+                                  std::span<const double> volatilityValues,
+                                  std::span<double> margins, std::span<const int32_t> exclude,
+                                  std::span<int32_t> dependencySkip,
+                                  std::span<int32_t> crossoverStop,
+                                  std::span<double> dependencyAdjust,
                                   std::span<double> crossoverAdjust, double totalMargin)
 {
     std::size_t count = members.size();
-    for (std::size_t n : {sizes.size(), riskPerUnit.size(), entryValues.size(), volatilityValues.size(),
-                          margins.size(), exclude.size(), dependencySkip.size(), crossoverStop.size(),
-                          dependencyAdjust.size(), crossoverAdjust.size()})
+    for (std::size_t n :
+         {sizes.size(), riskPerUnit.size(), entryValues.size(), volatilityValues.size(),
+          margins.size(), exclude.size(), dependencySkip.size(), crossoverStop.size(),
+          dependencyAdjust.size(), crossoverAdjust.size()})
         count = std::min(count, n);
     count = std::min(count, static_cast<std::size_t>(std::max(settings.IncludedCount(), 0)));
 
@@ -119,7 +122,8 @@ void Portfolio::GetNextTradeSizes(std::span<int32_t> sizes, std::span<const doub
                 continue;
             MarketSystem& ms = members[j];
             int32_t first = 0;
-            while (first < ms.sequence.orderLength && ms.sequence.GetTradeTypeAt(first) != TradeRegular)
+            while (first < ms.sequence.orderLength &&
+                   ms.sequence.GetTradeTypeAt(first) != TradeRegular)
                 ++first;
             if (first >= ms.sequence.orderLength)
                 first = 0;
@@ -174,8 +178,9 @@ void Portfolio::GetNextTradeSizes(std::span<int32_t> sizes, std::span<const doub
         int32_t portfolioFixedDone = 0;
         int32_t size = GetTradeSize(i, p, N < 1 ? 0 : std::max(D - 1, 0), N < 1 ? 0 : N - 1, method,
                                     riskPerUnit[j], equity, memberCrossover, portfolioCrossover,
-                                    memberDependency, portfolioDependency, error, skip, p1, p2, p3, S,
-                                    memberFixedDone, portfolioFixedDone, entryValues[j], volatilityValues[j], 0);
+                                    memberDependency, portfolioDependency, error, skip, p1, p2, p3,
+                                    S, memberFixedDone, portfolioFixedDone, entryValues[j],
+                                    volatilityValues[j], 0);
         dependencySkip[j] = combined.dependencySkip;
         crossoverStop[j] = combined.crossoverStop;
         dependencyAdjust[j] = combined.dependencyAdjustment;
@@ -184,8 +189,8 @@ void Portfolio::GetNextTradeSizes(std::span<int32_t> sizes, std::span<const doub
         double positionValue = 0.0;
         double marginPerUnit = 0.0;
         // Combined index N: no trade of the last run is written.
-        margins[j] = ApplyPositionLimits(runningMargin, runningValue, positionValue, N, i, p, equity, size,
-                                         entryValues[j], marginPerUnit);
+        margins[j] = ApplyPositionLimits(runningMargin, runningValue, positionValue, N, i, p,
+                                         equity, size, entryValues[j], marginPerUnit);
         sizes[j] = size;
     }
 

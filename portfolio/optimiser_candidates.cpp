@@ -21,7 +21,7 @@ constexpr int32_t kMutationAttempts = 200;
 constexpr int32_t kMutationDraws = 20;
 // Drawdown reported with a candidate that has no result.
 constexpr double kNoDrawdown = 3.4028234663852886e38;
-constexpr QWMetric kDrawdownMetric = 36;   // Max % Drawdown
+constexpr QWMetric kDrawdownMetric = 36; // Max % Drawdown
 
 double Uniform()
 {
@@ -31,8 +31,8 @@ double Uniform()
 double Metric(const PerfStats& stats, QWMetric metric)
 {
     return static_cast<std::size_t>(metric) < stats.values.size()
-               ? stats.values[static_cast<std::size_t>(metric)]
-               : 0.0;
+        ? stats.values[static_cast<std::size_t>(metric)]
+        : 0.0;
 }
 
 } // namespace
@@ -42,7 +42,7 @@ double Metric(const PerfStats& stats, QWMetric metric)
 bool IsOptimisableMethod(int32_t method)
 {
     return IsValidPSMethod(method) && method != kPSNone && method != kPSKellyFormula &&
-           method != kPSOptimalF && method != kPSMaxPossible;
+        method != kPSOptimalF && method != kPSMaxPossible;
 }
 
 int32_t ObjectiveMetric(int32_t objective)
@@ -90,41 +90,41 @@ OptRange MemberSearchRange(int32_t method, const AnalysisSettings& member, int32
     };
 
     switch (method) {
-    case kPSFixedSize:
-        if (futures)
-            set({0, 0, 0, 0, 0}, {L, L / 10, L / 100, L / 200, 10});
-        else
-            set({0, 0, 0, 0, 0}, {L, L / 10, L / 100, L / 1000, 100});
-        break;
-    case kPSFixedAmount:
-    case kPSFixedRatio:
-        ratioRange(M);
-        break;
-    case kPSFixedRisk:
-    case kPSPercentVolatility:
-        set({0, 0, 0, 0, 0}, {100, 50, 25, 10, 5});
-        break;
-    case kPSGeneralizedRatio:
-        ratioRange(parameter2 * 2.0 * M);
-        break;
-    case kPSProfitRisk:
-    case kPSMarginTarget:
-        set({0, 0, 0, 0, 0}, {2000, 200, 50, 20, 5});
-        break;
-    case kPSLeverageTarget:
-        set({0.1, 0.1, 0.1, 0.1, 0.1}, {100, 50, 20, 10, 5});
-        break;
-    case kPSPercentEquity:
-        set({0, 0, 0, 0, 0}, {5000, 1000, 200, 50, 10});
-        break;
-    case kPSMaxDrawdown:
-        set({1, 10, 100, 200, 500}, {1000, 1000, 1000, 1000, 1000});
-        break;
-    case kPSConstantValue:
-        set({0, 0, 0, 0, 0}, {100 * S, 10 * S, S, S / 10, S / 50});
-        break;
-    default:
-        break;   // nothing to search
+        case kPSFixedSize:
+            if (futures)
+                set({0, 0, 0, 0, 0}, {L, L / 10, L / 100, L / 200, 10});
+            else
+                set({0, 0, 0, 0, 0}, {L, L / 10, L / 100, L / 1000, 100});
+            break;
+        case kPSFixedAmount:
+        case kPSFixedRatio:
+            ratioRange(M);
+            break;
+        case kPSFixedRisk:
+        case kPSPercentVolatility:
+            set({0, 0, 0, 0, 0}, {100, 50, 25, 10, 5});
+            break;
+        case kPSGeneralizedRatio:
+            ratioRange(parameter2 * 2.0 * M);
+            break;
+        case kPSProfitRisk:
+        case kPSMarginTarget:
+            set({0, 0, 0, 0, 0}, {2000, 200, 50, 20, 5});
+            break;
+        case kPSLeverageTarget:
+            set({0.1, 0.1, 0.1, 0.1, 0.1}, {100, 50, 20, 10, 5});
+            break;
+        case kPSPercentEquity:
+            set({0, 0, 0, 0, 0}, {5000, 1000, 200, 50, 10});
+            break;
+        case kPSMaxDrawdown:
+            set({1, 10, 100, 200, 500}, {1000, 1000, 1000, 1000, 1000});
+            break;
+        case kPSConstantValue:
+            set({0, 0, 0, 0, 0}, {100 * S, 10 * S, S, S / 10, S / 50});
+            break;
+        default:
+            break; // nothing to search
     }
     return r;
 }
@@ -147,8 +147,9 @@ void Portfolio::BuildSearchRanges()
     const int32_t n = std::max(count, 0);
     searchRanges.assign(static_cast<std::size_t>(n), OptRange{});
     const double S = combined.analysis.startingEquity;
-    for (int32_t i = 0; i < n && i < settings.IncludedCount() &&
-                        static_cast<std::size_t>(i) < members.size(); ++i) {
+    for (int32_t i = 0;
+         i < n && i < settings.IncludedCount() && static_cast<std::size_t>(i) < members.size();
+         ++i) {
         const int32_t method = settings.GetMethod(i);
         double p2 = 0.0;
         if (method == kPSGeneralizedRatio) {
@@ -178,7 +179,8 @@ void Portfolio::ReportCandidate(double fitness, double drawdown)
 
 double Portfolio::EvaluateFitness(const std::vector<double>& genes, double& drawdown)
 {
-    const int32_t n = std::min({count, settings.IncludedCount(), static_cast<int32_t>(genes.size())});
+    const int32_t n =
+        std::min({count, settings.IncludedCount(), static_cast<int32_t>(genes.size())});
     for (int32_t i = 0; i < n; ++i) {
         MSSettings& s = settings.Member(i);
         if (IsOptimisableMethod(s.method))
@@ -252,7 +254,8 @@ int32_t Portfolio::RandomGenome(std::vector<double>& genes, double& drawdown, do
 }
 
 void Portfolio::CreateGenome(std::vector<double>& genes, double& fitness, double& drawdown,
-                             int32_t& level, Portfolio& reportTo, const std::atomic<int32_t>& cancel)
+                             int32_t& level, Portfolio& reportTo,
+                             const std::atomic<int32_t>& cancel)
 {
     level = 0;
     fitness = kLowestFitness;
@@ -297,7 +300,8 @@ void Portfolio::CreateGenome(std::vector<double>& genes, double& fitness, double
 }
 
 int32_t Portfolio::MutateGenome(std::vector<double>& genes, double& fitness, double& drawdown,
-                                int32_t level, Portfolio& reportTo, const std::atomic<int32_t>& cancel)
+                                int32_t level, Portfolio& reportTo,
+                                const std::atomic<int32_t>& cancel)
 {
     const std::size_t n = static_cast<std::size_t>(std::max(count, 0));
     const Analysis& a = combined.analysis;
@@ -308,7 +312,8 @@ int32_t Portfolio::MutateGenome(std::vector<double>& genes, double& fitness, dou
     double best = kLowestFitness;
     double bestDrawdown = kNoDrawdown;
     bool feasible = false;
-    for (int32_t attempt = 0; attempt < kMutationAttempts && !feasible && cancel.load() == 0; ++attempt) {
+    for (int32_t attempt = 0; attempt < kMutationAttempts && !feasible && cancel.load() == 0;
+         ++attempt) {
         // Every attempt starts again from the given genes.
         bool stopped = false;
         for (std::size_t k = 0; k < n; ++k) {
@@ -327,7 +332,8 @@ int32_t Portfolio::MutateGenome(std::vector<double>& genes, double& fitness, dou
             const double step = MutationStep(hi - lo);
             double v = g0;
             for (int32_t draws = 0; draws < kMutationDraws; ++draws) {
-                v = g0 + step * alglib::invnormaldistribution(0.159 + Uniform() * 0.6819999999999999);
+                v = g0 +
+                    step * alglib::invnormaldistribution(0.159 + Uniform() * 0.6819999999999999);
                 if (v > lo && v < hi)
                     break;
             }

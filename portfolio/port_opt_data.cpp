@@ -24,11 +24,16 @@ PortOptData& PortOptData::CopyFrom(const PortOptData& other)
 int32_t RenumberLegacyObjective(int32_t stored)
 {
     switch (stored) {
-    case 3: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 6: return 5;
-    default: return 0;
+        case 3:
+            return 1;
+        case 4:
+            return 2;
+        case 5:
+            return 3;
+        case 6:
+            return 5;
+        default:
+            return 0;
     }
 }
 

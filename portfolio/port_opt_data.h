@@ -41,45 +41,45 @@ public:
     void Serialize(Archive& ar);
 
     double startingEquity = 0.0;
-    std::vector<int32_t> memberMethods;  // systemCount entries, or none
+    std::vector<int32_t> memberMethods; // systemCount entries, or none
     int32_t systemCount = 0;
     // The portfolio's equity-crossover rules.
     int32_t averageLength = 0;
     int32_t stopRuleOn = 0;
-    int32_t stopBelow = 0;               // 1 below, 0 above
+    int32_t stopBelow = 0; // 1 below, 0 above
     int32_t increaseRuleOn = 0;
     double increasePercent = 0.0;
-    int32_t increaseBelow = 0;           // 1 below, 0 above
+    int32_t increaseBelow = 0; // 1 below, 0 above
     int32_t decreaseRuleOn = 0;
     double decreasePercent = 0.0;
-    int32_t decreaseAbove = 0;           // 1 above, 0 below
-    int32_t memberCrossoverOff = 0;      // members' own crossover rules switched off
-    int32_t averageType = 0;             // 0 simple, 1 exponential, 2 weighted, 3 TRIX
+    int32_t decreaseAbove = 0;      // 1 above, 0 below
+    int32_t memberCrossoverOff = 0; // members' own crossover rules switched off
+    int32_t averageType = 0;        // 0 simple, 1 exponential, 2 weighted, 3 TRIX
     DependRules dependRules;
     ProfitLossRules profitLossRules;
-    int32_t memberDependencyOff = 0;     // members' own dependency and profit/loss rules off
+    int32_t memberDependencyOff = 0; // members' own dependency and profit/loss rules off
     int32_t noSkippedTrades = 0;
     int32_t fixedSizeUntilEquity = 0;
     int32_t unitsUntilEquity = 1;
     double equityLevel = 0.0;
-    int32_t objective = 0;               // 0..7 (GetOptMetricName)
+    int32_t objective = 0; // 0..7 (GetOptMetricName)
     int32_t drawdownLimited = 0;
-    double drawdownLimit = 100.0;        // percent
-    int32_t hasResult = 0;               // valid flag: set by Portfolio::StoreOptimum
+    double drawdownLimit = 100.0; // percent
+    int32_t hasResult = 0;        // valid flag: set by Portfolio::StoreOptimum
     int32_t useMonteCarlo = 0;
     int32_t monteCarloSamples = 1000;
-    double confidenceLevel = 95.0;       // percent
-    int32_t geneticStart = 0;            // 1 values chosen by the program, 0 current values
+    double confidenceLevel = 95.0; // percent
+    int32_t geneticStart = 0;      // 1 values chosen by the program, 0 current values
     int32_t populationSize = 100;
     int32_t generations = 100;
     double crossoverPercent = 60.0;
     double mutationPercent = 50.0;
-    double marginLimit = 0.0;            // percent of equity
+    double marginLimit = 0.0; // percent of equity
     int32_t openPositionsLimit = 0;
     int32_t marginLimitOn = 0;
     int32_t openPositionsLimitOn = 0;
-    double fitness = 0.0;                // at the optimum
-    double maxDrawdown = 0.0;            // maximum % drawdown at the optimum
+    double fitness = 0.0;     // at the optimum
+    double maxDrawdown = 0.0; // maximum % drawdown at the optimum
 };
 
 // Objective stored by documents of version 35000 and older, in today's
@@ -88,10 +88,10 @@ int32_t RenumberLegacyObjective(int32_t stored);
 
 // One candidate of the portfolio's genetic optimiser.
 struct Genome {
-    std::vector<double> genes;   // parameter 1 of each included member's method
-    int32_t rangeLevel = 0;      // 0..4, the search-range level its mutations use
+    std::vector<double> genes; // parameter 1 of each included member's method
+    int32_t rangeLevel = 0;    // 0..4, the search-range level its mutations use
     double fitness = 0.0;
-    double drawdown = 0.0;       // maximum % drawdown
+    double drawdown = 0.0; // maximum % drawdown
 };
 
 } // namespace keq

@@ -27,9 +27,9 @@ class Portfolio;
 
 // Where the parameters of a member's method come from.
 enum PSParameterSource : int32_t {
-    kPSSourceUser = 0,          // "User Selected": rows 0-2
-    kPSSourceMarketSystem = 1,  // "Market System File": the member's own document
-    kPSSourceOptimised = 2,     // "Portfolio Optimization": rows 3-5 when optimised
+    kPSSourceUser = 0,         // "User Selected": rows 0-2
+    kPSSourceMarketSystem = 1, // "Market System File": the member's own document
+    kPSSourceOptimised = 2,    // "Portfolio Optimization": rows 3-5 when optimised
 };
 
 // Rows of MSSettings::parameters: 0-2 the user's parameters 1-3, 3-5 the
@@ -52,12 +52,12 @@ struct MSSettings {
 
     // parameters[row][method]
     std::array<std::array<double, kPSMethodCount>, kMSParameterRows> parameters{};
-    std::array<int32_t, kPSMethodCount> optimised{};  // rows 3-5 of that method hold a result
-    int32_t method = kPSUndefined;       // replaced by the file's own method on first load
+    std::array<int32_t, kPSMethodCount> optimised{}; // rows 3-5 of that method hold a result
+    int32_t method = kPSUndefined; // replaced by the file's own method on first load
     int32_t parameterSource = kPSSourceUser;
-    std::string path;                    // full path of the market-system document
+    std::string path; // full path of the market-system document
     int32_t included = 1;
-    int32_t chartSelected = 0;           // its curve is plotted when the display mode is 0
+    int32_t chartSelected = 0; // its curve is plotted when the display mode is 0
 };
 
 class PortSettings {
@@ -87,7 +87,7 @@ public:
     // By member number.
     MSSettings& Member(int32_t i);
     const MSSettings& Member(int32_t i) const;
-    int32_t IsChartSelected(int32_t i) const;   // 0 for i < 0
+    int32_t IsChartSelected(int32_t i) const; // 0 for i < 0
     void SetChartSelected(int32_t i, int32_t flag);
     std::string GetFilePath(int32_t i) const;
     int32_t GetMethod(int32_t i) const;
@@ -108,9 +108,9 @@ public:
     // ArchiveException on a damaged block; what was read stays.
     void Serialize(Archive& ar);
 
-    std::vector<MSSettings> settings;       // one per file, in file-list order
-    std::vector<int32_t> includedIndex;     // member number -> entry number
-    int32_t displayMode = 1;                // 1 whole portfolio, 0 chart-selected members
+    std::vector<MSSettings> settings;   // one per file, in file-list order
+    std::vector<int32_t> includedIndex; // member number -> entry number
+    int32_t displayMode = 1;            // 1 whole portfolio, 0 chart-selected members
 
 private:
     void CheckMember(int32_t i) const;
@@ -119,7 +119,7 @@ private:
 // A row of the file lists the portfolio dialogs edit.
 struct PortFile {
     std::string path;
-    std::string description;   // the document's chart title
+    std::string description; // the document's chart title
     int32_t included = 1;
     int32_t chartSelected = 0;
 };

@@ -65,8 +65,9 @@ void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,
     next.Reset(fileCount);
     if (keepSettings) {
         for (int32_t k = 0; k < fileCount; ++k) {
-            const auto old = std::find_if(settings.settings.begin(), settings.settings.end(),
-                                          [&](const MSSettings& e) { return e.path == paths[static_cast<size_t>(k)]; });
+            const auto old = std::find_if(
+                settings.settings.begin(), settings.settings.end(),
+                [&](const MSSettings& e) { return e.path == paths[static_cast<size_t>(k)]; });
             if (old != settings.settings.end())
                 next.settings[static_cast<size_t>(k)] = *old;
         }
@@ -84,7 +85,7 @@ void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,
     }
     next.RebuildIncludedIndex();
     const int32_t n = next.IncludedCount();
-    (void)nIncluded;  // the flags decide; a count that disagrees with them is not trusted
+    (void)nIncluded; // the flags decide; a count that disagrees with them is not trusted
 
     if (!keepSettings || n != count || static_cast<int32_t>(members.size()) != n) {
         members.clear();
@@ -123,7 +124,7 @@ void Portfolio::MapCombinedOrder()
         if (j >= 0 && j < memberCount)
             mapSlots_[static_cast<size_t>(mapFill_[static_cast<size_t>(j)]++)] = k;
         else
-            cs.order[static_cast<size_t>(k)] = F + k;  // a slot no member owns stays put
+            cs.order[static_cast<size_t>(k)] = F + k; // a slot no member owns stays put
     }
 
     for (int32_t j = 0; j < memberCount; ++j) {
@@ -149,7 +150,8 @@ void Portfolio::MapCombinedOrder()
 void Portfolio::SetPortfolioTradeRange(int32_t first, int32_t last)
 {
     Sequence& cs = combined.sequence;
-    const int32_t n = std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
+    const int32_t n =
+        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
     const int32_t lo = std::clamp(first - 1, 0, n);
     const int32_t hi = std::clamp(last - 1, lo - 1, n - 1);
     for (size_t j = 0; j < members.size(); ++j) {
@@ -169,7 +171,8 @@ void Portfolio::SetPortfolioTradeRange(int32_t first, int32_t last)
                 break;
             }
         }
-        const int32_t mc = std::min<int64_t>(std::max(ms.tradeCount, 0), static_cast<int64_t>(ms.trades.size()));
+        const int32_t mc =
+            std::min<int64_t>(std::max(ms.tradeCount, 0), static_cast<int64_t>(ms.trades.size()));
         start = std::clamp(start, 0, mc);
         end = std::clamp(end, start - 1, mc - 1);
         ms.SetRange(start, end);

@@ -35,7 +35,7 @@ class Population;
 
 // One cell of a correlation table: members first < second.
 struct ccData {
-    double correlation = -99.0;   // -99.0: not available
+    double correlation = -99.0; // -99.0: not available
     int32_t first = 0;
     int32_t second = 0;
 };
@@ -73,12 +73,12 @@ struct PortOptProgress {
     int32_t generation = 0;
     double currentFitness = 0.0;
     double bestFitness = 0.0;
-    double currentDrawdown = 0.0;   // maximum % drawdown of the last candidate
-    double bestDrawdown = 0.0;      // of the best
-    int32_t improved = 0;           // 1 whenever the best fitness was raised
+    double currentDrawdown = 0.0; // maximum % drawdown of the last candidate
+    double bestDrawdown = 0.0;    // of the best
+    int32_t improved = 0;         // 1 whenever the best fitness was raised
     OleDate startTime{0.0};
-    OleDate referenceTime{0.0};     // last report while building, then start of evolution
-    OleDateSpan remaining;          // estimate, with its valid/invalid status
+    OleDate referenceTime{0.0}; // last report while building, then start of evolution
+    OleDateSpan remaining;      // estimate, with its valid/invalid status
     int32_t estimateValid = 0;
 };
 
@@ -87,10 +87,10 @@ struct PortOptProgress {
 struct SavedMemberOrder {
     int32_t tradeCount = 0;
     int32_t orderLength = 0;
-    int32_t first = 0;                // first index of the active range
-    int32_t last = 0;                 // last index of the active range
+    int32_t first = 0; // first index of the active range
+    int32_t last = 0;  // last index of the active range
     int32_t orderChanged = 0;
-    std::vector<int32_t> order;       // orderLength entries, or none
+    std::vector<int32_t> order; // orderLength entries, or none
 };
 
 // Message of a member document that could not be opened.
@@ -211,13 +211,11 @@ public:
 
     // ---- trade sizing (3.115) ---------------------------------------------------
     int32_t GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int32_t lastClosed,
-                         int32_t method, double riskPerUnit, double equity,
-                         int32_t memberCrossover, int32_t portfolioCrossover,
-                         int32_t memberDependency, int32_t portfolioDependency,
-                         int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
-                         double startingEquity, int32_t& memberFixedDone,
-                         int32_t& portfolioFixedDone, double price, double atr,
-                         int32_t dataUnits);
+                         int32_t method, double riskPerUnit, double equity, int32_t memberCrossover,
+                         int32_t portfolioCrossover, int32_t memberDependency,
+                         int32_t portfolioDependency, int32_t& errorCode, int32_t skip, double p1,
+                         double p2, double p3, double startingEquity, int32_t& memberFixedDone,
+                         int32_t& portfolioFixedDone, double price, double atr, int32_t dataUnits);
     void GetPSParameters(int32_t member, int32_t p, int32_t method, double& p1, double& p2,
                          double& p3, int32_t& skip);
     double ApplyPositionLimits(double& totalMargin, double& totalValue, double& positionValue,
@@ -226,8 +224,8 @@ public:
 
     // ---- optimiser candidates (3.116) ---------------------------------------------
     void BuildSearchRanges();
-    void CreateGenome(std::vector<double>& genes, double& fitness, double& drawdown,
-                      int32_t& level, Portfolio& reportTo, const std::atomic<int32_t>& cancel);
+    void CreateGenome(std::vector<double>& genes, double& fitness, double& drawdown, int32_t& level,
+                      Portfolio& reportTo, const std::atomic<int32_t>& cancel);
     int32_t RandomGenome(std::vector<double>& genes, double& drawdown, double& fitness,
                          int32_t& level, Portfolio& reportTo, int32_t report,
                          const std::atomic<int32_t>& cancel);
@@ -239,27 +237,27 @@ public:
     void ReportCandidate(double fitness, double drawdown);
 
     // ---- fields -------------------------------------------------------------------
-    int32_t count = 0;                        // included members
-    MarketSystem combined;                    // all members' trades; the portfolio settings
-    std::vector<MarketSystem> members;        // count systems; never grown in place
+    int32_t count = 0;                 // included members
+    MarketSystem combined;             // all members' trades; the portfolio settings
+    std::vector<MarketSystem> members; // count systems; never grown in place
     PortOptData optData;
     PortSettings settings;
     // Trade maps of the last simulation, indexed by closing number J:
     // the member of combined trade J and its position in the member's order.
     std::vector<int32_t> memberOfTrade;
     std::vector<int32_t> positionInMember;
-    int32_t deactivateMemberCrossover = 0;    // members' own crossover rules off
-    int32_t deactivateMemberDependency = 0;   // members' dependency and profit/loss rules off
-    int32_t pathsChanged = 0;                 // member paths were re-based on load
+    int32_t deactivateMemberCrossover = 0;  // members' own crossover rules off
+    int32_t deactivateMemberDependency = 0; // members' dependency and profit/loss rules off
+    int32_t pathsChanged = 0;               // member paths were re-based on load
     std::vector<ccData> dailyCorrelations;
     std::vector<ccData> monthlyCorrelations;
     std::vector<ccData> annualCorrelations;
     std::vector<ccData> detrendedCorrelations;
-    int32_t monteCarloResult = 0;             // background result: 1 success, 0 failure
-    Event progressLock;                       // auto-reset; signalled = free
-    std::string statusText;                   // Monte Carlo status text
-    std::vector<OptRange> searchRanges;       // one per member
-    PortOptProgress progress;                 // guarded by progressLock
+    int32_t monteCarloResult = 0;       // background result: 1 success, 0 failure
+    Event progressLock;                 // auto-reset; signalled = free
+    std::string statusText;             // Monte Carlo status text
+    std::vector<OptRange> searchRanges; // one per member
+    PortOptProgress progress;           // guarded by progressLock
     std::string optErrorText;
     std::string optStatusText;
 
@@ -277,22 +275,22 @@ private:
     // candidate) allocates nothing once grown; never copied.
     friend class PortfolioSimulation;
     struct SimMember {
-        int32_t start = 0;          // combined index of position 0
-        int32_t length = 0;         // order length
-        int32_t eventLength = -1;   // order length the sorted events were built for
+        int32_t start = 0;        // combined index of position 0
+        int32_t length = 0;       // order length
+        int32_t eventLength = -1; // order length the sorted events were built for
         int32_t dated = 0;
         int32_t method = 0;
         int32_t lastExit = 0;
         int32_t fixedDone = 0;
-        int32_t streak = 0;         // current run of wins or losses
+        int32_t streak = 0; // current run of wins or losses
         int32_t ratioStarted = 0;
-        double previousResult = 0.0;  // profit per unit of the last Regular trade
-        double pending = 0.0;       // closed but not yet booked into its curve
+        double previousResult = 0.0; // profit per unit of the last Regular trade
+        double pending = 0.0;        // closed but not yet booked into its curve
     };
-    struct SimTrade {               // per combined index
+    struct SimTrade { // per combined index
         int32_t units = 0;
         int32_t fromPrices = 0;
-        int32_t openCount = 0;      // portfolio's open positions after its entry
+        int32_t openCount = 0; // portfolio's open positions after its entry
         double resultPerUnit = 0.0;
         double margin = 0.0;
         double parameter = 0.0;
@@ -301,7 +299,7 @@ private:
         double positionValue = 0.0;
         double totalValue = 0.0;
         double entryEquity = 0.0;
-        double entryTime = 0.0;     // event times of its slot
+        double entryTime = 0.0; // event times of its slot
         double exitTime = 0.0;
     };
     std::vector<TradeEvent> simEvents_;

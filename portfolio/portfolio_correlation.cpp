@@ -41,7 +41,8 @@ int32_t ClosedTradeType(const Portfolio& pf, int32_t J)
     if (j < pf.memberOfTrade.size() && j < pf.positionInMember.size()) {
         const int32_t m = pf.memberOfTrade[j];
         if (m >= 0 && static_cast<std::size_t>(m) < pf.members.size())
-            return pf.members[static_cast<std::size_t>(m)].sequence.GetTradeTypeAt(pf.positionInMember[j]);
+            return pf.members[static_cast<std::size_t>(m)].sequence.GetTradeTypeAt(
+                pf.positionInMember[j]);
     }
     return pf.combined.sequence.GetTradeTypeAt(J);
 }
@@ -53,25 +54,25 @@ enum class PeriodKind { Daily, Monthly, Annual };
 int32_t PeriodKey(const OleDate& date, PeriodKind kind)
 {
     switch (kind) {
-    case PeriodKind::Daily:
-        return DateToYmd(date);
-    case PeriodKind::Monthly:
-        return DateToYm(date);
-    case PeriodKind::Annual:
-        break;
+        case PeriodKind::Daily:
+            return DateToYmd(date);
+        case PeriodKind::Monthly:
+            return DateToYm(date);
+        case PeriodKind::Annual:
+            break;
     }
-    return date.year();   // -1 for a date that is not valid
+    return date.year(); // -1 for a date that is not valid
 }
 
 const std::vector<PeriodRes>& PeriodRows(const MarketSystem& ms, PeriodKind kind)
 {
     switch (kind) {
-    case PeriodKind::Daily:
-        return ms.analysis.statsAll.daily;
-    case PeriodKind::Monthly:
-        return ms.analysis.statsAll.monthly;
-    case PeriodKind::Annual:
-        break;
+        case PeriodKind::Daily:
+            return ms.analysis.statsAll.daily;
+        case PeriodKind::Monthly:
+            return ms.analysis.statsAll.monthly;
+        case PeriodKind::Annual:
+            break;
     }
     return ms.analysis.statsAll.annual;
 }
@@ -81,14 +82,16 @@ struct PeriodReturns {
     std::vector<int32_t> keys;
 };
 
-void BuildReturns(const MarketSystem& ms, PeriodKind kind, double startingEquity, PeriodReturns& out)
+void BuildReturns(const MarketSystem& ms, PeriodKind kind, double startingEquity,
+                  PeriodReturns& out)
 {
     const std::vector<PeriodRes>& rows = PeriodRows(ms, kind);
     out.returns.clear();
     out.keys.clear();
     double previous = startingEquity;
     for (const PeriodRes& row : rows) {
-        const double r = previous != 0.0 ? (row.endEquity - row.addWith - previous) / previous * 100.0 : 0.0;
+        const double r =
+            previous != 0.0 ? (row.endEquity - row.addWith - previous) / previous * 100.0 : 0.0;
         out.returns.push_back(r);
         out.keys.push_back(PeriodKey(row.periodEnd, kind));
         previous = row.endEquity;
@@ -107,8 +110,8 @@ void MatchPeriods(const PeriodReturns& a, const PeriodReturns& b, std::vector<do
     x.clear();
     y.clear();
     const std::size_t nb = b.keys.size();
-    std::size_t start = 0;    // after b's last matched row
-    std::size_t resume = 0;   // where the last search stopped (>= start)
+    std::size_t start = 0;  // after b's last matched row
+    std::size_t resume = 0; // where the last search stopped (>= start)
     bool havePrevious = false;
     int32_t previousKey = 0;
     for (std::size_t r = 0; r < a.keys.size(); ++r) {
@@ -135,7 +138,7 @@ void MatchPeriods(const PeriodReturns& a, const PeriodReturns& b, std::vector<do
 
 // The dated equity curve of a member, as the detrended correlation samples it.
 struct Curve {
-    std::vector<double> dates;   // linear date values of the points
+    std::vector<double> dates; // linear date values of the points
     const double* equity = nullptr;
     bool fromPointOneSorted = false;
 };
@@ -241,8 +244,8 @@ void DetrendSeries(std::span<double> values, int32_t logarithmic)
         values[0] = 0.0;
         return;
     }
-    const bool useLog = logarithmic != 0
-        && std::all_of(values.begin(), values.end(), [](double v) { return v > 0.0; });
+    const bool useLog = logarithmic != 0 &&
+        std::all_of(values.begin(), values.end(), [](double v) { return v > 0.0; });
     if (useLog)
         for (double& v : values)
             v = std::log10(v);
@@ -321,9 +324,9 @@ void Portfolio::CalcCorrelations()
     annualCorrelations.clear();
     detrendedCorrelations.clear();
 
-    const auto n = static_cast<int32_t>(std::min<std::size_t>(
-        {static_cast<std::size_t>(std::max(count, 0)), members.size(),
-         static_cast<std::size_t>(settings.IncludedCount())}));
+    const auto n = static_cast<int32_t>(
+        std::min<std::size_t>({static_cast<std::size_t>(std::max(count, 0)), members.size(),
+                               static_cast<std::size_t>(settings.IncludedCount())}));
     if (n < 2)
         return;
     const auto memberCount = static_cast<std::size_t>(n);
@@ -354,7 +357,8 @@ void Portfolio::CalcCorrelations()
             for (int32_t j = i + 1; j < n; ++j) {
                 ccData cell{kNoCorrelation, i, j};
                 if (dated[static_cast<std::size_t>(i)] && dated[static_cast<std::size_t>(j)]) {
-                    MatchPeriods(returns[static_cast<std::size_t>(i)], returns[static_cast<std::size_t>(j)], x, y);
+                    MatchPeriods(returns[static_cast<std::size_t>(i)],
+                                 returns[static_cast<std::size_t>(j)], x, y);
                     cell.correlation = Correlation(x, y);
                 }
                 t.table->push_back(cell);
@@ -375,8 +379,8 @@ void Portfolio::CalcCorrelations()
             ccData cell{kNoCorrelation, i, j};
             const Curve& a = curves[static_cast<std::size_t>(i)];
             const Curve& b = curves[static_cast<std::size_t>(j)];
-            const bool usable = dated[static_cast<std::size_t>(i)] && dated[static_cast<std::size_t>(j)]
-                && a.dates.size() >= 2 && b.dates.size() >= 2;
+            const bool usable = dated[static_cast<std::size_t>(i)] &&
+                dated[static_cast<std::size_t>(j)] && a.dates.size() >= 2 && b.dates.size() >= 2;
             if (usable) {
                 const double start = std::max(a.dates.front(), b.dates.front());
                 const double end = std::min(a.dates.back(), b.dates.back());

@@ -55,7 +55,8 @@ void WriteSequenceBlock(Archive& ar, const Sequence& seq)
     ar.writeInt32(seq.lastIndex);
     ar.writeInt32(seq.orderChanged);
     for (int32_t p = 0; p < length; ++p)
-        ar.writeInt32(static_cast<size_t>(p) < seq.order.size() ? seq.order[static_cast<size_t>(p)] : 0);
+        ar.writeInt32(static_cast<size_t>(p) < seq.order.size() ? seq.order[static_cast<size_t>(p)]
+                                                                : 0);
 }
 
 void WriteEmptySequenceBlock(Archive& ar)
@@ -203,7 +204,8 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
         const int32_t n = settings.IncludedCount();
         if (n != count || static_cast<int32_t>(members.size()) != n) {
             count = n;
-            members = n > 0 ? std::vector<MarketSystem>(static_cast<size_t>(n)) : std::vector<MarketSystem>();
+            members = n > 0 ? std::vector<MarketSystem>(static_cast<size_t>(n))
+                            : std::vector<MarketSystem>();
         }
         return kDocumentDamaged;
     }
@@ -211,7 +213,8 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
     if (count > 0) {
         std::string failedPath;
         if (!LoadMarketSystems(saved, failedPath))
-            GetDocumentPrompts()->message("KEQ", MemberNotOpenedText(failedPath), MbOk, MbIconExclamation);
+            GetDocumentPrompts()->message("KEQ", MemberNotOpenedText(failedPath), MbOk,
+                                          MbIconExclamation);
     }
     return kDocumentRead;
 }

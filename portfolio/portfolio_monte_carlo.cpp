@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kFailedText = "Monte Carlo analysis failed.";
 constexpr const char* kCancelledText = "Monte Carlo analysis cancelled.";
 
-
 // Samples staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each sample straight into T + 55
 // columns would touch a cache line (and a page) per value; a block fills
@@ -39,7 +38,7 @@ thread_local const PortfolioMonteCarloOptions* t_currentOptions = nullptr;
 
 // What a worker reads of the analysed portfolio's settings, taken once.
 struct SampleSettings {
-    int32_t mode = 0;           // 0 shuffle, 1 resample the last n trades
+    int32_t mode = 0; // 0 shuffle, 1 resample the last n trades
     int32_t n = 0;
     bool atLeastOn = false;
     QWMetric atLeastMetric = 0;
@@ -53,12 +52,12 @@ struct SampleSettings {
 // worker whose slice holds s; the hit counters are per worker.
 struct SharedRun {
     const Portfolio* source = nullptr;
-    std::atomic<int32_t>* cancel = nullptr;   // the analysed portfolio's flag
+    std::atomic<int32_t>* cancel = nullptr; // the analysed portfolio's flag
     const PortfolioMonteCarloOptions* options = nullptr;
     SampleSettings settings;
-    int32_t trades = 0;                       // T, the equity columns
-    int32_t samples = 0;                      // S
-    double* table = nullptr;                  // (T + 55) columns of S values
+    int32_t trades = 0;      // T, the equity columns
+    int32_t samples = 0;     // S
+    double* table = nullptr; // (T + 55) columns of S values
     std::vector<int64_t> atLeastHits;
     std::vector<int64_t> lessThanHits;
     std::atomic<bool> failed{false};
@@ -74,8 +73,9 @@ void StopForFailure(SharedRun& run)
 
 double MetricValue(const std::vector<double>& values, QWMetric metric)
 {
-    return static_cast<std::size_t>(metric) < values.size() ? values[static_cast<std::size_t>(metric)]
-                                                             : 0.0;
+    return static_cast<std::size_t>(metric) < values.size()
+        ? values[static_cast<std::size_t>(metric)]
+        : 0.0;
 }
 
 uint32_t WorkerSeed(const PortfolioMonteCarloOptions& options, int32_t worker)
@@ -220,7 +220,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
                                      seeds[static_cast<std::size_t>(k)]);
             } catch (const std::system_error&) {
                 launchFailed = true;
-                StopForFailure(run);  // the started workers stop after their current sample
+                StopForFailure(run); // the started workers stop after their current sample
                 break;
             }
         }
@@ -260,7 +260,8 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
         high.resize(points);
         low.resize(points);
         mid.resize(points);
-        high[0] = low[0] = mid[0] = cs.equityCurve.empty() ? a.startingEquity : cs.equityCurve.front();
+        high[0] = low[0] = mid[0] =
+            cs.equityCurve.empty() ? a.startingEquity : cs.equityCurve.front();
         const double* column = run.table;
         for (std::size_t j = 1; j < points; ++j, column += Ss) {
             low[j] = column[p];
@@ -295,8 +296,8 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
 
     for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
         const std::size_t c = static_cast<std::size_t>(
-            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r])
-            - kMonteCarloMetrics.begin());
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
+            kMonteCarloMetrics.begin());
         const double* column = statColumns + c * Ss;
         for (std::size_t l = 0; l < levelIndex.size(); ++l)
             a.mcKeyResults[r][l] = column[static_cast<std::size_t>(levelIndex[l])];
@@ -318,7 +319,8 @@ void Portfolio::RandomizeTradeOrder(int32_t mode, int32_t n)
         // Each member resamples exactly its share of the last n portfolio
         // trades: from its first trade among them to its last position.
         // The maps are those of this portfolio's last simulation.
-        const int32_t mapped = static_cast<int32_t>(std::min(memberOfTrade.size(), positionInMember.size()));
+        const int32_t mapped =
+            static_cast<int32_t>(std::min(memberOfTrade.size(), positionInMember.size()));
         const int32_t memberCount = static_cast<int32_t>(members.size());
         thread_local std::vector<int32_t> firstPosition;
         firstPosition.assign(static_cast<std::size_t>(memberCount), -1);
@@ -326,7 +328,8 @@ void Portfolio::RandomizeTradeOrder(int32_t mode, int32_t n)
         for (int32_t k = T - n; k < T && k < mapped && unseen > 0; ++k) {
             const int32_t j = memberOfTrade[static_cast<std::size_t>(k)];
             if (j >= 0 && j < memberCount && firstPosition[static_cast<std::size_t>(j)] < 0) {
-                firstPosition[static_cast<std::size_t>(j)] = positionInMember[static_cast<std::size_t>(k)];
+                firstPosition[static_cast<std::size_t>(j)] =
+                    positionInMember[static_cast<std::size_t>(k)];
                 --unseen;
             }
         }
@@ -344,7 +347,8 @@ void Portfolio::RandomizeTradeOrder(int32_t mode, int32_t n)
 int32_t Portfolio::RunMonteCarlo()
 {
     static const PortfolioMonteCarloOptions kDefaults;
-    return RunPortfolioMonteCarlo(*this, t_currentOptions != nullptr ? *t_currentOptions : kDefaults);
+    return RunPortfolioMonteCarlo(*this,
+                                  t_currentOptions != nullptr ? *t_currentOptions : kDefaults);
 }
 
 int32_t RunPortfolioMonteCarlo(Portfolio& portfolio, const PortfolioMonteCarloOptions& options)

@@ -134,8 +134,8 @@ void EnsureSeries(MarketSystem& ms, int32_t n)
 // Win/loss run at element i, judged on the unsized result x so that skipped
 // trades count; a result of 0 is a loss. Non-Regular entries repeat the
 // previous count and leave the run alone.
-void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double x, double& previous,
-                  int32_t& length)
+void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double x,
+                  double& previous, int32_t& length)
 {
     if (i < 0 || static_cast<std::size_t>(i) >= streaks.size())
         return;
@@ -159,7 +159,7 @@ void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double
 // The walks of Simulate over the portfolio's working state.
 class PortfolioSimulation {
 public:
-    explicit PortfolioSimulation(Portfolio& pf) : pf_(pf), combined_(pf.combined) {}
+    explicit PortfolioSimulation(Portfolio& pf) : pf_(pf), combined_(pf.combined) { }
 
     int32_t Run(int32_t& errorCode);
 
@@ -188,8 +188,8 @@ private:
 
     Portfolio& pf_;
     MarketSystem& combined_;
-    int32_t n_ = 0;            // combined order length
-    int32_t total_ = 0;        // sum of the members' order lengths
+    int32_t n_ = 0;     // combined order length
+    int32_t total_ = 0; // sum of the members' order lengths
     std::size_t events_ = 0;
     double S_ = 0.0;
     double E_ = 0.0;
@@ -200,7 +200,7 @@ private:
     int32_t memberCrossover_ = 0;
     int32_t portfolioCrossover_ = 0;
     int32_t memberDependency_ = 0;
-    int32_t closed_ = 0;       // J
+    int32_t closed_ = 0; // J
     bool haveFirstDate_ = false;
     OleDate firstDate_;
 };
@@ -274,8 +274,8 @@ void PortfolioSimulation::Prepare()
         sm.length = std::max(ms.sequence.orderLength, 0);
         sm.dated = ms.sequence.chronological ? 1 : 0;
         sm.method = static_cast<int32_t>(j) < pf_.settings.IncludedCount()
-                        ? pf_.settings.GetMethod(static_cast<int32_t>(j))
-                        : static_cast<int32_t>(kPSUndefined);
+            ? pf_.settings.GetMethod(static_cast<int32_t>(j))
+            : static_cast<int32_t>(kPSUndefined);
         sm.lastExit = 0;
         sm.fixedDone = 0;
         sm.streak = 0;
@@ -303,8 +303,8 @@ void PortfolioSimulation::Prepare()
         if (!pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)].dated)
             continue;
         const Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
-        firstDate_ = EntryDate(pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence, ev.position,
-                               st.entryTime, st.exitTime);
+        firstDate_ = EntryDate(pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence,
+                               ev.position, st.entryTime, st.exitTime);
         haveFirstDate_ = true;
         break;
     }
@@ -346,8 +346,8 @@ void PortfolioSimulation::StartFixedRatio()
         const Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)];
         if (ev.type != kTradeEntry || sm.ratioStarted)
             continue;
-        if (pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence.GetTradeTypeAt(ev.position) !=
-            TradeRegular)
+        if (pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence.GetTradeTypeAt(
+                ev.position) != TradeRegular)
             continue;
         start(ev.systemIndex, ev.position);
         --remaining;
@@ -366,8 +366,9 @@ PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, in
     Entry r;
     double profit = 0.0, risk = 0.0;
     int32_t profitUndefined = 0, unitsUndefined = 0;
-    ms.ComputeTradeResult(p, E_, profit, risk, r.dataUnits, r.profitPerUnit, r.riskPerUnit, profitUndefined,
-                          r.riskUndefined, unitsUndefined, r.fromPrices, r.riskFromPrices);
+    ms.ComputeTradeResult(p, E_, profit, risk, r.dataUnits, r.profitPerUnit, r.riskPerUnit,
+                          profitUndefined, r.riskUndefined, unitsUndefined, r.fromPrices,
+                          r.riskFromPrices);
     if (profitUndefined)
         undefined_ = 1;
     return r;
@@ -416,12 +417,13 @@ void PortfolioSimulation::MemberCurvesPass()
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
             int32_t error = 0;
-            int32_t size = TruncToInt32(ms.ComputePositionSize(p, 0, sm.method, r.riskPerUnit, E_, 0, 0, error,
-                                                               skip, p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0,
-                                                               r.dataUnits));
+            int32_t size = TruncToInt32(
+                ms.ComputePositionSize(p, 0, sm.method, r.riskPerUnit, E_, 0, 0, error, skip, p1,
+                                       p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits));
             double positionValue = 0.0, marginPerUnit = 0.0;
-            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
-                                                E_, size, 0.0, marginPerUnit);
+            st.margin =
+                pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
+                                        m, p, E_, size, 0.0, marginPerUnit);
             st.positionValue = positionValue;
             st.units = size;
             st.resultPerUnit = r.profitPerUnit;
@@ -448,8 +450,10 @@ void PortfolioSimulation::MemberCurvesPass()
         const TradeEvent& ev = pf_.simEvents_[k];
         if (ev.type != kTradeExit)
             continue;
-        std::vector<double>& curve = pf_.members[static_cast<std::size_t>(ev.systemIndex)].firstPassEquity;
-        curve[static_cast<std::size_t>(ev.position) + 1] = curve[static_cast<std::size_t>(ev.position)];
+        std::vector<double>& curve =
+            pf_.members[static_cast<std::size_t>(ev.systemIndex)].firstPassEquity;
+        curve[static_cast<std::size_t>(ev.position) + 1] =
+            curve[static_cast<std::size_t>(ev.position)];
     }
 }
 
@@ -494,13 +498,13 @@ void PortfolioSimulation::PortfolioCurvePass()
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
             int32_t error = 0;
-            int32_t size = TruncToInt32(ms.ComputePositionSize(p, sm.lastExit, sm.method, r.riskPerUnit, E_,
-                                                               memberCrossover_, memberDependency_, error, skip,
-                                                               p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0,
-                                                               r.dataUnits));
+            int32_t size = TruncToInt32(ms.ComputePositionSize(
+                p, sm.lastExit, sm.method, r.riskPerUnit, E_, memberCrossover_, memberDependency_,
+                error, skip, p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits));
             double positionValue = 0.0, marginPerUnit = 0.0;
-            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
-                                                E_, size, 0.0, marginPerUnit);
+            st.margin =
+                pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
+                                        m, p, E_, size, 0.0, marginPerUnit);
             st.positionValue = positionValue;
             st.units = size;
             st.resultPerUnit = r.profitPerUnit;
@@ -521,8 +525,8 @@ void PortfolioSimulation::PortfolioCurvePass()
                 --ms.openPositions;
                 --combined_.openPositions;
             }
-            UpdateStreak(ms.streakCounts, p, ms.sequence.GetTradeTypeAt(p), st.resultPerUnit, sm.previousResult,
-                         sm.streak);
+            UpdateStreak(ms.streakCounts, p, ms.sequence.GetTradeTypeAt(p), st.resultPerUnit,
+                         sm.previousResult, sm.streak);
         }
     }
     for (int32_t i = x + 1; i <= n_; ++i)
@@ -543,7 +547,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             sm.streak = 0;
             sm.lastExit = 0;
             sm.fixedDone = 0;
-            ms.sequence.GetExitDates(std::span<OleDate>(ms.pointDates.data(), static_cast<std::size_t>(sm.length) + 1));
+            ms.sequence.GetExitDates(
+                std::span<OleDate>(ms.pointDates.data(), static_cast<std::size_t>(sm.length) + 1));
             ms.portfolioPositions.resize(static_cast<std::size_t>(sm.length));
             ms.pointCount = sm.length + 1;
             // The passes before counted their own open positions here.
@@ -562,7 +567,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
     if (combined_.sequence.chronological && haveFirstDate_)
         combined_.InitProfitLossRules(firstDate_, S_);
     StartFixedRatio();
-    combined_.sequence.GetExitDates(std::span<OleDate>(combined_.pointDates.data(), static_cast<std::size_t>(n_) + 1));
+    combined_.sequence.GetExitDates(
+        std::span<OleDate>(combined_.pointDates.data(), static_cast<std::size_t>(n_) + 1));
     combined_.pointCount = n_ + 1;
     combined_.equityCurve[0] = S_;
     combined_.streakCounts[0] = 0;
@@ -599,19 +605,22 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
             int32_t error = 0;
-            int32_t size = pf_.GetTradeSize(m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_,
-                                            memberCrossover_, portfolioCrossover_, memberDependency_, 1, error,
-                                            skip, p1, p2, p3, S_, sm.fixedDone, portfolioFixedDone, 0.0, 0.0,
-                                            r.dataUnits);
+            int32_t size = pf_.GetTradeSize(
+                m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_, memberCrossover_,
+                portfolioCrossover_, memberDependency_, 1, error, skip, p1, p2, p3, S_,
+                sm.fixedDone, portfolioFixedDone, 0.0, 0.0, r.dataUnits);
             if (error > 0)
                 errorCode = error;
             st.parameter = p1;
             // At the size before the limits: the risk the method took.
-            st.netRisk = r.riskUndefined ? 0.0 : ms.NetTradeProfit(p, size, -std::fabs(r.riskPerUnit), r.riskFromPrices);
+            st.netRisk = r.riskUndefined
+                ? 0.0
+                : ms.NetTradeProfit(p, size, -std::fabs(r.riskPerUnit), r.riskFromPrices);
             st.openCount = 0;
             double positionValue = 0.0, marginPerUnit = 0.0;
-            st.margin = pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex, m, p,
-                                                E_, size, 0.0, marginPerUnit);
+            st.margin =
+                pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
+                                        m, p, E_, size, 0.0, marginPerUnit);
             st.totalMargin = totalMargin_;
             st.positionValue = positionValue;
             st.totalValue = totalValue_;
@@ -625,8 +634,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         sm.lastExit = p;
         lastClosed = closed_;
         double slippage = 0.0, commission = 0.0;
-        const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0, slippage,
-                                             commission);
+        const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0,
+                                             slippage, commission);
         const auto point = static_cast<std::size_t>(p);
         if (Settle(k, sm, p, net)) {
             ms.equity += sm.pending;
@@ -676,7 +685,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         }
         UpdateStreak(ms.streakCounts, p, type, st.resultPerUnit, sm.previousResult, sm.streak);
         if (J < n_)
-            UpdateStreak(combined_.streakCounts, J, type, st.resultPerUnit, portfolioPrevious, portfolioStreak);
+            UpdateStreak(combined_.streakCounts, J, type, st.resultPerUnit, portfolioPrevious,
+                         portfolioStreak);
         ++closed_;
     }
     // Stopped inside a moment: what it closed is still the portfolio's.

@@ -30,8 +30,8 @@ int32_t PortfolioSizeSteps(const AnalysisSettings& portfolio, double memberLimit
     int32_t result = 0;
     if (!skip && r > 0.0)
         result = r >= static_cast<double>(std::numeric_limits<int32_t>::max())
-                     ? std::numeric_limits<int32_t>::max()
-                     : static_cast<int32_t>(r);
+            ? std::numeric_limits<int32_t>::max()
+            : static_cast<int32_t>(r);
 
     if (portfolio.roundLots && portfolio.lotSize > 0)
         result = portfolio.lotSize * (result / portfolio.lotSize);
@@ -72,9 +72,9 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
     if (ms.sequence.GetTradeTypeAt(p) != TradeRegular)
         return 0;
 
-    const double size = ms.ComputePositionSize(p, lastExit, method, riskPerUnit, equity, memberCrossover,
-                                               memberDependency, errorCode, skip, p1, p2, p3,
-                                               startingEquity, memberFixedDone, price, atr, dataUnits);
+    const double size = ms.ComputePositionSize(
+        p, lastExit, method, riskPerUnit, equity, memberCrossover, memberDependency, errorCode,
+        skip, p1, p2, p3, startingEquity, memberFixedDone, price, atr, dataUnits);
     // A member rule that skipped the trade skips it in the portfolio too.
     if (ms.crossoverStop || ms.dependencySkip)
         skip = 1;
@@ -101,40 +101,42 @@ void Portfolio::GetPSParameters(int32_t member, int32_t p, int32_t method, doubl
     const MSSettings& e = settings.Member(member);
     const auto m = static_cast<std::size_t>(method);
     switch (e.parameterSource) {
-    case kPSSourceUser:
-        p1 = e.parameters[0][m];
-        p2 = e.parameters[1][m];
-        p3 = e.parameters[2][m];
-        break;
-    case kPSSourceMarketSystem:
-        if (static_cast<std::size_t>(member) < members.size())
-            members[static_cast<std::size_t>(member)].GetPSParameters(p, method, p1, p2, p3, skip);
-        else
-            skip = 1;
-        break;
-    case kPSSourceOptimised:
-        if (e.optimised[m]) {
-            p1 = e.parameters[kMSFirstOptimisedRow][m];
-            p2 = e.parameters[kMSFirstOptimisedRow + 1][m];
-            p3 = e.parameters[kMSFirstOptimisedRow + 2][m];
-        }
-        break;
-    default:
-        break;
+        case kPSSourceUser:
+            p1 = e.parameters[0][m];
+            p2 = e.parameters[1][m];
+            p3 = e.parameters[2][m];
+            break;
+        case kPSSourceMarketSystem:
+            if (static_cast<std::size_t>(member) < members.size())
+                members[static_cast<std::size_t>(member)].GetPSParameters(p, method, p1, p2, p3,
+                                                                          skip);
+            else
+                skip = 1;
+            break;
+        case kPSSourceOptimised:
+            if (e.optimised[m]) {
+                p1 = e.parameters[kMSFirstOptimisedRow][m];
+                p2 = e.parameters[kMSFirstOptimisedRow + 1][m];
+                p3 = e.parameters[kMSFirstOptimisedRow + 2][m];
+            }
+            break;
+        default:
+            break;
     }
 }
 
-double Portfolio::ApplyPositionLimits(double& totalMargin, double& totalValue, double& positionValue,
-                                      int32_t combinedIndex, int32_t member, int32_t p, double equity,
-                                      int32_t& size, double price, double& marginPerUnit)
+double Portfolio::ApplyPositionLimits(double& totalMargin, double& totalValue,
+                                      double& positionValue, int32_t combinedIndex, int32_t member,
+                                      int32_t p, double equity, int32_t& size, double price,
+                                      double& marginPerUnit)
 {
     marginPerUnit = 0.0;
     positionValue = 0.0;
     if (size == 0 || member < 0 || static_cast<std::size_t>(member) >= members.size())
         return 0.0;
     MarketSystem& ms = members[static_cast<std::size_t>(member)];
-    const double margin =
-        ms.LimitPositionSize(totalMargin, totalValue, positionValue, p, equity, size, price, marginPerUnit);
+    const double margin = ms.LimitPositionSize(totalMargin, totalValue, positionValue, p, equity,
+                                               size, price, marginPerUnit);
 
     const AnalysisSettings& s = combined.analysis;
     bool skip = false;
@@ -150,7 +152,8 @@ double Portfolio::ApplyPositionLimits(double& totalMargin, double& totalValue, d
         positionValue = 0.0;
         --ms.openPositions;
         // The member recorded the trade as open; it never was.
-        if (p >= 0 && p < ms.sequence.orderLength && static_cast<std::size_t>(p) < ms.openPositionCounts.size())
+        if (p >= 0 && p < ms.sequence.orderLength &&
+            static_cast<std::size_t>(p) < ms.openPositionCounts.size())
             ms.openPositionCounts[static_cast<std::size_t>(p)] = 0;
         return 0.0;
     }

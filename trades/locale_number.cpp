@@ -31,57 +31,76 @@ constexpr std::size_t kEditorParseChars = 49;
 // Above this, FormatSignificant switches to the exponent form.
 constexpr double kSignificantFixedLimit = 214748364.7;
 
-bool IsBlankOrSpace(char c) {
+bool IsBlankOrSpace(char c)
+{
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s)
+{
     std::size_t b = 0, e = s.size();
-    while (b < e && IsBlankOrSpace(s[b])) ++b;
-    while (e > b && IsBlankOrSpace(s[e - 1])) --e;
+    while (b < e && IsBlankOrSpace(s[b]))
+        ++b;
+    while (e > b && IsBlankOrSpace(s[e - 1]))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
 // The trimmed lookup, or `fallback` when it failed or is blank.
-std::string TrimmedOr(const std::optional<std::string>& value, char fallback) {
+std::string TrimmedOr(const std::optional<std::string>& value, char fallback)
+{
     std::string t = value ? Trim(*value) : std::string();
-    if (t.empty()) t.push_back(fallback);
+    if (t.empty())
+        t.push_back(fallback);
     return t;
 }
 
-std::string TrimBlanksAndTabs(std::string_view s) {
+std::string TrimBlanksAndTabs(std::string_view s)
+{
     std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t'))
+        ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t'))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
 // _wtoi: leading white space, an optional sign, then decimal digits; 0
 // when there are none.
-int ToInt(std::string_view s) {
+int ToInt(std::string_view s)
+{
     std::size_t i = 0;
-    while (i < s.size() && IsBlankOrSpace(s[i])) ++i;
+    while (i < s.size() && IsBlankOrSpace(s[i]))
+        ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
     long long v = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 1000000000LL) v = v * 10 + (s[i++] - '0');
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9' && v < 1000000000LL)
+        v = v * 10 + (s[i++] - '0');
     return static_cast<int>(negative ? -v : v);
 }
 
 // Length in bytes of the UTF-8 sequence starting with lead byte c; a stray
 // continuation or invalid byte counts as one character.
-std::size_t Utf8SequenceLength(unsigned char c) {
-    if (c >= 0xF0 && c <= 0xF4) return 4;
-    if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
-    if (c >= 0xC2) return 2;
+std::size_t Utf8SequenceLength(unsigned char c)
+{
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    if (c >= 0xE0)
+        return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC2)
+        return 2;
     return 1;
 }
 
 // Splits UTF-8 text into its characters (each as its own byte sequence).
-std::vector<std::string_view> Characters(std::string_view s) {
+std::vector<std::string_view> Characters(std::string_view s)
+{
     std::vector<std::string_view> out;
     for (std::size_t i = 0; i < s.size();) {
-        std::size_t n = std::min(Utf8SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
+        std::size_t n =
+            std::min(Utf8SequenceLength(static_cast<unsigned char>(s[i])), s.size() - i);
         out.push_back(s.substr(i, n));
         i += n;
     }
@@ -89,35 +108,43 @@ std::vector<std::string_view> Characters(std::string_view s) {
 }
 
 // Removes every character of `set` from text.
-void RemoveCharactersOf(std::string& text, std::string_view set) {
-    if (set.empty() || text.empty()) return;
+void RemoveCharactersOf(std::string& text, std::string_view set)
+{
+    if (set.empty() || text.empty())
+        return;
     const auto remove = Characters(set);
     std::string kept;
     kept.reserve(text.size());
     for (std::string_view c : Characters(text))
-        if (std::find(remove.begin(), remove.end(), c) == remove.end()) kept += c;
+        if (std::find(remove.begin(), remove.end(), c) == remove.end())
+            kept += c;
     text.swap(kept);
 }
 
 // Removes the currency symbol wherever it stands whole, then every other
 // character of it, except the decimal point: many symbols end in a point
 // ("B/.", "Rs."), and with the point gone "0.5" would read as 5.
-void RemoveCurrencySymbol(std::string& text, std::string_view symbol, std::string_view decimalPoint) {
-    if (symbol.empty()) return;
+void RemoveCurrencySymbol(std::string& text, std::string_view symbol, std::string_view decimalPoint)
+{
+    if (symbol.empty())
+        return;
     for (std::size_t at = text.find(symbol); at != std::string::npos; at = text.find(symbol, at))
         text.erase(at, symbol.size());
     std::string rest;
     for (std::string_view c : Characters(symbol))
-        if (c != decimalPoint) rest += c;
+        if (c != decimalPoint)
+            rest += c;
     RemoveCharactersOf(text, rest);
 }
 
 // Keeps at most maxUnits UTF-16 units, never splitting a character.
-void TruncateUtf16(std::string& text, std::size_t maxUnits) {
+void TruncateUtf16(std::string& text, std::size_t maxUnits)
+{
     std::size_t units = 0, bytes = 0;
     for (std::string_view c : Characters(text)) {
         const std::size_t u = c.size() == 4 ? 2 : 1;
-        if (units + u > maxUnits) break;
+        if (units + u > maxUnits)
+            break;
         units += u;
         bytes += c.size();
     }
@@ -126,74 +153,96 @@ void TruncateUtf16(std::string& text, std::size_t maxUnits) {
 
 // printf's "%lf" / "%e" in the C locale, whatever the process locale is
 // (a GUI toolkit may have set LC_NUMERIC from the environment).
-std::string PrintFixed6(double v) {
+std::string PrintFixed6(double v)
+{
     char buf[512];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
     return std::string(buf, r.ptr);
 }
 
-std::string PrintExponent6(double v) {
+std::string PrintExponent6(double v)
+{
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6);
     return std::string(buf, r.ptr);
 }
 
-std::string NonFiniteText(double v) {
-    if (std::isnan(v)) return "nan";
+std::string NonFiniteText(double v)
+{
+    if (std::isnan(v))
+        return "nan";
     return v < 0 ? "-inf" : "inf";
 }
 
 std::optional<std::string> FormatWith(Lcid lcid, const std::string& valueText, bool isCurrency,
-                                      const NumberFormatSpec* number, const CurrencyFormatSpec* money,
-                                      int maxChars) {
+                                      const NumberFormatSpec* number,
+                                      const CurrencyFormatSpec* money, int maxChars)
+{
     return isCurrency ? FormatCurrencyText(lcid, valueText, money, maxChars)
                       : FormatNumberText(lcid, valueText, number, maxChars);
 }
 
 // SGROUPING as the custom format reads it: "3;0" -> 3.
-int ParseCustomGrouping(const std::string& text) {
+int ParseCustomGrouping(const std::string& text)
+{
     std::string g;
     for (char c : text)
-        if (c != ';') g += c;
+        if (c != ';')
+            g += c;
     g = Trim(g);
     std::size_t b = g.find_first_not_of('0');
-    if (b == std::string::npos) return 0;
+    if (b == std::string::npos)
+        return 0;
     std::size_t e = g.find_last_not_of('0');
     return ToInt(std::string_view(g).substr(b, e - b + 1));
 }
 
-std::string DecimalPointOf(Lcid lcid) {
+std::string DecimalPointOf(Lcid lcid)
+{
     auto crt = MakeCrtLocale(lcid);
     return crt ? crt->decimalPoint : std::string(".");
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word) {
-    if (s.size() - at < word.size()) return false;
+bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
+{
+    if (s.size() - at < word.size())
+        return false;
     for (std::size_t k = 0; k < word.size(); ++k) {
         char c = s[at + k];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[k]) return false;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[k])
+            return false;
     }
     return true;
 }
 
-bool IsHexDigit(char c) {
+bool IsHexDigit(char c)
+{
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // wcstod over the longest valid prefix, with decimalPoint as the point.
-bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& out) {
+bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& out)
+{
     std::size_t i = 0;
-    while (i < s.size() && IsBlankOrSpace(s[i])) ++i;
+    while (i < s.size() && IsBlankOrSpace(s[i]))
+        ++i;
     std::string buf;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        if (s[i] == '-') buf += '-';
+        if (s[i] == '-')
+            buf += '-';
         ++i;
     }
-    if (StartsWithNoCase(s, i, "inf") || StartsWithNoCase(s, i, "nan")) return false;
-    if (i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && IsHexDigit(s[i + 2]))
+    if (StartsWithNoCase(s, i, "inf") || StartsWithNoCase(s, i, "nan"))
+        return false;
+    if (i + 2 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+        IsHexDigit(s[i + 2]))
         return false;
 
     std::size_t digits = 0;
@@ -204,7 +253,8 @@ bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& ou
     if (!decimalPoint.empty() && s.substr(i, decimalPoint.size()) == decimalPoint) {
         std::size_t j = i + decimalPoint.size();
         std::string fraction;
-        while (j < s.size() && IsDigit(s[j])) fraction += s[j++];
+        while (j < s.size() && IsDigit(s[j]))
+            fraction += s[j++];
         if (digits + fraction.size() > 0) {
             buf += '.';
             buf += fraction;
@@ -219,24 +269,30 @@ bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& ou
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         std::size_t j = i + 1;
         std::string exponent = "e";
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) exponent += s[j++];
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            exponent += s[j++];
         if (j < s.size() && IsDigit(s[j])) {
-            while (j < s.size() && IsDigit(s[j])) exponent += s[j++];
+            while (j < s.size() && IsDigit(s[j]))
+                exponent += s[j++];
             buf += exponent;
         }
     }
     double v = 0.0;
     auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
-    if (r.ec != std::errc()) return false;
+    if (r.ec != std::errc())
+        return false;
     out = v;
     return true;
 }
 
 bool ParseNumber(std::string& text, const std::string& currencySymbol,
                  const std::string& thousandsSeparator, const std::optional<CrtLocale>& crtLocale,
-                 std::size_t maxUnits, double& out) {
-    if (text.empty()) return false;
-    const std::string_view decimalPoint = crtLocale ? std::string_view(crtLocale->decimalPoint) : ".";
+                 std::size_t maxUnits, double& out)
+{
+    if (text.empty())
+        return false;
+    const std::string_view decimalPoint =
+        crtLocale ? std::string_view(crtLocale->decimalPoint) : ".";
     RemoveCurrencySymbol(text, currencySymbol, decimalPoint);
     RemoveCharactersOf(text, thousandsSeparator);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
@@ -246,31 +302,38 @@ bool ParseNumber(std::string& text, const std::string& currencySymbol,
 
 } // namespace
 
-bool EnumLocalesProc(const std::string& localeText) {
+bool EnumLocalesProc(const std::string& localeText)
+{
     std::size_t i = 0;
-    while (i < localeText.size() && IsBlankOrSpace(localeText[i])) ++i;
+    while (i < localeText.size() && IsBlankOrSpace(localeText[i]))
+        ++i;
     uint64_t v = 0;
     std::size_t digits = 0;
     for (; i < localeText.size() && IsHexDigit(localeText[i]); ++i, ++digits) {
         const char c = localeText[i];
         v = v * 16 + static_cast<uint64_t>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
-        if (v > 0xFFFFFFFFu) return true;
+        if (v > 0xFFFFFFFFu)
+            return true;
     }
-    if (digits > 0) LocaleIdList.push_back(static_cast<Lcid>(v));
+    if (digits > 0)
+        LocaleIdList.push_back(static_cast<Lcid>(v));
     return true;
 }
 
-void EnumInstalledLocales() {
+void EnumInstalledLocales()
+{
     LocaleIdList.clear();
     static const char* const kHex = "0123456789ABCDEF";
     for (Lcid id : SupportedLcids()) {
         std::string text(8, '0');
-        for (int k = 7; k >= 0; --k, id >>= 4) text[static_cast<std::size_t>(k)] = kHex[id & 0xF];
+        for (int k = 7; k >= 0; --k, id >>= 4)
+            text[static_cast<std::size_t>(k)] = kHex[id & 0xF];
         EnumLocalesProc(text);
     }
 }
 
-void GetLocaleNames(std::vector<std::string>& names) {
+void GetLocaleNames(std::vector<std::string>& names)
+{
     names.clear();
     std::vector<Lcid> ids;
     std::vector<std::u16string> keys;
@@ -278,11 +341,12 @@ void GetLocaleNames(std::vector<std::string>& names) {
         auto currency = LocaleInfoFits(id, LocaleField::SCURRENCY, kRoomNames);
         auto language = LocaleInfoFits(id, LocaleField::SLANGUAGE, kRoomNames);
         std::string name = (language ? Trim(*language) : std::string("Unknown")) + ", " +
-                           (currency ? Trim(*currency) : std::string("?"));
+            (currency ? Trim(*currency) : std::string("?"));
         std::u16string key = Utf8ToUtf16(name);
         // After every name that compares less or equal: equal names keep
         // the enumeration order.
-        const auto at = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), key) - keys.begin());
+        const auto at = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), key) -
+                                                 keys.begin());
         keys.insert(keys.begin() + static_cast<std::ptrdiff_t>(at), std::move(key));
         names.insert(names.begin() + static_cast<std::ptrdiff_t>(at), std::move(name));
         ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(at), id);
@@ -290,8 +354,10 @@ void GetLocaleNames(std::vector<std::string>& names) {
     LocaleIdList = std::move(ids);
 }
 
-std::string FormatLocaleNumber(double value, bool isCurrency, bool useLocaleDefaults, Lcid lcid) {
-    if (!std::isfinite(value)) return NonFiniteText(value);
+std::string FormatLocaleNumber(double value, bool isCurrency, bool useLocaleDefaults, Lcid lcid)
+{
+    if (!std::isfinite(value))
+        return NonFiniteText(value);
     const std::string s = PrintFixed6(value);
 
     std::optional<NumberFormatSpec> number;
@@ -339,13 +405,17 @@ std::string FormatLocaleNumber(double value, bool isCurrency, bool useLocaleDefa
     // A text longer than the screen buffer is still the right number: give
     // it whole rather than nothing. A custom format the formatter rejects
     // falls back to the locale's own; an unsupported locale to "%lf".
-    std::optional<std::string> text = FormatWith(lcid, s, isCurrency, numberSpec, moneySpec, kScreenTextChars);
-    if (!text) text = FormatWith(lcid, s, isCurrency, numberSpec, moneySpec, kUnlimitedChars);
-    if (!text && custom) text = FormatWith(lcid, s, isCurrency, nullptr, nullptr, kUnlimitedChars);
+    std::optional<std::string> text =
+        FormatWith(lcid, s, isCurrency, numberSpec, moneySpec, kScreenTextChars);
+    if (!text)
+        text = FormatWith(lcid, s, isCurrency, numberSpec, moneySpec, kUnlimitedChars);
+    if (!text && custom)
+        text = FormatWith(lcid, s, isCurrency, nullptr, nullptr, kUnlimitedChars);
     return Trim(text ? *text : s);
 }
 
-std::string FormatSignificant(double value, int digits, Lcid lcid) {
+std::string FormatSignificant(double value, int digits, Lcid lcid)
+{
     auto decimalSep = LocaleInfoFits(lcid, LocaleField::SDECIMAL, kRoomSignificant);
     auto negSign = LocaleInfoFits(lcid, LocaleField::SNEGATIVESIGN, kRoomSignificant);
     // Without a separator 12.5 would read "125", without a sign -3 "3".
@@ -354,7 +424,8 @@ std::string FormatSignificant(double value, int digits, Lcid lcid) {
 }
 
 std::string FormatSignificantText(double value, int digits, const std::string& decimalSeparator,
-                                  const std::string& negativeSign, int negativeForm) {
+                                  const std::string& negativeSign, int negativeForm)
+{
     std::string text;
     const double m = std::fabs(value);
     if (!std::isfinite(m)) {
@@ -375,8 +446,10 @@ std::string FormatSignificantText(double value, int digits, const std::string& d
             int count = 0;
             bool seenNonZero = false;
             for (char c : intPart) {
-                if (c != '0') seenNonZero = true;
-                if (seenNonZero) ++count;
+                if (c != '0')
+                    seenNonZero = true;
+                if (seenNonZero)
+                    ++count;
             }
             // Zeros before the first significant digit do not count.
             std::string fraction;
@@ -384,8 +457,10 @@ std::string FormatSignificantText(double value, int digits, const std::string& d
                 for (std::size_t k = point + 1; k < t.size() && count < digits; ++k) {
                     const char c = t[k];
                     fraction += c;
-                    if (c != '0') seenNonZero = true;
-                    if (seenNonZero) ++count;
+                    if (c != '0')
+                        seenNonZero = true;
+                    if (seenNonZero)
+                        ++count;
                 }
             }
             if (!seenNonZero && digits >= 1 && fraction.size() >= static_cast<std::size_t>(digits))
@@ -393,48 +468,60 @@ std::string FormatSignificantText(double value, int digits, const std::string& d
             text = intPart + decimalSeparator + fraction;
         }
     }
-    if (value < 0) text = negativeForm > 2 ? text + negativeSign : negativeSign + text;
+    if (value < 0)
+        text = negativeForm > 2 ? text + negativeSign : negativeSign + text;
     return text;
 }
 
-std::string GetLocaleThousandSeparator(Lcid lcid) {
-    return LocaleInfoFits(lcid, LocaleField::SMONTHOUSANDSEP, kRoomThousandSeparator).value_or(std::string());
+std::string GetLocaleThousandSeparator(Lcid lcid)
+{
+    return LocaleInfoFits(lcid, LocaleField::SMONTHOUSANDSEP, kRoomThousandSeparator)
+        .value_or(std::string());
 }
 
-std::string GetLocaleCurrencySymbol(Lcid lcid) {
-    return LocaleInfoFits(lcid, LocaleField::SCURRENCY, kRoomCurrencySymbol).value_or(std::string());
+std::string GetLocaleCurrencySymbol(Lcid lcid)
+{
+    return LocaleInfoFits(lcid, LocaleField::SCURRENCY, kRoomCurrencySymbol)
+        .value_or(std::string());
 }
 
-std::optional<CrtLocale> MakeCrtLocale(Lcid lcid) {
+std::optional<CrtLocale> MakeCrtLocale(Lcid lcid)
+{
     auto language = LocaleInfoFits(lcid, LocaleField::SENGLANGUAGE, kRoomNames);
     auto country = LocaleInfoFits(lcid, LocaleField::SABBREVCTRYNAME, kRoomNames);
-    if (!language || !country || Trim(*language).empty() || Trim(*country).empty()) return std::nullopt;
+    if (!language || !country || Trim(*language).empty() || Trim(*country).empty())
+        return std::nullopt;
     CrtLocale crt;
     if (auto decimal = LocaleInfo(lcid, LocaleField::SDECIMAL)) {
         const std::string d = Trim(*decimal);
-        if (!d.empty()) crt.decimalPoint = std::string(Characters(d).front());
+        if (!d.empty())
+            crt.decimalPoint = std::string(Characters(d).front());
     }
     return crt;
 }
 
 bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
                           const std::string& thousandsSeparator,
-                          const std::optional<CrtLocale>& crtLocale, double& out) {
+                          const std::optional<CrtLocale>& crtLocale, double& out)
+{
     return ParseNumber(text, currencySymbol, thousandsSeparator, crtLocale, std::string::npos, out);
 }
 
-bool ParseLocaleNumber(std::string text, double& out) {
+bool ParseLocaleNumber(std::string text, double& out)
+{
     const Lcid lcid = EditorLocaleId.load();
     text = TrimBlanksAndTabs(text);
     std::string cleaned;
     cleaned.reserve(text.size());
     for (char c : text) {
-        if (c == '"' || c == '%' || c == ')') continue;
+        if (c == '"' || c == '%' || c == ')')
+            continue;
         cleaned += c == '(' ? '-' : c;
     }
     double v = 0.0;
-    if (!cleaned.empty() && ParseNumber(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
-                                        MakeCrtLocale(lcid), kEditorParseChars, v)) {
+    if (!cleaned.empty() &&
+        ParseNumber(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
+                    MakeCrtLocale(lcid), kEditorParseChars, v)) {
         out = v;
         return true;
     }
@@ -442,13 +529,16 @@ bool ParseLocaleNumber(std::string text, double& out) {
     return false;
 }
 
-std::string FormatFileNumber(double value, Lcid lcid) {
-    if (!std::isfinite(value)) return std::string();
+std::string FormatFileNumber(double value, Lcid lcid)
+{
+    if (!std::isfinite(value))
+        return std::string();
     char buf[1100];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     std::string text(buf, r.ptr);
     const std::size_t point = text.find('.');
-    if (point != std::string::npos) text.replace(point, 1, DecimalPointOf(lcid));
+    if (point != std::string::npos)
+        text.replace(point, 1, DecimalPointOf(lcid));
     return text;
 }
 

@@ -24,7 +24,10 @@ constexpr std::size_t kLegacyStatsBytes = 48 * 8;
 
 constexpr char kIncompatibleContents[] = "Data not read. Incompatible file contents.";
 
-int32_t Sign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+int32_t Sign(int32_t v)
+{
+    return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
 
 // Appends `missing` (ascending) into `entries` so that each goes just before
 // the first entry greater than it: an identity order stays an identity
@@ -106,8 +109,7 @@ void CheckRange(int32_t tradeCount, int32_t orderLength, int32_t first, int32_t 
             ThrowBadSequence("the sequence's trade range is out of bounds");
         return;
     }
-    if (first < 0 || last >= tradeCount ||
-        static_cast<int64_t>(last) - first + 1 != orderLength)
+    if (first < 0 || last >= tradeCount || static_cast<int64_t>(last) - first + 1 != orderLength)
         ThrowBadSequence("the sequence's trade range does not match its trades and order");
 }
 
@@ -189,8 +191,14 @@ Sequence& Sequence::Append(const Sequence& other)
 
         // The trades that began and ended each range, by their identity
         // (sourceIndex, memberIndex), found again after the merge sort.
-        struct Identity { bool present = false; int32_t source = -1; int32_t member = -1; };
-        auto identityOf = [](const Trade& t) { return Identity{true, t.sourceIndex, t.memberIndex}; };
+        struct Identity {
+            bool present = false;
+            int32_t source = -1;
+            int32_t member = -1;
+        };
+        auto identityOf = [](const Trade& t) {
+            return Identity{true, t.sourceIndex, t.memberIndex};
+        };
         Identity a, b, cId, d;
         if (orderLength > 0) {
             if (HasTrade(firstIndex))
@@ -248,7 +256,8 @@ void Sequence::Resize(int32_t keepTrades, int32_t keepRisks, int32_t newCapacity
     std::vector<Trade> newTrades(newCapacity);
     std::vector<int32_t> newOrder(std::max(newCapacity, keepTrades ? orderLength : 0), 0);
     if (keepTrades) {
-        const int32_t n = std::min<int64_t>({tradeCount, newCapacity, static_cast<int64_t>(trades.size())});
+        const int32_t n =
+            std::min<int64_t>({tradeCount, newCapacity, static_cast<int64_t>(trades.size())});
         for (int32_t i = 0; i < n; ++i) {
             newTrades[i] = trades[i];
             newTrades[i].risk = 0.0;
@@ -291,7 +300,8 @@ void Sequence::AddTrade(double profitLoss, int32_t hasProfitLoss, double risk, i
                         double entryPrice, int32_t hasEntryPrice, const OleDate& entryDate,
                         double exitPrice, int32_t hasExitPrice, const OleDate& exitDate,
                         double stopPrice, int32_t hasStopPrice, int32_t direction,
-                        const std::string& symbol, double atr, double currencyConv, int32_t tradeType)
+                        const std::string& symbol, double atr, double currencyConv,
+                        int32_t tradeType)
 {
     const int32_t c = tradeCount;
     if (lastIndex >= c - 1) {
@@ -309,7 +319,7 @@ void Sequence::AddTrade(double profitLoss, int32_t hasProfitLoss, double risk, i
         t.profitLoss = profitLoss;
         t.hasProfitLoss = hasProfitLoss;
         t.size = size == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max()
-                                                              : std::abs(size);
+                                                             : std::abs(size);
         t.entryPrice = entryPrice;
         t.hasEntryPrice = hasEntryPrice;
         t.entryDate = entryDate;
@@ -374,8 +384,7 @@ void Sequence::InsertTrade(const Trade& t)
     }
 
     const bool insideByDate = HasTrade(firstIndex) && HasTrade(lastIndex) &&
-                              t.exitDate >= trades[firstIndex].exitDate &&
-                              t.exitDate <= trades[lastIndex].exitDate;
+        t.exitDate >= trades[firstIndex].exitDate && t.exitDate <= trades[lastIndex].exitDate;
     const bool rangeAtEnd = lastIndex == n - 2;
 
     const std::vector<int32_t> perm = ExitDateSortPermutation(n);
@@ -423,7 +432,8 @@ void Sequence::InsertTrade(const Trade& t)
     for (int32_t i = lo; i <= hi; ++i)
         if (!used[i])
             missing.push_back(i);
-    std::vector<int32_t> merged = missing.empty() ? std::move(entries) : MergeMissing(entries, missing);
+    std::vector<int32_t> merged =
+        missing.empty() ? std::move(entries) : MergeMissing(entries, missing);
     firstIndex = lo;
     lastIndex = hi;
     orderLength = static_cast<int32_t>(merged.size());
@@ -441,7 +451,8 @@ void Sequence::DeleteTrade(int32_t number)
 
     if (lastIndex >= d) {
         lastIndex -= 1;
-        const int32_t len = std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
+        const int32_t len =
+            std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
         if (firstIndex <= d) {
             int32_t found = -1;
             for (int32_t p = 0; p < len; ++p)
@@ -469,7 +480,8 @@ void Sequence::DeleteTrade(int32_t number)
     trades.resize(std::max(capacity, 0));
     tradeCount -= 1;
     riskCount = 0;
-    for (int32_t i = std::min<int64_t>(capacity, static_cast<int64_t>(trades.size())) - 1; i >= 0; --i)
+    for (int32_t i = std::min<int64_t>(capacity, static_cast<int64_t>(trades.size())) - 1; i >= 0;
+         --i)
         if (trades[i].hasRisk && trades[i].risk != 0.0) {
             riskCount = i + 1;
             break;
@@ -478,7 +490,8 @@ void Sequence::DeleteTrade(int32_t number)
 
 void Sequence::ShuffleOnce()
 {
-    const int32_t len = std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
+    const int32_t len =
+        std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
     for (int32_t t = 1; t < len; ++t) {
         const auto k = static_cast<int32_t>(UnbiasedRandBelow(static_cast<uint64_t>(t) + 1));
         if (k != t)
@@ -488,7 +501,8 @@ void Sequence::ShuffleOnce()
 
 void Sequence::Randomize(int32_t resample, int32_t n)
 {
-    const int32_t len = std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
+    const int32_t len =
+        std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
     if (resample == 0) {
         const int32_t passes = RandomInt(1, 5);
         for (int32_t pass = 0; pass < passes; ++pass)
@@ -503,7 +517,8 @@ void Sequence::Randomize(int32_t resample, int32_t n)
 
 void Sequence::KeepFixedTrades()
 {
-    const int32_t len = std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
+    const int32_t len =
+        std::min<int64_t>(std::max(orderLength, 0), static_cast<int64_t>(order.size()));
     for (int32_t i = 0; i < len; ++i) {
         const int32_t t = firstIndex + i;
         if (!HasTrade(t) || !trades[t].isPeriodicAddWith)
@@ -540,7 +555,8 @@ void Sequence::SetRange(int32_t start, int32_t end)
     if (wanted > 0) {
         next.reserve(wanted);
         if (start < oldFirst)
-            for (int64_t i = start; i <= std::min<int64_t>(end, static_cast<int64_t>(oldFirst) - 1); ++i)
+            for (int64_t i = start; i <= std::min<int64_t>(end, static_cast<int64_t>(oldFirst) - 1);
+                 ++i)
                 next.push_back(static_cast<int32_t>(i));
         if (end >= oldFirst && start <= oldLast) {
             const int32_t lo = std::max(start, oldFirst);
@@ -550,7 +566,8 @@ void Sequence::SetRange(int32_t start, int32_t end)
                     next.push_back(order[p]);
         }
         if (end > oldLast)
-            for (int64_t i = std::max<int64_t>(start, static_cast<int64_t>(oldLast) + 1); i <= end; ++i)
+            for (int64_t i = std::max<int64_t>(start, static_cast<int64_t>(oldLast) + 1); i <= end;
+                 ++i)
                 next.push_back(static_cast<int32_t>(i));
 
         // An order that was not a permutation of its range (a resampled
@@ -611,8 +628,8 @@ void Sequence::SortByExitDate()
 {
     // Only the stored trades take part: slots past tradeCount are not
     // trades, and their null dates would sort in front of every real one.
-    const int32_t count = std::min<int64_t>({std::max(capacity, 0), std::max(tradeCount, 0),
-                                             static_cast<int64_t>(trades.size())});
+    const int32_t count = std::min<int64_t>(
+        {std::max(capacity, 0), std::max(tradeCount, 0), static_cast<int64_t>(trades.size())});
     if (count > 1)
         ApplyPermutation(ExitDateSortPermutation(count));
 }
@@ -629,12 +646,14 @@ bool Sequence::HasValidOrder() const
         static_cast<int64_t>(lastIndex) - firstIndex + 1 != orderLength ||
         order.size() < static_cast<std::size_t>(orderLength))
         return false;
-    return IsRangePermutation(std::vector<int32_t>(order.begin(), order.begin() + orderLength), firstIndex);
+    return IsRangePermutation(std::vector<int32_t>(order.begin(), order.begin() + orderLength),
+                              firstIndex);
 }
 
 int32_t Sequence::GetLastRiskPosition() const
 {
-    for (int32_t p = std::min<int64_t>(orderLength, static_cast<int64_t>(order.size())) - 1; p >= 0; --p) {
+    for (int32_t p = std::min<int64_t>(orderLength, static_cast<int64_t>(order.size())) - 1; p >= 0;
+         --p) {
         const int32_t t = order[p];
         if (HasTrade(t) && trades[t].hasRisk && std::fabs(trades[t].risk) > 0.0)
             return p + 1;
@@ -646,7 +665,8 @@ void Sequence::GetExitDates(std::span<OleDate> out) const
 {
     const int32_t len = std::max(orderLength, 0);
     if (out.size() < static_cast<std::size_t>(len) + 1)
-        throw std::invalid_argument("Sequence::GetExitDates: the output holds fewer than orderLength + 1 dates");
+        throw std::invalid_argument(
+            "Sequence::GetExitDates: the output holds fewer than orderLength + 1 dates");
     if (!chronological || len == 0) {
         // An empty range has no start point: nothing before it belongs to it.
         std::fill_n(out.begin(), len + 1, OleDate());
@@ -697,9 +717,10 @@ std::string Sequence::GetDateRangeError() const
     if (dateStatus == 1)
         return "Invalid date/time range for trades. All entry and exit dates are identical.";
     char buf[160];
-    std::snprintf(buf, sizeof buf,
-                  "Invalid date/time range for trades. One or more missing exit dates. Check trade number %d",
-                  dateStatus - 1);
+    std::snprintf(
+        buf, sizeof buf,
+        "Invalid date/time range for trades. One or more missing exit dates. Check trade number %d",
+        dateStatus - 1);
     return buf;
 }
 
@@ -771,8 +792,8 @@ void Sequence::Serialize(Archive& ar)
     ar.setObjectSchema(version);
     if (ar.isStoring()) {
         const int32_t len = std::max(orderLength, 0);
-        for (int32_t v : {tradeCount, riskCount, capacity, len, firstIndex, lastIndex,
-                          orderChanged, chronological, dateStatus})
+        for (int32_t v : {tradeCount, riskCount, capacity, len, firstIndex, lastIndex, orderChanged,
+                          chronological, dateStatus})
             ar.writeInt32(v);
         for (int32_t p = 0; p < len; ++p)
             ar.writeInt32(GetOrderAt(p));
@@ -843,7 +864,7 @@ void Sequence::LoadLegacy(Archive& ar, int version)
     const int32_t rc = ar.readInt32();
     const int32_t cap = ar.readInt32();
     const int32_t len = ar.readInt32();
-    const int32_t k = ar.readInt32();   // version 20000: unused
+    const int32_t k = ar.readInt32(); // version 20000: unused
     const int32_t first = ar.readInt32();
     const int32_t last = ar.readInt32();
     const int32_t changed = ar.readInt32();

@@ -65,9 +65,9 @@ public:
     // for a regular trade, 0 otherwise); the size is stored as |size|.
     void AddTrade(double profitLoss, int32_t hasProfitLoss, double risk, int32_t size,
                   double entryPrice, int32_t hasEntryPrice, const OleDate& entryDate,
-                  double exitPrice, int32_t hasExitPrice, const OleDate& exitDate,
-                  double stopPrice, int32_t hasStopPrice, int32_t direction,
-                  const std::string& symbol, double atr, double currencyConv, int32_t tradeType);
+                  double exitPrice, int32_t hasExitPrice, const OleDate& exitDate, double stopPrice,
+                  int32_t hasStopPrice, int32_t direction, const std::string& symbol, double atr,
+                  double currencyConv, int32_t tradeType);
     // Appends a copy of `t`, growing the capacity by one. A chronological
     // list is sorted again by exit date; the range and order then follow the
     // trades they held, so the same trades stay in use, and the new trade
@@ -157,22 +157,23 @@ public:
     int32_t tradeCount = 0;
     int32_t riskCount = 0;
     int32_t capacity = 0;
-    std::vector<Trade> trades;      // capacity slots; none when empty
-    std::vector<int32_t> order;     // room for at least orderLength entries
+    std::vector<Trade> trades;  // capacity slots; none when empty
+    std::vector<int32_t> order; // room for at least orderLength entries
     int32_t orderLength = 0;
     int32_t firstIndex = 0;
     int32_t lastIndex = 0;
     int32_t chronological = 0;
-    int32_t dateStatus = 0;         // 0 usable; 1 all dates within a second; k+2 first trade k without exit date
+    int32_t dateStatus =
+        0; // 0 usable; 1 all dates within a second; k+2 first trade k without exit date
     int32_t orderChanged = 0;
-    double legacyPointValue = 0.0;  // version-20000 header, copied into the settings on load
+    double legacyPointValue = 0.0; // version-20000 header, copied into the settings on load
     int32_t legacyProfitFromPrices = 0;
     int32_t legacyDefaultSize = 0;
     int32_t legacyResultsInPercent = 0;
 
 private:
-    bool HasTrade(int32_t i) const;        // 0 <= i < capacity, inside the array
-    bool HasPosition(int32_t p) const;     // 0 <= p < orderLength, inside the order
+    bool HasTrade(int32_t i) const;    // 0 <= i < capacity, inside the array
+    bool HasPosition(int32_t p) const; // 0 <= p < orderLength, inside the order
     void EnsureOrderRoom(int32_t n);
     std::vector<int32_t> ExitDateSortPermutation(int32_t count) const;
     void ApplyPermutation(const std::vector<int32_t>& perm);

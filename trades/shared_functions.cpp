@@ -17,7 +17,10 @@ namespace {
 constexpr char kAppCaption[] = "KEQ";
 constexpr int kMaxWorkers = 512;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
 std::size_t LastSeparator(std::string_view path)
 {
@@ -113,8 +116,8 @@ std::string GetXmlElementText(std::string_view text, std::size_t position, std::
     if (start >= text.size())
         return {};
     const std::size_t end = text.find("</", start);
-    const std::string_view body = end == std::string_view::npos ? text.substr(start)
-                                                                : text.substr(start, end - start);
+    const std::string_view body =
+        end == std::string_view::npos ? text.substr(start) : text.substr(start, end - start);
     return DecodeWindows1252(body);
 }
 
@@ -125,8 +128,8 @@ std::string FormatElapsedTime(double spanDays)
     // Every part and total comes from one truncated second count, so the
     // tests below can never disagree with the parts they print.
     const double seconds = std::trunc(rounded * 86400.0);
-    const long long total = std::isfinite(seconds) && std::fabs(seconds) < 9.0e15
-                                ? static_cast<long long>(seconds) : 0;
+    const long long total =
+        std::isfinite(seconds) && std::fabs(seconds) < 9.0e15 ? static_cast<long long>(seconds) : 0;
     const long long wholeDays = total / 86400;
     const long long totalHours = total / 3600;
     const long long totalMinutes = total / 60;
@@ -209,7 +212,7 @@ int32_t SymbolSortKey(std::string_view text)
     int position = -1;
     for (unsigned char c : text) {
         if ((c & 0xC0) == 0x80)
-            continue;  // continuation byte of the character before
+            continue; // continuation byte of the character before
         if (++position >= 3)
             break;
         if (c >= 'A' && c <= 'Z')

@@ -11,9 +11,9 @@ namespace keq {
 namespace {
 
 constexpr const char* kColumnLabels[kTradeColumnCodeCount] = {
-    "Entry Date", "Entry Price", "Exit Date", "Exit Price", "Stop Price", "Long/Short",
-    "Profit/Loss", "Risk", "Size", " ", "Symbol", "ATR", "Currency Conv", "Trade Type",
-    "Entry Time", "Exit Time",
+    "Entry Date",    "Entry Price", "Exit Date",  "Exit Price", "Stop Price", "Long/Short",
+    "Profit/Loss",   "Risk",        "Size",       " ",          "Symbol",     "ATR",
+    "Currency Conv", "Trade Type",  "Entry Time", "Exit Time",
 };
 
 } // namespace
@@ -60,8 +60,9 @@ void TextFileFmt::SetEmpty()
 void TextFileFmt::SetDefault()
 {
     static constexpr int32_t kCodes[] = {
-        ColSymbol, ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice, ColStopPrice,
-        ColLongShort, ColProfitLoss, ColRisk, ColSize, ColAtr, ColCurrencyConv, ColTradeType,
+        ColSymbol,    ColEntryDate,    ColEntryPrice, ColExitDate, ColExitPrice,
+        ColStopPrice, ColLongShort,    ColProfitLoss, ColRisk,     ColSize,
+        ColAtr,       ColCurrencyConv, ColTradeType,
     };
     skipFirstLines = mergeTwoLines = 0;
     tabDelimiter = spaceDelimiter = semicolonDelimiter = 0;
@@ -90,8 +91,8 @@ void TextFileFmt::SetTradeStationPreset()
 void TextFileFmt::SetZelvaronPreset()
 {
     static constexpr int32_t kCodes[] = {
-        ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice, ColStopPrice, ColLongShort,
-        ColProfitLoss, ColRisk, ColSize, ColSymbol, ColAtr, ColCurrencyConv,
+        ColEntryDate,  ColEntryPrice, ColExitDate, ColExitPrice, ColStopPrice, ColLongShort,
+        ColProfitLoss, ColRisk,       ColSize,     ColSymbol,    ColAtr,       ColCurrencyConv,
     };
     skipFirstLines = mergeTwoLines = 0;
     linesToSkip = 0;

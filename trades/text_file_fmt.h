@@ -22,7 +22,7 @@ enum TradeColumnCode : int32_t {
     ColProfitLoss = 6,
     ColRisk = 7,
     ColSize = 8,
-    ColSkip = 9,        // ignored on reading, written as a single blank
+    ColSkip = 9, // ignored on reading, written as a single blank
     ColSymbol = 10,
     ColAtr = 11,
     ColCurrencyConv = 12,

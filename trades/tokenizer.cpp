@@ -26,16 +26,26 @@ public:
         const auto u = static_cast<unsigned char>(c);
         return (bits_[u >> 6] >> (u & 63)) & 1;
     }
+
 private:
     uint64_t bits_[4] = {0, 0, 0, 0};
 };
 
-bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsBreak(char c)
+{
+    return c == '\r' || c == '\n';
+}
 
 // True at the end of the text: past the view or on a zero byte.
-bool AtEnd(std::string_view text, size_t p) { return p >= text.size() || text[p] == '\0'; }
+bool AtEnd(std::string_view text, size_t p)
+{
+    return p >= text.size() || text[p] == '\0';
+}
 
-size_t Clip(std::string_view text, size_t p) { return p > text.size() ? text.size() : p; }
+size_t Clip(std::string_view text, size_t p)
+{
+    return p > text.size() ? text.size() : p;
+}
 
 size_t SkipBreakRun(std::string_view text, size_t p)
 {
@@ -143,8 +153,7 @@ int CountTextLines(std::string_view delimiters, std::string_view text, bool merg
     return lines - blankRun;
 }
 
-std::string GetFieldText(std::string_view delimiters, std::string_view text, size_t pos,
-                         bool merge)
+std::string GetFieldText(std::string_view delimiters, std::string_view text, size_t pos, bool merge)
 {
     const CharSet delim(delimiters);
     const size_t start = Clip(text, pos);

@@ -36,11 +36,16 @@ void Trade::Serialize(Archive& ar)
 std::string GetTradeTypeName(int32_t type)
 {
     switch (type) {
-    case TradeRegular: return "Regular";
-    case TradeCostFee: return "Cost/Fee";
-    case TradeAddWithAmount: return "Add/With Amt";
-    case TradeAddWithPercent: return "Add/With Pct";
-    default: return {};
+        case TradeRegular:
+            return "Regular";
+        case TradeCostFee:
+            return "Cost/Fee";
+        case TradeAddWithAmount:
+            return "Add/With Amt";
+        case TradeAddWithPercent:
+            return "Add/With Pct";
+        default:
+            return {};
     }
 }
 

@@ -125,7 +125,9 @@ bool ParseLayoutFile(std::string_view bytes, TextFileFmt& out)
     return true;
 }
 
-TradeFileLayouts::TradeFileLayouts() : TradeFileLayouts(DocumentsFolder()) {}
+TradeFileLayouts::TradeFileLayouts() : TradeFileLayouts(DocumentsFolder())
+{
+}
 
 TradeFileLayouts::TradeFileLayouts(std::string documentsFolder)
     : documentsFolder_(std::move(documentsFolder))
@@ -182,13 +184,14 @@ bool TradeFileLayouts::SaveSettingsFile(const TextFileFmt& current, const AskSav
         return false;
     }
     const std::string folder = Folder();
-    MakeDirectories(folder);   // a failure shows when the file is written
+    MakeDirectories(folder); // a failure shows when the file is written
 
     const std::string ext = kLayoutFileExtension;
     SaveFileRequest request;
     request.title = "Save Trade File Format Settings";
     request.defaultExtension = ext;
-    request.filter = "Trade File Format Settings (*." + ext + ")|*." + ext + "|All Files (*.*)|*.*||";
+    request.filter =
+        "Trade File Format Settings (*." + ext + ")|*." + ext + "|All Files (*.*)|*.*||";
     request.proposedPath = JoinPath(folder, "FileFormatSettings." + ext);
     const std::optional<std::string> chosen = ask ? ask(request) : std::nullopt;
     if (!chosen)
@@ -200,17 +203,20 @@ bool TradeFileLayouts::SaveSettingsFile(const TextFileFmt& current, const AskSav
 
     const bool replacing = FileHasContent(target);
     if (replacing &&
-        ShowMessageBox(kLayoutMessageCaption, "Are you sure you want to replace contents of " + name + "?",
-                       MbYesNo, MbIconQuestion) != IdYes)
+        ShowMessageBox(kLayoutMessageCaption,
+                       "Are you sure you want to replace contents of " + name + "?", MbYesNo,
+                       MbIconQuestion) != IdYes)
         return false;
 
     TextFileFmt layout(current);
     layout.Clamp();
     if (!SaveFileAtomically(target, FormatLayoutFile(layout), nullptr)) {
-        ShowMessageBox(kLayoutMessageCaption,
-                       replacing ? "Saving failed."
-                                 : "Saving failed. Check file permissions and/or close file if currently open.",
-                       MbOk, MbIconExclamation);
+        ShowMessageBox(
+            kLayoutMessageCaption,
+            replacing
+                ? "Saving failed."
+                : "Saving failed. Check file permissions and/or close file if currently open.",
+            MbOk, MbIconExclamation);
         return false;
     }
     path = target;

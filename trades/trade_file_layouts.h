@@ -38,7 +38,7 @@ bool ParseLayoutFile(std::string_view bytes, TextFileFmt& out);
 struct SaveFileRequest {
     std::string title;
     std::string defaultExtension;
-    std::string filter;         // "Description (*.ext)|*.ext|...||"
+    std::string filter; // "Description (*.ext)|*.ext|...||"
     std::string proposedPath;
 };
 // Asks the user for a file name; nullopt when the user cancelled.

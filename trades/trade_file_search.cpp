@@ -43,7 +43,8 @@ std::vector<std::string> ListSubfolders(const std::string& folder)
 class Searcher {
 public:
     Searcher(const TradeFileSearchOptions& options, std::string fileName)
-        : options_(options), fileName_(std::move(fileName)), start_(std::chrono::steady_clock::now())
+        : options_(options), fileName_(std::move(fileName)),
+          start_(std::chrono::steady_clock::now())
     {
     }
 
@@ -105,7 +106,7 @@ private:
     // an overlapping start folder) or one that cannot be examined.
     bool MarkVisited(const std::string& folder)
     {
-        struct stat st {};
+        struct stat st { };
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
         return visited_.emplace(st.st_dev, st.st_ino).second;

@@ -25,7 +25,7 @@ public:
     // A reader found the file's exits out of order and sorted the trades by
     // exit date: the list no longer matches the file, so the target marks
     // its trades unsaved (to write the file back) and its document modified.
-    virtual void tradesSortedOnRead() {}
+    virtual void tradesSortedOnRead() { }
 };
 
 } // namespace keq

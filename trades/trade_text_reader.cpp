@@ -43,9 +43,15 @@ bool IsCSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char AsciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string AsciiUpper(std::string_view s)
 {
@@ -77,7 +83,7 @@ struct NumberContext {
 // here) and converts the rest alike. This skips the parser's copies.
 bool PlainFileNumber(std::string_view s, const NumberContext& nc, double& out)
 {
-    constexpr size_t kMaxChars = 48;  // digits far from any range error
+    constexpr size_t kMaxChars = 48; // digits far from any range error
     const char point = nc.plainPoint;
     if (point == 0 || s.empty() || s.size() > kMaxChars)
         return false;
@@ -117,7 +123,8 @@ void PreparePlainNumbers(NumberContext& nc)
 {
     nc.plainPoint = 0;
     const std::string point = nc.crtLocale ? nc.crtLocale->decimalPoint : std::string(".");
-    if (point.size() != 1 || IsDigit(point[0]) || point[0] == '-' || static_cast<unsigned char>(point[0]) >= 0x80)
+    if (point.size() != 1 || IsDigit(point[0]) || point[0] == '-' ||
+        static_cast<unsigned char>(point[0]) >= 0x80)
         return;
     nc.removed.fill(false);
     nc.removed[' '] = true;
@@ -178,16 +185,21 @@ int32_t TradeTypeOf(std::string_view text)
         return TradeRegular;
     const char first = upper.front();
     if (first >= 'A' && first <= 'Z') {
-        if (first == 'A' && (upper.find("PCT") != std::string::npos ||
-                             upper.find("PERCENT") != std::string::npos))
+        if (first == 'A' &&
+            (upper.find("PCT") != std::string::npos || upper.find("PERCENT") != std::string::npos))
             return TradeAddWithPercent;
         switch (first) {
-        case 'R': return TradeRegular;
-        case 'F':
-        case 'C': return TradeCostFee;
-        case 'A': return TradeAddWithAmount;
-        case 'P': return TradeAddWithPercent;
-        default: return TradeRegular;
+            case 'R':
+                return TradeRegular;
+            case 'F':
+            case 'C':
+                return TradeCostFee;
+            case 'A':
+                return TradeAddWithAmount;
+            case 'P':
+                return TradeAddWithPercent;
+            default:
+                return TradeRegular;
         }
     }
     if (IsDigit(first)) {
@@ -204,7 +216,9 @@ std::string CleanSymbol(std::string_view text)
     for (char c : text)
         if (c != '"')
             s += c;
-    auto strip = [](char c) { return c == ' ' || c == '\'' || c == '\t' || c == '\n' || c == '\r'; };
+    auto strip = [](char c) {
+        return c == ' ' || c == '\'' || c == '\t' || c == '\n' || c == '\r';
+    };
     size_t b = 0, e = s.size();
     while (b < e && strip(s[b]))
         ++b;
@@ -223,7 +237,10 @@ OleDate CombineDateAndTime(const OleDate& date, const OleDate& time)
     return OleDate::fromParts(d.year, d.month, d.day, t.hour, t.minute, t.second);
 }
 
-bool IsReadCode(int32_t code) { return code >= 0 && code < kTradeColumnCodeCount && code != ColSkip; }
+bool IsReadCode(int32_t code)
+{
+    return code >= 0 && code < kTradeColumnCodeCount && code != ColSkip;
+}
 
 class RecordParser {
 public:
@@ -239,7 +256,8 @@ public:
         PreparePlainNumbers(numbers_);
         // Fields after the last column that is read are never looked at.
         columns_ = 0;
-        for (int k = std::min(layout.UsedColumns(), kMaxLineFields) - 1; k >= 0 && columns_ == 0; --k)
+        for (int k = std::min(layout.UsedColumns(), kMaxLineFields) - 1; k >= 0 && columns_ == 0;
+             --k)
             if (IsReadCode(layout.columnCodes[k]))
                 columns_ = k + 1;
     }
@@ -342,61 +360,76 @@ private:
     {
         double v = 0.0;
         switch (code) {
-        case ColEntryDate: ReadDate(field, 0, r.entryDate); break;
-        case ColExitDate: ReadDate(field, 0, r.exitDate); break;
-        case ColEntryTime: ReadDate(field, kDateTimeValueOnly, entryTime); break;
-        case ColExitTime: ReadDate(field, kDateTimeValueOnly, exitTime); break;
-        case ColEntryPrice:
-            if (ReadNumber(field, numbers_, v)) {
-                r.entryPrice = v;
-                r.hasEntryPrice = 1;
-            }
-            break;
-        case ColExitPrice:
-            if (ReadNumber(field, numbers_, v)) {
-                r.exitPrice = v;
-                r.hasExitPrice = 1;
-            }
-            break;
-        case ColStopPrice:
-            if (ReadNumber(field, numbers_, v)) {
-                r.stopPrice = v;
-                r.hasStopPrice = 1;
-            }
-            break;
-        case ColProfitLoss:
-            if (ReadNumber(field, numbers_, v)) {
-                r.profitLoss = v;
-                r.hasProfitLoss = 1;
-            }
-            break;
-        case ColRisk:
-            if (ReadNumber(field, numbers_, v))
-                r.risk = v;
-            break;
-        case ColSize:
-            // A size no int32 holds is no size: it would swamp every equity
-            // figure it touched.
-            if (ReadNumber(field, numbers_, v)) {
-                const double whole = std::trunc(v);
-                if (whole >= -2147483648.0 && whole <= 2147483647.0)
-                    r.size = static_cast<int32_t>(whole);
-            }
-            break;
-        case ColAtr:
-            if (ReadNumber(field, numbers_, v))
-                r.atr = v;
-            break;
-        case ColCurrencyConv:
-            // A factor of 0 would zero every converted price; a file that
-            // leaves the column blank or writes 0 means "no conversion".
-            if (ReadNumber(field, numbers_, v) && v != 0.0)
-                r.currencyConv = v;
-            break;
-        case ColLongShort: r.direction = DirectionOf(field); break;
-        case ColSymbol: r.symbol = CleanSymbol(field); break;
-        case ColTradeType: r.tradeType = TradeTypeOf(field); break;
-        default: break;
+            case ColEntryDate:
+                ReadDate(field, 0, r.entryDate);
+                break;
+            case ColExitDate:
+                ReadDate(field, 0, r.exitDate);
+                break;
+            case ColEntryTime:
+                ReadDate(field, kDateTimeValueOnly, entryTime);
+                break;
+            case ColExitTime:
+                ReadDate(field, kDateTimeValueOnly, exitTime);
+                break;
+            case ColEntryPrice:
+                if (ReadNumber(field, numbers_, v)) {
+                    r.entryPrice = v;
+                    r.hasEntryPrice = 1;
+                }
+                break;
+            case ColExitPrice:
+                if (ReadNumber(field, numbers_, v)) {
+                    r.exitPrice = v;
+                    r.hasExitPrice = 1;
+                }
+                break;
+            case ColStopPrice:
+                if (ReadNumber(field, numbers_, v)) {
+                    r.stopPrice = v;
+                    r.hasStopPrice = 1;
+                }
+                break;
+            case ColProfitLoss:
+                if (ReadNumber(field, numbers_, v)) {
+                    r.profitLoss = v;
+                    r.hasProfitLoss = 1;
+                }
+                break;
+            case ColRisk:
+                if (ReadNumber(field, numbers_, v))
+                    r.risk = v;
+                break;
+            case ColSize:
+                // A size no int32 holds is no size: it would swamp every equity
+                // figure it touched.
+                if (ReadNumber(field, numbers_, v)) {
+                    const double whole = std::trunc(v);
+                    if (whole >= -2147483648.0 && whole <= 2147483647.0)
+                        r.size = static_cast<int32_t>(whole);
+                }
+                break;
+            case ColAtr:
+                if (ReadNumber(field, numbers_, v))
+                    r.atr = v;
+                break;
+            case ColCurrencyConv:
+                // A factor of 0 would zero every converted price; a file that
+                // leaves the column blank or writes 0 means "no conversion".
+                if (ReadNumber(field, numbers_, v) && v != 0.0)
+                    r.currencyConv = v;
+                break;
+            case ColLongShort:
+                r.direction = DirectionOf(field);
+                break;
+            case ColSymbol:
+                r.symbol = CleanSymbol(field);
+                break;
+            case ColTradeType:
+                r.tradeType = TradeTypeOf(field);
+                break;
+            default:
+                break;
         }
     }
 
@@ -440,8 +473,9 @@ private:
 // then becomes the whole list in index order.
 void SortByExitDateKeepingRange(Sequence& s)
 {
-    const int32_t count = static_cast<int32_t>(std::min<int64_t>(
-        {std::max(s.capacity, 0), std::max(s.tradeCount, 0), static_cast<int64_t>(s.trades.size())}));
+    const int32_t count =
+        static_cast<int32_t>(std::min<int64_t>({std::max(s.capacity, 0), std::max(s.tradeCount, 0),
+                                                static_cast<int64_t>(s.trades.size())}));
     if (count < 2)
         return;
     std::vector<int32_t> perm(count);
@@ -459,7 +493,7 @@ void SortByExitDateKeepingRange(Sequence& s)
     std::move(sorted.begin(), sorted.end(), s.trades.begin());
 
     if (s.orderLength == 0 && validOrder)
-        return;  // an empty range holds no trades to follow
+        return; // an empty range holds no trades to follow
     if (validOrder) {
         std::vector<int32_t> newIndexOf(count);
         for (int32_t k = 0; k < count; ++k)
@@ -577,8 +611,9 @@ bool TradeDateReader::Read(std::string_view text, unsigned flags, OleDate& out)
                 const Parsed t = Half(times_, timePart, kDateTimeValueOnly);
                 if (d.date.isNull() || t.date.isNull())
                     return false;
-                const OleDate both = OleDate::fromParts(d.parts.year, d.parts.month, d.parts.day,
-                                                        t.parts.hour, t.parts.minute, t.parts.second);
+                const OleDate both =
+                    OleDate::fromParts(d.parts.year, d.parts.month, d.parts.day, t.parts.hour,
+                                       t.parts.minute, t.parts.second);
                 if (!both.isValid())
                     return false;
                 out = both;
@@ -643,7 +678,8 @@ double ParsePlainNumber(std::string_view text, bool* ok)
         }
     }
     double v = 0.0;
-    const auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
+    const auto r =
+        std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
     if (r.ec != std::errc() || !std::isfinite(v)) {
         if (ok)
             *ok = false;
@@ -706,7 +742,8 @@ int64_t CountByte(std::string_view text, char c)
 }
 
 // A line that holds only delimiters, blanks and line breaks.
-bool IsBlankLine(std::string_view text, size_t from, size_t to, const std::array<bool, 256>& delimiter)
+bool IsBlankLine(std::string_view text, size_t from, size_t to,
+                 const std::array<bool, 256>& delimiter)
 {
     for (size_t i = from; i < to; ++i) {
         const char c = text[i];
@@ -722,7 +759,8 @@ bool CheckReadSize(TradeListTarget& target, int64_t records, int replace)
 {
     if (records >= 0 && records <= ReadRoom(target, replace))
         return true;
-    ShowMessageBox("Could not read the trades file: a market system holds at most 2,000,000 trades.");
+    ShowMessageBox(
+        "Could not read the trades file: a market system holds at most 2,000,000 trades.");
     return false;
 }
 
@@ -733,8 +771,10 @@ int StoreReadTrades(TradeListTarget& target, const std::vector<ReadTradeFields>&
         return 0;
     const Sequence& before = target.tradeList();
     const bool keep = (before.tradeCount > 0 || before.riskCount > 0) && !replace;
-    const int64_t kept = keep ? std::max({before.capacity, before.tradeCount, before.riskCount}) : 0;
-    target.resetForRead(static_cast<int32_t>(kept + static_cast<int64_t>(records.size())), keep ? 1 : 0);
+    const int64_t kept =
+        keep ? std::max({before.capacity, before.tradeCount, before.riskCount}) : 0;
+    target.resetForRead(static_cast<int32_t>(kept + static_cast<int64_t>(records.size())),
+                        keep ? 1 : 0);
 
     Sequence& s = target.tradeList();
     for (const ReadTradeFields& r : records)
@@ -750,7 +790,8 @@ void CheckTradeDates(TradeListTarget& target, int quiet)
     Sequence& s = target.tradeList();
     s.SetCapacity(std::max(s.tradeCount, s.riskCount));
 
-    const int32_t n = static_cast<int32_t>(std::min<int64_t>(s.capacity, static_cast<int64_t>(s.trades.size())));
+    const int32_t n =
+        static_cast<int32_t>(std::min<int64_t>(s.capacity, static_cast<int64_t>(s.trades.size())));
     bool outOfOrder = false;
     bool entriesValid = true;
     double earliestExit = 0.0, latestExit = 0.0, earliestEntry = 0.0;
@@ -773,7 +814,8 @@ void CheckTradeDates(TradeListTarget& target, int quiet)
             if (!t.entryDate.isValid())
                 entriesValid = false;
             else
-                earliestEntry = k == 0 ? t.entryDate.linear() : std::min(earliestEntry, t.entryDate.linear());
+                earliestEntry =
+                    k == 0 ? t.entryDate.linear() : std::min(earliestEntry, t.entryDate.linear());
         }
     }
     if (n == 0) {

@@ -106,7 +106,7 @@ int StoreReadTrades(TradeListTarget& target, const std::vector<ReadTradeFields>&
 // the result is ParseDateText's.
 class TradeDateReader {
 public:
-    explicit TradeDateReader(Lcid lcid) : lcid_(lcid) {}
+    explicit TradeDateReader(Lcid lcid) : lcid_(lcid) { }
     // As ParseDateText(text, lcid, flags, out) for flags 0 and
     // kDateTimeValueOnly.
     bool Read(std::string_view text, unsigned flags, OleDate& out);
@@ -117,7 +117,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     struct Parsed {
-        OleDate date;      // null when the half does not parse
+        OleDate date; // null when the half does not parse
         DateParts parts;
     };
     // Parses of halves; each is emptied when it grows past its bound.

@@ -31,7 +31,8 @@ constexpr const char* kBackingUpText = "Backing up trades to %s. Data Source wil
 constexpr const char* kCantOpenFileText =
     "Can't open file. Possible reasons: (1) file is already open or (2) don't have permission.";
 constexpr const char* kReplaceContentsText = "Are you sure you want to replace contents of %s?";
-constexpr const char* kCantOpenSelectedText = "Can't open selected file. Please select another file.";
+constexpr const char* kCantOpenSelectedText =
+    "Can't open selected file. Please select another file.";
 constexpr const char* kCantWriteTradesText =
     "Can't open trades file for writing. Possible reasons: (1) file is already open or (2) don't "
     "have permission.";
@@ -70,7 +71,7 @@ std::string SymbolForFile(const std::string& symbol)
 struct ColumnContext {
     const Sequence& seq;
     Lcid lcid;
-    unsigned entryDateFlags;   // date only when an Entry Time column carries the time
+    unsigned entryDateFlags; // date only when an Entry Time column carries the time
     unsigned exitDateFlags;
     bool sizeCarriesDirection; // no Long/Short column: shorts have negative sizes
     bool blankSeparates;       // a blank is one of the layout's delimiters
@@ -86,73 +87,74 @@ void AppendColumn(std::string& out, const ColumnContext& cx, int32_t index, cons
                   int32_t code)
 {
     switch (code) {
-    case ColEntryDate:
-        AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, cx.entryDateFlags));
-        break;
-    case ColExitDate:
-        AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, cx.exitDateFlags));
-        break;
-    case ColEntryTime:
-        AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, kDateTimeValueOnly));
-        break;
-    case ColExitTime:
-        AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, kDateTimeValueOnly));
-        break;
-    case ColEntryPrice:
-        AppendNumberIf(out, t.hasEntryPrice != 0, t.entryPrice, cx.lcid);
-        break;
-    case ColExitPrice:
-        AppendNumberIf(out, t.hasExitPrice != 0, t.exitPrice, cx.lcid);
-        break;
-    case ColStopPrice:
-        AppendNumberIf(out, t.hasStopPrice != 0, t.stopPrice, cx.lcid);
-        break;
-    case ColProfitLoss:
-        AppendNumberIf(out, t.hasProfitLoss != 0, index < cx.seq.tradeCount ? t.profitLoss : 0.0,
-                       cx.lcid);
-        break;
-    case ColRisk:
-        if (index < cx.seq.riskCount && t.hasRisk)
-            AppendQuoted(out, FormatFileNumber(t.risk, cx.lcid));
-        else
-            out += FormatFileNumber(0.0, cx.lcid);
-        break;
-    case ColLongShort:
-        out += std::to_string(t.direction);
-        break;
-    case ColSize: {
-        const int64_t size = t.size;
-        out += std::to_string(cx.sizeCarriesDirection && t.direction < 0 ? -size : size);
-        break;
-    }
-    case ColSkip:
-        // Where a blank separates columns, a blank here would read back as
-        // one more column and shift every column after it.
-        if (!cx.blankSeparates)
-            out += ' ';
-        break;
-    case ColSymbol:
-        AppendQuoted(out, SymbolForFile(t.symbol));
-        break;
-    case ColAtr:
-        AppendQuoted(out, FormatFileNumber(t.atr, cx.lcid));
-        break;
-    case ColCurrencyConv:
-        AppendQuoted(out, FormatFileNumber(std::fabs(t.currencyConv) > 0.0 ? t.currencyConv : 1.0,
-                                           cx.lcid));
-        break;
-    case ColTradeType:
-        out += std::to_string(t.tradeType);
-        break;
-    default:
-        break;
+        case ColEntryDate:
+            AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, cx.entryDateFlags));
+            break;
+        case ColExitDate:
+            AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, cx.exitDateFlags));
+            break;
+        case ColEntryTime:
+            AppendQuoted(out, FormatDateText(t.entryDate, cx.lcid, kDateTimeValueOnly));
+            break;
+        case ColExitTime:
+            AppendQuoted(out, FormatDateText(t.exitDate, cx.lcid, kDateTimeValueOnly));
+            break;
+        case ColEntryPrice:
+            AppendNumberIf(out, t.hasEntryPrice != 0, t.entryPrice, cx.lcid);
+            break;
+        case ColExitPrice:
+            AppendNumberIf(out, t.hasExitPrice != 0, t.exitPrice, cx.lcid);
+            break;
+        case ColStopPrice:
+            AppendNumberIf(out, t.hasStopPrice != 0, t.stopPrice, cx.lcid);
+            break;
+        case ColProfitLoss:
+            AppendNumberIf(out, t.hasProfitLoss != 0,
+                           index < cx.seq.tradeCount ? t.profitLoss : 0.0, cx.lcid);
+            break;
+        case ColRisk:
+            if (index < cx.seq.riskCount && t.hasRisk)
+                AppendQuoted(out, FormatFileNumber(t.risk, cx.lcid));
+            else
+                out += FormatFileNumber(0.0, cx.lcid);
+            break;
+        case ColLongShort:
+            out += std::to_string(t.direction);
+            break;
+        case ColSize: {
+            const int64_t size = t.size;
+            out += std::to_string(cx.sizeCarriesDirection && t.direction < 0 ? -size : size);
+            break;
+        }
+        case ColSkip:
+            // Where a blank separates columns, a blank here would read back as
+            // one more column and shift every column after it.
+            if (!cx.blankSeparates)
+                out += ' ';
+            break;
+        case ColSymbol:
+            AppendQuoted(out, SymbolForFile(t.symbol));
+            break;
+        case ColAtr:
+            AppendQuoted(out, FormatFileNumber(t.atr, cx.lcid));
+            break;
+        case ColCurrencyConv:
+            AppendQuoted(
+                out,
+                FormatFileNumber(std::fabs(t.currencyConv) > 0.0 ? t.currencyConv : 1.0, cx.lcid));
+            break;
+        case ColTradeType:
+            out += std::to_string(t.tradeType);
+            break;
+        default:
+            break;
     }
 }
 
 // What opening a file for writing, without truncating it, found.
 struct WriteProbe {
     bool opened = false;
-    bool created = false;  // the open made the file
+    bool created = false; // the open made the file
     bool empty = false;
 };
 
@@ -163,12 +165,12 @@ WriteProbe ProbeForWriting(const std::string& path)
     WriteProbe probe;
     if (path.empty())
         return probe;
-    struct stat before {};
+    struct stat before { };
     const bool existed = ::stat(path.c_str(), &before) == 0;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
         return probe;
-    struct stat now {};
+    struct stat now { };
     const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
     ::close(fd);
     if (!regular)

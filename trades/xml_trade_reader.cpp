@@ -83,7 +83,9 @@ std::string ElementText(std::string_view text, size_t pos, std::string_view name
 class ElementReader {
 public:
     ElementReader(std::string_view text, size_t begin, size_t end)
-        : text_(text), pos_(begin), end_(end) {}
+        : text_(text), pos_(begin), end_(end)
+    {
+    }
 
     // False (and the missing tag remembered) when the element lacks it.
     bool Next(std::string_view name, std::string& out)
@@ -111,8 +113,8 @@ private:
 // above 0 and form a real date and time, else null.
 bool ReadDate(ElementReader& in, OleDate& out)
 {
-    static constexpr std::array<std::string_view, 6> kParts = {"Year", "Month", "Day",
-                                                              "Hour", "Minute", "Second"};
+    static constexpr std::array<std::string_view, 6> kParts = {"Year", "Month",  "Day",
+                                                               "Hour", "Minute", "Second"};
     std::array<int32_t, 6> v{};
     std::string s;
     for (size_t i = 0; i < kParts.size(); ++i) {
@@ -132,7 +134,7 @@ bool ReadDate(ElementReader& in, OleDate& out)
 std::string MissingTagText(int64_t element, const std::string& tag)
 {
     return "Invalid xml file: trade element " + std::to_string(element) + " has no <" + tag +
-           "> element. Please select a different file.";
+        "> element. Please select a different file.";
 }
 
 int Refuse(const std::string& text)

@@ -24,13 +24,15 @@ using test::ExpectSameBytes;
 using test::Int32At;
 using test::PutInt32;
 
-Analysis Defaulted() {
+Analysis Defaulted()
+{
     Analysis a;
     a.Reset(false);
     return a;
 }
 
-std::vector<uint8_t> Store(Analysis& a) {
+std::vector<uint8_t> Store(Analysis& a)
+{
     Archive ar = Archive::forStoring();
     ar.setObjectSchema(40000);
     a.Serialize(ar);
@@ -39,7 +41,8 @@ std::vector<uint8_t> Store(Analysis& a) {
 
 // Reads a record of document version `version`; the whole input must be
 // consumed.
-Analysis Load(const std::vector<uint8_t>& bytes, int version = 40000) {
+Analysis Load(const std::vector<uint8_t>& bytes, int version = 40000)
+{
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(version);
     Analysis a;
@@ -54,7 +57,8 @@ Analysis Load(const std::vector<uint8_t>& bytes, int version = 40000) {
 // 35000, the third parameter and average type (12) up to 31100; layouts
 // below 30000 other than 20000 stop after the drawdown at optimum and carry
 // the commission instead of the costs and rules.
-size_t OptimRecordSize(int version) {
+size_t OptimRecordSize(int version)
+{
     if (version > 35000)
         return 444;
     if (version > 31100)
@@ -66,111 +70,211 @@ size_t OptimRecordSize(int version) {
 
 // Appends `perSet` pairs of result-less optimisation records (all zero
 // bytes) as a document of `version` holds them.
-void AppendOptimRecords(Bytes& e, int version, int perSet) {
+void AppendOptimRecords(Bytes& e, int version, int perSet)
+{
     e.zeros(2 * static_cast<size_t>(perSet) * OptimRecordSize(version));
 }
 
 // The 444 bytes of a reset optimisation record in the current layout.
-std::vector<uint8_t> DefaultOptimRecord40000() {
+std::vector<uint8_t> DefaultOptimRecord40000()
+{
     Bytes e;
-    e.d(0).i(0).i(0).i(1).d(0);            // starting equity .. equity level
-    e.i(0).i(0).d(100);                    // objective, drawdown limited, limit
-    e.i(0).i(0).i(0).i(1000).d(95);        // result, used MC, walk forward, samples, confidence
-    e.d(0).d(0).i(0).i(0).i(0).d(0).d(0);  // parameters, window, windows, trades, objective, drawdown
-    e.d(0).d(100).d(0).d(0);               // initial margin, minimum margin, slippage, commission
-    e.i(0).i(1).i(0).i(0).i(1).i(0);       // cost modes
+    e.d(0).i(0).i(0).i(1).d(0);     // starting equity .. equity level
+    e.i(0).i(0).d(100);             // objective, drawdown limited, limit
+    e.i(0).i(0).i(0).i(1000).d(95); // result, used MC, walk forward, samples, confidence
+    e.d(0).d(0).i(0).i(0).i(0).d(0).d(
+        0);                          // parameters, window, windows, trades, objective, drawdown
+    e.d(0).d(100).d(0).d(0);         // initial margin, minimum margin, slippage, commission
+    e.i(0).i(1).i(0).i(0).i(1).i(0); // cost modes
     e.i(0).i(1).i(0).i(1).i(0).i(0).i(0).i(0);
-    e.d(0).i(0).i(0).d(0).i(0);            // crossover percents and sides
-    e.zeros(88).zeros(96);                 // rule blocks
-    e.d(0).i(0).d(0).i(0).i(0).i(0);       // third parameter .. open positions limit on
+    e.d(0).i(0).i(0).d(0).i(0);      // crossover percents and sides
+    e.zeros(88).zeros(96);           // rule blocks
+    e.d(0).i(0).d(0).i(0).i(0).i(0); // third parameter .. open positions limit on
     return e.b;
 }
 
 // Items 1-52 of a reset record in the current layout (3420 bytes).
-std::vector<uint8_t> DefaultItems40000() {
+std::vector<uint8_t> DefaultItems40000()
+{
     Bytes e;
-    e.d(0).i(500).i(0).i(0).i(1).d(0);                          // 1-4
-    e.i(0).i(0).i(0).i(0).i(0).i(5);                            // 5
-    e.d(2).d(1000).d(1000).d(0.5).d(1000);                      // 6
-    e.i(1).d(95).i(1);                                          // 7-9
-    e.d(2).d(5).d(50).d(2).d(25).d(150).d(0).d(0);              // 10
-    e.i(0).i(0).d(100).i(0).i(0).i(0).i(0);                     // 11-13
-    e.zeros(88);                                                // 14-18
-    e.i(5000).d(0).i(0);                                        // 19-21
-    e.d(0).d(100).d(0).d(0);                                    // 22
-    e.i(0).i(1).i(0).i(0).i(1).i(0);                            // 23
-    e.i(0).i(1).i(0).i(1).i(1).i(0).i(0);                       // 24
-    e.d(1).i(0).i(1).i(0);                                      // 25-26
-    e.zeros(105 * 8);                                           // 27
-    e.i(0).i(0).i(0).i(0).d(0).d(0).i(0).i(35).d(0).d(0);       // 28-31
-    e.i(0).i(4);                                                // 32
-    e.i(0).i(0).i(0).i(0).d(0).i(0).i(0).d(0).i(0);             // 33-37
-    e.zeros(232 * 8);                                           // 38
-    e.i(0).d(1000).d(1).d(1).i(0).d(0).i(1).i(3);               // 39-43
-    e.i(0).i(30);                                               // 44
-    e.zeros(10 * 4 + 2 * 8 + 2 * 4 + 4 * 8);                    // 45-48
-    e.d(0).i(0).i(0).i(0);                                      // 49-50
-    e.i(100).i(100).i(2).d(60).d(50);                           // 51-52
+    e.d(0).i(500).i(0).i(0).i(1).d(0);                    // 1-4
+    e.i(0).i(0).i(0).i(0).i(0).i(5);                      // 5
+    e.d(2).d(1000).d(1000).d(0.5).d(1000);                // 6
+    e.i(1).d(95).i(1);                                    // 7-9
+    e.d(2).d(5).d(50).d(2).d(25).d(150).d(0).d(0);        // 10
+    e.i(0).i(0).d(100).i(0).i(0).i(0).i(0);               // 11-13
+    e.zeros(88);                                          // 14-18
+    e.i(5000).d(0).i(0);                                  // 19-21
+    e.d(0).d(100).d(0).d(0);                              // 22
+    e.i(0).i(1).i(0).i(0).i(1).i(0);                      // 23
+    e.i(0).i(1).i(0).i(1).i(1).i(0).i(0);                 // 24
+    e.d(1).i(0).i(1).i(0);                                // 25-26
+    e.zeros(105 * 8);                                     // 27
+    e.i(0).i(0).i(0).i(0).d(0).d(0).i(0).i(35).d(0).d(0); // 28-31
+    e.i(0).i(4);                                          // 32
+    e.i(0).i(0).i(0).i(0).d(0).i(0).i(0).d(0).i(0);       // 33-37
+    e.zeros(232 * 8);                                     // 38
+    e.i(0).d(1000).d(1).d(1).i(0).d(0).i(1).i(3);         // 39-43
+    e.i(0).i(30);                                         // 44
+    e.zeros(10 * 4 + 2 * 8 + 2 * 4 + 4 * 8);              // 45-48
+    e.d(0).i(0).i(0).i(0);                                // 49-50
+    e.i(100).i(100).i(2).d(60).d(50);                     // 51-52
     return e.b;
 }
 
 // A record whose every stored field holds a value of its own, so that a
 // field written in the wrong place shows.
-Analysis Scrambled() {
+Analysis Scrambled()
+{
     Analysis a = Defaulted();
     int32_t n = 1000;
     double x = 0.5;
     auto I = [&n]() { return ++n; };
     auto D = [&x]() { return x += 1.0; };
-    a.startingEquity = D(); a.mcSamples = I();
-    a.minSizeOn = I(); a.fixedSizeBelowEquityOn = I(); a.fixedSizeBelowEquity = I();
+    a.startingEquity = D();
+    a.mcSamples = I();
+    a.minSizeOn = I();
+    a.fixedSizeBelowEquityOn = I();
+    a.fixedSizeBelowEquity = I();
     a.fixedSizeEquityLevel = D();
-    a.useOptimum = I(); a.useSlidingWindow = I(); a.slidingWindowsOn = I(); a.windowLength = I();
-    a.runsTestDone = I(); a.psMethod = kPSConstantValue;
-    a.riskPercent = D(); a.ratioDelta = D(); a.generalizedDelta = D(); a.generalizedExponent = D();
-    a.fixedAmount = D(); a.fixedUnits = I(); a.mcConfidence = D(); a.ratioInitialSize = I();
-    a.equityRiskPercent = D(); a.profitRiskPercent = D(); a.marginTarget = D(); a.leverageTarget = D();
-    a.equityPercent = D(); a.drawdownPercent = D(); a.kellyF = D(); a.optimalF = D();
-    a.objective = 6; a.drawdownLimitOn = I(); a.drawdownLimit = D();
-    a.walkForward = I(); a.optWindowLength = I(); a.optUseMonteCarlo = I(); a.geneticStart = I();
+    a.useOptimum = I();
+    a.useSlidingWindow = I();
+    a.slidingWindowsOn = I();
+    a.windowLength = I();
+    a.runsTestDone = I();
+    a.psMethod = kPSConstantValue;
+    a.riskPercent = D();
+    a.ratioDelta = D();
+    a.generalizedDelta = D();
+    a.generalizedExponent = D();
+    a.fixedAmount = D();
+    a.fixedUnits = I();
+    a.mcConfidence = D();
+    a.ratioInitialSize = I();
+    a.equityRiskPercent = D();
+    a.profitRiskPercent = D();
+    a.marginTarget = D();
+    a.leverageTarget = D();
+    a.equityPercent = D();
+    a.drawdownPercent = D();
+    a.kellyF = D();
+    a.optimalF = D();
+    a.objective = 6;
+    a.drawdownLimitOn = I();
+    a.drawdownLimit = D();
+    a.walkForward = I();
+    a.optWindowLength = I();
+    a.optUseMonteCarlo = I();
+    a.geneticStart = I();
     DependRules& r = a.dependRules;
-    r.type = I(); r.lossType = I(); r.skipWinCount = I(); r.skipWinTrades = I(); r.skipLossCount = I();
-    r.skipLossTrades = I(); r.unitsWinCount = I(); r.unitsWinDecrease = I(); r.unitsWinChange = I();
-    r.pctWinCount = I(); r.pctWinDecrease = I(); r.pctWinChange = D(); r.unitsLossCount = I();
-    r.unitsLossDecrease = I(); r.unitsLossChange = I(); r.pctLossCount = I(); r.pctLossDecrease = I();
-    r.pctLossChange = D(); r.addLossCount = I(); r.addLossUnits = I();
-    a.tradeSizeLimit = I(); a.riskFreeRate = D(); a.vehicle = 1;
-    a.initialMargin = D(); a.minMarginPercent = D(); a.slippage = D(); a.commission = D();
-    a.commissionIsPercent = I(); a.commissionSides = I(); a.commissionPerTrade = I();
-    a.slippageIsPercent = I(); a.slippageSides = I(); a.slippagePerTrade = I();
-    a.plIncludesCosts = I(); a.minSize = I(); a.roundLots = I(); a.lotSize = I(); a.slidingInSample = I();
-    a.exhaustiveSearch = I(); a.pricesIncludeSlippage = I();
-    a.pointValue = D(); a.plFromPrices = I(); a.defaultSize = I(); a.plInPercent = I();
+    r.type = I();
+    r.lossType = I();
+    r.skipWinCount = I();
+    r.skipWinTrades = I();
+    r.skipLossCount = I();
+    r.skipLossTrades = I();
+    r.unitsWinCount = I();
+    r.unitsWinDecrease = I();
+    r.unitsWinChange = I();
+    r.pctWinCount = I();
+    r.pctWinDecrease = I();
+    r.pctWinChange = D();
+    r.unitsLossCount = I();
+    r.unitsLossDecrease = I();
+    r.unitsLossChange = I();
+    r.pctLossCount = I();
+    r.pctLossDecrease = I();
+    r.pctLossChange = D();
+    r.addLossCount = I();
+    r.addLossUnits = I();
+    a.tradeSizeLimit = I();
+    a.riskFreeRate = D();
+    a.vehicle = 1;
+    a.initialMargin = D();
+    a.minMarginPercent = D();
+    a.slippage = D();
+    a.commission = D();
+    a.commissionIsPercent = I();
+    a.commissionSides = I();
+    a.commissionPerTrade = I();
+    a.slippageIsPercent = I();
+    a.slippageSides = I();
+    a.slippagePerTrade = I();
+    a.plIncludesCosts = I();
+    a.minSize = I();
+    a.roundLots = I();
+    a.lotSize = I();
+    a.slidingInSample = I();
+    a.exhaustiveSearch = I();
+    a.pricesIncludeSlippage = I();
+    a.pointValue = D();
+    a.plFromPrices = I();
+    a.defaultSize = I();
+    a.plInPercent = I();
     for (int m = 0; m < kMetricCount; ++m)
         a.statsMonteCarlo.SetMetric(m, D());
-    a.monteCarloValid = I(); a.tTestDone = I(); a.probAtLeastOn = I(); a.probLessThanOn = I();
-    a.probAtLeastValue = D(); a.probLessThanValue = D();
-    a.probAtLeastMetric = 17; a.probLessThanMetric = 88;
-    a.probAtLeastResult = D(); a.probLessThanResult = D();
-    a.tTestRules = I(); a.tTestConfidenceIndex = 7;
-    a.maLength = I(); a.stopRuleOn = I(); a.stopBelow = I(); a.increaseRuleOn = I();
-    a.increasePercent = D(); a.increaseBelow = I(); a.decreaseRuleOn = I(); a.decreasePercent = D();
+    a.monteCarloValid = I();
+    a.tTestDone = I();
+    a.probAtLeastOn = I();
+    a.probLessThanOn = I();
+    a.probAtLeastValue = D();
+    a.probLessThanValue = D();
+    a.probAtLeastMetric = 17;
+    a.probLessThanMetric = 88;
+    a.probAtLeastResult = D();
+    a.probLessThanResult = D();
+    a.tTestRules = I();
+    a.tTestConfidenceIndex = 7;
+    a.maLength = I();
+    a.stopRuleOn = I();
+    a.stopBelow = I();
+    a.increaseRuleOn = I();
+    a.increasePercent = D();
+    a.increaseBelow = I();
+    a.decreaseRuleOn = I();
+    a.decreasePercent = D();
     a.decreaseAbove = I();
     for (int row = 0; row < kKeyResultRows; ++row)
         for (int level = 0; level < kKeyResultLevels; ++level)
             a.mcKeyResults[row][level] = D();
-    a.maType = I(); a.positionValue = D(); a.volatilityPercent = D(); a.ratioDecreaseFraction = D();
-    a.withdrawalsOn = I(); a.withdrawalAmount = D(); a.withdrawalIsAmount = I(); a.withdrawalPeriod = I();
-    a.mcResampleLast = I(); a.mcResampleCount = I();
+    a.maType = I();
+    a.positionValue = D();
+    a.volatilityPercent = D();
+    a.ratioDecreaseFraction = D();
+    a.withdrawalsOn = I();
+    a.withdrawalAmount = D();
+    a.withdrawalIsAmount = I();
+    a.withdrawalPeriod = I();
+    a.mcResampleLast = I();
+    a.mcResampleCount = I();
     ProfitLossRules& p = a.profitLossRules;
-    p.profitOn = I(); p.lossOn = I(); p.profitDecrease = I(); p.lossDecrease = I(); p.profitPeriod = I();
-    p.lossPeriod = I(); p.profitChangeIsPercent = I(); p.profitChangeUnits = I(); p.profitChangePercent = D();
-    p.lossChangeIsPercent = I(); p.lossChangeUnits = I(); p.lossChangePercent = D();
-    p.profitThresholdIsPercent = I(); p.profitThresholdAmount = D(); p.profitThresholdPercent = D();
-    p.lossThresholdIsPercent = I(); p.lossThresholdAmount = D(); p.lossThresholdPercent = D();
-    a.marginLimitPercent = D(); a.maxOpenPositions = I(); a.marginLimitOn = I(); a.openPositionLimitOn = I();
-    a.populationSize = I(); a.generations = I(); a.tournamentSize = I();
-    a.crossoverPercent = D(); a.mutationPercent = D();
+    p.profitOn = I();
+    p.lossOn = I();
+    p.profitDecrease = I();
+    p.lossDecrease = I();
+    p.profitPeriod = I();
+    p.lossPeriod = I();
+    p.profitChangeIsPercent = I();
+    p.profitChangeUnits = I();
+    p.profitChangePercent = D();
+    p.lossChangeIsPercent = I();
+    p.lossChangeUnits = I();
+    p.lossChangePercent = D();
+    p.profitThresholdIsPercent = I();
+    p.profitThresholdAmount = D();
+    p.profitThresholdPercent = D();
+    p.lossThresholdIsPercent = I();
+    p.lossThresholdAmount = D();
+    p.lossThresholdPercent = D();
+    a.marginLimitPercent = D();
+    a.maxOpenPositions = I();
+    a.marginLimitOn = I();
+    a.openPositionLimitOn = I();
+    a.populationSize = I();
+    a.generations = I();
+    a.tournamentSize = I();
+    a.crossoverPercent = D();
+    a.mutationPercent = D();
     a.optimAllTrades[4].optimalParameter = D();
     a.optimAllTrades[4].resultPresent = 1;
     OptimData& wf = a.optimWalkForward[16];
@@ -188,29 +292,72 @@ Analysis Scrambled() {
 
 // Items 1-52 of `a` in the order of the current layout, built from the
 // fields by name.
-std::vector<uint8_t> ItemsOf(const Analysis& a) {
+std::vector<uint8_t> ItemsOf(const Analysis& a)
+{
     Bytes e;
     e.d(a.startingEquity).i(a.mcSamples);
-    e.i(a.minSizeOn).i(a.fixedSizeBelowEquityOn).i(a.fixedSizeBelowEquity).d(a.fixedSizeEquityLevel);
-    e.i(a.useOptimum).i(a.useSlidingWindow).i(a.slidingWindowsOn).i(a.windowLength).i(a.runsTestDone)
+    e.i(a.minSizeOn)
+        .i(a.fixedSizeBelowEquityOn)
+        .i(a.fixedSizeBelowEquity)
+        .d(a.fixedSizeEquityLevel);
+    e.i(a.useOptimum)
+        .i(a.useSlidingWindow)
+        .i(a.slidingWindowsOn)
+        .i(a.windowLength)
+        .i(a.runsTestDone)
         .i(a.psMethod);
-    e.d(a.riskPercent).d(a.ratioDelta).d(a.generalizedDelta).d(a.generalizedExponent).d(a.fixedAmount);
+    e.d(a.riskPercent)
+        .d(a.ratioDelta)
+        .d(a.generalizedDelta)
+        .d(a.generalizedExponent)
+        .d(a.fixedAmount);
     e.i(a.fixedUnits).d(a.mcConfidence).i(a.ratioInitialSize);
-    e.d(a.equityRiskPercent).d(a.profitRiskPercent).d(a.marginTarget).d(a.leverageTarget)
-        .d(a.equityPercent).d(a.drawdownPercent).d(a.kellyF).d(a.optimalF);
+    e.d(a.equityRiskPercent)
+        .d(a.profitRiskPercent)
+        .d(a.marginTarget)
+        .d(a.leverageTarget)
+        .d(a.equityPercent)
+        .d(a.drawdownPercent)
+        .d(a.kellyF)
+        .d(a.optimalF);
     e.i(a.objective).i(a.drawdownLimitOn).d(a.drawdownLimit);
     e.i(a.walkForward).i(a.optWindowLength).i(a.optUseMonteCarlo).i(a.geneticStart);
     const DependRules& r = a.dependRules;
-    e.i(r.type).i(r.lossType).i(r.skipWinCount).i(r.skipWinTrades).i(r.skipLossCount).i(r.skipLossTrades)
-        .i(r.unitsWinCount).i(r.unitsWinDecrease).i(r.unitsWinChange).i(r.pctWinCount).i(r.pctWinDecrease)
-        .d(r.pctWinChange).i(r.unitsLossCount).i(r.unitsLossDecrease).i(r.unitsLossChange).i(r.pctLossCount)
-        .i(r.pctLossDecrease).d(r.pctLossChange).i(r.addLossCount).i(r.addLossUnits);
+    e.i(r.type)
+        .i(r.lossType)
+        .i(r.skipWinCount)
+        .i(r.skipWinTrades)
+        .i(r.skipLossCount)
+        .i(r.skipLossTrades)
+        .i(r.unitsWinCount)
+        .i(r.unitsWinDecrease)
+        .i(r.unitsWinChange)
+        .i(r.pctWinCount)
+        .i(r.pctWinDecrease)
+        .d(r.pctWinChange)
+        .i(r.unitsLossCount)
+        .i(r.unitsLossDecrease)
+        .i(r.unitsLossChange)
+        .i(r.pctLossCount)
+        .i(r.pctLossDecrease)
+        .d(r.pctLossChange)
+        .i(r.addLossCount)
+        .i(r.addLossUnits);
     e.i(a.tradeSizeLimit).d(a.riskFreeRate).i(a.vehicle);
     e.d(a.initialMargin).d(a.minMarginPercent).d(a.slippage).d(a.commission);
-    e.i(a.commissionIsPercent).i(a.commissionSides).i(a.commissionPerTrade).i(a.slippageIsPercent)
-        .i(a.slippageSides).i(a.slippagePerTrade);
-    e.i(a.plIncludesCosts).i(a.minSize).i(a.roundLots).i(a.lotSize).i(a.slidingInSample)
-        .i(a.exhaustiveSearch).i(a.pricesIncludeSlippage);
+    e.i(a.commissionIsPercent)
+        .i(a.commissionSides)
+        .i(a.commissionPerTrade)
+        .i(a.slippageIsPercent)
+        .i(a.slippageSides)
+        .i(a.slippagePerTrade);
+    e.i(a.plIncludesCosts)
+        .i(a.minSize)
+        .i(a.roundLots)
+        .i(a.lotSize)
+        .i(a.slidingInSample)
+        .i(a.exhaustiveSearch)
+        .i(a.pricesIncludeSlippage);
     e.d(a.pointValue).i(a.plFromPrices).i(a.defaultSize).i(a.plInPercent);
     for (int m = 0; m < kMetricCount; ++m)
         e.d(a.statsMonteCarlo.GetMetric(m));
@@ -226,19 +373,35 @@ std::vector<uint8_t> ItemsOf(const Analysis& a) {
     e.i(a.withdrawalsOn).d(a.withdrawalAmount).i(a.withdrawalIsAmount).i(a.withdrawalPeriod);
     e.i(a.mcResampleLast).i(a.mcResampleCount);
     const ProfitLossRules& p = a.profitLossRules;
-    e.i(p.profitOn).i(p.lossOn).i(p.profitDecrease).i(p.lossDecrease).i(p.profitPeriod).i(p.lossPeriod)
-        .i(p.profitChangeIsPercent).i(p.lossChangeIsPercent).i(p.profitChangeUnits).i(p.lossChangeUnits);
+    e.i(p.profitOn)
+        .i(p.lossOn)
+        .i(p.profitDecrease)
+        .i(p.lossDecrease)
+        .i(p.profitPeriod)
+        .i(p.lossPeriod)
+        .i(p.profitChangeIsPercent)
+        .i(p.lossChangeIsPercent)
+        .i(p.profitChangeUnits)
+        .i(p.lossChangeUnits);
     e.d(p.profitChangePercent).d(p.lossChangePercent);
     e.i(p.profitThresholdIsPercent).i(p.lossThresholdIsPercent);
-    e.d(p.profitThresholdAmount).d(p.lossThresholdAmount).d(p.profitThresholdPercent).d(p.lossThresholdPercent);
+    e.d(p.profitThresholdAmount)
+        .d(p.lossThresholdAmount)
+        .d(p.profitThresholdPercent)
+        .d(p.lossThresholdPercent);
     e.d(a.marginLimitPercent).i(a.maxOpenPositions).i(a.marginLimitOn).i(a.openPositionLimitOn);
-    e.i(a.populationSize).i(a.generations).i(a.tournamentSize).d(a.crossoverPercent).d(a.mutationPercent);
+    e.i(a.populationSize)
+        .i(a.generations)
+        .i(a.tournamentSize)
+        .d(a.crossoverPercent)
+        .d(a.mutationPercent);
     return e.b;
 }
 
 // ---- defaults and reset --------------------------------------------------------
 
-TEST(AnalysisReset, SettingsTakeTheirDefaults) {
+TEST(AnalysisReset, SettingsTakeTheirDefaults)
+{
     Analysis a;
     a.vehicle = 9;
     a.psMethod = 2;
@@ -307,7 +470,8 @@ TEST(AnalysisReset, SettingsTakeTheirDefaults) {
     EXPECT_TRUE(a.profitLossRules == ProfitLossRules{});
 }
 
-TEST(AnalysisReset, ResultsAreEmptied) {
+TEST(AnalysisReset, ResultsAreEmptied)
+{
     Analysis a = Scrambled();
     a.AllocateWindows(4);
     a.walkForwardWindows = 3;
@@ -340,73 +504,161 @@ TEST(AnalysisReset, ResultsAreEmptied) {
 struct FieldCase {
     const char* name;
     std::function<void(Analysis&)> mutate;
-    bool stored;       // written to and read from documents
-    bool alwaysReset;  // Reset(true) returns it to its default too
+    bool stored;      // written to and read from documents
+    bool alwaysReset; // Reset(true) returns it to its default too
 };
 
-#define SETTING(expr) FieldCase{#expr, [](Analysis& a) { a.expr; }, true, false}
-#define RESULT(expr) FieldCase{#expr, [](Analysis& a) { a.expr; }, true, true}
-#define UNSTORED(expr) FieldCase{#expr, [](Analysis& a) { a.expr; }, false, true}
+#define SETTING(expr)                                                                              \
+    FieldCase                                                                                      \
+    {                                                                                              \
+#expr, [](Analysis & a) { a.expr; }, true, false                                           \
+    }
+#define RESULT(expr)                                                                               \
+    FieldCase                                                                                      \
+    {                                                                                              \
+#expr, [](Analysis & a) { a.expr; }, true, true                                            \
+    }
+#define UNSTORED(expr)                                                                             \
+    FieldCase                                                                                      \
+    {                                                                                              \
+#expr, [](Analysis & a) { a.expr; }, false, true                                           \
+    }
 
-const std::vector<FieldCase>& FieldCases() {
+const std::vector<FieldCase>& FieldCases()
+{
     static const std::vector<FieldCase> cases = {
         // account, vehicle, costs, input, withdrawals
-        SETTING(vehicle = 1), SETTING(startingEquity = 12345.5), SETTING(tradeSizeLimit = 77),
-        SETTING(initialMargin = 2500), SETTING(minMarginPercent = 50), SETTING(commission = 9.5),
-        SETTING(slippage = 12.25), SETTING(commissionIsPercent = 3), SETTING(commissionSides = 2),
-        SETTING(commissionPerTrade = 1), SETTING(slippageIsPercent = 3), SETTING(slippageSides = 2),
-        SETTING(slippagePerTrade = 1), SETTING(plIncludesCosts = 1), SETTING(pricesIncludeSlippage = 1),
-        SETTING(pointValue = 50), SETTING(plFromPrices = 1), SETTING(defaultSize = 100),
-        SETTING(plInPercent = 1), SETTING(riskFreeRate = 0.25), SETTING(withdrawalsOn = 1),
-        SETTING(withdrawalAmount = 500), SETTING(withdrawalIsAmount = 0), SETTING(withdrawalPeriod = 1),
+        SETTING(vehicle = 1),
+        SETTING(startingEquity = 12345.5),
+        SETTING(tradeSizeLimit = 77),
+        SETTING(initialMargin = 2500),
+        SETTING(minMarginPercent = 50),
+        SETTING(commission = 9.5),
+        SETTING(slippage = 12.25),
+        SETTING(commissionIsPercent = 3),
+        SETTING(commissionSides = 2),
+        SETTING(commissionPerTrade = 1),
+        SETTING(slippageIsPercent = 3),
+        SETTING(slippageSides = 2),
+        SETTING(slippagePerTrade = 1),
+        SETTING(plIncludesCosts = 1),
+        SETTING(pricesIncludeSlippage = 1),
+        SETTING(pointValue = 50),
+        SETTING(plFromPrices = 1),
+        SETTING(defaultSize = 100),
+        SETTING(plInPercent = 1),
+        SETTING(riskFreeRate = 0.25),
+        SETTING(withdrawalsOn = 1),
+        SETTING(withdrawalAmount = 500),
+        SETTING(withdrawalIsAmount = 0),
+        SETTING(withdrawalPeriod = 1),
         // sizing options and limits
-        SETTING(minSizeOn = 1), SETTING(minSize = 3), SETTING(fixedSizeBelowEquityOn = 1),
-        SETTING(fixedSizeBelowEquity = 4), SETTING(fixedSizeEquityLevel = 75000), SETTING(useOptimum = 1),
-        SETTING(useSlidingWindow = 1), SETTING(slidingInSample = 0), SETTING(marginLimitPercent = 40),
-        SETTING(maxOpenPositions = 6), SETTING(marginLimitOn = 1), SETTING(openPositionLimitOn = 1),
+        SETTING(minSizeOn = 1),
+        SETTING(minSize = 3),
+        SETTING(fixedSizeBelowEquityOn = 1),
+        SETTING(fixedSizeBelowEquity = 4),
+        SETTING(fixedSizeEquityLevel = 75000),
+        SETTING(useOptimum = 1),
+        SETTING(useSlidingWindow = 1),
+        SETTING(slidingInSample = 0),
+        SETTING(marginLimitPercent = 40),
+        SETTING(maxOpenPositions = 6),
+        SETTING(marginLimitOn = 1),
+        SETTING(openPositionLimitOn = 1),
         // method and parameters
-        SETTING(psMethod = kPSFixedRatio), SETTING(fixedUnits = 7), SETTING(riskPercent = 1.5),
-        SETTING(fixedAmount = 900), SETTING(ratioDelta = 800), SETTING(generalizedDelta = 700),
-        SETTING(generalizedExponent = 0.75), SETTING(ratioInitialSize = 3), SETTING(kellyF = 12),
-        SETTING(optimalF = 14), SETTING(equityRiskPercent = 3), SETTING(profitRiskPercent = 6),
-        SETTING(marginTarget = 30), SETTING(leverageTarget = 4), SETTING(equityPercent = 15),
-        SETTING(drawdownPercent = 90), SETTING(positionValue = 2500), SETTING(volatilityPercent = 2),
+        SETTING(psMethod = kPSFixedRatio),
+        SETTING(fixedUnits = 7),
+        SETTING(riskPercent = 1.5),
+        SETTING(fixedAmount = 900),
+        SETTING(ratioDelta = 800),
+        SETTING(generalizedDelta = 700),
+        SETTING(generalizedExponent = 0.75),
+        SETTING(ratioInitialSize = 3),
+        SETTING(kellyF = 12),
+        SETTING(optimalF = 14),
+        SETTING(equityRiskPercent = 3),
+        SETTING(profitRiskPercent = 6),
+        SETTING(marginTarget = 30),
+        SETTING(leverageTarget = 4),
+        SETTING(equityPercent = 15),
+        SETTING(drawdownPercent = 90),
+        SETTING(positionValue = 2500),
+        SETTING(volatilityPercent = 2),
         SETTING(ratioDecreaseFraction = 0.5),
         // rule blocks (first and last fields) and crossover rules
-        SETTING(dependRules.type = kDependNegative), SETTING(dependRules.addLossUnits = 2),
-        SETTING(dependRules.pctWinChange = 5), SETTING(profitLossRules.profitOn = 1),
-        SETTING(profitLossRules.lossThresholdPercent = 7.5), SETTING(profitLossRules.lossChangeUnits = 2),
-        SETTING(maLength = 20), SETTING(stopRuleOn = 1), SETTING(stopBelow = 1), SETTING(increaseRuleOn = 1),
-        SETTING(increasePercent = 10), SETTING(increaseBelow = 1), SETTING(decreaseRuleOn = 1),
-        SETTING(decreasePercent = 20), SETTING(decreaseAbove = 1), SETTING(maType = 3),
-        SETTING(roundLots = 1), SETTING(lotSize = 100),
+        SETTING(dependRules.type = kDependNegative),
+        SETTING(dependRules.addLossUnits = 2),
+        SETTING(dependRules.pctWinChange = 5),
+        SETTING(profitLossRules.profitOn = 1),
+        SETTING(profitLossRules.lossThresholdPercent = 7.5),
+        SETTING(profitLossRules.lossChangeUnits = 2),
+        SETTING(maLength = 20),
+        SETTING(stopRuleOn = 1),
+        SETTING(stopBelow = 1),
+        SETTING(increaseRuleOn = 1),
+        SETTING(increasePercent = 10),
+        SETTING(increaseBelow = 1),
+        SETTING(decreaseRuleOn = 1),
+        SETTING(decreasePercent = 20),
+        SETTING(decreaseAbove = 1),
+        SETTING(maType = 3),
+        SETTING(roundLots = 1),
+        SETTING(lotSize = 100),
         // runs test, Monte Carlo, optimisation, t-test settings
-        SETTING(windowLength = 25), SETTING(mcSamples = 1000), SETTING(mcConfidence = 90),
-        SETTING(probAtLeastOn = 1), SETTING(probAtLeastMetric = 7), SETTING(probAtLeastValue = 5),
-        SETTING(probAtLeastResult = 55), SETTING(probLessThanOn = 1), SETTING(probLessThanMetric = 36),
-        SETTING(probLessThanValue = 25), SETTING(probLessThanResult = 45), SETTING(mcResampleLast = 1),
-        SETTING(mcResampleCount = 40), SETTING(objective = 4), SETTING(drawdownLimitOn = 1),
-        SETTING(drawdownLimit = 30), SETTING(walkForward = 1), SETTING(optWindowLength = 50),
-        SETTING(optUseMonteCarlo = 1), SETTING(geneticStart = 1), SETTING(exhaustiveSearch = 1),
+        SETTING(windowLength = 25),
+        SETTING(mcSamples = 1000),
+        SETTING(mcConfidence = 90),
+        SETTING(probAtLeastOn = 1),
+        SETTING(probAtLeastMetric = 7),
+        SETTING(probAtLeastValue = 5),
+        SETTING(probAtLeastResult = 55),
+        SETTING(probLessThanOn = 1),
+        SETTING(probLessThanMetric = 36),
+        SETTING(probLessThanValue = 25),
+        SETTING(probLessThanResult = 45),
+        SETTING(mcResampleLast = 1),
+        SETTING(mcResampleCount = 40),
+        SETTING(objective = 4),
+        SETTING(drawdownLimitOn = 1),
+        SETTING(drawdownLimit = 30),
+        SETTING(walkForward = 1),
+        SETTING(optWindowLength = 50),
+        SETTING(optUseMonteCarlo = 1),
+        SETTING(geneticStart = 1),
+        SETTING(exhaustiveSearch = 1),
         SETTING(tTestRules = 3),
         // results and always-reset settings
-        RESULT(runsTestDone = 1), RESULT(slidingWindowsOn = 1), RESULT(monteCarloValid = 1),
-        RESULT(tTestDone = 1), RESULT(tTestConfidenceIndex = 8), RESULT(populationSize = 50),
-        RESULT(generations = 20), RESULT(tournamentSize = 3), RESULT(crossoverPercent = 70),
-        RESULT(mutationPercent = 40), RESULT(statsMonteCarlo.SetMetric(104, 1.5)),
-        RESULT(statsMonteCarlo.SetMetric(0, -3)), RESULT(mcKeyResults[0][0] = 1),
-        RESULT(mcKeyResults[7][28] = -2), RESULT(mcKeyResults[3][11] = 4),
-        RESULT(optimAllTrades[0].resultPresent = 1), RESULT(optimAllTrades[16].optimalParameter = 2.5),
-        RESULT(optimWalkForward[0].objective = 3), RESULT(optimWalkForward[16].thirdParameter = 0.25),
+        RESULT(runsTestDone = 1),
+        RESULT(slidingWindowsOn = 1),
+        RESULT(monteCarloValid = 1),
+        RESULT(tTestDone = 1),
+        RESULT(tTestConfidenceIndex = 8),
+        RESULT(populationSize = 50),
+        RESULT(generations = 20),
+        RESULT(tournamentSize = 3),
+        RESULT(crossoverPercent = 70),
+        RESULT(mutationPercent = 40),
+        RESULT(statsMonteCarlo.SetMetric(104, 1.5)),
+        RESULT(statsMonteCarlo.SetMetric(0, -3)),
+        RESULT(mcKeyResults[0][0] = 1),
+        RESULT(mcKeyResults[7][28] = -2),
+        RESULT(mcKeyResults[3][11] = 4),
+        RESULT(optimAllTrades[0].resultPresent = 1),
+        RESULT(optimAllTrades[16].optimalParameter = 2.5),
+        RESULT(optimWalkForward[0].objective = 3),
+        RESULT(optimWalkForward[16].thirdParameter = 0.25),
         // results that documents do not keep
-        UNSTORED(statsAll.SetMetric(3, 1.25)), UNSTORED(statsLong.hasTrades = 1),
-        UNSTORED(statsShort.SetMetric(104, 2)), UNSTORED(walkForwardWindows = 4),
+        UNSTORED(statsAll.SetMetric(3, 1.25)),
+        UNSTORED(statsLong.hasTrades = 1),
+        UNSTORED(statsShort.SetMetric(104, 2)),
+        UNSTORED(walkForwardWindows = 4),
         UNSTORED(AllocateWindows(2)),
     };
     return cases;
 }
 
-TEST(AnalysisFields, EveryFieldTakesPartInEquality) {
+TEST(AnalysisFields, EveryFieldTakesPartInEquality)
+{
     const Analysis base = Defaulted();
     ASSERT_TRUE(base == base);
     for (const FieldCase& c : FieldCases()) {
@@ -418,7 +670,8 @@ TEST(AnalysisFields, EveryFieldTakesPartInEquality) {
     }
 }
 
-TEST(AnalysisFields, CopyAndAssignmentCarryEveryField) {
+TEST(AnalysisFields, CopyAndAssignmentCarryEveryField)
+{
     for (const FieldCase& c : FieldCases()) {
         Analysis changed = Defaulted();
         c.mutate(changed);
@@ -430,7 +683,8 @@ TEST(AnalysisFields, CopyAndAssignmentCarryEveryField) {
     }
 }
 
-TEST(AnalysisFields, ResetKeepingSettingsClearsOnlyResultsAndFixedValues) {
+TEST(AnalysisFields, ResetKeepingSettingsClearsOnlyResultsAndFixedValues)
+{
     const Analysis base = Defaulted();
     for (const FieldCase& c : FieldCases()) {
         Analysis changed = base;
@@ -447,7 +701,8 @@ TEST(AnalysisFields, ResetKeepingSettingsClearsOnlyResultsAndFixedValues) {
     }
 }
 
-TEST(AnalysisFields, DocumentKeepsStoredFieldsOnly) {
+TEST(AnalysisFields, DocumentKeepsStoredFieldsOnly)
+{
     const Analysis base = Defaulted();
     for (const FieldCase& c : FieldCases()) {
         Analysis changed = base;
@@ -462,7 +717,8 @@ TEST(AnalysisFields, DocumentKeepsStoredFieldsOnly) {
 
 // ---- what is not copied or compared ----------------------------------------------
 
-void SetTransients(Analysis& a) {
+void SetTransients(Analysis& a)
+{
     a.dependencySign = -1;
     a.runsConfidence = 97.5;
     a.runsTotal = 40;
@@ -477,7 +733,8 @@ void SetTransients(Analysis& a) {
     a.searchIterationLimit = 7;
 }
 
-TEST(AnalysisTransients, TakeNoPartInEquality) {
+TEST(AnalysisTransients, TakeNoPartInEquality)
+{
     const Analysis base = Defaulted();
     Analysis other = base;
     SetTransients(other);
@@ -485,7 +742,8 @@ TEST(AnalysisTransients, TakeNoPartInEquality) {
     EXPECT_TRUE(other == base);
 }
 
-TEST(AnalysisTransients, CopyStartsFreshAndAssignmentKeepsTheTargetsOwn) {
+TEST(AnalysisTransients, CopyStartsFreshAndAssignmentKeepsTheTargetsOwn)
+{
     Analysis source = Defaulted();
     SetTransients(source);
     source.runsTestDone = 1;
@@ -512,7 +770,8 @@ TEST(AnalysisTransients, CopyStartsFreshAndAssignmentKeepsTheTargetsOwn) {
     EXPECT_EQ(target.searchIterationLimit, 300);
 }
 
-TEST(AnalysisEquality, NaNNeverEqualsEvenItself) {
+TEST(AnalysisEquality, NaNNeverEqualsEvenItself)
+{
     Analysis a = Defaulted();
     a.fixedSizeEquityLevel = kNaN;
     const Analysis b = a;
@@ -527,7 +786,8 @@ TEST(AnalysisEquality, NaNNeverEqualsEvenItself) {
 
 class AnalysisWindows : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         a = Defaulted();
         a.AllocateWindows(3);
         a.windowSigns = {1, -1, 1};
@@ -536,7 +796,8 @@ protected:
     Analysis a;
 };
 
-TEST_F(AnalysisWindows, CopyHoldsItsOwnArrays) {
+TEST_F(AnalysisWindows, CopyHoldsItsOwnArrays)
+{
     Analysis copy(a);
     EXPECT_TRUE(copy == a);
     EXPECT_EQ(copy.windowCount, 3);
@@ -545,7 +806,8 @@ TEST_F(AnalysisWindows, CopyHoldsItsOwnArrays) {
     EXPECT_EQ(a.windowConfidence[1], 95.5);
 }
 
-TEST_F(AnalysisWindows, OneDifferentElementMakesRecordsDiffer) {
+TEST_F(AnalysisWindows, OneDifferentElementMakesRecordsDiffer)
+{
     Analysis other = a;
     other.windowSigns[2] = -1;
     EXPECT_FALSE(a == other);
@@ -554,14 +816,16 @@ TEST_F(AnalysisWindows, OneDifferentElementMakesRecordsDiffer) {
     EXPECT_FALSE(a == other);
 }
 
-TEST_F(AnalysisWindows, RecordWithoutArraysDiffers) {
+TEST_F(AnalysisWindows, RecordWithoutArraysDiffers)
+{
     Analysis other = a;
-    other.windowConfidence.clear();  // count says 3, arrays missing
+    other.windowConfidence.clear(); // count says 3, arrays missing
     EXPECT_FALSE(a == other);
     EXPECT_FALSE(other == a);
 }
 
-TEST_F(AnalysisWindows, CopyOfResetOrIncompleteRecordHasNone) {
+TEST_F(AnalysisWindows, CopyOfResetOrIncompleteRecordHasNone)
+{
     a.Reset(true);
     const Analysis copy(a);
     EXPECT_EQ(copy.windowCount, 0);
@@ -569,7 +833,7 @@ TEST_F(AnalysisWindows, CopyOfResetOrIncompleteRecordHasNone) {
     EXPECT_TRUE(copy.windowConfidence.empty());
 
     Analysis broken = Defaulted();
-    broken.windowCount = 5;  // count without arrays
+    broken.windowCount = 5; // count without arrays
     Analysis target = Defaulted();
     target.AllocateWindows(2);
     target = broken;
@@ -580,7 +844,8 @@ TEST_F(AnalysisWindows, CopyOfResetOrIncompleteRecordHasNone) {
 
 // ---- method parameters -----------------------------------------------------------
 
-TEST(AnalysisParams, ParametersOfEachMethod) {
+TEST(AnalysisParams, ParametersOfEachMethod)
+{
     Analysis a = Defaulted();
     a.fixedUnits = 3;
     a.fixedAmount = 11;
@@ -601,13 +866,14 @@ TEST(AnalysisParams, ParametersOfEachMethod) {
     a.positionValue = 26;
     a.volatilityPercent = 27;
     const double expected[kPSMethodCount][3] = {
-        {3, 0, 0},   {11, 0, 0}, {12, 0, 0}, {13, 14, 15}, {16, 17, 17}, {0, 0, 0},
-        {18, 0, 0},  {19, 0, 0}, {20, 21, 21}, {22, 0, 0}, {23, 0, 0},  {24, 0, 0},
-        {25, 0, 0},  {0, 0, 0},  {26, 0, 0},  {27, 0, 0},  {0, 0, 0},
+        {3, 0, 0},  {11, 0, 0}, {12, 0, 0},   {13, 14, 15}, {16, 17, 17}, {0, 0, 0},
+        {18, 0, 0}, {19, 0, 0}, {20, 21, 21}, {22, 0, 0},   {23, 0, 0},   {24, 0, 0},
+        {25, 0, 0}, {0, 0, 0},  {26, 0, 0},   {27, 0, 0},   {0, 0, 0},
     };
     for (int m = 0; m < kPSMethodCount; ++m)
         for (int p = 1; p <= 3; ++p)
-            EXPECT_EQ(a.GetPSParam(m, p), expected[m][p - 1]) << "method " << m << " parameter " << p;
+            EXPECT_EQ(a.GetPSParam(m, p), expected[m][p - 1])
+                << "method " << m << " parameter " << p;
     EXPECT_EQ(a.GetPSParam(17, 1), 0.0);
     EXPECT_EQ(a.GetPSParam(-1, 1), 0.0);
     EXPECT_EQ(a.GetPSParam(0, 4), 0.0);
@@ -615,16 +881,17 @@ TEST(AnalysisParams, ParametersOfEachMethod) {
     EXPECT_EQ(a.GetPSParam(1), 20.0);
 }
 
-TEST(AnalysisParams, SetPSParamsStoresAbsoluteValuesWithClamps) {
+TEST(AnalysisParams, SetPSParamsStoresAbsoluteValuesWithClamps)
+{
     struct Case {
         int method;
         double a, b, c;
-        double p1, p2, p3;  // parameters 1..3 afterwards
+        double p1, p2, p3; // parameters 1..3 afterwards
     };
     const double kIntMax = std::numeric_limits<int32_t>::max();
     const Case cases[] = {
         {kPSFixedSize, -3.7, 0, 0, 3, 0, 0},
-        {kPSFixedSize, 1e12, 0, 0, kIntMax, 0, 0},  // saturates instead of overflowing
+        {kPSFixedSize, 1e12, 0, 0, kIntMax, 0, 0}, // saturates instead of overflowing
         {kPSFixedSize, kNaN, 0, 0, 0, 0, 0},
         {kPSFixedAmount, -1500, 9, 9, 1500, 0, 0},
         {kPSFixedRisk, -3, 0, 0, 3, 0, 0},
@@ -653,7 +920,8 @@ TEST(AnalysisParams, SetPSParamsStoresAbsoluteValuesWithClamps) {
     }
 }
 
-TEST(AnalysisParams, MethodsWithoutUserParametersAreLeftAlone) {
+TEST(AnalysisParams, MethodsWithoutUserParametersAreLeftAlone)
+{
     for (int method : {int(kPSNone), int(kPSMaxPossible), int(kPSUndefined), 17, -1}) {
         Analysis a = Defaulted();
         a.psMethod = method;
@@ -672,17 +940,20 @@ TEST(AnalysisParams, MethodsWithoutUserParametersAreLeftAlone) {
     }
 }
 
-TEST(AnalysisParams, SetPSParamStoresTrialValueAsGiven) {
+TEST(AnalysisParams, SetPSParamStoresTrialValueAsGiven)
+{
     struct Case {
         int method;
         double v;
         double p1;
     };
     const Case cases[] = {
-        {kPSFixedSize, 2.9, 2},          {kPSFixedSize, -2.9, -2},        {kPSFixedAmount, -100, -100},
-        {kPSFixedRisk, -3, -3},          {kPSFixedRatio, -10, -10},       {kPSGeneralizedRatio, 0.25, 0.25},
-        {kPSProfitRisk, -1, -1},         {kPSMarginTarget, 150, 150},     {kPSLeverageTarget, -2, -2},
-        {kPSPercentEquity, 250, 250},    {kPSMaxDrawdown, -5, -5},        {kPSConstantValue, -1, -1},
+        {kPSFixedSize, 2.9, 2},       {kPSFixedSize, -2.9, -2},
+        {kPSFixedAmount, -100, -100}, {kPSFixedRisk, -3, -3},
+        {kPSFixedRatio, -10, -10},    {kPSGeneralizedRatio, 0.25, 0.25},
+        {kPSProfitRisk, -1, -1},      {kPSMarginTarget, 150, 150},
+        {kPSLeverageTarget, -2, -2},  {kPSPercentEquity, 250, 250},
+        {kPSMaxDrawdown, -5, -5},     {kPSConstantValue, -1, -1},
         {kPSPercentVolatility, 7, 7},
     };
     for (const Case& c : cases) {
@@ -699,7 +970,8 @@ TEST(AnalysisParams, SetPSParamStoresTrialValueAsGiven) {
 
 // ---- document layout, current version ---------------------------------------------
 
-TEST(AnalysisDocument, DefaultRecordBytesAt40000) {
+TEST(AnalysisDocument, DefaultRecordBytesAt40000)
+{
     Analysis a = Defaulted();
     const std::vector<uint8_t> items = DefaultItems40000();
     ASSERT_EQ(items.size(), 3420u);
@@ -712,7 +984,8 @@ TEST(AnalysisDocument, DefaultRecordBytesAt40000) {
     ExpectSameBytes(expected.b, Store(a));
 }
 
-TEST(AnalysisDocument, EveryFieldInItsPlace) {
+TEST(AnalysisDocument, EveryFieldInItsPlace)
+{
     Analysis a = Scrambled();
     const std::vector<uint8_t> bytes = Store(a);
     const std::vector<uint8_t> items = ItemsOf(a);
@@ -725,9 +998,10 @@ TEST(AnalysisDocument, EveryFieldInItsPlace) {
     EXPECT_EQ(bytes.size(), 3420u + 34 * 444 + 12 * 8);
 }
 
-class AnalysisRoundTrip : public ::testing::TestWithParam<int> {};
+class AnalysisRoundTrip : public ::testing::TestWithParam<int> { };
 
-TEST_P(AnalysisRoundTrip, StoredFieldsComeBack) {
+TEST_P(AnalysisRoundTrip, StoredFieldsComeBack)
+{
     Analysis a = Scrambled();
     a.statsAll.SetMetric(1, 2.0);
     a.AllocateWindows(2);
@@ -751,7 +1025,8 @@ INSTANTIATE_TEST_SUITE_P(CurrentLayout, AnalysisRoundTrip, ::testing::Values(350
 
 // Monte Carlo statistics of old layouts: metric m stored as m (int32) or
 // m + 0.5 (double).
-void AppendOldMcStatistics(Bytes& e, const std::vector<int>& metrics, const std::vector<int>& ints) {
+void AppendOldMcStatistics(Bytes& e, const std::vector<int>& metrics, const std::vector<int>& ints)
+{
     for (int m : metrics) {
         if (std::find(ints.begin(), ints.end(), m) != ints.end())
             e.i(m);
@@ -766,20 +1041,22 @@ const std::vector<int> kMetrics27 = {0,  6,  7,  3,  12, 14, 16, 17, 18, 20, 22,
                                      28, 29, 30, 31, 32, 33, 34, 35, 36, 39, 40, 52, 56};
 
 // Items 28-37 as every layout holds them.
-void AppendFlagsTestsCrossover(Bytes& e) {
-    e.i(1).i(1).i(1).i(1);      // Monte Carlo done, t-test done, at-least, less-than
-    e.d(1000).d(-500);          // values
-    e.i(7).i(36);               // metrics
-    e.d(42).d(17);              // probabilities
-    e.i(3).i(6);                // number of rules, t-test confidence
-    e.i(10).i(1).i(1).i(1);     // average length, stop on, stop below, increase on
+void AppendFlagsTestsCrossover(Bytes& e)
+{
+    e.i(1).i(1).i(1).i(1);  // Monte Carlo done, t-test done, at-least, less-than
+    e.d(1000).d(-500);      // values
+    e.i(7).i(36);           // metrics
+    e.d(42).d(17);          // probabilities
+    e.i(3).i(6);            // number of rules, t-test confidence
+    e.i(10).i(1).i(1).i(1); // average length, stop on, stop below, increase on
     e.d(20).i(1).i(1).d(30).i(1);
 }
 
 // The key results of old layouts: an ignored int32, then rows 1, 3, 4 and 6
 // of 16 levels; cell (row, level) holds level * 10 + row.
 constexpr int kOldLevels[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 14, 16, 18, 28};
-void AppendOldKeyResults(Bytes& e) {
+void AppendOldKeyResults(Bytes& e)
+{
     for (int level : kOldLevels) {
         e.i(-77);
         for (int row : {1, 3, 4, 6})
@@ -787,7 +1064,8 @@ void AppendOldKeyResults(Bytes& e) {
     }
 }
 
-void ExpectFlagsTestsCrossover(const Analysis& a) {
+void ExpectFlagsTestsCrossover(const Analysis& a)
+{
     EXPECT_EQ(a.monteCarloValid, 1);
     EXPECT_EQ(a.tTestDone, 1);
     EXPECT_EQ(a.tTestRules, 3);
@@ -812,18 +1090,22 @@ void ExpectFlagsTestsCrossover(const Analysis& a) {
     EXPECT_EQ(a.probLessThanResult, 0.0);
 }
 
-void ExpectOldKeyResults(const Analysis& a) {
+void ExpectOldKeyResults(const Analysis& a)
+{
     for (int row = 0; row < kKeyResultRows; ++row) {
         for (int level = 0; level < kKeyResultLevels; ++level) {
-            const bool kept = (row == 1 || row == 3 || row == 4 || row == 6)
-                && std::find(std::begin(kOldLevels), std::end(kOldLevels), level) != std::end(kOldLevels);
+            const bool kept = (row == 1 || row == 3 || row == 4 || row == 6) &&
+                std::find(std::begin(kOldLevels), std::end(kOldLevels), level) !=
+                    std::end(kOldLevels);
             EXPECT_EQ(a.mcKeyResults[row][level], kept ? level * 10 + row : kKeyResultMissing)
                 << "row " << row << " level " << level;
         }
     }
 }
 
-void ExpectOldMcStatistics(const Analysis& a, const std::vector<int>& metrics, const std::vector<int>& ints) {
+void ExpectOldMcStatistics(const Analysis& a, const std::vector<int>& metrics,
+                           const std::vector<int>& ints)
+{
     for (int m = 0; m < kMetricCount; ++m) {
         double expected = 0;
         if (std::find(metrics.begin(), metrics.end(), m) != metrics.end())
@@ -837,19 +1119,20 @@ struct OldVersionCase {
     int vehicle;
 };
 
-class AnalysisVersion3x : public ::testing::TestWithParam<OldVersionCase> {};
+class AnalysisVersion3x : public ::testing::TestWithParam<OldVersionCase> { };
 
 // A record of versions 30000..35000 written by hand from the layout.
-std::vector<uint8_t> BuildVersion3x(int version, int vehicle, int32_t oldObjective = 6) {
+std::vector<uint8_t> BuildVersion3x(int version, int vehicle, int32_t oldObjective = 6)
+{
     Bytes e;
-    e.d(25000).i(700).i(1).i(1).i(3).d(50000);                  // 1-4
-    e.i(1).i(0).i(1).i(20).i(1).i(kPSFixedRatio);               // 5
-    e.d(2.5).d(1500).d(1600).d(0.7).d(1200);                    // 6
-    e.i(4).d(90).i(2);                                          // 7-9
-    e.d(3).d(6).d(40).d(3).d(30).d(120).d(11).d(12);            // 10
-    e.i(oldObjective).i(1).d(35);                               // 11-12
-    e.i(1).i(50).i(1);                                          // 13 without genetic start
-    for (int k = 0; k < 11; ++k)                                // 14-18
+    e.d(25000).i(700).i(1).i(1).i(3).d(50000);       // 1-4
+    e.i(1).i(0).i(1).i(20).i(1).i(kPSFixedRatio);    // 5
+    e.d(2.5).d(1500).d(1600).d(0.7).d(1200);         // 6
+    e.i(4).d(90).i(2);                               // 7-9
+    e.d(3).d(6).d(40).d(3).d(30).d(120).d(11).d(12); // 10
+    e.i(oldObjective).i(1).d(35);                    // 11-12
+    e.i(1).i(50).i(1);                               // 13 without genetic start
+    for (int k = 0; k < 11; ++k)                     // 14-18
         e.i(k + 1);
     e.d(5.5).i(12).i(13).i(14).i(15).i(16).d(6.5).i(17).i(18);
     e.i(800).d(0.25).i(vehicle);                                // 19-21
@@ -861,14 +1144,15 @@ std::vector<uint8_t> BuildVersion3x(int version, int vehicle, int32_t oldObjecti
     AppendFlagsTestsCrossover(e);                               // 28-37
     AppendOldKeyResults(e);                                     // 38
     if (version > 31100)
-        e.i(2).d(2000).d(1.5).d(0.5).i(1).d(300).i(0).i(1);     // 39-43
+        e.i(2).d(2000).d(1.5).d(0.5).i(1).d(300).i(0).i(1); // 39-43
     if (version > 33100)
-        e.i(1).i(45);                                           // 44
+        e.i(1).i(45); // 44
     AppendOptimRecords(e, version, version > 31100 ? 17 : 15);
     return e.b;
 }
 
-TEST_P(AnalysisVersion3x, ReadsEveryItemOfItsLayout) {
+TEST_P(AnalysisVersion3x, ReadsEveryItemOfItsLayout)
+{
     const auto [version, vehicle] = GetParam();
     const Analysis a = Load(BuildVersion3x(version, vehicle), version);
 
@@ -879,13 +1163,13 @@ TEST_P(AnalysisVersion3x, ReadsEveryItemOfItsLayout) {
     EXPECT_EQ(a.slidingWindowsOn, 1);
     EXPECT_EQ(a.windowLength, 20);
     EXPECT_EQ(a.psMethod, kPSFixedRatio);
-    EXPECT_EQ(a.riskPercent, 2.5);  // no fraction conversion from 30000 on
+    EXPECT_EQ(a.riskPercent, 2.5); // no fraction conversion from 30000 on
     EXPECT_EQ(a.fixedAmount, 1200.0);
     EXPECT_EQ(a.fixedUnits, 4);
     EXPECT_EQ(a.mcConfidence, 90.0);
     EXPECT_EQ(a.ratioInitialSize, 2);
     EXPECT_EQ(a.optimalF, 12.0);
-    EXPECT_EQ(a.objective, 5);  // old code 6: Mod Sharpe Ratio
+    EXPECT_EQ(a.objective, 5); // old code 6: Mod Sharpe Ratio
     EXPECT_EQ(a.drawdownLimit, 35.0);
     EXPECT_EQ(a.optUseMonteCarlo, 1);
     EXPECT_EQ(a.geneticStart, 0);
@@ -959,27 +1243,30 @@ INSTANTIATE_TEST_SUITE_P(Thresholds, AnalysisVersion3x,
                                            OldVersionCase{33101, 0}, OldVersionCase{35000, 1},
                                            OldVersionCase{35000, 0}));
 
-TEST(AnalysisVersion3xObjective, OldCodesAreRenumbered) {
+TEST(AnalysisVersion3xObjective, OldCodesAreRenumbered)
+{
     const int32_t codes[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 1000};
     const int32_t objectives[] = {0, 0, 0, 1, 2, 3, 5, 0, 0, 0};
     for (size_t k = 0; k < std::size(codes); ++k)
-        EXPECT_EQ(Load(BuildVersion3x(35000, 0, codes[k]), 35000).objective, objectives[k]) << codes[k];
+        EXPECT_EQ(Load(BuildVersion3x(35000, 0, codes[k]), 35000).objective, objectives[k])
+            << codes[k];
 }
 
-TEST(AnalysisVersion20000, ReadsItsLayout) {
+TEST(AnalysisVersion20000, ReadsItsLayout)
+{
     Bytes e;
     e.d(30000).i(600).i(1).i(1).i(2).d(40000);
-    e.i(77).i(88);                                        // ignored
+    e.i(77).i(88); // ignored
     e.i(0).i(1).i(1).i(25).i(1).i(kPSFixedRisk);
-    e.d(0.02).d(1100).d(1200).d(0.6).d(1300);             // risk stored as a fraction
+    e.d(0.02).d(1100).d(1200).d(0.6).d(1300); // risk stored as a fraction
     e.i(3).d(97.5).i(4);
     e.d(2.5).d(5.5).d(45).d(2.5).d(20).d(110).d(9).d(8);
-    e.i(4).i(1).d(30);                                    // old objective 4
+    e.i(4).i(1).d(30); // old objective 4
     e.i(1).i(40).i(1);
-    e.zeros(88);                                          // dependency rules
-    e.i(900).i(1);                                        // trade size limit, vehicle
-    e.d(0);                                               // initial margin
-    e.d(10).d(5).d(50).d(0.03).i(1).d(0.02).i(0);         // old cost block
+    e.zeros(88);                                  // dependency rules
+    e.i(900).i(1);                                // trade size limit, vehicle
+    e.d(0);                                       // initial margin
+    e.d(10).d(5).d(50).d(0.03).i(1).d(0.02).i(0); // old cost block
     e.i(1).i(3).i(1).i(10).i(0).i(1);
     AppendOldMcStatistics(e, kMetrics27, {32, 33, 34});
     AppendFlagsTestsCrossover(e);
@@ -1009,28 +1296,29 @@ TEST(AnalysisVersion20000, ReadsItsLayout) {
     EXPECT_EQ(a.exhaustiveSearch, 1);
     EXPECT_EQ(a.pricesIncludeSlippage, 0);
     EXPECT_EQ(a.riskFreeRate, 0.0);
-    EXPECT_EQ(a.pointValue, 1.0);  // comes from the trade sequence of this version
+    EXPECT_EQ(a.pointValue, 1.0); // comes from the trade sequence of this version
     ExpectOldMcStatistics(a, kMetrics27, {32, 33, 34});
     ExpectFlagsTestsCrossover(a);
     ExpectOldKeyResults(a);
 }
 
-class AnalysisVersion10000 : public ::testing::TestWithParam<int> {};
+class AnalysisVersion10000 : public ::testing::TestWithParam<int> { };
 
-TEST_P(AnalysisVersion10000, ReadsItsLayoutOverItsOwnDefaults) {
+TEST_P(AnalysisVersion10000, ReadsItsLayoutOverItsOwnDefaults)
+{
     const int version = GetParam();
     Bytes e;
-    e.d(20000).d(17.5);                                   // starting equity, commission
+    e.d(20000).d(17.5); // starting equity, commission
     e.i(400).i(1).i(1).i(6).d(35000);
-    e.i(0).i(0).i(0);                                     // ignored
-    e.i(1).i(0);                                          // use optimum, use sliding window
-    e.i(kDependSkipAfterWins).i(2).i(3).i(4).i(5);        // dependency rule 3 and 4 fields
+    e.i(0).i(0).i(0);                              // ignored
+    e.i(1).i(0);                                   // use optimum, use sliding window
+    e.i(kDependSkipAfterWins).i(2).i(3).i(4).i(5); // dependency rule 3 and 4 fields
     e.i(1).i(30).i(1).i(kPSFixedAmount);
     e.d(0.015).d(1100).d(1200).d(0.6).d(2500);
     e.i(2).d(80);
-    e.i(5).i(1).d(45);                                    // old objective 5
+    e.i(5).i(1).d(45); // old objective 5
     e.i(1).i(60).i(0);
-    e.i(600).i(0).i(1);                                   // trade size limit, in-sample, exhaustive
+    e.i(600).i(0).i(1); // trade size limit, in-sample, exhaustive
     AppendOldMcStatistics(e, kMetrics27, {32, 33, 34});
     AppendFlagsTestsCrossover(e);
     AppendOldKeyResults(e);
@@ -1071,11 +1359,13 @@ TEST_P(AnalysisVersion10000, ReadsItsLayoutOverItsOwnDefaults) {
     ExpectOldKeyResults(a);
 }
 
-INSTANTIATE_TEST_SUITE_P(OtherVersionsBelow30000, AnalysisVersion10000, ::testing::Values(10000, 15000, 29999));
+INSTANTIATE_TEST_SUITE_P(OtherVersionsBelow30000, AnalysisVersion10000,
+                         ::testing::Values(10000, 15000, 29999));
 
 // ---- damaged and hostile documents ---------------------------------------------
 
-TEST(AnalysisHostile, UnsupportedVersionIsRefused) {
+TEST(AnalysisHostile, UnsupportedVersionIsRefused)
+{
     Analysis a = Defaulted();
     const std::vector<uint8_t> bytes = Store(a);
     for (int version : {0, 9999, 40001, -1}) {
@@ -1091,12 +1381,13 @@ TEST(AnalysisHostile, UnsupportedVersionIsRefused) {
     }
 }
 
-TEST(AnalysisHostile, OutOfRangeNumbersAreRefusedOrFallBack) {
+TEST(AnalysisHostile, OutOfRangeNumbersAreRefusedOrFallBack)
+{
     struct Case {
         const char* name;
         std::function<void(Analysis&)> mutate;
         bool refused;
-        std::function<bool(const Analysis&)> check;  // when accepted
+        std::function<bool(const Analysis&)> check; // when accepted
     };
     const Case cases[] = {
         {"method 17", [](Analysis& a) { a.psMethod = 17; }, true, nullptr},
@@ -1131,20 +1422,22 @@ TEST(AnalysisHostile, OutOfRangeNumbersAreRefusedOrFallBack) {
     }
 }
 
-TEST(AnalysisHostile, OldMetricNumbersAreDroppedNotTrusted) {
+TEST(AnalysisHostile, OldMetricNumbersAreDroppedNotTrusted)
+{
     // Up to version 35000 the probability tests are replaced by their
     // defaults, so a stored metric outside the catalogue does no harm.
     std::vector<uint8_t> bytes = BuildVersion3x(35000, 0);
-    const size_t metricsOffset = 8 + 4 + 12 + 8 + 24 + 40 + 4 + 8 + 4 + 64 + 8 + 8 + 12 + 88 + 4 + 8 + 4
-                                 + 8 + 48 + 28 + 8 + 12 + 24 * 8 + 5 * 4 + 16 + 16;
-    ASSERT_EQ(Int32At(bytes, metricsOffset), 7);  // the at-least metric of the fixture
+    const size_t metricsOffset = 8 + 4 + 12 + 8 + 24 + 40 + 4 + 8 + 4 + 64 + 8 + 8 + 12 + 88 + 4 +
+        8 + 4 + 8 + 48 + 28 + 8 + 12 + 24 * 8 + 5 * 4 + 16 + 16;
+    ASSERT_EQ(Int32At(bytes, metricsOffset), 7); // the at-least metric of the fixture
     PutInt32(bytes, metricsOffset, 100000);
     const Analysis a = Load(bytes, 35000);
     EXPECT_EQ(a.probAtLeastMetric, 0);
     EXPECT_EQ(a.probLessThanMetric, 35);
 }
 
-TEST(AnalysisHostile, TruncatedRecordIsAnArchiveError) {
+TEST(AnalysisHostile, TruncatedRecordIsAnArchiveError)
+{
     Analysis a = Scrambled();
     const std::vector<uint8_t> bytes = Store(a);
     for (size_t cut : {size_t{0}, size_t{7}, size_t{1255}, size_t{3419}, size_t{3420}, size_t{5000},
@@ -1156,15 +1449,16 @@ TEST(AnalysisHostile, TruncatedRecordIsAnArchiveError) {
     }
 }
 
-TEST(AnalysisHostile, HugeOptimisationCountsAreAnArchiveError) {
+TEST(AnalysisHostile, HugeOptimisationCountsAreAnArchiveError)
+{
     Analysis a = Defaulted();
     std::vector<uint8_t> bytes = Store(a);
     // The walk-forward record of method 0 follows the items and the
     // all-trades record of method 0; give it a result and 2^31-1 windows.
     const size_t record = 3420 + 444;
-    PutInt32(bytes, record + 44, 1);           // result present
-    PutInt32(bytes, record + 52, 1);           // walk forward
-    PutInt32(bytes, record + 88, 0x7fffffff);  // walk-forward windows
+    PutInt32(bytes, record + 44, 1);          // result present
+    PutInt32(bytes, record + 52, 1);          // walk forward
+    PutInt32(bytes, record + 88, 0x7fffffff); // walk-forward windows
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(40000);
     Analysis b;

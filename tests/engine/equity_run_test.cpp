@@ -24,8 +24,14 @@ using test::Head;
 using test::TradeBuilder;
 
 // Long unless told otherwise.
-TradeBuilder T() { return TradeBuilder{}.dir(1); }
-TradeBuilder Pl(double v) { return T().pl(v); }
+TradeBuilder T()
+{
+    return TradeBuilder{}.dir(1);
+}
+TradeBuilder Pl(double v)
+{
+    return T().pl(v);
+}
 
 using Settings = std::function<void(AnalysisSettings&)>;
 
@@ -111,9 +117,12 @@ struct OverlapCase {
     std::vector<double> totalValues;
 };
 
-void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverlapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class OverlappingTrades : public ::testing::TestWithParam<OverlapCase> {};
+class OverlappingTrades : public ::testing::TestWithParam<OverlapCase> { };
 
 TEST_P(OverlappingTrades, SizeAtEntryAndBookAtExit)
 {
@@ -139,11 +148,21 @@ TEST_P(OverlappingTrades, SizeAtEntryAndBookAtExit)
 
 INSTANTIATE_TEST_SUITE_P(
     EquityRun, OverlappingTrades,
-    ::testing::Values(
-        OverlapCase{"NoLimit", 0, {1000, 1100, 1060, 1070}, {1, 1, 1}, {1000, 1000, 1060}, {1, 2, 1}, {10, 30, 30}},
-        // B enters while A is open: no units, nothing booked, no value held.
-        OverlapCase{"OnePosition", 1, {1000, 1100, 1100, 1110}, {1, 0, 1}, {1000, 1000, 1100}, {1, 0, 1},
-                    {10, 10, 30}}),
+    ::testing::Values(OverlapCase{"NoLimit",
+                                  0,
+                                  {1000, 1100, 1060, 1070},
+                                  {1, 1, 1},
+                                  {1000, 1000, 1060},
+                                  {1, 2, 1},
+                                  {10, 30, 30}},
+                      // B enters while A is open: no units, nothing booked, no value held.
+                      OverlapCase{"OnePosition",
+                                  1,
+                                  {1000, 1100, 1100, 1110},
+                                  {1, 0, 1},
+                                  {1000, 1000, 1100},
+                                  {1, 0, 1},
+                                  {10, 10, 30}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EquityRun, ExitsOfOneMomentSettleTogether)
@@ -172,7 +191,8 @@ TEST(EquityRun, NestedTradesEnterInTimeOrder)
     const double start = D(1).value();
     std::vector<Trade> trades;
     for (int32_t i = 0; i < n; ++i)
-        trades.push_back(Pl(1).dates(OleDate(start + (n - i) / 24.0), OleDate(start + (n + 1 + i) / 24.0)));
+        trades.push_back(
+            Pl(1).dates(OleDate(start + (n - i) / 24.0), OleDate(start + (n + 1 + i) / 24.0)));
     MarketSystem ms;
     Load(ms, trades, 1, 1000);
     EXPECT_EQ(Calc(ms).result, 1);
@@ -189,7 +209,8 @@ TEST(EquityRun, ShuffledOrderMovesResultsBetweenFixedTimeSlots)
     // Slots: 0 days 1-3, 1 days 2-4, 2 days 5-6. Position p takes the trade
     // order[p] but the dates of slot p.
     MarketSystem ms;
-    Load(ms, {Pl(100).dates(D(1), D(3)), Pl(-40).dates(D(2), D(4)), Pl(10).dates(D(5), D(6))}, 1, 1000);
+    Load(ms, {Pl(100).dates(D(1), D(3)), Pl(-40).dates(D(2), D(4)), Pl(10).dates(D(5), D(6))}, 1,
+         1000);
     ms.sequence.order = {2, 0, 1};
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(Net(ms), (std::vector<double>{10, 100, -40}));
@@ -233,7 +254,8 @@ TEST(EquityRun, PercentAdditionUsesTheEquityAtItsEntry)
     for (int32_t chronological : {1, 0}) {
         SCOPED_TRACE(chronological);
         MarketSystem ms;
-        Load(ms, {Pl(500).dates(D(1), D(3)), Pl(10).type(TradeAddWithPercent).dir(0).dates(D(2), D(4))},
+        Load(ms,
+             {Pl(500).dates(D(1), D(3)), Pl(10).type(TradeAddWithPercent).dir(0).dates(D(2), D(4))},
              chronological, 1000);
         EXPECT_EQ(Calc(ms).result, 1);
         const double addition = chronological ? 100 : 150;
@@ -250,9 +272,14 @@ TEST(EquityRun, StreaksFollowUnsizedResults)
     // A leading fee has no predecessor; other non-regular entries repeat the
     // previous count; a result of 0 is a loss. With Fixed Size 0 nothing is
     // taken and the counts are the same.
-    const std::vector<Trade> trades = {
-        Pl(-10).type(TradeCostFee).dir(0), Pl(5), Pl(7), Pl(100).type(TradeAddWithAmount).dir(0),
-        Pl(-3), Pl(0), Pl(-1), Pl(2)};
+    const std::vector<Trade> trades = {Pl(-10).type(TradeCostFee).dir(0),
+                                       Pl(5),
+                                       Pl(7),
+                                       Pl(100).type(TradeAddWithAmount).dir(0),
+                                       Pl(-3),
+                                       Pl(0),
+                                       Pl(-1),
+                                       Pl(2)};
     for (int32_t units : {1, 0}) {
         SCOPED_TRACE(units);
         MarketSystem ms;
@@ -275,9 +302,12 @@ struct StopCase {
     std::vector<int32_t> units;
 };
 
-void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StopCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class EquityStop : public ::testing::TestWithParam<StopCase> {};
+class EquityStop : public ::testing::TestWithParam<StopCase> { };
 
 TEST_P(EquityStop, NegativeEquityStopsTheWalk)
 {
@@ -311,8 +341,9 @@ TEST_P(EquityStop, NegativeEquityStopsTheWalk)
 
 INSTANTIATE_TEST_SUITE_P(
     EquityRun, EquityStop,
-    ::testing::Values(StopCase{"BelowZero", 100, {-150, 200, 300}, -1, {100, -50, -50, -50}, {1, 0, 0}},
-                      StopCase{"ExactlyZeroContinues", 100, {-100, 50}, 1, {100, 0, 50}, {1, 1}}),
+    ::testing::Values(
+        StopCase{"BelowZero", 100, {-150, 200, 300}, -1, {100, -50, -50, -50}, {1, 0, 0}},
+        StopCase{"ExactlyZeroContinues", 100, {-100, 50}, 1, {100, 0, 50}, {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EquityRun, UndefinedProfitStopsAfterItsEntry)
@@ -383,12 +414,13 @@ TEST(EquityRun, FixedRatioStartsFromTheFirstRegularTrade)
     // A leading deposit has no sizing parameters; the level still starts at
     // the initial size 1 (thresholds 11000 and 10000).
     MarketSystem ms;
-    Load(ms, {Pl(500).type(TradeAddWithAmount).dir(0), Pl(100), Pl(100)}, 0, 10000, [](AnalysisSettings& s) {
-        s.psMethod = kPSFixedRatio;
-        s.ratioDelta = 1000;
-        s.ratioInitialSize = 1;
-        s.ratioDecreaseFraction = 1;
-    });
+    Load(ms, {Pl(500).type(TradeAddWithAmount).dir(0), Pl(100), Pl(100)}, 0, 10000,
+         [](AnalysisSettings& s) {
+             s.psMethod = kPSFixedRatio;
+             s.ratioDelta = 1000;
+             s.ratioInitialSize = 1;
+             s.ratioDecreaseFraction = 1;
+         });
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(Units(ms), (std::vector<int32_t>{0, 1, 1}));
     EXPECT_EQ(Curve(ms), (std::vector<double>{10000, 10500, 10600, 10700}));
@@ -418,9 +450,12 @@ protected:
         // Overlapping stock trades with margin, risks, a rule and a position
         // limit: every piece of run state is used.
         Load(ms,
-             {Pl(300).entry(10).risk(50).dates(D(1), D(4)), Pl(-200).entry(20).risk(40).dates(D(2), D(4)),
-              Pl(150).entry(15).risk(30).dates(D(3), D(6)), Pl(-100).entry(12).risk(20).dates(D(5), D(8)),
-              Pl(80).entry(11).risk(10).dates(D(7), D(9)), Pl(60).entry(9).risk(10).dates(D(9), D(10))},
+             {Pl(300).entry(10).risk(50).dates(D(1), D(4)),
+              Pl(-200).entry(20).risk(40).dates(D(2), D(4)),
+              Pl(150).entry(15).risk(30).dates(D(3), D(6)),
+              Pl(-100).entry(12).risk(20).dates(D(5), D(8)),
+              Pl(80).entry(11).risk(10).dates(D(7), D(9)),
+              Pl(60).entry(9).risk(10).dates(D(9), D(10))},
              1, 5000, [](AnalysisSettings& s) {
                  s.vehicle = 1;
                  s.psMethod = kPSFixedRisk;

@@ -43,25 +43,27 @@ class ScriptedPrompts : public DocumentPrompts {
 public:
     std::vector<std::string> searchFolders;
     int searchesEnded = 0;
-    std::optional<std::string> pickedFile;      // chooseTradesFile's answer
+    std::optional<std::string> pickedFile; // chooseTradesFile's answer
     int pickCalls = 0;
     bool pickMustExist = false;
-    std::optional<TextFileFmt> layoutAnswer;    // editTradesFileLayout: OK with this layout
+    std::optional<TextFileFmt> layoutAnswer; // editTradesFileLayout: OK with this layout
     Lcid layoutLcid = kLcidEnglishUS;
     int layoutCalls = 0;
     int32_t layoutStartFromGiven = -1;
-    std::optional<std::string> saveFile;        // chooseSaveFile's answer
+    std::optional<std::string> saveFile; // chooseSaveFile's answer
 
     std::optional<std::string> chooseTradesFile(const std::string& title, const std::string&,
                                                 const std::string&, const std::string&,
-                                                bool mustExist) override {
+                                                bool mustExist) override
+    {
         ++pickCalls;
         pickMustExist = mustExist;
         EXPECT_EQ(title, "Select File of Trade Data");
         return pickedFile;
     }
     bool editTradesFileLayout(const MarketSystem&, const std::string&, TextFileFmt& layout,
-                              int32_t startFromGiven, Lcid& fileLcid) override {
+                              int32_t startFromGiven, Lcid& fileLcid) override
+    {
         ++layoutCalls;
         layoutStartFromGiven = startFromGiven;
         if (!layoutAnswer)
@@ -70,11 +72,13 @@ public:
         fileLcid = layoutLcid;
         return true;
     }
-    std::optional<std::string> chooseSaveFile(const std::string&, const std::string&, const std::string&,
-                                              const std::string&) override {
+    std::optional<std::string> chooseSaveFile(const std::string&, const std::string&,
+                                              const std::string&, const std::string&) override
+    {
         return saveFile;
     }
-    TradeFileSearchOptions tradeFileSearchOptions() override {
+    TradeFileSearchOptions tradeFileSearchOptions() override
+    {
         TradeFileSearchOptions options;
         options.folders = searchFolders;
         options.timeLimitSeconds = 10.0;
@@ -86,7 +90,8 @@ public:
 // Trades in the default layout (Symbol, Entry Date, Entry Price, Exit Date,
 // Exit Price, Stop Price, Long/Short, Profit/Loss, Risk, Size, ATR, Currency
 // Conv, Trade Type), one a day from 1 January 2020; trade k wins 10 (k + 1).
-void WriteTradeFile(const fs::path& file, int n) {
+void WriteTradeFile(const fs::path& file, int n)
+{
     std::ofstream out(file, std::ios::binary);
     for (int k = 0; k < n; ++k) {
         const int day = k % 28 + 1, month = (k / 28) % 12 + 1, year = 2020 + k / 336;
@@ -95,7 +100,8 @@ void WriteTradeFile(const fs::path& file, int n) {
     }
 }
 
-std::vector<double> ProfitsInOrder(const MarketSystem& ms) {
+std::vector<double> ProfitsInOrder(const MarketSystem& ms)
+{
     std::vector<double> out;
     for (int32_t p = 0; p < ms.sequence.orderLength; ++p)
         out.push_back(ms.sequence.trades[ms.sequence.order[p]].profitLoss);
@@ -109,7 +115,8 @@ protected:
     std::string DocPath() const { return At("system.keq"); }
 
     // A system linked to `file` holding n trades read from it.
-    void MakeLinked(MarketSystem& ms, const std::string& file, int n) {
+    void MakeLinked(MarketSystem& ms, const std::string& file, int n)
+    {
         WriteTradeFile(file, n);
         ms.Reset(1, 0, 0, 1, 0, 0);
         ms.fileLcid = kLcidEnglishUS;
@@ -124,7 +131,8 @@ protected:
     }
 
     // Monte Carlo results with curves of one point per trade plus the start.
-    static void AddCurves(MarketSystem& ms) {
+    static void AddCurves(MarketSystem& ms)
+    {
         ms.analysis.monteCarloValid = 1;
         const size_t m = static_cast<size_t>(ms.sequence.orderLength) + 1;
         ms.mcHighCurve.resize(m);
@@ -137,7 +145,8 @@ protected:
         }
     }
 
-    std::vector<uint8_t> Store(MarketSystem& ms) {
+    std::vector<uint8_t> Store(MarketSystem& ms)
+    {
         Archive ar = Archive::forStoring();
         ar.setObjectSchema(40000);
         EXPECT_EQ(ms.Serialize(ar, DocPath()), kDocumentRead);
@@ -147,7 +156,8 @@ protected:
 
     // Loads a record followed by the sentinel into a reset system.
     int32_t Load(MarketSystem& ms, const std::vector<uint8_t>& bytes, int version = 40000,
-                 bool expectSentinel = true) {
+                 bool expectSentinel = true)
+    {
         ms.Reset(1, 0, 0, 1, 0, 0);
         Archive ar = Archive::forLoading(bytes);
         ar.setObjectSchema(version);
@@ -170,7 +180,8 @@ struct ListHeader {
     std::vector<int32_t> order;
 };
 
-ListHeader IdentityList(int32_t n) {
+ListHeader IdentityList(int32_t n)
+{
     ListHeader h;
     h.tradeCount = h.capacity = h.orderLength = n;
     h.first = 0;
@@ -181,7 +192,8 @@ ListHeader IdentityList(int32_t n) {
 }
 
 // Sequence record of version 30000 and later: 8 int32 up to 30300, 9 after.
-void AppendList(Bytes& e, int version, const ListHeader& h) {
+void AppendList(Bytes& e, int version, const ListHeader& h)
+{
     e.i(h.tradeCount).i(h.riskCount).i(h.capacity).i(h.orderLength).i(h.first).i(h.last);
     e.i(h.changed).i(h.chronological);
     if (version >= 30301)
@@ -193,8 +205,9 @@ void AppendList(Bytes& e, int version, const ListHeader& h) {
 // Items 5 to 12: link, path, auto-reload, reload days, then the layout in
 // its stored order (merge, lines to skip, skip first, comma, spare,
 // semicolon, space, tab, count, codes).
-void AppendLink(Bytes& e, int32_t linked, const std::string& path, const std::vector<int32_t>& codes,
-                int32_t count = -1) {
+void AppendLink(Bytes& e, int32_t linked, const std::string& path,
+                const std::vector<int32_t>& codes, int32_t count = -1)
+{
     e.i(linked).str(path).i(1).d(0.25);
     e.i(0).i(0).i(0).i(1).i(0).i(0).i(0).i(0);
     e.i(count < 0 ? static_cast<int32_t>(codes.size()) : count);
@@ -202,12 +215,14 @@ void AppendLink(Bytes& e, int32_t linked, const std::string& path, const std::ve
         e.i(c);
 }
 
-const std::vector<int32_t> kDefaultCodes = {ColSymbol,    ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice,
-                                            ColStopPrice, ColLongShort, ColProfitLoss, ColRisk,     ColSize,
-                                            ColAtr,       ColCurrencyConv, ColTradeType};
+const std::vector<int32_t> kDefaultCodes = {
+    ColSymbol,    ColEntryDate,    ColEntryPrice, ColExitDate, ColExitPrice,
+    ColStopPrice, ColLongShort,    ColProfitLoss, ColRisk,     ColSize,
+    ColAtr,       ColCurrencyConv, ColTradeType};
 
 // A current-layout settings record; Monte Carlo done as given.
-std::vector<uint8_t> CurrentAnalysisBytes(int32_t monteCarloDone) {
+std::vector<uint8_t> CurrentAnalysisBytes(int32_t monteCarloDone)
+{
     Analysis a;
     a.Reset(false);
     a.monteCarloValid = monteCarloDone;
@@ -220,23 +235,24 @@ std::vector<uint8_t> CurrentAnalysisBytes(int32_t monteCarloDone) {
 
 // Settings record of versions 30000..35000, zero but for the starting
 // equity and the Monte Carlo done flag.
-std::vector<uint8_t> Analysis3xBytes(int version, int32_t monteCarloDone) {
+std::vector<uint8_t> Analysis3xBytes(int version, int32_t monteCarloDone)
+{
     Bytes e;
-    e.d(25000).i(0).ints(3).d(0).ints(6).doubles(5).i(0).d(0).i(0).doubles(8);  // 1-10
-    e.ints(2).d(0).ints(3);                                                  // 11-13 (old objective, no genetic start)
-    e.ints(11).d(0).ints(5).d(0).ints(2);                                    // 14-18
-    e.i(0).d(0).i(0);                                                        // 19-21
-    e.d(0).doubles(4).i(0).d(0).i(0);                                        // initial margin, old costs
-    e.ints(7).d(0).ints(3);                                                  // 24-26
-    e.doubles(24).ints(5);                                                   // 29 Monte Carlo statistics
-    e.i(monteCarloDone).ints(3).doubles(2).ints(2).doubles(2).ints(2);      // 28-32
-    e.ints(4).d(0).ints(2).d(0).i(0);                                        // 33-37
-    for (int level = 0; level < 16; ++level)                                 // old key results
+    e.d(25000).i(0).ints(3).d(0).ints(6).doubles(5).i(0).d(0).i(0).doubles(8); // 1-10
+    e.ints(2).d(0).ints(3);               // 11-13 (old objective, no genetic start)
+    e.ints(11).d(0).ints(5).d(0).ints(2); // 14-18
+    e.i(0).d(0).i(0);                     // 19-21
+    e.d(0).doubles(4).i(0).d(0).i(0);     // initial margin, old costs
+    e.ints(7).d(0).ints(3);               // 24-26
+    e.doubles(24).ints(5);                // 29 Monte Carlo statistics
+    e.i(monteCarloDone).ints(3).doubles(2).ints(2).doubles(2).ints(2); // 28-32
+    e.ints(4).d(0).ints(2).d(0).i(0);                                  // 33-37
+    for (int level = 0; level < 16; ++level)                           // old key results
         e.i(0).doubles(4);
     if (version > 31100)
-        e.i(0).doubles(3).i(0).d(0).ints(2);                                 // 39-43
+        e.i(0).doubles(3).i(0).d(0).ints(2); // 39-43
     if (version > 33100)
-        e.ints(2);                                                           // 44
+        e.ints(2); // 44
     const size_t record = version > 31100 ? 328 : 316;
     e.zeros(2 * (version > 31100 ? 17 : 15) * record);
     return e.b;
@@ -245,8 +261,10 @@ std::vector<uint8_t> Analysis3xBytes(int version, int32_t monteCarloDone) {
 // A market-system record of version `version` (30000 or later, not
 // combined) linked to `path`, with Monte Carlo curves of m points when
 // given.
-std::vector<uint8_t> BuildRecord(int version, const ListHeader& list, int32_t linked, const std::string& path,
-                                 std::optional<int32_t> curvePoints = std::nullopt) {
+std::vector<uint8_t> BuildRecord(int version, const ListHeader& list, int32_t linked,
+                                 const std::string& path,
+                                 std::optional<int32_t> curvePoints = std::nullopt)
+{
     Bytes e;
     e.i(0).str("Bonds");
     e.append(version >= 35001 ? CurrentAnalysisBytes(curvePoints ? 1 : 0)
@@ -267,7 +285,8 @@ std::vector<uint8_t> BuildRecord(int version, const ListHeader& list, int32_t li
 
 // ---- the stored layout --------------------------------------------------------------
 
-TEST_F(DocumentTest, DefaultRecordBytesArePinned) {
+TEST_F(DocumentTest, DefaultRecordBytesArePinned)
+{
     MarketSystem ms;
     ms.Reset(1, 0, 0, 1, 0, 0);
     ms.accountLcid = ms.fileLcid = kLcidEnglishUS;
@@ -296,10 +315,12 @@ TEST_F(DocumentTest, DefaultRecordBytesArePinned) {
     ASSERT_EQ(bytes.size(), head.size() + analysis.size() + tail.size());
     EXPECT_EQ(ToHex(bytes, 0, head.size()), ToHex(head, 0, head.size()));
     EXPECT_TRUE(std::equal(analysis.begin(), analysis.end(), bytes.begin() + head.size()));
-    EXPECT_EQ(ToHex(bytes, head.size() + analysis.size(), bytes.size()), ToHex(tail, 0, tail.size()));
+    EXPECT_EQ(ToHex(bytes, head.size() + analysis.size(), bytes.size()),
+              ToHex(tail, 0, tail.size()));
 }
 
-TEST_F(DocumentTest, WriterMatchesTheHandBuiltLayout) {
+TEST_F(DocumentTest, WriterMatchesTheHandBuiltLayout)
+{
     MarketSystem ms;
     MakeLinked(ms, At("bonds.csv"), 3);
     ms.name = "Bonds";
@@ -322,7 +343,8 @@ TEST_F(DocumentTest, WriterMatchesTheHandBuiltLayout) {
 
 // ---- saving and loading again --------------------------------------------------------------
 
-TEST_F(DocumentTest, SavedAndLoadedSystemIsEqual) {
+TEST_F(DocumentTest, SavedAndLoadedSystemIsEqual)
+{
     MarketSystem src;
     MakeLinked(src, At("es.csv"), 8);
     src.sequence.SetRange(2, 5);
@@ -334,7 +356,7 @@ TEST_F(DocumentTest, SavedAndLoadedSystemIsEqual) {
     src.analysis.ratioDelta = 2500.0;
     src.analysis.commission = 12.5;
     src.analysis.statsMonteCarlo.values[7] = 33.0;
-    src.tradesFileFormat.columnCodes[20] = ColRisk;  // beyond the count: not stored
+    src.tradesFileFormat.columnCodes[20] = ColRisk; // beyond the count: not stored
     AddCurves(src);
 
     const std::vector<uint8_t> bytes = Store(src);
@@ -366,14 +388,15 @@ TEST_F(DocumentTest, SavedAndLoadedSystemIsEqual) {
     EXPECT_EQ(prompts_->pickCalls, 0);
 }
 
-TEST_F(DocumentTest, ChangedTradesAreWrittenToTheirFileFirst) {
+TEST_F(DocumentTest, ChangedTradesAreWrittenToTheirFileFirst)
+{
     MarketSystem src;
     src.Reset(1, 0, 0, 1, 0, 0);
     src.fileLcid = kLcidEnglishUS;
     src.sequence.Resize(0, 0, 3);
     for (int k = 0; k < 3; ++k)
-        src.sequence.AddTrade(100.0 * (k + 1), 1, 0, 1, 0, 0, OleDate::fromParts(2021, 3, k + 1), 0, 0,
-                              OleDate::fromParts(2021, 3, k + 2), 0, 0, 1, "NQ", 0, 1, 0);
+        src.sequence.AddTrade(100.0 * (k + 1), 1, 0, 1, 0, 0, OleDate::fromParts(2021, 3, k + 1), 0,
+                              0, OleDate::fromParts(2021, 3, k + 2), 0, 0, 1, "NQ", 0, 1, 0);
     src.Reset(0, 1, 1, 0, 1, src.sequence.capacity);
     src.tradesUnsaved = 1;
     prompts_->saveFile = At("picked.csv");
@@ -391,7 +414,8 @@ TEST_F(DocumentTest, ChangedTradesAreWrittenToTheirFileFirst) {
     EXPECT_EQ(dst.sequence.trades[1].exitDate.linear(), OleDate::fromParts(2021, 3, 3).linear());
 }
 
-TEST_F(DocumentTest, MissingOrEmptyLinkedFileIsWrittenAgain) {
+TEST_F(DocumentTest, MissingOrEmptyLinkedFileIsWrittenAgain)
+{
     for (const bool empty : {false, true}) {
         SCOPED_TRACE(empty ? "empty file" : "missing file");
         MarketSystem src;
@@ -411,7 +435,8 @@ TEST_F(DocumentTest, MissingOrEmptyLinkedFileIsWrittenAgain) {
     }
 }
 
-TEST_F(DocumentTest, LinkedXmlListIsReadAgain) {
+TEST_F(DocumentTest, LinkedXmlListIsReadAgain)
+{
     fs::copy_file(fs::path(KEQ_TEST_DATA_DIR) / "tradefiles" / "two_trades.xml", At("cl.xml"));
     MarketSystem src;
     src.Reset(1, 0, 0, 1, 0, 0);
@@ -428,7 +453,8 @@ TEST_F(DocumentTest, LinkedXmlListIsReadAgain) {
 }
 
 // The curve length always agrees with the curves that follow it.
-TEST_F(DocumentTest, CurveLengthIsStoredOnlyWithTheCurves) {
+TEST_F(DocumentTest, CurveLengthIsStoredOnlyWithTheCurves)
+{
     struct Case {
         const char* name;
         int orderLength;
@@ -436,20 +462,19 @@ TEST_F(DocumentTest, CurveLengthIsStoredOnlyWithTheCurves) {
         size_t expected;
     };
     const Case cases[] = {
-        {"whole curves", 4, 5, 5, 5, 5},
-        {"empty order with stale curves", 0, 5, 5, 5, 0},
-        {"a shorter lower curve", 4, 5, 3, 5, 0},
-        {"longer lower curve", 4, 5, 7, 5, 5},
+        {"whole curves", 4, 5, 5, 5, 5},          {"empty order with stale curves", 0, 5, 5, 5, 0},
+        {"a shorter lower curve", 4, 5, 3, 5, 0}, {"longer lower curve", 4, 5, 7, 5, 5},
         {"a single point", 4, 1, 1, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MarketSystem src;
         src.Reset(1, 0, 0, 1, 0, 0);
-        src.isCombined = 1;  // the combined list lives in the portfolio, not in this record
+        src.isCombined = 1; // the combined list lives in the portfolio, not in this record
         src.sequence.Resize(0, 0, c.orderLength);
         for (int k = 0; k < c.orderLength; ++k)
-            src.sequence.AddTrade(1, 1, 0, 1, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 1, 0);
+            src.sequence.AddTrade(1, 1, 0, 1, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 1,
+                                  0);
         src.analysis.monteCarloValid = 1;
         src.mcHighCurve.assign(c.high, 1.5);
         src.mcLowCurve.assign(c.low, 2.5);
@@ -464,7 +489,8 @@ TEST_F(DocumentTest, CurveLengthIsStoredOnlyWithTheCurves) {
     }
 }
 
-TEST_F(DocumentTest, CombinedSystemStoresNoTradeListNorLink) {
+TEST_F(DocumentTest, CombinedSystemStoresNoTradeListNorLink)
+{
     MarketSystem src;
     src.Reset(1, 0, 0, 1, 0, 0);
     src.isCombined = 1;
@@ -485,7 +511,8 @@ TEST_F(DocumentTest, CombinedSystemStoresNoTradeListNorLink) {
 
 // ---- the stored order and range on a trade file that changed ----------------------------------
 
-TEST_F(DocumentTest, StoredRangeFollowsTheTradeFile) {
+TEST_F(DocumentTest, StoredRangeFollowsTheTradeFile)
+{
     struct Case {
         const char* name;
         int storedTrades;
@@ -530,11 +557,12 @@ TEST_F(DocumentTest, StoredRangeFollowsTheTradeFile) {
     }
 }
 
-TEST_F(DocumentTest, PeriodicWithdrawalsJoinTheReloadedTrades) {
+TEST_F(DocumentTest, PeriodicWithdrawalsJoinTheReloadedTrades)
+{
     MarketSystem src;
-    MakeLinked(src, At("wd.csv"), 40);  // 1 Jan to 12 Feb 2020
+    MakeLinked(src, At("wd.csv"), 40); // 1 Jan to 12 Feb 2020
     src.analysis.withdrawalsOn = 1;
-    src.analysis.withdrawalPeriod = 1;  // monthly
+    src.analysis.withdrawalPeriod = 1; // monthly
     src.analysis.withdrawalAmount = 100.0;
     const std::vector<uint8_t> bytes = Store(src);
 
@@ -550,7 +578,8 @@ TEST_F(DocumentTest, PeriodicWithdrawalsJoinTheReloadedTrades) {
 
 class MovedTradeFileTest : public DocumentTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         DocumentTest::SetUp();
         fs::create_directories(dir_ / "old");
         MarketSystem src;
@@ -563,7 +592,8 @@ protected:
         fs::remove_all(dir_ / "old");
     }
 
-    void ExpectOpenedWithoutTrades(const MarketSystem& ms) {
+    void ExpectOpenedWithoutTrades(const MarketSystem& ms)
+    {
         EXPECT_EQ(ms.sequence.tradeCount, 0);
         EXPECT_EQ(ms.sequence.orderLength, 0);
         EXPECT_EQ(ms.name, "ES daily");
@@ -579,7 +609,8 @@ protected:
     std::vector<uint8_t> bytes_;
 };
 
-TEST_F(MovedTradeFileTest, FileBesideTheDocumentIsTaken) {
+TEST_F(MovedTradeFileTest, FileBesideTheDocumentIsTaken)
+{
     WriteTradeFile(At("es.csv"), 6);
     MarketSystem ms;
     ASSERT_EQ(Load(ms, bytes_), kDocumentRead);
@@ -590,7 +621,8 @@ TEST_F(MovedTradeFileTest, FileBesideTheDocumentIsTaken) {
     EXPECT_EQ(messages_->count(), 0u);
 }
 
-TEST_F(MovedTradeFileTest, SearchFindsItInASubFolder) {
+TEST_F(MovedTradeFileTest, SearchFindsItInASubFolder)
+{
     fs::create_directories(dir_ / "search/a/b/c");
     WriteTradeFile(At("search/a/b/c/es.csv"), 6);
     prompts_->searchFolders = {At("search")};
@@ -603,7 +635,8 @@ TEST_F(MovedTradeFileTest, SearchFindsItInASubFolder) {
     EXPECT_EQ(prompts_->searchesEnded, 1);
 }
 
-TEST_F(MovedTradeFileTest, UserPicksAnotherFile) {
+TEST_F(MovedTradeFileTest, UserPicksAnotherFile)
+{
     WriteTradeFile(At("other.csv"), 6);
     prompts_->pickedFile = At("other.csv");
     TextFileFmt layout;
@@ -611,8 +644,9 @@ TEST_F(MovedTradeFileTest, UserPicksAnotherFile) {
     prompts_->layoutAnswer = layout;
     MarketSystem ms;
     ASSERT_EQ(Load(ms, bytes_), kDocumentRead);
-    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Problem reading file of trade data: " + At("old/es.csv") +
-                                                       ". Please select another file."});
+    EXPECT_EQ(MessageTexts(),
+              std::vector<std::string>{"Problem reading file of trade data: " + At("old/es.csv") +
+                                       ". Please select another file."});
     EXPECT_TRUE(prompts_->pickMustExist);
     EXPECT_EQ(prompts_->layoutStartFromGiven, 1);
     EXPECT_EQ(ms.tradesFilePath, At("other.csv"));
@@ -622,7 +656,8 @@ TEST_F(MovedTradeFileTest, UserPicksAnotherFile) {
     EXPECT_EQ(ms.mcHighCurve.size(), 7u);
 }
 
-TEST_F(MovedTradeFileTest, UserCancelsAndTheDocumentOpensWithoutTrades) {
+TEST_F(MovedTradeFileTest, UserCancelsAndTheDocumentOpensWithoutTrades)
+{
     MarketSystem ms;
     ASSERT_EQ(Load(ms, bytes_), kDocumentRead);
     const auto calls = messages_->calls();
@@ -634,34 +669,41 @@ TEST_F(MovedTradeFileTest, UserCancelsAndTheDocumentOpensWithoutTrades) {
     EXPECT_EQ(ms.tradesFilePath, At("old/es.csv"));
 }
 
-TEST_F(MovedTradeFileTest, PickedFileThatCannotBeReadOpensWithoutTrades) {
+TEST_F(MovedTradeFileTest, PickedFileThatCannotBeReadOpensWithoutTrades)
+{
     std::ofstream(At("empty.csv")).close();
     prompts_->pickedFile = At("empty.csv");
     MarketSystem ms;
     ASSERT_EQ(Load(ms, bytes_), kDocumentRead);
     const std::vector<std::string> texts = MessageTexts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.back(), "Can't open selected file: " + At("empty.csv") + ". Opening KEQ file without trades.");
-    EXPECT_EQ(prompts_->layoutCalls, 0);  // an empty text file needs no layout
+    EXPECT_EQ(texts.back(),
+              "Can't open selected file: " + At("empty.csv") +
+                  ". Opening KEQ file without trades.");
+    EXPECT_EQ(prompts_->layoutCalls, 0); // an empty text file needs no layout
     ExpectOpenedWithoutTrades(ms);
     EXPECT_EQ(ms.tradesFilePath, At("empty.csv"));
 }
 
-TEST_F(MovedTradeFileTest, EmptyXmlListIsRefused) {
+TEST_F(MovedTradeFileTest, EmptyXmlListIsRefused)
+{
     std::ofstream(At("empty.xml")).close();
     prompts_->pickedFile = At("empty.xml");
     MarketSystem ms;
     ASSERT_EQ(Load(ms, bytes_), kDocumentRead);
     const std::vector<std::string> texts = MessageTexts();
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[1], "Sorry. An empty xml file cannot be used as a data source. Please select another file.");
+    EXPECT_EQ(
+        texts[1],
+        "Sorry. An empty xml file cannot be used as a data source. Please select another file.");
     EXPECT_EQ(texts[2], "Opening KEQ file without trades.");
     ExpectOpenedWithoutTrades(ms);
 }
 
 // ---- choosing a trade file -------------------------------------------------------------------
 
-TEST_F(DocumentTest, ChoosingATradeFile) {
+TEST_F(DocumentTest, ChoosingATradeFile)
+{
     WriteTradeFile(At("full.csv"), 2);
     std::ofstream(At("empty.txt")).close();
     std::ofstream(At("list.xml")) << "<Trades></Trades>";
@@ -675,8 +717,8 @@ TEST_F(DocumentTest, ChoosingATradeFile) {
         bool layoutOk;
         int32_t openStyle;
         int32_t result;
-        int32_t hasContent;  // -1: untouched
-        const char* layout;  // "edited", "default", "given"
+        int32_t hasContent; // -1: untouched
+        const char* layout; // "edited", "default", "given"
         bool fileCreated;
         const char* message;
     };
@@ -731,7 +773,8 @@ TEST_F(DocumentTest, ChoosingATradeFile) {
 
 // ---- documents of older versions -------------------------------------------------------------
 
-TEST_F(DocumentTest, Version30000RecordWithoutLocalesOrCurves) {
+TEST_F(DocumentTest, Version30000RecordWithoutLocalesOrCurves)
+{
     WriteTradeFile(At("bonds.csv"), 5);
     ListHeader list = IdentityList(5);
     list.order = {4, 3, 2, 1, 0};
@@ -750,12 +793,14 @@ TEST_F(DocumentTest, Version30000RecordWithoutLocalesOrCurves) {
     EXPECT_EQ(ms.tradesFileFormat.columnCount, 13);
 }
 
-TEST_F(DocumentTest, Version3xCurvesFromVersion32001) {
+TEST_F(DocumentTest, Version3xCurvesFromVersion32001)
+{
     WriteTradeFile(At("bonds.csv"), 4);
     for (int version : {32000, 32001, 35000}) {
         SCOPED_TRACE(version);
         MarketSystem ms;
-        ASSERT_EQ(Load(ms, BuildRecord(version, IdentityList(4), 1, At("bonds.csv"), 5), version), kDocumentRead);
+        ASSERT_EQ(Load(ms, BuildRecord(version, IdentityList(4), 1, At("bonds.csv"), 5), version),
+                  kDocumentRead);
         EXPECT_EQ(ms.analysis.monteCarloValid, 1);
         EXPECT_EQ(ms.accountLcid, kLcidGerman);
         EXPECT_EQ(ms.sequence.tradeCount, 4);
@@ -768,10 +813,11 @@ TEST_F(DocumentTest, Version3xCurvesFromVersion32001) {
     }
 }
 
-TEST_F(DocumentTest, CombinedRecordOfVersion30000TakesTheDefaultLocale) {
+TEST_F(DocumentTest, CombinedRecordOfVersion30000TakesTheDefaultLocale)
+{
     Bytes e;
     e.i(1);
-    e.b.insert(e.b.end(), {5, 'B', 0xF6, 'r', 's', 'e'});  // 8-bit name, Windows-1252
+    e.b.insert(e.b.end(), {5, 'B', 0xF6, 'r', 's', 'e'}); // 8-bit name, Windows-1252
     e.append(Analysis3xBytes(30000, 0)).i(kSentinel);
     MarketSystem ms;
     ASSERT_EQ(Load(ms, e.b, 30000), kDocumentRead);
@@ -785,21 +831,29 @@ TEST_F(DocumentTest, CombinedRecordOfVersion30000TakesTheDefaultLocale) {
 // (version 20000) the settings the list carried, 24 bytes per order
 // position, (other versions) k doubles and tradeCount + 1 int32, then the
 // trades.
-std::vector<uint8_t> LegacyList(int version, int32_t trades) {
+std::vector<uint8_t> LegacyList(int version, int32_t trades)
+{
     Bytes e;
     e.zeros(48 * 8);
     const int32_t k = 2;
     e.i(trades).i(trades).i(trades).i(trades).i(version == 20000 ? 0 : k).i(0).i(trades - 1).i(1);
-    e.b.insert(e.b.end(), {3, 'a', 0xE9, 'b'});  // 8-bit string, ignored
+    e.b.insert(e.b.end(), {3, 'a', 0xE9, 'b'}); // 8-bit string, ignored
     if (version == 20000)
-        e.d(50.0).i(1).i(3).i(0);  // point value, from prices, default size, in percent
+        e.d(50.0).i(1).i(3).i(0); // point value, from prices, default size, in percent
     for (int32_t p = 0; p < trades; ++p)
         e.i(trades - 1 - p).i(0).d(0).d(0);
     if (version != 20000)
         e.doubles(k).ints(trades + 1);
     for (int32_t t = 0; t < trades; ++t) {
         if (version == 20000) {
-            e.d(100.0 * (t + 1)).d(40).d(1000 + t).d(1010 + t).d(990).i(2).i(t % 2 ? -1 : 1).ints(5, 1);
+            e.d(100.0 * (t + 1))
+                .d(40)
+                .d(1000 + t)
+                .d(1010 + t)
+                .d(990)
+                .i(2)
+                .i(t % 2 ? -1 : 1)
+                .ints(5, 1);
         } else {
             e.d(100.0 * (t + 1)).d(t == 0 ? 0.0 : 25.0);
         }
@@ -807,10 +861,11 @@ std::vector<uint8_t> LegacyList(int version, int32_t trades) {
     return e.b;
 }
 
-std::vector<uint8_t> LegacyAnalysis20000() {
+std::vector<uint8_t> LegacyAnalysis20000()
+{
     Bytes e;
-    e.d(30000).i(0).ints(3).d(0).ints(2).ints(6);  // ... two ignored, method 0
-    e.d(0.02).doubles(4).i(0).d(0).i(0).doubles(8);  // risk percent as a fraction
+    e.d(30000).i(0).ints(3).d(0).ints(2).ints(6);   // ... two ignored, method 0
+    e.d(0.02).doubles(4).i(0).d(0).i(0).doubles(8); // risk percent as a fraction
     e.ints(2).d(0).ints(3).zeros(88).ints(2).d(0);
     e.doubles(4).i(0).d(0).i(0).ints(6);
     e.doubles(24).ints(3);
@@ -821,7 +876,8 @@ std::vector<uint8_t> LegacyAnalysis20000() {
     return e.b;
 }
 
-std::vector<uint8_t> LegacyAnalysis10000() {
+std::vector<uint8_t> LegacyAnalysis10000()
+{
     Bytes e;
     e.d(30000).d(12.0).ints(4).d(0).ints(3).ints(2).ints(5).ints(4);
     e.d(0.03).doubles(4).i(0).d(0).ints(2).d(0).ints(3).ints(3);
@@ -833,7 +889,8 @@ std::vector<uint8_t> LegacyAnalysis10000() {
     return e.b;
 }
 
-TEST_F(DocumentTest, LegacyDocumentsEmbedTheirTrades) {
+TEST_F(DocumentTest, LegacyDocumentsEmbedTheirTrades)
+{
     for (int version : {20000, 10000}) {
         SCOPED_TRACE(version);
         Bytes e;
@@ -879,7 +936,8 @@ TEST_F(DocumentTest, LegacyDocumentsEmbedTheirTrades) {
 
 // ---- damaged and hostile documents -----------------------------------------------------------
 
-TEST_F(DocumentTest, UnsupportedVersionReadsNothing) {
+TEST_F(DocumentTest, UnsupportedVersionReadsNothing)
+{
     const std::vector<uint8_t> bytes = BuildRecord(40000, ListHeader{}, 0, "x");
     for (int version : {9999, 40001, 0, -1}) {
         MarketSystem ms;
@@ -892,7 +950,8 @@ TEST_F(DocumentTest, UnsupportedVersionReadsNothing) {
     }
 }
 
-TEST_F(DocumentTest, EveryTruncationIsReportedAsDamaged) {
+TEST_F(DocumentTest, EveryTruncationIsReportedAsDamaged)
+{
     MarketSystem src;
     MakeLinked(src, At("es.csv"), 5);
     AddCurves(src);
@@ -916,7 +975,8 @@ TEST_F(DocumentTest, EveryTruncationIsReportedAsDamaged) {
     EXPECT_EQ(whole.Serialize(in, DocPath()), kDocumentRead);
 }
 
-TEST_F(DocumentTest, HostileCountsAreNeverTrusted) {
+TEST_F(DocumentTest, HostileCountsAreNeverTrusted)
+{
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> build;
@@ -950,24 +1010,28 @@ TEST_F(DocumentTest, HostileCountsAreNeverTrusted) {
     badRange.last = 5;
     ListHeader hugeCapacity = IdentityList(3);
     hugeCapacity.capacity = 0x7FFFFFFF;
-    ListHeader rangeBeyondTrades;  // an empty order does not vouch for its range
+    ListHeader rangeBeyondTrades; // an empty order does not vouch for its range
     rangeBeyondTrades.tradeCount = rangeBeyondTrades.capacity = 5;
     rangeBeyondTrades.first = 2;
     rangeBeyondTrades.last = 65510;
 
     const Case cases[] = {
-        {"column count beyond the data", [&] { return withCodes(0x7FFFFFFF, 3); }, kDocumentDamaged},
+        {"column count beyond the data", [&] { return withCodes(0x7FFFFFFF, 3); },
+         kDocumentDamaged},
         {"negative column count", [&] { return withCodes(-4, 0); }, kDocumentRead},
         {"more columns than a layout holds", [&] { return withCodes(1001, 1001); }, kDocumentRead},
-        {"curve length beyond the data", [&] { return withCurves(0x40000000, 2); }, kDocumentDamaged},
+        {"curve length beyond the data", [&] { return withCurves(0x40000000, 2); },
+         kDocumentDamaged},
         {"negative curve length", [&] { return withCurves(-3, 0); }, kDocumentRead},
-        {"range that does not match the order", [&] { return withList(badRange); }, kDocumentDamaged},
+        {"range that does not match the order", [&] { return withList(badRange); },
+         kDocumentDamaged},
         {"capacity beyond any list", [&] { return withList(hugeCapacity); }, kDocumentDamaged},
         {"range beyond the trades", [&] { return withList(rangeBeyondTrades); }, kDocumentRead},
         {"name longer than the data",
          [] {
              Bytes e;
-             e.i(0).b.insert(e.b.end(), {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+             e.i(0).b.insert(e.b.end(),
+                             {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
              return e.b;
          },
          kDocumentDamaged},
@@ -982,10 +1046,12 @@ TEST_F(DocumentTest, HostileCountsAreNeverTrusted) {
     }
 }
 
-TEST_F(DocumentTest, ScrambledOrderBecomesTheIdentityOrder) {
+TEST_F(DocumentTest, ScrambledOrderBecomesTheIdentityOrder)
+{
     WriteTradeFile(At("es.csv"), 4);
     for (const std::vector<int32_t>& order :
-         {std::vector<int32_t>{0, 0, 1, 2}, std::vector<int32_t>{3, 2, 9, 0}, std::vector<int32_t>{-1, 1, 2, 3}}) {
+         {std::vector<int32_t>{0, 0, 1, 2}, std::vector<int32_t>{3, 2, 9, 0},
+          std::vector<int32_t>{-1, 1, 2, 3}}) {
         messages_->clear();
         ListHeader list = IdentityList(4);
         list.order = order;
@@ -996,7 +1062,8 @@ TEST_F(DocumentTest, ScrambledOrderBecomesTheIdentityOrder) {
     }
 }
 
-TEST_F(DocumentTest, UnusualReloadIntervalStaysInStep) {
+TEST_F(DocumentTest, UnusualReloadIntervalStaysInStep)
+{
     Bytes e;
     e.i(0).str("Bonds").append(CurrentAnalysisBytes(0));
     AppendList(e, 40000, ListHeader{});

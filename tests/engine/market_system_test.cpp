@@ -41,7 +41,10 @@ private:
     std::optional<std::string> old_;
 };
 
-OleDate Day(int y, int m, int d, int h = 0) { return OleDate::fromParts(y, m, d, h, 0, 0); }
+OleDate Day(int y, int m, int d, int h = 0)
+{
+    return OleDate::fromParts(y, m, d, h, 0, 0);
+}
 
 // A system as a finished run of three trades leaves it: every series holds
 // values, the run state is set, and everything that copies must not carry
@@ -117,7 +120,8 @@ TEST(MarketSystemTest, NewSystemIsEmptyWithDefaults)
     EXPECT_EQ(ms.sequence.tradeCount, 0);
     EXPECT_TRUE(ms.equityCurve.empty());
     EXPECT_EQ(ms.busy.load() + ms.cancel.load() + ms.saveBest.load(), 0);
-    EXPECT_EQ(ms.tradesFromFile + ms.tradesUnsaved + ms.autoReload + ms.changedOnLoad + ms.isCombined, 0);
+    EXPECT_EQ(
+        ms.tradesFromFile + ms.tradesUnsaved + ms.autoReload + ms.changedOnLoad + ms.isCombined, 0);
     EXPECT_TRUE(ms.reloadDays.isValid());
     EXPECT_EQ(ms.reloadDays.totalDays(), 0.0);
     EXPECT_TRUE(ms.currentDate.isValid());
@@ -129,8 +133,8 @@ TEST(MarketSystemTest, NewSystemIsEmptyWithDefaults)
 
 TEST(MarketSystemTest, ResetToNoTradesForgetsIdentityAndTakesUserLocale)
 {
-    for (const auto& [localeName, expected] :
-         std::vector<std::pair<const char*, Lcid>>{{"C", kLcidEnglishUS}, {"de_DE.UTF-8", kLcidGerman}}) {
+    for (const auto& [localeName, expected] : std::vector<std::pair<const char*, Lcid>>{
+             {"C", kLcidEnglishUS}, {"de_DE.UTF-8", kLcidGerman}}) {
         SCOPED_TRACE(localeName);
         ScopedEnv env("LC_ALL", localeName);
         MarketSystem ms;
@@ -179,14 +183,15 @@ TEST(MarketSystemTest, ResetWithTradesSizesZeroFilledSeriesAndKeepsIdentity)
     ms.Reset(0, 1, 1, 1, 1, 3);
     EXPECT_EQ(ms.name, "Trend");
     EXPECT_EQ(ms.sequence.tradeCount, 3);
-    for (const auto* points : {&ms.equityCurve, &ms.firstPassEquity, &ms.pointDrawdowns, &ms.pointDrawdownPercents}) {
+    for (const auto* points :
+         {&ms.equityCurve, &ms.firstPassEquity, &ms.pointDrawdowns, &ms.pointDrawdownPercents}) {
         ASSERT_EQ(points->size(), 4u);
         EXPECT_EQ((*points)[1], 0.0);
     }
     EXPECT_EQ(ms.pointDates.size(), 4u);
-    for (const auto* series : {&ms.tradePSParameters, &ms.tradeNetProfits, &ms.tradeNetRisks, &ms.tradeSlippages,
-                               &ms.tradeCommissions, &ms.tradeMargins, &ms.totalMargins, &ms.totalPositionValues,
-                               &ms.entryEquities})
+    for (const auto* series : {&ms.tradePSParameters, &ms.tradeNetProfits, &ms.tradeNetRisks,
+                               &ms.tradeSlippages, &ms.tradeCommissions, &ms.tradeMargins,
+                               &ms.totalMargins, &ms.totalPositionValues, &ms.entryEquities})
         EXPECT_EQ(series->size(), 3u);
     EXPECT_EQ(ms.tradeUnits, std::vector<int32_t>(3, 0));
     EXPECT_EQ(ms.streakCounts.size(), 3u);
@@ -242,19 +247,22 @@ TEST(MarketSystemTest, ResetMethodResultsClearsTheChosenRecords)
 {
     struct Case {
         int32_t method;
-        std::vector<int> cleared;   // methods whose two records end without a result
+        std::vector<int> cleared; // methods whose two records end without a result
     };
     std::vector<int> all;
     for (int m = 0; m < kPSMethodCount; ++m)
         all.push_back(m);
-    for (const Case& c : std::vector<Case>{{999, all}, {16, {16}}, {0, {0}}, {17, {}}, {-1, {}}, {998, {}}}) {
+    for (const Case& c :
+         std::vector<Case>{{999, all}, {16, {16}}, {0, {0}}, {17, {}}, {-1, {}}, {998, {}}}) {
         SCOPED_TRACE(c.method);
         MarketSystem ms;
         for (int m = 0; m < kPSMethodCount; ++m)
-            ms.analysis.optimAllTrades[m].resultPresent = ms.analysis.optimWalkForward[m].resultPresent = 1;
+            ms.analysis.optimAllTrades[m].resultPresent =
+                ms.analysis.optimWalkForward[m].resultPresent = 1;
         ms.ResetMethodResults(c.method);
         for (int m = 0; m < kPSMethodCount; ++m) {
-            const bool cleared = std::find(c.cleared.begin(), c.cleared.end(), m) != c.cleared.end();
+            const bool cleared =
+                std::find(c.cleared.begin(), c.cleared.end(), m) != c.cleared.end();
             EXPECT_EQ(ms.analysis.optimAllTrades[m].resultPresent, cleared ? 0 : 1) << m;
             EXPECT_EQ(ms.analysis.optimWalkForward[m].resultPresent, cleared ? 0 : 1) << m;
         }
@@ -476,8 +484,8 @@ TEST_F(RunSystem, FindTradeAtDateTakesTheNearestPoint)
         int32_t tie;
         int32_t point;
     };
-    for (const Case& c : std::vector<Case>{{Day(2024, 1, 2, 12), 1, 1},   // halfway: earlier
-                                           {Day(2024, 1, 2, 12), 0, 2},   // halfway: later
+    for (const Case& c : std::vector<Case>{{Day(2024, 1, 2, 12), 1, 1}, // halfway: earlier
+                                           {Day(2024, 1, 2, 12), 0, 2}, // halfway: later
                                            {Day(2024, 1, 3, 11), 0, 2},
                                            {Day(2024, 1, 3, 13), 1, 3},
                                            {Day(2024, 1, 3), 0, 2},
@@ -521,14 +529,15 @@ TEST(MarketSystemTest, PortfolioPositionFollowsTheMap)
 TEST(MarketSystemTest, TradeCacheConvertsPercentagesAgainstRunningEquity)
 {
     MarketSystem ms;
-    LoadTrades(ms, {
-                       T().pl(10).entry(50).risk(2),        // 200 units x 5 = 1000; risk 2 % of 10000
-                       T().pl(-5).exit(95).dir(1),          // reference 100: 110 units x -5 = -550
-                       T().pl(2).size(10),                  // 10 units x 20.9 = 209
-                       T().pl(4),                           // no units: 4 % of 10659 = 426.36
-                       T().pl(-100).exit(10).dir(1),        // no entry price to rebuild: -100 % of equity
-                       T().risk(3),                         // no profit/loss
-                   });
+    LoadTrades(ms,
+               {
+                   T().pl(10).entry(50).risk(2), // 200 units x 5 = 1000; risk 2 % of 10000
+                   T().pl(-5).exit(95).dir(1),   // reference 100: 110 units x -5 = -550
+                   T().pl(2).size(10),           // 10 units x 20.9 = 209
+                   T().pl(4),                    // no units: 4 % of 10659 = 426.36
+                   T().pl(-100).exit(10).dir(1), // no entry price to rebuild: -100 % of equity
+                   T().risk(3),                  // no profit/loss
+               });
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.vehicle = 1;
     ms.BuildTradeCache();
@@ -543,7 +552,7 @@ TEST(MarketSystemTest, TradeCacheConvertsPercentagesAgainstRunningEquity)
     EXPECT_DOUBLE_EQ(ms.profitCache[4], -11085.36);
     EXPECT_EQ(ms.profitCache[5], 0.0);
     EXPECT_DOUBLE_EQ(ms.riskCache[0], 200.0);
-    EXPECT_DOUBLE_EQ(ms.riskCache[5], 0.0);   // equity 0 after the total loss
+    EXPECT_DOUBLE_EQ(ms.riskCache[5], 0.0); // equity 0 after the total loss
 
     ms.FreeTradeCache();
     EXPECT_EQ(ms.cachesValid, 0);

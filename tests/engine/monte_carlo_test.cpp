@@ -30,8 +30,14 @@ void* operator new(std::size_t size)
 // The pair is malloc/free underneath, which the compiler cannot see.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace keq {
@@ -73,7 +79,10 @@ void LoadSystem(MarketSystem& ms, int32_t n, bool chronological)
     ms.CalcEquity(sizingError);
 }
 
-uint32_t FixedSeed(int32_t worker) { return 1234u + 7919u * static_cast<uint32_t>(worker); }
+uint32_t FixedSeed(int32_t worker)
+{
+    return 1234u + 7919u * static_cast<uint32_t>(worker);
+}
 
 MonteCarloOptions Seeded(int32_t workers)
 {
@@ -137,7 +146,8 @@ Outcome Reference(const MarketSystem& source, int32_t workers)
     const int32_t S = std::max(1, a.mcSamples);
     const int32_t n = source.sequence.GetOrderLength();
     const int32_t W = std::min({workers, 64, S});
-    std::vector<std::vector<double>> tradeCols(static_cast<size_t>(n), std::vector<double>(static_cast<size_t>(S)));
+    std::vector<std::vector<double>> tradeCols(static_cast<size_t>(n),
+                                               std::vector<double>(static_cast<size_t>(S)));
     std::vector<std::vector<double>> statCols(55, std::vector<double>(static_cast<size_t>(S)));
     int atLeast = 0, lessThan = 0;
     for (int32_t k = 0; k < W; ++k) {
@@ -150,12 +160,16 @@ Outcome Reference(const MarketSystem& source, int32_t workers)
             int32_t err = 0;
             copy.CalcEquity(err);
             for (int32_t j = 0; j < n; ++j)
-                tradeCols[static_cast<size_t>(j)][static_cast<size_t>(i)] = copy.equityCurve[static_cast<size_t>(j) + 1];
+                tradeCols[static_cast<size_t>(j)][static_cast<size_t>(i)] =
+                    copy.equityCurve[static_cast<size_t>(j) + 1];
             for (int c = 0; c < 55; ++c)
-                statCols[static_cast<size_t>(c)][static_cast<size_t>(i)] = copy.analysis.statsAll.GetMetric(kMonteCarloMetrics[c]);
-            if (a.probAtLeastOn && copy.analysis.statsAll.GetMetric(a.probAtLeastMetric) >= a.probAtLeastValue)
+                statCols[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+                    copy.analysis.statsAll.GetMetric(kMonteCarloMetrics[c]);
+            if (a.probAtLeastOn &&
+                copy.analysis.statsAll.GetMetric(a.probAtLeastMetric) >= a.probAtLeastValue)
                 ++atLeast;
-            if (a.probLessThanOn && copy.analysis.statsAll.GetMetric(a.probLessThanMetric) < a.probLessThanValue)
+            if (a.probLessThanOn &&
+                copy.analysis.statsAll.GetMetric(a.probLessThanMetric) < a.probLessThanValue)
                 ++lessThan;
         }
     }
@@ -180,8 +194,9 @@ Outcome Reference(const MarketSystem& source, int32_t workers)
     for (int c = 0; c < 55; ++c)
         o.mcStats[static_cast<size_t>(kMonteCarloMetrics[c])] = statCols[c][p];
     for (int r = 0; r < kKeyResultRows; ++r) {
-        const int c = static_cast<int>(std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(),
-                                                 kKeyResultMetrics[r]) - kMonteCarloMetrics.begin());
+        const int c = static_cast<int>(
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
+            kMonteCarloMetrics.begin());
         for (int l = 0; l < kKeyResultLevels; ++l)
             o.keys[r][l] = statCols[c][index(kKeyResultLevelPercents[l])];
     }
@@ -203,29 +218,44 @@ Outcome Reference(const MarketSystem& source, int32_t workers)
 
 TEST(MonteCarloLevelIndex, ProductFirstThenFloorMinusOneClamped)
 {
-    struct Case { int32_t samples; double level; int32_t index; };
+    struct Case {
+        int32_t samples;
+        double level;
+        int32_t index;
+    };
     const Case cases[] = {
-        {1000, 95, 949}, {1000, 100 - 95.0, 49}, {1000, 50, 499}, {1000, 99.9, 998}, {1000, 100, 999},
-        {90, 70, 62},                 // 90 x 70 / 100 = 63 exactly; 90 x 0.7 would give 61
-        {10000, 100 - 99.9, 8},       // 100 - 99.9 is a little under 0.1
-        {5250, 99.6, 5227},           // 5250 x 99.6 / 100 is 5228.999... in doubles
-        {1, 95, 0}, {1, 100, 0},      // a single run answers every level
-        {10, 0, 0}, {10, 5, 0},       // below the first run
-        {10, 150, 9},                 // past the last run
-        {0, 95, 0}, {-4, 95, 0},      // S = max(1, samples)
+        {1000, 95, 949},
+        {1000, 100 - 95.0, 49},
+        {1000, 50, 499},
+        {1000, 99.9, 998},
+        {1000, 100, 999},
+        {90, 70, 62},           // 90 x 70 / 100 = 63 exactly; 90 x 0.7 would give 61
+        {10000, 100 - 99.9, 8}, // 100 - 99.9 is a little under 0.1
+        {5250, 99.6, 5227},     // 5250 x 99.6 / 100 is 5228.999... in doubles
+        {1, 95, 0},
+        {1, 100, 0}, // a single run answers every level
+        {10, 0, 0},
+        {10, 5, 0},   // below the first run
+        {10, 150, 9}, // past the last run
+        {0, 95, 0},
+        {-4, 95, 0}, // S = max(1, samples)
         {10, std::nan(""), 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MonteCarloLevelIndex(c.samples, c.level), c.index) << c.samples << " x " << c.level;
+        EXPECT_EQ(MonteCarloLevelIndex(c.samples, c.level), c.index)
+            << c.samples << " x " << c.level;
 }
 
 TEST(MonteCarloWorkers, CappedAtSixtyFourAndAtTheSamples)
 {
-    struct Case { int32_t processors, samples, workers; };
+    struct Case {
+        int32_t processors, samples, workers;
+    };
     const Case cases[] = {{8, 10000, 8}, {512, 100000, 64}, {65, 1000, 64}, {8, 3, 3},
-                          {1, 500, 1}, {16, 1, 1}, {0, 10, 1}};
+                          {1, 500, 1},   {16, 1, 1},        {0, 10, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(MonteCarloWorkerCount(c.processors, c.samples), c.workers) << c.processors << "/" << c.samples;
+        EXPECT_EQ(MonteCarloWorkerCount(c.processors, c.samples), c.workers)
+            << c.processors << "/" << c.samples;
 }
 
 TEST(MonteCarloWorkers, SlicesAreContiguousDisjointAndCoverEveryRun)
@@ -235,7 +265,7 @@ TEST(MonteCarloWorkers, SlicesAreContiguousDisjointAndCoverEveryRun)
     EXPECT_EQ(MonteCarloSliceOf(1, 3, 10).first, 3);
     EXPECT_EQ(MonteCarloSliceOf(1, 3, 10).end, 6);
     EXPECT_EQ(MonteCarloSliceOf(2, 3, 10).first, 6);
-    EXPECT_EQ(MonteCarloSliceOf(2, 3, 10).end, 10);  // the last slice takes the remainder
+    EXPECT_EQ(MonteCarloSliceOf(2, 3, 10).end, 10); // the last slice takes the remainder
     for (int32_t W : {1, 2, 7, 64})
         for (int32_t S : {W, W + 1, 1000, 1003}) {
             int32_t next = 0;
@@ -267,7 +297,7 @@ struct ReferenceCase {
     int32_t resampleCount;
 };
 
-class MonteCarloMatchesReference : public ::testing::TestWithParam<ReferenceCase> {};
+class MonteCarloMatchesReference : public ::testing::TestWithParam<ReferenceCase> { };
 
 TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
 {
@@ -281,10 +311,10 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
     a.mcResampleCount = c.resampleCount;
     // Thresholds at the system's own result, which the shuffled runs straddle.
     a.probAtLeastOn = 1;
-    a.probAtLeastMetric = 0;       // net profit
+    a.probAtLeastMetric = 0; // net profit
     a.probAtLeastValue = a.statsAll.GetMetric(0);
     a.probLessThanOn = 1;
-    a.probLessThanMetric = 7;      // account return
+    a.probLessThanMetric = 7; // account return
     a.probLessThanValue = a.statsAll.GetMetric(7);
     // The 50 metrics outside the analysis keep what they held.
     for (double& v : a.statsMonteCarlo.values)
@@ -293,9 +323,9 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
 
     ASSERT_EQ(RunMonteCarlo(ms, Seeded(c.workers)), 1);
     EXPECT_EQ(ms.analysis.monteCarloValid, 1);
-    EXPECT_EQ(ms.statusText, "Monte Carlo analysis failed.");  // success leaves the text
+    EXPECT_EQ(ms.statusText, "Monte Carlo analysis failed."); // success leaves the text
     ExpectSameOutcome(Capture(ms), expected);
-    EXPECT_GT(expected.atLeast, 0.0);   // the fixture exercises both tests
+    EXPECT_GT(expected.atLeast, 0.0); // the fixture exercises both tests
     EXPECT_LT(expected.atLeast, 100.0);
     EXPECT_GT(expected.lessThan, 0.0);
     EXPECT_LT(expected.lessThan, 100.0);
@@ -313,7 +343,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MonteCarloTest, EachRunIsDoneOnceByTheWorkerOwningItsSlice)
 {
-    struct Case { int32_t workers, samples, expectedWorkers; };
+    struct Case {
+        int32_t workers, samples, expectedWorkers;
+    };
     for (const Case c : {Case{3, 100, 3}, Case{100, 10, 10}, Case{100, 200, 64}}) {
         ms.analysis.mcSamples = c.samples;
         std::mutex lock;
@@ -395,7 +427,7 @@ TEST_F(MonteCarloTest, CancelMidRunStoresNothingAndKeepsThePreviousResults)
     EXPECT_EQ(RunMonteCarlo(ms, o), 0);
     EXPECT_EQ(ms.statusText, "Monte Carlo analysis cancelled.");
     EXPECT_EQ(ms.analysis.monteCarloValid, 0);
-    EXPECT_LT(runs.load(), ms.analysis.mcSamples);  // the workers stopped before their next run
+    EXPECT_LT(runs.load(), ms.analysis.mcSamples); // the workers stopped before their next run
     EXPECT_EQ(ms.cancel.load(), 1);
     const Outcome after = Capture(ms);
     ExpectSameValues(after.mcStats, previous.mcStats, "Monte Carlo statistics");
@@ -427,15 +459,16 @@ TEST_F(MonteCarloTest, AFailingWorkerEndsTheAnalysisFailedAndStopsTheOthers)
     };
     EXPECT_EQ(RunMonteCarlo(ms, o), 0);
     EXPECT_EQ(ms.statusText, "Monte Carlo analysis failed.");
-    EXPECT_EQ(ms.cancel.load(), 1);  // stays set until the next operation clears it
+    EXPECT_EQ(ms.cancel.load(), 1); // stays set until the next operation clears it
     EXPECT_EQ(ms.analysis.monteCarloValid, 0);
-    ExpectSameValues(ms.analysis.statsMonteCarlo.values, previous.mcStats, "Monte Carlo statistics");
+    ExpectSameValues(ms.analysis.statsMonteCarlo.values, previous.mcStats,
+                     "Monte Carlo statistics");
     EXPECT_EQ(ms.analysis.mcKeyResults, previous.keys);
 }
 
 TEST_F(MonteCarloTest, OneRunAnswersEveryLevel)
 {
-    ms.analysis.mcSamples = 0;   // S = 1
+    ms.analysis.mcSamples = 0; // S = 1
     ASSERT_EQ(RunMonteCarlo(ms, Seeded(8)), 1);
     EXPECT_EQ(ms.mcHighCurve, ms.mcLowCurve);
     EXPECT_EQ(ms.mcMidCurve, ms.mcLowCurve);
@@ -460,7 +493,8 @@ TEST_F(MonteCarloTest, ConfidenceHundredReadsTheWorstRunAndItsComplementTheBest)
     // The chosen level is the last run of every column: the 100 % key column.
     for (int r = 0; r < kKeyResultRows; ++r)
         EXPECT_EQ(ms.analysis.mcKeyResults[r][kKeyResultLevels - 1],
-                  ms.analysis.statsMonteCarlo.GetMetric(kKeyResultMetrics[r])) << r;
+                  ms.analysis.statsMonteCarlo.GetMetric(kKeyResultMetrics[r]))
+            << r;
     // Max % drawdown sorts ascending: the worst run has the largest one.
     EXPECT_GT(ms.analysis.mcKeyResults[3][kKeyResultLevels - 1], ms.analysis.mcKeyResults[3][0]);
     EXPECT_LT(ms.analysis.mcKeyResults[0][kKeyResultLevels - 1], ms.analysis.mcKeyResults[0][0]);
@@ -479,7 +513,7 @@ TEST_F(MonteCarloTest, PredictionOverTheLastTradesKeepsTheEarlierOnesInPlace)
         EXPECT_EQ(ms.mcLowCurve[j], own[j]) << j;
         EXPECT_EQ(ms.mcHighCurve[j], own[j]) << j;
     }
-    EXPECT_NE(ms.mcLowCurve[40], ms.mcHighCurve[40]);  // the resampled tail spreads
+    EXPECT_NE(ms.mcLowCurve[40], ms.mcHighCurve[40]); // the resampled tail spreads
 }
 
 TEST_F(MonteCarloTest, PredictionOutsideTheListLeavesEveryRunAlike)
@@ -551,7 +585,7 @@ TEST_F(MonteCarloTest, LauncherStoresTheResultCodeBeforeTellingTheView)
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(seenCode, 0);
 
-    process.done = nullptr;   // no view: nobody to tell
+    process.done = nullptr; // no view: nobody to tell
     ms.cancel.store(0);
     EXPECT_EQ(RunMonteCarloThread(&process), 0);
     EXPECT_EQ(ms.monteCarloResult, 1);

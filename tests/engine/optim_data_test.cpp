@@ -136,11 +136,21 @@ TEST(OptimDataTest, ResetGivesTheDocumentedDefaultsAndNoArrays)
 
 TEST(OptimDataTest, ObjectiveNamesAndMetrics)
 {
-    const struct { int objective; const char* name; int metric; } cases[] = {
-        {0, "Net Profit", 0},        {1, "Ave Trade (%)", 29},   {2, "Profit Factor", 3},
-        {3, "Return-DD Ratio", 52},  {4, "Sharpe Ratio", 57},    {5, "Mod Sharpe Ratio", 56},
-        {6, "Ave Position Size", 34}, {7, "Max Position Size", 32},
-        {8, "", -1},                 {-1, "", -1},
+    const struct {
+        int objective;
+        const char* name;
+        int metric;
+    } cases[] = {
+        {0, "Net Profit", 0},
+        {1, "Ave Trade (%)", 29},
+        {2, "Profit Factor", 3},
+        {3, "Return-DD Ratio", 52},
+        {4, "Sharpe Ratio", 57},
+        {5, "Mod Sharpe Ratio", 56},
+        {6, "Ave Position Size", 34},
+        {7, "Max Position Size", 32},
+        {8, "", -1},
+        {-1, "", -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GetOptMetricName(c.objective), c.name) << c.objective;
@@ -155,22 +165,26 @@ TEST(OptimDataTest, DefaultRecordHasThePinnedLayout)
     const std::string d100 = "0000000000005940"; // 100.0
     const std::string d95 = "0000000000c05740";  // 95.0
     const std::string i0 = "00000000", i1 = "01000000";
-    auto rep = [](const std::string& s, int n) { std::string r; while (n-- > 0) r += s; return r; };
+    auto rep = [](const std::string& s, int n) {
+        std::string r;
+        while (n-- > 0)
+            r += s;
+        return r;
+    };
 
-    const std::string expected =
-        d0                                    // 1 starting equity
-        + i0 + i0 + i1 + d0                   // 2-5 no skip, fixed size, units 1, level
-        + i0 + i0 + d100                      // 6-8 objective, limited, limit 100
-        + i0 + i0 + i0 + "e8030000" + d95     // 9-13 result, MC, walk forward, 1000 samples, 95
-        + d0 + d0                             // 14-15 parameters
-        + i0 + i0 + i0                        // 16-18 window, windows, trade count
-        + d0 + d0 + d0 + d100 + d0 + d0       // 19-24 objective, drawdown, margins, slippage, commission
-        + i0 + i1 + i0 + i0 + i1 + i0         // 25 cost flags, sides 1
-        + i0 + i1 + i0 + i1 + rep(i0, 4)      // 26 min units 1, unit size 1
-        + d0 + i0 + i0 + d0 + i0              // 27-30
-        + rep(i0, 11) + d0 + rep(i0, 5) + d0 + rep(i0, 2)                       // 31
-        + rep(i0, 8) + d0 + rep(i0, 2) + d0 + i0 + d0 + d0 + i0 + d0 + d0       // 32
-        + d0 + i0 + d0 + i0 + i0 + i0;        // 34-39
+    const std::string expected = d0       // 1 starting equity
+        + i0 + i0 + i1 + d0               // 2-5 no skip, fixed size, units 1, level
+        + i0 + i0 + d100                  // 6-8 objective, limited, limit 100
+        + i0 + i0 + i0 + "e8030000" + d95 // 9-13 result, MC, walk forward, 1000 samples, 95
+        + d0 + d0                         // 14-15 parameters
+        + i0 + i0 + i0                    // 16-18 window, windows, trade count
+        + d0 + d0 + d0 + d100 + d0 + d0  // 19-24 objective, drawdown, margins, slippage, commission
+        + i0 + i1 + i0 + i0 + i1 + i0    // 25 cost flags, sides 1
+        + i0 + i1 + i0 + i1 + rep(i0, 4) // 26 min units 1, unit size 1
+        + d0 + i0 + i0 + d0 + i0         // 27-30
+        + rep(i0, 11) + d0 + rep(i0, 5) + d0 + rep(i0, 2)                 // 31
+        + rep(i0, 8) + d0 + rep(i0, 2) + d0 + i0 + d0 + d0 + i0 + d0 + d0 // 32
+        + d0 + i0 + d0 + i0 + i0 + i0;                                    // 34-39
 
     OptimData d;
     EXPECT_EQ(ToHex(Store(d)), expected);
@@ -181,25 +195,42 @@ TEST(OptimDataTest, DefaultRecordHasThePinnedLayout)
 TEST(OptimDataTest, WalkForwardRecordHasThePinnedLayout)
 {
     Bytes b;
-    b.d(100000.0)                                      // 1
-        .is({1, 1, 5}).d(150000.0)                     // 2-5
-        .i(5)                                          // 6
-        .i(1).d(30.0).is({1, 1, 1, 250}).d(90.0)       // 7-13
-        .ds({0.125, 1.5})                              // 14-15
-        .is({4, 3, 10})                                // 16-18
-        .ds({42.0, 18.0})                              // 19-20
-        .d(2500.0)                                     // 21
-        .ds({50.0, 0.25, 12.5})                        // 22-24
-        .is({1, 2, 1, 1, 2, 1})                        // 25
-        .is({1, 3, 1, 100, 20, 1, 1, 1})               // 26
-        .d(15.0).is({1, 1}).d(25.0).i(1)               // 27-30
-        .is({6, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}).d(12.5).is({0, 0, 0, 0, 0}).d(7.5).is({0, 4})
-        .is({1, 0, 0, 0, 3, 0, 0, 0}).d(5.5).is({0, 0}).d(0.0).i(0).ds({0.0, 0.0}).i(0)
+    b.d(100000.0) // 1
+        .is({1, 1, 5})
+        .d(150000.0) // 2-5
+        .i(5)        // 6
+        .i(1)
+        .d(30.0)
+        .is({1, 1, 1, 250})
+        .d(90.0)                         // 7-13
+        .ds({0.125, 1.5})                // 14-15
+        .is({4, 3, 10})                  // 16-18
+        .ds({42.0, 18.0})                // 19-20
+        .d(2500.0)                       // 21
+        .ds({50.0, 0.25, 12.5})          // 22-24
+        .is({1, 2, 1, 1, 2, 1})          // 25
+        .is({1, 3, 1, 100, 20, 1, 1, 1}) // 26
+        .d(15.0)
+        .is({1, 1})
+        .d(25.0)
+        .i(1) // 27-30
+        .is({6, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        .d(12.5)
+        .is({0, 0, 0, 0, 0})
+        .d(7.5)
+        .is({0, 4})
+        .is({1, 0, 0, 0, 3, 0, 0, 0})
+        .d(5.5)
+        .is({0, 0})
+        .d(0.0)
+        .i(0)
+        .ds({0.0, 0.0})
+        .i(0)
         .ds({0.0, 2.25});
-    b.ds({0.1, 11.0, 21.0, 0.2, 12.0, 22.0, 0.3, 13.0, 23.0});   // 33
+    b.ds({0.1, 11.0, 21.0, 0.2, 12.0, 22.0, 0.3, 13.0, 23.0}); // 33
     for (int t = 0; t < 10; ++t)
         b.d(0.01 * t).d(t < 4 ? kOptimNoParameter : 0.02 * t);
-    b.d(2.5).i(2).d(80.0).is({7, 1, 1});              // 34-39
+    b.d(2.5).i(2).d(80.0).is({7, 1, 1}); // 34-39
 
     OptimData d = WalkForwardRecord();
     EXPECT_EQ(ToHex(Store(d)), ToHex(b.take()));
@@ -256,25 +287,39 @@ TEST(OptimDataTest, ArraysShorterThanTheirCountsStillWriteTheFullLayout)
 
 // Version 35000 precedes the cost fields, the objective list 0..7, the
 // profit/loss rules and the limits, but has the third parameter.
-class OptimDataVersion35000 : public ::testing::TestWithParam<int> {};
+class OptimDataVersion35000 : public ::testing::TestWithParam<int> { };
 
 TEST_P(OptimDataVersion35000, OldCostsFollowTheTradingVehicle)
 {
     const int stocks = GetParam();
     Bytes b;
-    b.d(50000.0)                               // 1
-        .is({1, 0, 2}).d(0.0)                  // 2-5
-        .i(6)                                  // 6: old code for modified Sharpe
-        .i(1).d(40.0).is({1, 0, 1, 500}).d(99.0)   // 7-13
-        .ds({0.2, 0.0})                        // 14-15
-        .is({20, 2, 3})                        // 16-18
-        .ds({5.0, 12.0, 3000.0})               // 19-21
-        .ds({1.5, 10.0, 60.0, 0.02, 7.0}).is({1, 0})   // old cost block
-        .is({0, 2, 1, 10, 30, 0, 0, 0}).d(0.0).is({0, 0}).d(0.0).i(0)   // 26-30
-        .is({3, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0}).d(0.0).is({0, 0, 0, 0, 0}).d(0.0).is({0, 0})  // 31
-        .ds({0.1, 0.2, 0.3, 1.0, 2.0, 3.0})    // 33: two windows
-        .ds({0.5, kOptimNoParameter, 0.6, 0.7, 0.8, 0.9})   // three trades
-        .d(0.75).i(1);                         // 34-35
+    b.d(50000.0) // 1
+        .is({1, 0, 2})
+        .d(0.0) // 2-5
+        .i(6)   // 6: old code for modified Sharpe
+        .i(1)
+        .d(40.0)
+        .is({1, 0, 1, 500})
+        .d(99.0)                 // 7-13
+        .ds({0.2, 0.0})          // 14-15
+        .is({20, 2, 3})          // 16-18
+        .ds({5.0, 12.0, 3000.0}) // 19-21
+        .ds({1.5, 10.0, 60.0, 0.02, 7.0})
+        .is({1, 0}) // old cost block
+        .is({0, 2, 1, 10, 30, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0})
+        .d(0.0)
+        .i(0) // 26-30
+        .is({3, 0, 2, 4, 0, 0, 0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0})                                       // 31
+        .ds({0.1, 0.2, 0.3, 1.0, 2.0, 3.0})               // 33: two windows
+        .ds({0.5, kOptimNoParameter, 0.6, 0.7, 0.8, 0.9}) // three trades
+        .d(0.75)
+        .i(1); // 34-35
 
     const OptimData d = Load(b.take(), 35000, stocks);
     EXPECT_EQ(d.objective, 5);
@@ -318,12 +363,22 @@ INSTANTIATE_TEST_SUITE_P(Vehicles, OptimDataVersion35000, ::testing::Values(0, 1
 
 TEST(OptimDataTest, OldObjectiveCodesAreConverted)
 {
-    const int expected[] = {0, 0, 0, 1, 2, 3, 5, 0, 0};   // codes 0..7, then -1
+    const int expected[] = {0, 0, 0, 1, 2, 3, 5, 0, 0}; // codes 0..7, then -1
     const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, -1};
     for (size_t k = 0; k < std::size(codes); ++k) {
         Bytes b;
-        b.d(1.0).d(0.0).is({0, 0, 1}).d(0.0).i(codes[k])
-            .i(0).d(100.0).is({0, 0, 0, 1000}).d(95.0).ds({0.0, 0.0}).is({0, 0, 0}).ds({0.0, 0.0});
+        b.d(1.0)
+            .d(0.0)
+            .is({0, 0, 1})
+            .d(0.0)
+            .i(codes[k])
+            .i(0)
+            .d(100.0)
+            .is({0, 0, 0, 1000})
+            .d(95.0)
+            .ds({0.0, 0.0})
+            .is({0, 0, 0})
+            .ds({0.0, 0.0});
         EXPECT_EQ(Load(b.take(), 10000).objective, expected[k]) << codes[k];
     }
 }
@@ -331,12 +386,30 @@ TEST(OptimDataTest, OldObjectiveCodesAreConverted)
 TEST(OptimDataTest, Version31000StopsBeforeTheThirdParameter)
 {
     Bytes b;
-    b.d(1.0).is({0, 0, 1}).d(0.0).i(2)
-        .i(0).d(100.0).is({0, 0, 0, 1000}).d(95.0).ds({3.0, 4.0}).is({0, 0, 0}).ds({0.0, 0.0})
+    b.d(1.0)
+        .is({0, 0, 1})
         .d(0.0)
-        .ds({0.0, 0.0, 100.0, 0.0, 0.0}).is({0, 0})
-        .is({0, 1, 0, 1, 0, 0, 0, 0}).d(0.0).is({0, 0}).d(0.0).i(0)
-        .is({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).d(0.0).is({0, 0, 0, 0, 0}).d(0.0).is({0, 0});
+        .i(2)
+        .i(0)
+        .d(100.0)
+        .is({0, 0, 0, 1000})
+        .d(95.0)
+        .ds({3.0, 4.0})
+        .is({0, 0, 0})
+        .ds({0.0, 0.0})
+        .d(0.0)
+        .ds({0.0, 0.0, 100.0, 0.0, 0.0})
+        .is({0, 0})
+        .is({0, 1, 0, 1, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0})
+        .d(0.0)
+        .i(0)
+        .is({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0});
     const OptimData d = Load(b.take(), 31000);
     EXPECT_EQ(d.optimalParameter, 3.0);
     EXPECT_EQ(d.secondParameter, 4.0);
@@ -346,12 +419,30 @@ TEST(OptimDataTest, Version31000StopsBeforeTheThirdParameter)
 TEST(OptimDataTest, Version20000ReadsOldCostsAndRulesButNoTrailer)
 {
     Bytes b;
-    b.d(25000.0).is({0, 1, 4}).d(80000.0).i(4)
-        .i(0).d(100.0).is({1, 0, 1, 1000}).d(95.0).ds({0.3, 0.0}).is({5, 1, 2}).ds({9.0, 8.0})
+    b.d(25000.0)
+        .is({0, 1, 4})
+        .d(80000.0)
+        .i(4)
+        .i(0)
+        .d(100.0)
+        .is({1, 0, 1, 1000})
+        .d(95.0)
+        .ds({0.3, 0.0})
+        .is({5, 1, 2})
+        .ds({9.0, 8.0})
         .d(1800.0)
-        .ds({2.0, 15.0, 75.0, 0.01, 5.0}).is({1, 1})
-        .is({0, 1, 0, 1, 0, 0, 0, 0}).d(0.0).is({0, 0}).d(0.0).i(0)
-        .is({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).d(0.0).is({0, 0, 0, 0, 0}).d(0.0).is({0, 0})
+        .ds({2.0, 15.0, 75.0, 0.01, 5.0})
+        .is({1, 1})
+        .is({0, 1, 0, 1, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0})
+        .d(0.0)
+        .i(0)
+        .is({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0, 0, 0, 0})
+        .d(0.0)
+        .is({0, 0})
         .ds({0.4, 9.0, 8.0})
         .ds({0.4, 0.41, 0.5, 0.51});
     const OptimData d = Load(b.take(), 20000, 1);
@@ -371,9 +462,18 @@ TEST(OptimDataTest, Version20000ReadsOldCostsAndRulesButNoTrailer)
 TEST(OptimDataTest, Version10000GivesACommissionButKeepsCostDefaults)
 {
     Bytes b;
-    b.d(10000.0).d(35.0)                       // starting equity, commission
-        .is({0, 0, 1}).d(0.0).i(3)             // 2-5, old objective
-        .i(0).d(100.0).is({0, 0, 0, 1000}).d(95.0).ds({0.1, 0.0}).is({0, 0, 0}).ds({0.0, 0.0});
+    b.d(10000.0)
+        .d(35.0) // starting equity, commission
+        .is({0, 0, 1})
+        .d(0.0)
+        .i(3) // 2-5, old objective
+        .i(0)
+        .d(100.0)
+        .is({0, 0, 0, 1000})
+        .d(95.0)
+        .ds({0.1, 0.0})
+        .is({0, 0, 0})
+        .ds({0.0, 0.0});
     const OptimData d = Load(b.take(), 10000, 1);
     EXPECT_EQ(d.commission, 35.0);
     EXPECT_EQ(d.objective, 1);
@@ -396,7 +496,10 @@ TEST(OptimDataTest, HostileCountsAreRejectedBeforeAllocating)
     const std::vector<uint8_t> good = Store(d);
     ASSERT_EQ(Load(good, kOptimDataCurrentVersion).walkForwardWindows, 3);
 
-    const struct { size_t offset; int32_t value; } cases[] = {
+    const struct {
+        size_t offset;
+        int32_t value;
+    } cases[] = {
         {kWindowsOffset, std::numeric_limits<int32_t>::max()},
         {kWindowsOffset, 1000},
         {kTradeCountOffset, std::numeric_limits<int32_t>::max()},
@@ -470,8 +573,8 @@ TEST(OptimDataTest, CopyTakesArraysOnlyFromWalkForwardResults)
     set0.walkForward = 0;
     OptimData target = WalkForwardRecord();
     target = set0;
-    EXPECT_TRUE(target.windowOptima.empty() && target.windowObjectives.empty()
-                && target.windowDrawdowns.empty());
+    EXPECT_TRUE(target.windowOptima.empty() && target.windowObjectives.empty() &&
+                target.windowDrawdowns.empty());
     EXPECT_TRUE(target.inSampleParameters.empty() && target.outOfSampleParameters.empty());
     EXPECT_EQ(target, set0);
 

@@ -95,8 +95,20 @@ TEST(OptimSearchSpace, RangesAndGridsFollowTheMethodAndTheEquity)
         {"fixed size", kPSFixedSize, 0, 0, 1, {5, 5000, 5}, {5, 5000, 5, 1000}},
         {"fixed size in lots of 100", kPSFixedSize, 0, 1, 100, {1, 50, 1}, {1, 50, 1, 50}},
         {"fixed amount, futures", kPSFixedAmount, 0, 0, 1, {50, 50000, 50}, {50, 50000, 50, 1000}},
-        {"fixed amount, stocks: a tenth", kPSFixedAmount, 1, 0, 1, {5, 5000, 5}, {5, 5000, 5, 1000}},
-        {"fixed amount, stocks in units", kPSFixedAmount, 1, 1, 1, {50, 50000, 50}, {50, 50000, 50, 1000}},
+        {"fixed amount, stocks: a tenth",
+         kPSFixedAmount,
+         1,
+         0,
+         1,
+         {5, 5000, 5},
+         {5, 5000, 5, 1000}},
+        {"fixed amount, stocks in units",
+         kPSFixedAmount,
+         1,
+         1,
+         1,
+         {50, 50000, 50},
+         {50, 50000, 50, 1000}},
         {"fixed ratio, stocks: from 0", kPSFixedRatio, 1, 0, 1, {0, 5000, 5}, {5, 5000, 5, 1000}},
         {"generalized ratio", kPSGeneralizedRatio, 0, 0, 1, {50, 50000, 50}, {50, 50000, 50, 1000}},
         {"fixed risk", kPSFixedRisk, 0, 0, 1, {0, 100, 0.1}, {0, 100, 0.05, 2001}},
@@ -150,7 +162,10 @@ TEST(ExhaustiveSearch, GridIsBuiltByRepeatedAddition)
         LoadPlaceholders(ms, 3);
         ms.analysis.psMethod = c.method;
         Recorder rec;
-        rec.objective = [](MarketSystem&, double, double& dd) { dd = 0; return 0.0; };
+        rec.objective = [](MarketSystem&, double, double& dd) {
+            dd = 0;
+            return 0.0;
+        };
         OptimHookScope scope(rec.Hooks());
         double p = -1, v = -1, d = -1;
         EXPECT_EQ(ms.ExhaustiveSearch(p, v, d), 0);
@@ -174,13 +189,26 @@ TEST(ExhaustiveSearch, StopRules)
     };
     const Case cases[] = {
         // Every drawdown above the limit: a run of 500 ends it.
-        {"over the limit", 1, [](MarketSystem&, double, double& dd) { dd = 50; return 10.0; }, 500, 0, 0.0},
+        {"over the limit", 1,
+         [](MarketSystem&, double, double& dd) {
+             dd = 50;
+             return 10.0;
+         },
+         500, 0, 0.0},
         // Without a limit, above 100 % counts as over it.
-        {"over 100 without a limit", 0, [](MarketSystem&, double, double& dd) { dd = 101; return -1.0; }, 500, 0, 0.0},
+        {"over 100 without a limit", 0,
+         [](MarketSystem&, double, double& dd) {
+             dd = 101;
+             return -1.0;
+         },
+         500, 0, 0.0},
         // Best at evaluation 10 (x = 0.45), never bettered: 501 more.
         {"no better for 500 trials", 1,
-         [](MarketSystem&, double x, double& dd) { dd = 1; return std::fabs(x - 0.45) < 1e-9 ? 100.0 : 1.0; }, 511, 1,
-         0.45},
+         [](MarketSystem&, double x, double& dd) {
+             dd = 1;
+             return std::fabs(x - 0.45) < 1e-9 ? 100.0 : 1.0;
+         },
+         511, 1, 0.45},
         // A drawdown at the limit is within it: every other trial breaks
         // the over-limit run, and the best (the first one at the limit,
         // evaluation 2) ends the search 501 trials later.
@@ -232,7 +260,10 @@ TEST(ExhaustiveSearch, EmptyGridStopsAtOnceWithAMessage)
         ms.analysis.optWindowLength = 5;
         ms.analysis.useOptimum = 1;
         Recorder rec;
-        rec.objective = [](MarketSystem&, double, double& dd) { dd = 0; return 0.0; };
+        rec.objective = [](MarketSystem&, double, double& dd) {
+            dd = 0;
+            return 0.0;
+        };
         OptimHookScope scope(rec.Hooks());
         EXPECT_EQ(ms.OptimizePositionSizing(), 0);
         EXPECT_TRUE(rec.trials.empty());
@@ -249,7 +280,10 @@ TEST(AdaptiveSearch, RangeOfAnEverywhereFeasibleObjectiveIsTheTableRange)
     LoadPlaceholders(ms, 3);
     ms.analysis.psMethod = kPSFixedRisk;
     Recorder rec;
-    rec.objective = [](MarketSystem&, double, double& dd) { dd = 5; return 1.0; };
+    rec.objective = [](MarketSystem&, double, double& dd) {
+        dd = 5;
+        return 1.0;
+    };
     OptimHookScope scope(rec.Hooks());
     ms.ResetOptimProgress();
     double low = -1, high = -1;
@@ -267,7 +301,10 @@ TEST(AdaptiveSearch, RangeBracketsTheFeasibleInterval)
     ms.analysis.psMethod = kPSFixedRisk;
     Recorder rec;
     // Feasible on (27.33, 47.33).
-    rec.objective = [](MarketSystem&, double x, double& dd) { dd = 0; return 100.0 - (x - 37.33) * (x - 37.33); };
+    rec.objective = [](MarketSystem&, double x, double& dd) {
+        dd = 0;
+        return 100.0 - (x - 37.33) * (x - 37.33);
+    };
     OptimHookScope scope(rec.Hooks());
     double low = 0, high = 0;
     EXPECT_EQ(ms.FindFeasibleRange(low, high), 1);
@@ -282,13 +319,16 @@ TEST(AdaptiveSearch, RefinementFindsTheOptimum)
 {
     MarketSystem ms;
     LoadPlaceholders(ms, 3);
-    ms.analysis.psMethod = kPSPercentEquity;   // 0 .. 2000
+    ms.analysis.psMethod = kPSPercentEquity; // 0 .. 2000
     Recorder rec;
-    rec.objective = [](MarketSystem&, double x, double& dd) { dd = 0; return 1e6 - (x - 777.7) * (x - 777.7); };
+    rec.objective = [](MarketSystem&, double x, double& dd) {
+        dd = 0;
+        return 1e6 - (x - 777.7) * (x - 777.7);
+    };
     OptimHookScope scope(rec.Hooks());
     double p = 0, v = 0, d = 0;
     EXPECT_EQ(ms.OptimizeParameter(p, v, d), 1);
-    EXPECT_NEAR(p, 777.7, 1.0);   // converged to 0.001 relative
+    EXPECT_NEAR(p, 777.7, 1.0); // converged to 0.001 relative
     EXPECT_GT(v, 1e6 - 1.0);
 }
 
@@ -298,7 +338,10 @@ TEST(AdaptiveSearch, NothingFeasibleFindsNothing)
     LoadPlaceholders(ms, 3);
     ms.analysis.psMethod = kPSFixedRisk;
     Recorder rec;
-    rec.objective = [](MarketSystem&, double, double& dd) { dd = 0; return -5.0; };
+    rec.objective = [](MarketSystem&, double, double& dd) {
+        dd = 0;
+        return -5.0;
+    };
     OptimHookScope scope(rec.Hooks());
     double p = 9, v = 9, d = 9;
     EXPECT_EQ(ms.OptimizeParameter(p, v, d), 0);
@@ -315,7 +358,10 @@ TEST(AdaptiveSearch, FixedSizeResultsAreWholeUnits)
     ms.analysis.fixedUnits = 7;
     ms.analysis.tradeSizeLimit = 1000;
     Recorder rec;
-    rec.objective = [](MarketSystem&, double x, double& dd) { dd = 0; return 1e5 - (x - 123.7) * (x - 123.7); };
+    rec.objective = [](MarketSystem&, double x, double& dd) {
+        dd = 0;
+        return 1e5 - (x - 123.7) * (x - 123.7);
+    };
     OptimHookScope scope(rec.Hooks());
     ASSERT_EQ(ms.OptimizePositionSizing(), 1);
     const OptimData& r = ms.analysis.optimAllTrades[kPSFixedSize];
@@ -398,14 +444,32 @@ TEST(OptimizePositionSizing, NoSolutionLeavesTheTextAndTheSettings)
         const char* text;
     };
     const Case cases[] = {
-        {"every trial over the limit", 1, 0, [](MarketSystem&, double, double& dd) { dd = 30; return 500.0; },
+        {"every trial over the limit", 1, 0,
+         [](MarketSystem&, double, double& dd) {
+             dd = 30;
+             return 500.0;
+         },
          "Optimal solution not found. Try relaxing drawdown constraint."},
-        {"no profit", 0, 0, [](MarketSystem&, double, double& dd) { dd = 1; return 0.0; },
+        {"no profit", 0, 0,
+         [](MarketSystem&, double, double& dd) {
+             dd = 1;
+             return 0.0;
+         },
          "Optimal solution not found."},
-        {"walk forward, no profit", 0, 1, [](MarketSystem&, double, double& dd) { dd = 1; return -3.0; },
-         "Optimal solution not found for sliding window 1. Try increasing number of trades in windows."},
-        {"walk forward, over the limit", 1, 1, [](MarketSystem&, double, double& dd) { dd = 30; return 3.0; },
-         "Optimal solution not found for sliding window 1. Try relaxing drawdown constraint or increasing number "
+        {"walk forward, no profit", 0, 1,
+         [](MarketSystem&, double, double& dd) {
+             dd = 1;
+             return -3.0;
+         },
+         "Optimal solution not found for sliding window 1. Try increasing number of trades in "
+         "windows."},
+        {"walk forward, over the limit", 1, 1,
+         [](MarketSystem&, double, double& dd) {
+             dd = 30;
+             return 3.0;
+         },
+         "Optimal solution not found for sliding window 1. Try relaxing drawdown constraint or "
+         "increasing number "
          "of trades in windows."},
     };
     for (const Case& c : cases) {
@@ -521,7 +585,7 @@ TEST(WalkForward, RangeNotStartingAtTheFirstTradeStaysInsideTheArrays)
 {
     MarketSystem ms;
     LoadPlaceholders(ms, 10);
-    ms.sequence.SetRange(4, 9);   // six trades, stored 4..9
+    ms.sequence.SetRange(4, 9); // six trades, stored 4..9
     ms.analysis.psMethod = kPSPercentEquity;
     ms.analysis.exhaustiveSearch = 1;
     ms.analysis.walkForward = 1;
@@ -537,8 +601,10 @@ TEST(WalkForward, RangeNotStartingAtTheFirstTradeStaysInsideTheArrays)
     ASSERT_EQ(r.inSampleParameters.size(), 10u);
     ASSERT_EQ(r.outOfSampleParameters.size(), 10u);
     const double none = kOptimNoParameter;
-    EXPECT_EQ(r.inSampleParameters, (std::vector<double>{none, none, none, none, 14, 14, 14, 15, 16, 17}));
-    EXPECT_EQ(r.outOfSampleParameters, (std::vector<double>{none, none, none, none, none, none, none, 14, 15, 16}));
+    EXPECT_EQ(r.inSampleParameters,
+              (std::vector<double>{none, none, none, none, 14, 14, 14, 15, 16, 17}));
+    EXPECT_EQ(r.outOfSampleParameters,
+              (std::vector<double>{none, none, none, none, none, none, none, 14, 15, 16}));
     EXPECT_EQ(ms.sequence.firstIndex, 4);
     EXPECT_EQ(ms.sequence.lastIndex, 9);
     EXPECT_EQ(ms.sequence.orderLength, 6);
@@ -562,7 +628,8 @@ TEST(WalkForward, FailedWindowIsNamed)
     OptimHookScope scope(rec.Hooks());
     EXPECT_EQ(ms.OptimizePositionSizing(), 0);
     EXPECT_EQ(ms.statusText,
-              "Optimal solution not found for sliding window 4. Try increasing number of trades in windows.");
+              "Optimal solution not found for sliding window 4. Try increasing number of trades in "
+              "windows.");
     EXPECT_EQ(ms.analysis.optimWalkForward[kPSPercentEquity].resultPresent, 0);
     EXPECT_EQ(ms.sequence.orderLength, 20);
 }
@@ -648,8 +715,8 @@ TEST(OptimProgress, BestFollowsFeasibleTrialsAndRestartsWithEachWindow)
     ms.analysis.drawdownLimit = 10;
     ms.ResetOptimProgress();
     ms.RecordOptimProgress(1, 0, 4.7, 0, 0, 50, 5, 0, 0);
-    ms.RecordOptimProgress(2, 0, 8.2, 0, 0, 90, 11, 0, 0);   // over the limit
-    ms.RecordOptimProgress(3, 0, 6.9, 0, 0, 40, 5, 0, 0);    // not better
+    ms.RecordOptimProgress(2, 0, 8.2, 0, 0, 90, 11, 0, 0); // over the limit
+    ms.RecordOptimProgress(3, 0, 6.9, 0, 0, 40, 5, 0, 0);  // not better
     OptimProgress p = ms.OptimProgressSnapshot();
     EXPECT_EQ(p.iteration, 3);
     EXPECT_EQ(p.currentParameter, 6.9);

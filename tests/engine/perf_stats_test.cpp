@@ -54,8 +54,8 @@ TEST(PerfStatsTest, ResetClearsAFilledRecord)
     PerfStats fresh;
     fresh.Reset();
     EXPECT_EQ(s, fresh);
-    EXPECT_TRUE(s.annual.empty() && s.monthly.empty() && s.weekly.empty() && s.daily.empty()
-                && s.tradeTimes.empty());
+    EXPECT_TRUE(s.annual.empty() && s.monthly.empty() && s.weekly.empty() && s.daily.empty() &&
+                s.tradeTimes.empty());
     EXPECT_EQ(s.monthlyTag, 240);
 }
 
@@ -75,13 +75,19 @@ TEST(PerfStatsTest, MetricAccessIsBoundsChecked)
 
 TEST(PerfStatsTest, CatalogueSpotChecks)
 {
-    const struct { int id; const char* name; const char* description; MetricForm form; } cases[] = {
+    const struct {
+        int id;
+        const char* name;
+        const char* description;
+        MetricForm form;
+    } cases[] = {
         {0, "Net Profit", "Gross profit plus gross loss (where gross loss is a negative number).",
          MetricForm::Money},
         {10, "Total Trades", "Total number of trades, excluding those with zero shares/contracts.",
          MetricForm::Count},
         {34, "Ave Shares",
-         "Average number of shares/contracts per trade, excluding trades with zero shares/contracts.",
+         "Average number of shares/contracts per trade, excluding trades with zero "
+         "shares/contracts.",
          MetricForm::CountOrNumber},
         {36, "Max % Drawdown",
          "Largest peak-to-valley closed trade drawdown, where the drawdowns are expressed as "
@@ -106,7 +112,8 @@ TEST(PerfStatsTest, CatalogueSpotChecks)
          "Average R-multiple over all trades (\"Expectancy\"), where the R-multiple is the trade "
          "profit/loss divided by the risk of the trade, including trading costs.",
          MetricForm::Number},
-        {100, "Total Comm&Fees", "Total commissions and fees over all positions.", MetricForm::Money},
+        {100, "Total Comm&Fees", "Total commissions and fees over all positions.",
+         MetricForm::Money},
         {103, "Ave Open Positions", "Average number of open positions", MetricForm::CountOrNumber},
         {104, "Max Open Positions", "Maximum number of open positions.", MetricForm::Count},
     };
@@ -138,11 +145,15 @@ TEST(PerfStatsTest, DisplayFormsFollowTheCatalogue)
     auto sig4 = [](double v) { return FormatSignificant(v, 4, kUS); };
     auto count = [](double v) { return FormatLocaleNumber(v, false, false, kUS); };
 
-    const struct { int id; double value; std::string expected; } cases[] = {
+    const struct {
+        int id;
+        double value;
+        std::string expected;
+    } cases[] = {
         {0, 1234.5, money(1234.5)},
-        {105, 12.5, money(12.5)},              // unknown ids read as money
+        {105, 12.5, money(12.5)}, // unknown ids read as money
         {-1, -3.0, money(-3.0)},
-        {35, 1500.0, money(-1500.0)},          // drawdowns always read as losses
+        {35, 1500.0, money(-1500.0)}, // drawdowns always read as losses
         {35, -1500.0, money(-1500.0)},
         {39, 0.0, money(-0.0)},
         {3, 1.23456, sig4(1.23456)},
@@ -152,7 +163,7 @@ TEST(PerfStatsTest, DisplayFormsFollowTheCatalogue)
         {8, 42.0, count(42.0)},
         {34, 3.0, count(3.0)},
         {34, 3.25, sig4(3.25)},
-        {103, 2.0 + 1e-9, count(2.0 + 1e-9)},   // below 2^-23 counts as whole
+        {103, 2.0 + 1e-9, count(2.0 + 1e-9)}, // below 2^-23 counts as whole
         {46, 2.0 + 1e-6, sig4(2.0 + 1e-6)},
         {47, 400.0, FormatElapsedTime(400.0)},
         {78, -2.0, FormatElapsedTime(2.0)},
@@ -275,8 +286,10 @@ std::vector<uint8_t> LegacyBytes(int count)
 TEST(PerfStatsTest, LegacyDocumentsFillTheirFortyEightMetrics)
 {
     std::vector<int> stored;
-    for (int id = 0; id <= 9; ++id) stored.push_back(id);
-    for (int id = 11; id <= 46; ++id) stored.push_back(id);
+    for (int id = 0; id <= 9; ++id)
+        stored.push_back(id);
+    for (int id = 11; id <= 46; ++id)
+        stored.push_back(id);
     stored.push_back(52);
     stored.push_back(56);
     ASSERT_EQ(stored.size(), 48u);

@@ -15,7 +15,10 @@ OleDate At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 {
     return OleDate::fromParts(y, mo, d, h, mi, s);
 }
-OleDate EndOf(int y, int mo, int d) { return At(y, mo, d, 23, 59, 59); }
+OleDate EndOf(int y, int mo, int d)
+{
+    return At(y, mo, d, 23, 59, 59);
+}
 
 using Pos = test::RunPosition;
 using test::BuildRun;
@@ -25,7 +28,8 @@ using test::SampleSd;
 double SortinoOf(const std::vector<double>& r)
 {
     double s = 0.0;
-    for (double v : r) s += std::pow(std::min(0.0, v / 100), 2);
+    for (double v : r)
+        s += std::pow(std::min(0.0, v / 100), 2);
     return Mean(r) * 0.01 / std::sqrt(s / r.size());
 }
 
@@ -34,13 +38,15 @@ struct Row {
     double endEquity, trades, winPct, profitFactor, maxDD, maxDDPct, addWith;
 };
 
-void CheckRows(const std::vector<PeriodRes>& table, const std::vector<Row>& expected, const char* name)
+void CheckRows(const std::vector<PeriodRes>& table, const std::vector<Row>& expected,
+               const char* name)
 {
     ASSERT_EQ(table.size(), expected.size()) << name;
     for (std::size_t k = 0; k < expected.size(); ++k) {
         const PeriodRes& r = table[k];
         const Row& e = expected[k];
-        EXPECT_TRUE(r.periodEnd == e.end) << name << " row " << k << " ends " << r.periodEnd.value();
+        EXPECT_TRUE(r.periodEnd == e.end)
+            << name << " row " << k << " ends " << r.periodEnd.value();
         EXPECT_NEAR(r.endEquity, e.endEquity, 1e-9) << name << " row " << k;
         EXPECT_EQ(r.trades, e.trades) << name << " row " << k;
         EXPECT_NEAR(r.winPct, e.winPct, 1e-9) << name << " row " << k;
@@ -65,7 +71,11 @@ protected:
                  {{.a = 100, .entry = At(2020, 11, 10, 9), .exit = At(2020, 11, 12, 10)},
                   {.a = -50, .entry = At(2020, 12, 28), .exit = At(2020, 12, 30, 15)},
                   {.a = 30, .entry = At(2021, 1, 1), .exit = At(2021, 1, 2, 11)},
-                  {.dir = 0, .type = TradeAddWithAmount, .units = 0, .a = -80, .entry = At(2021, 1, 5),
+                  {.dir = 0,
+                   .type = TradeAddWithAmount,
+                   .units = 0,
+                   .a = -80,
+                   .entry = At(2021, 1, 5),
                    .exit = At(2021, 1, 5)},
                   {.a = 200, .entry = At(2021, 3, 1), .exit = At(2021, 4, 6, 16)}},
                  true);
@@ -73,57 +83,65 @@ protected:
     }
     const PerfStats& all() const { return ms.analysis.statsAll; }
     MarketSystem ms;
-    const double dec = 50 * 100.0 / 1100;  // the December drawdown in percent
+    const double dec = 50 * 100.0 / 1100; // the December drawdown in percent
 };
 
 TEST_F(CalendarList, DailyRows)
 {
     // The first row is the start day without trades; the last ends at the
     // last exit itself.
-    CheckRows(all().daily, {
-        {EndOf(2020, 11, 10), 1000, 0, 0, 0, 0, 0, 0},
-        {EndOf(2020, 11, 12), 1100, 1, 100, 100, 0, 0, 0},
-        {EndOf(2020, 12, 30), 1050, 1, 0, 0, 50, dec, 0},
-        {EndOf(2021, 1, 2), 1080, 1, 100, 100, 0, 0, 0},
-        {EndOf(2021, 1, 5), 1000, 0, 0, 0, 0, 0, -80},
-        {At(2021, 4, 6, 16), 1200, 1, 100, 100, 0, 0, 0},
-    }, "daily");
+    CheckRows(all().daily,
+              {
+                  {EndOf(2020, 11, 10), 1000, 0, 0, 0, 0, 0, 0},
+                  {EndOf(2020, 11, 12), 1100, 1, 100, 100, 0, 0, 0},
+                  {EndOf(2020, 12, 30), 1050, 1, 0, 0, 50, dec, 0},
+                  {EndOf(2021, 1, 2), 1080, 1, 100, 100, 0, 0, 0},
+                  {EndOf(2021, 1, 5), 1000, 0, 0, 0, 0, 0, -80},
+                  {At(2021, 4, 6, 16), 1200, 1, 100, 100, 0, 0, 0},
+              },
+              "daily");
 }
 
 TEST_F(CalendarList, WeeklyRows)
 {
     // The week of Sunday 27 December ends with the year.
-    CheckRows(all().weekly, {
-        {EndOf(2020, 11, 14), 1100, 1, 100, 100, 0, 0, 0},
-        {EndOf(2020, 12, 31), 1080, 2, 50, 30.0 / 50, 50, dec, 0},
-        {EndOf(2021, 1, 9), 1000, 0, 0, 0, 0, 0, -80},
-        {At(2021, 4, 6, 16), 1200, 1, 100, 100, 0, 0, 0},
-    }, "weekly");
+    CheckRows(all().weekly,
+              {
+                  {EndOf(2020, 11, 14), 1100, 1, 100, 100, 0, 0, 0},
+                  {EndOf(2020, 12, 31), 1080, 2, 50, 30.0 / 50, 50, dec, 0},
+                  {EndOf(2021, 1, 9), 1000, 0, 0, 0, 0, 0, -80},
+                  {At(2021, 4, 6, 16), 1200, 1, 100, 100, 0, 0, 0},
+              },
+              "weekly");
 }
 
 TEST_F(CalendarList, MonthlyRowsCarryEmptyMonths)
 {
-    CheckRows(all().monthly, {
-        {EndOf(2020, 11, 30), 1100, 1, 100, 100, 0, 0, 0},
-        {EndOf(2020, 12, 31), 1050, 1, 0, 0, 50, dec, 0},
-        {EndOf(2021, 1, 31), 1000, 1, 100, 100, 0, 0, -80},
-        {EndOf(2021, 2, 28), 1000, 0, 0, 0, 0, 0, 0},
-        {EndOf(2021, 3, 31), 1000, 0, 0, 0, 0, 0, 0},
-        {EndOf(2021, 4, 30), 1200, 1, 100, 100, 0, 0, 0},
-    }, "monthly");
+    CheckRows(all().monthly,
+              {
+                  {EndOf(2020, 11, 30), 1100, 1, 100, 100, 0, 0, 0},
+                  {EndOf(2020, 12, 31), 1050, 1, 0, 0, 50, dec, 0},
+                  {EndOf(2021, 1, 31), 1000, 1, 100, 100, 0, 0, -80},
+                  {EndOf(2021, 2, 28), 1000, 0, 0, 0, 0, 0, 0},
+                  {EndOf(2021, 3, 31), 1000, 0, 0, 0, 0, 0, 0},
+                  {EndOf(2021, 4, 30), 1200, 1, 100, 100, 0, 0, 0},
+              },
+              "monthly");
 }
 
 TEST_F(CalendarList, AnnualRowsAndTheirSharpe)
 {
-    CheckRows(all().annual, {
-        {EndOf(2020, 12, 31), 1050, 2, 50, 2, 50, dec, 0},
-        {EndOf(2021, 12, 31), 1200, 2, 100, 100, 0, 0, -80},
-    }, "annual");
+    CheckRows(all().annual,
+              {
+                  {EndOf(2020, 12, 31), 1050, 2, 50, 2, 50, dec, 0},
+                  {EndOf(2021, 12, 31), 1200, 2, 100, 100, 0, 0, -80},
+              },
+              "annual");
     // Twelve calendar-month slots; months without a return count as 0.
     std::vector<double> y2020(12, 0.0), y2021(12, 0.0);
     y2020[10] = 10;
     y2020[11] = -dec;
-    y2021[0] = 30 * 100.0 / 1050;  // the withdrawal is not a loss
+    y2021[0] = 30 * 100.0 / 1050; // the withdrawal is not a loss
     y2021[3] = 20;
     EXPECT_NEAR(all().annual[0].sharpe, Mean(y2020) / SampleSd(y2020), 1e-12);
     EXPECT_NEAR(all().annual[1].sharpe, Mean(y2021) / SampleSd(y2021), 1e-12);
@@ -134,7 +152,8 @@ TEST_F(CalendarList, TradingPeriodLengths)
     const double total = At(2021, 4, 6, 16).linear() - At(2020, 11, 10, 9).linear();
     const double days = 147 + 7 / 24.0;
     EXPECT_NEAR(all().GetMetric(73), total, 1e-9);
-    for (const PerfStats* s : {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
+    for (const PerfStats* s :
+         {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
         EXPECT_NEAR(s->GetMetric(77), days, 1e-9);
         EXPECT_NEAR(s->GetMetric(74), days / 365.25, 1e-12);
         EXPECT_NEAR(s->GetMetric(75), days / 365.25 * 12, 1e-12);
@@ -192,7 +211,7 @@ TEST(PeriodTables, YearsWithoutTradesCarryTheEquity)
         EXPECT_EQ(s.annual[j].endEquity, ends[j]) << j;
     }
     EXPECT_EQ(s.annual[1].trades, 0);
-    ASSERT_EQ(s.monthly.size(), 34u);  // June 2019 .. March 2022
+    ASSERT_EQ(s.monthly.size(), 34u); // June 2019 .. March 2022
     EXPECT_EQ(s.monthly[1].endEquity, 1100);
     EXPECT_EQ(s.monthly[32].endEquity, 1100);
     EXPECT_EQ(s.monthly[33].endEquity, 1060);
@@ -215,7 +234,8 @@ TEST(PeriodTables, DenseListGetsOneRowPerCalendarPeriod)
     const OleDate start = At(2019, 12, 20, 6);
     for (int i = 0; i < 1500; ++i) {
         const OleDate exit = start + OleDateSpan(i * 13 / 24.0);
-        ps.push_back({.a = (i % 3 == 0) ? -7.0 : 5.0, .entry = exit - OleDateSpan(1 / 24.0), .exit = exit});
+        ps.push_back(
+            {.a = (i % 3 == 0) ? -7.0 : 5.0, .entry = exit - OleDateSpan(1 / 24.0), .exit = exit});
     }
     MarketSystem ms;
     BuildRun(ms, 100000, ps, true);
@@ -247,13 +267,15 @@ TEST(PeriodTables, DenseListGetsOneRowPerCalendarPeriod)
     for (std::size_t k = 0; k < days.size(); ++k)
         EXPECT_EQ(s.daily[k].trades, dayTrades[k]) << k;
     for (std::size_t k = 0; k + 1 < days.size(); ++k)
-        EXPECT_TRUE(s.daily[k].periodEnd == EndOf(days[k].year(), days[k].month(), days[k].day())) << k;
+        EXPECT_TRUE(s.daily[k].periodEnd == EndOf(days[k].year(), days[k].month(), days[k].day()))
+            << k;
     EXPECT_TRUE(s.daily.back().periodEnd == lastExit);
     ASSERT_EQ(s.weekly.size(), weekEnds.size());
     for (std::size_t k = 0; k < weekEnds.size(); ++k)
         EXPECT_EQ(s.weekly[k].trades, weekTrades[k]) << k;
     for (std::size_t k = 0; k + 1 < weekEnds.size(); ++k)
-        EXPECT_TRUE(s.weekly[k].periodEnd == EndOf(weekEnds[k].year(), weekEnds[k].month(), weekEnds[k].day()))
+        EXPECT_TRUE(s.weekly[k].periodEnd ==
+                    EndOf(weekEnds[k].year(), weekEnds[k].month(), weekEnds[k].day()))
             << k;
     const int months = (lastExit.year() - 2019) * 12 + lastExit.month() - 12 + 1;
     EXPECT_EQ(s.monthly.size(), static_cast<std::size_t>(months));
@@ -307,7 +329,8 @@ TEST(PeriodTables, NothingBookedEmptiesEveryTable)
               {.dir = -1, .units = 0, .entry = At(2021, 2, 4), .exit = At(2021, 2, 5)}},
              true);
     ms.ComputeStatistics(1);
-    for (const PerfStats* s : {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
+    for (const PerfStats* s :
+         {&ms.analysis.statsAll, &ms.analysis.statsLong, &ms.analysis.statsShort}) {
         EXPECT_TRUE(s->annual.empty());
         EXPECT_TRUE(s->monthly.empty());
         EXPECT_TRUE(s->weekly.empty());
@@ -336,9 +359,15 @@ TEST(PeriodTables, MonthlyRatios)
         {"steady loss", {row(900), row(810)}, 0.2, -100, -10 * 0.01 / 0.1},
         {"flat", {row(1000), row(1000)}, 0.2, 0, 0},
         {"an addition is no return", {row(1500, 500), row(1500)}, 0, 0, 0},
-        {"an empty account has no return", {row(0), row(500)}, 0.5, (-50 - 0.5) / std::sqrt(5000.0),
+        {"an empty account has no return",
+         {row(0), row(500)},
+         0.5,
+         (-50 - 0.5) / std::sqrt(5000.0),
          -0.5 / std::sqrt(0.5)},
-        {"mixed", {row(1100), row(990), row(1089)}, 1, (Mean({10, -10, 10}) - 1) / SampleSd({10, -10, 10}),
+        {"mixed",
+         {row(1100), row(990), row(1089)},
+         1,
+         (Mean({10, -10, 10}) - 1) / SampleSd({10, -10, 10}),
          SortinoOf({10, -10, 10})},
     };
     for (const Case& c : cases) {
@@ -354,10 +383,10 @@ TEST(PeriodTables, AccumulatorMeasuresDrawdownPastAdditions)
 {
     PeriodAccumulator acc;
     acc.Clear(1000);
-    acc.Add(-100, true, false, 900);   // 100 below the peak
-    acc.Add(500, false, true, 1400);   // an addition: still 100 below
-    acc.Add(-50, true, false, 1350);   // 150 below
-    acc.Add(300, true, false, 1650);   // new peak
+    acc.Add(-100, true, false, 900); // 100 below the peak
+    acc.Add(500, false, true, 1400); // an addition: still 100 below
+    acc.Add(-50, true, false, 1350); // 150 below
+    acc.Add(300, true, false, 1650); // new peak
     PeriodRes r;
     acc.CloseRow(r, 1650);
     EXPECT_EQ(r.maxDD, 150);

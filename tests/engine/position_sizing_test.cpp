@@ -52,9 +52,9 @@ SizeOutcome Size(MarketSystem& ms, const SizeInputs& in, int32_t& fixedSizeDone)
 {
     SizeOutcome out{-1, -1};
     const int32_t beyond = ms.sequence.orderLength;
-    out.size = ms.ComputePositionSize(beyond, 0, in.method, in.riskPerUnit, in.equity, 0, 0, out.errorCode,
-                                      in.skip, in.p1, in.p2, in.p3, in.startingEquity, fixedSizeDone,
-                                      in.price, in.atr, in.dataUnits);
+    out.size = ms.ComputePositionSize(
+        beyond, 0, in.method, in.riskPerUnit, in.equity, 0, 0, out.errorCode, in.skip, in.p1, in.p2,
+        in.p3, in.startingEquity, fixedSizeDone, in.price, in.atr, in.dataUnits);
     return out;
 }
 
@@ -115,7 +115,7 @@ SizeInputs With(SizeInputs in, std::function<void(SizeInputs&)> f)
     return in;
 }
 
-class BaseSizeTest : public ::testing::TestWithParam<BaseCase> {};
+class BaseSizeTest : public ::testing::TestWithParam<BaseCase> { };
 
 TEST_P(BaseSizeTest, SizesAsTheMethodSays)
 {
@@ -134,42 +134,83 @@ const BaseCase kBaseCases[] = {
     {"FixedSizeInUnitsOf100", InUnits(100), M(kPSFixedSize, 2), 0, 0, 200, 0},
     {"FixedSizeAboveTheLimit", kFutures, M(kPSFixedSize, 6000), 0, 0, 5000, 0},
     {"FixedAmount", kFutures, M(kPSFixedAmount, 1000), 0, 0, 100, 0},
-    {"FixedAmountOfZeroIsACent", kFutures, With(M(kPSFixedAmount, 0), [](SizeInputs& i) { i.equity = 1; }), 0, 0, 100, 0},
-    {"FixedAmountRoundedDownToUnits", InUnits(10), With(M(kPSFixedAmount, 1000), [](SizeInputs& i) { i.equity = 25500; }), 0, 0, 250, 0},
-    {"FixedRisk", kFutures, With(M(kPSFixedRisk, 2), [](SizeInputs& i) { i.riskPerUnit = 500; }), 0, 0, 4, 0},
-    {"FixedRiskNegativeRisk", kFutures, With(M(kPSFixedRisk, 2), [](SizeInputs& i) { i.riskPerUnit = -500; }), 0, 0, 4, 0},
+    {"FixedAmountOfZeroIsACent", kFutures,
+     With(M(kPSFixedAmount, 0), [](SizeInputs& i) { i.equity = 1; }), 0, 0, 100, 0},
+    {"FixedAmountRoundedDownToUnits", InUnits(10),
+     With(M(kPSFixedAmount, 1000), [](SizeInputs& i) { i.equity = 25500; }), 0, 0, 250, 0},
+    {"FixedRisk", kFutures, With(M(kPSFixedRisk, 2), [](SizeInputs& i) { i.riskPerUnit = 500; }), 0,
+     0, 4, 0},
+    {"FixedRiskNegativeRisk", kFutures,
+     With(M(kPSFixedRisk, 2), [](SizeInputs& i) { i.riskPerUnit = -500; }), 0, 0, 4, 0},
     {"FixedRiskWithoutRisk", kFutures, M(kPSFixedRisk, 2), 0, 0, 0, 4},
-    {"GeneralizedRatio", kFutures, With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5), [](SizeInputs& i) { i.equity = 13000; i.startingEquity = 10000; }), 0, 0, 3, 0},
-    {"GeneralizedRatioBelowStart", kFutures, With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5), [](SizeInputs& i) { i.equity = 9000; i.startingEquity = 10000; }), 0, 0, 1, 0},
-    {"GeneralizedRatioBelowStartInUnits", InUnits(100), With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5), [](SizeInputs& i) { i.equity = 9000; i.startingEquity = 10000; }), 0, 0, 100, 0},
-    {"NoneTakesTheDataUnits", kFutures, With(M(kPSNone, 0), [](SizeInputs& i) { i.dataUnits = 7; }), 0, 0, 7, 0},
-    {"NoneFallsBackToDefaultSize", [](AnalysisSettings& s) { s.defaultSize = 3; }, M(kPSNone, 0), 0, 0, 3, 0},
-    {"NoneWithoutAnySize", [](AnalysisSettings& s) { s.defaultSize = 0; }, M(kPSNone, 0), 0, 0, 1, 0},
-    {"UndefinedAsNone", kFutures, With(M(kPSUndefined, 0), [](SizeInputs& i) { i.dataUnits = 9; }), 0, 0, 9, 0},
+    {"GeneralizedRatio", kFutures,
+     With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5),
+          [](SizeInputs& i) {
+              i.equity = 13000;
+              i.startingEquity = 10000;
+          }),
+     0, 0, 3, 0},
+    {"GeneralizedRatioBelowStart", kFutures,
+     With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5),
+          [](SizeInputs& i) {
+              i.equity = 9000;
+              i.startingEquity = 10000;
+          }),
+     0, 0, 1, 0},
+    {"GeneralizedRatioBelowStartInUnits", InUnits(100),
+     With(M(kPSGeneralizedRatio, 1000, 0.5, 0.5),
+          [](SizeInputs& i) {
+              i.equity = 9000;
+              i.startingEquity = 10000;
+          }),
+     0, 0, 100, 0},
+    {"NoneTakesTheDataUnits", kFutures, With(M(kPSNone, 0), [](SizeInputs& i) { i.dataUnits = 7; }),
+     0, 0, 7, 0},
+    {"NoneFallsBackToDefaultSize", [](AnalysisSettings& s) { s.defaultSize = 3; }, M(kPSNone, 0), 0,
+     0, 3, 0},
+    {"NoneWithoutAnySize", [](AnalysisSettings& s) { s.defaultSize = 0; }, M(kPSNone, 0), 0, 0, 1,
+     0},
+    {"UndefinedAsNone", kFutures, With(M(kPSUndefined, 0), [](SizeInputs& i) { i.dataUnits = 9; }),
+     0, 0, 9, 0},
     {"Kelly", kFutures, M(kPSKellyFormula, 20), 500, 0, 40, 0},
     {"KellyInUnits", InUnits(10), M(kPSKellyFormula, 20), 500, 0, 400, 0},
     {"KellyWithoutLossIsTheLimit", kFutures, M(kPSKellyFormula, 20), 0, 0, 5000, 0},
     {"OptimalF", kFutures, M(kPSOptimalF, 25), 1000, 0, 25, 0},
-    {"ProfitRisk", kFutures, With(M(kPSProfitRisk, 5, 2, 2), [](SizeInputs& i) { i.equity = 120000; i.riskPerUnit = 100; }), 0, 0, 30, 0},
+    {"ProfitRisk", kFutures,
+     With(M(kPSProfitRisk, 5, 2, 2),
+          [](SizeInputs& i) {
+              i.equity = 120000;
+              i.riskPerUnit = 100;
+          }),
+     0, 0, 30, 0},
     {"ProfitRiskWithoutRisk", kFutures, M(kPSProfitRisk, 5, 2, 2), 0, 0, 0, 4},
     {"MarginTargetFutures", FuturesMargin(5000), M(kPSMarginTarget, 50), 0, 0, 10, 0},
     {"MarginTargetFuturesWithoutMargin", kFutures, M(kPSMarginTarget, 50), 0, 0, 5000, 0},
-    {"MarginTargetStocks", Stocks(50), With(M(kPSMarginTarget, 50), [](SizeInputs& i) { i.price = 50; }), 0, 0, 2000, 0},
+    {"MarginTargetStocks", Stocks(50),
+     With(M(kPSMarginTarget, 50), [](SizeInputs& i) { i.price = 50; }), 0, 0, 2000, 0},
     {"MarginTargetStocksWithoutPrice", Stocks(50), M(kPSMarginTarget, 50), 0, 0, 5000, 5},
-    {"LeverageTarget", FuturesMargin(0, 50), With(M(kPSLeverageTarget, 2), [](SizeInputs& i) { i.price = 1000; }), 0, 0, 4, 0},
+    {"LeverageTarget", FuturesMargin(0, 50),
+     With(M(kPSLeverageTarget, 2), [](SizeInputs& i) { i.price = 1000; }), 0, 0, 4, 0},
     {"LeverageTargetWithoutPrice", Stocks(), M(kPSLeverageTarget, 2), 0, 0, 0, 5},
-    {"PercentEquity", Stocks(), With(M(kPSPercentEquity, 25), [](SizeInputs& i) { i.price = -50; }), 0, 0, 500, 0},
+    {"PercentEquity", Stocks(), With(M(kPSPercentEquity, 25), [](SizeInputs& i) { i.price = -50; }),
+     0, 0, 500, 0},
     {"PercentEquityWithoutPrice", kFutures, M(kPSPercentEquity, 25), 0, 0, 0, 5},
-    {"MaxDrawdownFutures", FuturesMargin(5000), M(kPSMaxDrawdown, 150), 0, 1000, 95000.0 / 1500.0, 0},
-    {"MaxDrawdownStocksWithoutPrice", Stocks(), M(kPSMaxDrawdown, 150), 0, 1000, 100000.0 / 1500.0, 5},
+    {"MaxDrawdownFutures", FuturesMargin(5000), M(kPSMaxDrawdown, 150), 0, 1000, 95000.0 / 1500.0,
+     0},
+    {"MaxDrawdownStocksWithoutPrice", Stocks(), M(kPSMaxDrawdown, 150), 0, 1000, 100000.0 / 1500.0,
+     5},
     {"MaxDrawdownWithoutDrawdown", FuturesMargin(5000), M(kPSMaxDrawdown, 150), 0, 0, 5000, 0},
     {"MaxPossibleFutures", FuturesMargin(5000), M(kPSMaxPossible, 0), 0, 0, 20, 0},
-    {"MaxPossibleStocks", Stocks(), With(M(kPSMaxPossible, 0), [](SizeInputs& i) { i.price = 50; }), 0, 0, 2000, 0},
+    {"MaxPossibleStocks", Stocks(), With(M(kPSMaxPossible, 0), [](SizeInputs& i) { i.price = 50; }),
+     0, 0, 2000, 0},
     {"MaxPossibleStocksWithoutPrice", Stocks(), M(kPSMaxPossible, 0), 0, 0, 5000, 5},
-    {"ConstantValueStocks", Stocks(), With(M(kPSConstantValue, 1000), [](SizeInputs& i) { i.price = 40; }), 0, 0, 25, 0},
-    {"ConstantValueFutures", FuturesMargin(0, 50), With(M(kPSConstantValue, 1000), [](SizeInputs& i) { i.price = 10; }), 0, 0, 2, 0},
+    {"ConstantValueStocks", Stocks(),
+     With(M(kPSConstantValue, 1000), [](SizeInputs& i) { i.price = 40; }), 0, 0, 25, 0},
+    {"ConstantValueFutures", FuturesMargin(0, 50),
+     With(M(kPSConstantValue, 1000), [](SizeInputs& i) { i.price = 10; }), 0, 0, 2, 0},
     {"ConstantValueWithoutPrice", Stocks(), M(kPSConstantValue, 1000), 0, 0, 0, 5},
-    {"PercentVolatility", FuturesMargin(0, 50), With(M(kPSPercentVolatility, 1), [](SizeInputs& i) { i.atr = 4; }), 0, 0, 5, 0},
+    {"PercentVolatility", FuturesMargin(0, 50),
+     With(M(kPSPercentVolatility, 1), [](SizeInputs& i) { i.atr = 4; }), 0, 0, 5, 0},
     {"PercentVolatilityWithoutAtr", kFutures, M(kPSPercentVolatility, 1), 0, 0, 0, 6},
     {"UnknownMethod", kFutures, M(17, 5), 0, 0, 0, 0},
     {"NegativeMethod", kFutures, M(-1, 5), 0, 0, 0, 0},
@@ -186,12 +227,12 @@ TEST(ComputePositionSizeTest, ATradeInTheListSizesOnItsOwnPriceAndAtr)
     int32_t error = -1;
     int32_t done = 0;
     // Entry 50 x 2 = 100: 1000 / 100.
-    EXPECT_DOUBLE_EQ(ms.ComputePositionSize(0, 0, kPSConstantValue, 0, 100000, 0, 0, error, 0, 1000, 0, 0,
-                                            100000, done, 999, 0, 0),
+    EXPECT_DOUBLE_EQ(ms.ComputePositionSize(0, 0, kPSConstantValue, 0, 100000, 0, 0, error, 0, 1000,
+                                            0, 0, 100000, done, 999, 0, 0),
                      10.0);
     // ATR 5 x 2 = 10: 1 % of 100000 / 10.
-    EXPECT_DOUBLE_EQ(ms.ComputePositionSize(0, 0, kPSPercentVolatility, 0, 100000, 0, 0, error, 0, 1, 0, 0,
-                                            100000, done, 0, 999, 0),
+    EXPECT_DOUBLE_EQ(ms.ComputePositionSize(0, 0, kPSPercentVolatility, 0, 100000, 0, 0, error, 0,
+                                            1, 0, 0, 100000, done, 0, 999, 0),
                      100.0);
 }
 
@@ -203,8 +244,8 @@ TEST(ComputePositionSizeTest, ANonRegularTradeGetsNothing)
     LoadTrades(ms, {T().pl(-50).type(TradeCostFee)});
     int32_t error = -1;
     int32_t done = 0;
-    EXPECT_EQ(ms.ComputePositionSize(0, 0, kPSFixedSize, 0, 100000, 0, 0, error, 0, 5, 0, 0, 100000, done, 0,
-                                     0, 0),
+    EXPECT_EQ(ms.ComputePositionSize(0, 0, kPSFixedSize, 0, 100000, 0, 0, error, 0, 5, 0, 0, 100000,
+                                     done, 0, 0, 0),
               0.0);
     EXPECT_EQ(error, 0);
 }
@@ -277,13 +318,13 @@ struct RuleCase {
     const char* name;
     Settings settings;
     double fixedUnits;
-    int32_t streak;  // streak count of the last closed trade
+    int32_t streak; // streak count of the last closed trade
     double expected;
     double adjustment;
     int32_t dependencySkip;
 };
 
-class RuleInteractionTest : public ::testing::TestWithParam<RuleCase> {};
+class RuleInteractionTest : public ::testing::TestWithParam<RuleCase> { };
 
 TEST_P(RuleInteractionTest, AdjustsBeforeLimitAndRounding)
 {
@@ -294,8 +335,8 @@ TEST_P(RuleInteractionTest, AdjustsBeforeLimitAndRounding)
     c.settings(ms.analysis);
     int32_t error = -1;
     int32_t done = 0;
-    const double size = ms.ComputePositionSize(1, 0, kPSFixedSize, 0, 100000, 0, 1, error, 0, c.fixedUnits,
-                                               0, 0, 100000, done, 0, 0, 0);
+    const double size = ms.ComputePositionSize(1, 0, kPSFixedSize, 0, 100000, 0, 1, error, 0,
+                                               c.fixedUnits, 0, 0, 100000, done, 0, 0, 0);
     EXPECT_DOUBLE_EQ(size, c.expected);
     EXPECT_DOUBLE_EQ(ms.dependencyAdjustment, c.adjustment);
     EXPECT_EQ(ms.dependencySkip, c.dependencySkip);
@@ -320,10 +361,15 @@ Settings Positive(Settings more = kFutures)
 
 const RuleCase kRuleCases[] = {
     {"AddsUnits", AddAfterWin(3), 2, 1, 5, 3, 0},
-    {"LimitCapsTheSum", AddAfterWin(3, [](AnalysisSettings& s) { s.tradeSizeLimit = 4; }), 2, 1, 4, 3, 0},
+    {"LimitCapsTheSum", AddAfterWin(3, [](AnalysisSettings& s) { s.tradeSizeLimit = 4; }), 2, 1, 4,
+     3, 0},
     {"UnitsRoundTheSum", AddAfterWin(1, InUnits(100)), 1.5, 1, 200, 100, 0},
     {"SkipAfterLoss", Positive(), 2, -1, 0, 0, 1},
-    {"SkipGivesWayToMinimum", Positive([](AnalysisSettings& s) { s.minSizeOn = 1; s.minSize = 1; }), 2, -1, 1, 0, 1},
+    {"SkipGivesWayToMinimum", Positive([](AnalysisSettings& s) {
+         s.minSizeOn = 1;
+         s.minSize = 1;
+     }),
+     2, -1, 1, 0, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, RuleInteractionTest, ::testing::ValuesIn(kRuleCases),
@@ -389,7 +435,7 @@ TEST_F(FixedRatioTest, ClimbsOneLevelPerThresholdAndFallsBackOneAtATime)
 {
     Start();
     EXPECT_EQ(SizeAt(11000), 2.0);
-    EXPECT_EQ(ms.ratioUpper, 13000);  // next threshold
+    EXPECT_EQ(ms.ratioUpper, 13000); // next threshold
     EXPECT_EQ(SizeAt(12999), 2.0);
     EXPECT_EQ(SizeAt(13500), 3.0);
     EXPECT_EQ(SizeAt(16000), 4.0);
@@ -407,7 +453,7 @@ TEST_F(FixedRatioTest, DecreaseFractionRaisesTheLowerThreshold)
     Start(0.5);
     EXPECT_EQ(ms.ratioLower, 10500);
     EXPECT_EQ(SizeAt(20000), 5.0);
-    EXPECT_EQ(ms.ratioLower, 22500);  // 25000 - 5 x 1000 x 0.5
+    EXPECT_EQ(ms.ratioLower, 22500); // 25000 - 5 x 1000 x 0.5
     EXPECT_EQ(SizeAt(22000), 4.0);
 }
 
@@ -424,8 +470,8 @@ TEST_F(FixedRatioTest, ASkippedTradeLeavesTheLevel)
     Start();
     int32_t error = 0;
     int32_t done = 0;
-    EXPECT_EQ(ms.ComputePositionSize(1, 0, kPSFixedRatio, 0, 20000, 0, 0, error, 1, kDelta, 1, 1, kStart, done,
-                                     0, 0, 0),
+    EXPECT_EQ(ms.ComputePositionSize(1, 0, kPSFixedRatio, 0, 20000, 0, 0, error, 1, kDelta, 1, 1,
+                                     kStart, done, 0, 0, 0),
               0.0);
     EXPECT_EQ(ms.ratioLevel, 1);
 }
@@ -449,7 +495,9 @@ TEST(FixedRatioStartTest, TakesTheParametersOfTheFirstRegularTradeInTime)
     const OleDate jan2 = OleDate::fromParts(2020, 1, 2, 10, 0, 0);
     const OleDate jan3 = OleDate::fromParts(2020, 1, 3, 10, 0, 0);
     // Slot 0 is a fee entered first; slot 2 is entered before slot 1.
-    LoadTrades(ms, {T().pl(-5).type(TradeCostFee).enters(jan1), T().pl(10).enters(jan3), T().pl(10).enters(jan2)},
+    LoadTrades(ms,
+               {T().pl(-5).type(TradeCostFee).enters(jan1), T().pl(10).enters(jan3),
+                T().pl(10).enters(jan2)},
                1);
     ms.analysis.useSlidingWindow = 1;
     ms.analysis.slidingInSample = 1;
@@ -497,7 +545,7 @@ TEST(GetPSParametersTest, UserValuesOfTheMethod)
     EXPECT_EQ(general.p2, 0.7);
     EXPECT_EQ(general.p3, 0.7);
     const Params profitRisk = ParamsOf(ms, 0, kPSProfitRisk);
-    EXPECT_EQ(profitRisk.p1, 5);  // profit risk percent first
+    EXPECT_EQ(profitRisk.p1, 5); // profit risk percent first
     EXPECT_EQ(profitRisk.p2, 2);
     const Params none = ParamsOf(ms, 0, kPSMaxPossible);
     EXPECT_EQ(none.p1, 0);
@@ -540,7 +588,7 @@ protected:
     {
         LoadTrades(ms, Results({1, 2, 3, 4, 5}));
         ms.analysis.useSlidingWindow = 1;
-        ms.analysis.useOptimum = 1;  // the sliding window wins
+        ms.analysis.useOptimum = 1; // the sliding window wins
         ms.analysis.riskPercent = 2;
         OptimData& wf = ms.analysis.optimWalkForward[kPSFixedRisk];
         wf.resultPresent = 1;
@@ -637,8 +685,8 @@ Limited Limit(MarketSystem& ms, int32_t p, double equity, int32_t units, double 
               double totalMargin = 0.0)
 {
     Limited r{units, 0, 0, -1, totalMargin, 0};
-    r.margin = ms.LimitPositionSize(r.totalMargin, r.totalValue, r.positionValue, p, equity, r.units, price,
-                                    r.marginPerUnit);
+    r.margin = ms.LimitPositionSize(r.totalMargin, r.totalValue, r.positionValue, p, equity,
+                                    r.units, price, r.marginPerUnit);
     return r;
 }
 
@@ -648,7 +696,7 @@ TEST(LimitPositionSizeTest, FuturesMarginCapsTheUnitsByFreeEquity)
     ms.analysis.initialMargin = 5000;
     ms.analysis.pointValue = 50;
     const Limited r = Limit(ms, 0, 20000, 10, 100, 5000);
-    EXPECT_EQ(r.units, 3);  // (20000 - 5000) / 5000
+    EXPECT_EQ(r.units, 3); // (20000 - 5000) / 5000
     EXPECT_EQ(r.marginPerUnit, 5000);
     EXPECT_EQ(r.margin, 15000);
     EXPECT_EQ(r.totalMargin, 20000);
@@ -663,7 +711,7 @@ TEST(LimitPositionSizeTest, StockMarginNeedsAPrice)
     ms.analysis.vehicle = 1;
     ms.analysis.minMarginPercent = 50;
     Limited r = Limit(ms, 0, 1000, 100, 50);
-    EXPECT_EQ(r.units, 40);  // 1000 / (50 % of 50)
+    EXPECT_EQ(r.units, 40); // 1000 / (50 % of 50)
     EXPECT_EQ(r.marginPerUnit, 25);
     // Without a price only the trade size limit applies.
     r = Limit(ms, 0, 1000, 6000, 0);
@@ -741,8 +789,9 @@ TEST(LimitPositionSizeTest, ATradeInTheListUsesItsOwnPrice)
 TEST(CalcLargestLossTest, WorstGrossLossPerUnitOfRegularTrades)
 {
     MarketSystem ms;
-    ms.analysis.commission = 100;  // gross: costs play no part
-    LoadTrades(ms, {T().pl(-1000).size(2), T().pl(-300), T().pl(800), T().pl(-5000).type(TradeCostFee)});
+    ms.analysis.commission = 100; // gross: costs play no part
+    LoadTrades(
+        ms, {T().pl(-1000).size(2), T().pl(-300), T().pl(800), T().pl(-5000).type(TradeCostFee)});
     ms.CalcLargestLoss();
     EXPECT_EQ(ms.largestLossPerUnit, 500);
     ms.analysis.roundLots = 1;
@@ -767,7 +816,7 @@ TEST(KellyAndOptimalFTest, PublishedExample)
     EXPECT_DOUBLE_EQ(ms.analysis.optimalF, 23.6747);
     EXPECT_DOUBLE_EQ(ms.analysis.kellyF, 16.0493);
     EXPECT_EQ(ms.analysis.psMethod, kPSFixedRisk);
-    EXPECT_EQ(ms.maxDrawdownPerUnit, 32);  // from the peak 45 down to 13
+    EXPECT_EQ(ms.maxDrawdownPerUnit, 32); // from the peak 45 down to 13
 }
 
 TEST(KellyAndOptimalFTest, TwoOutcomeSystemAgreesWithKelly)
@@ -799,7 +848,7 @@ TEST(KellyAndOptimalFTest, WithoutLossesAndWithoutTrades)
     MarketSystem ms;
     LoadTrades(ms, Results({10, 20}));
     ms.CalcKellyAndOptimalF();
-    EXPECT_EQ(ms.analysis.kellyF, 100.0);  // R = 100, W = 1
+    EXPECT_EQ(ms.analysis.kellyF, 100.0); // R = 100, W = 1
     EXPECT_EQ(ms.analysis.optimalF, 100.0);
 
     LoadTrades(ms, {T().pl(1000).type(TradeAddWithAmount)});
@@ -856,7 +905,7 @@ TEST(SetDefaultStartingEquityTest, MarginAndDrawdownOfTheLargestTrade)
     LoadTrades(ms, {T().pl(10).size(2), T().pl(-10).size(3)});
     ms.maxDrawdownPerUnit = 1234.5;
     ms.SetDefaultStartingEquity();
-    EXPECT_EQ(ms.analysis.startingEquity, 18704);  // ceil(6234.5 x 3)
+    EXPECT_EQ(ms.analysis.startingEquity, 18704); // ceil(6234.5 x 3)
     EXPECT_EQ(ms.openPositions, 0);
 }
 
@@ -869,7 +918,7 @@ TEST(SetDefaultStartingEquityTest, StocksUseTheHighestEntryPrice)
     LoadTrades(ms, {T().pl(10).entry(80), T().pl(10).entry(100).cf(0.5)});
     ms.maxDrawdownPerUnit = 10;
     ms.SetDefaultStartingEquity();
-    EXPECT_EQ(ms.analysis.startingEquity, 5000);  // (40 + 10) x 100
+    EXPECT_EQ(ms.analysis.startingEquity, 5000); // (40 + 10) x 100
 }
 
 TEST(SetDefaultStartingEquityTest, KeepsAGivenEquityAndNeedsTrades)

@@ -23,7 +23,8 @@ using Lines = std::vector<std::string>;
 // Size wording of a test record.
 enum Wording { kUnits = 0, kShares = 1, kContracts = 2 };
 
-Analysis MakeRecord(Wording wording, int method = kPSNone) {
+Analysis MakeRecord(Wording wording, int method = kPSNone)
+{
     Analysis a;
     a.Reset(false);
     a.vehicle = wording == kShares ? 1 : 0;
@@ -36,7 +37,8 @@ Analysis MakeRecord(Wording wording, int method = kPSNone) {
     return a;
 }
 
-Lines Listing(const Analysis& a, Lcid lcid = kEn) {
+Lines Listing(const Analysis& a, Lcid lcid = kEn)
+{
     Lines lines = {"stale", "stale", "stale", "stale", "stale", "stale", "stale", "stale"};
     int32_t count = -1;
     GetPSParamListing(a, lines, count, lcid);
@@ -48,20 +50,29 @@ Lines Listing(const Analysis& a, Lcid lcid = kEn) {
 
 struct NameCase {
     int method;
-    std::array<const char*, 3> name;    // units, shares, contracts
+    std::array<const char*, 3> name; // units, shares, contracts
     std::array<const char*, 3> column;
     std::array<const char*, 3> param;
     const char* shortName;
 };
 
-std::array<const char*, 3> All(const char* s) { return {s, s, s}; }
+std::array<const char*, 3> All(const char* s)
+{
+    return {s, s, s};
+}
 
-const std::vector<NameCase>& NameCases() {
+const std::vector<NameCase>& NameCases()
+{
     static const std::vector<NameCase> cases = {
-        {0, {"Fixed Units", "Fixed Shares", "Fixed Contracts"}, {"Fix Units", "Fix Share", "Fix Cntr"},
-         {"Number of Units", "Number of Shares", "Number of Contracts"}, "Fixed Size"},
-        {1, {"Fixed Amount/Unit", "Fixed Amount/Share", "Fixed Amount/Contract"},
-         {"Amnt/Unit", "Amnt/Share", "Amnt/Cntr"}, {"Amount per Unit", "Amount per Share", "Amount per Contract"},
+        {0,
+         {"Fixed Units", "Fixed Shares", "Fixed Contracts"},
+         {"Fix Units", "Fix Share", "Fix Cntr"},
+         {"Number of Units", "Number of Shares", "Number of Contracts"},
+         "Fixed Size"},
+        {1,
+         {"Fixed Amount/Unit", "Fixed Amount/Share", "Fixed Amount/Contract"},
+         {"Amnt/Unit", "Amnt/Share", "Amnt/Cntr"},
+         {"Amount per Unit", "Amount per Share", "Amount per Contract"},
          "Fix Amount Per"},
         {2, All("Fixed Risk"), All("Fix Frac"), All("Fixed Fraction"), "Fixed Frac"},
         {3, All("Fixed Ratio"), All("Delta"), All("Delta"), "Fixed Ratio"},
@@ -84,7 +95,8 @@ const std::vector<NameCase>& NameCases() {
     return cases;
 }
 
-TEST(PSMethodNames, EveryMethodInEveryWording) {
+TEST(PSMethodNames, EveryMethodInEveryWording)
+{
     for (const NameCase& c : NameCases()) {
         for (Wording w : {kUnits, kShares, kContracts}) {
             const Analysis a = MakeRecord(w, c.method);
@@ -97,7 +109,8 @@ TEST(PSMethodNames, EveryMethodInEveryWording) {
     }
 }
 
-TEST(PSMethodNames, TradeInUnitsWinsOverTheVehicle) {
+TEST(PSMethodNames, TradeInUnitsWinsOverTheVehicle)
+{
     for (int vehicle : {0, 1, -7}) {
         Analysis a = MakeRecord(kUnits, kPSFixedSize);
         a.vehicle = vehicle;
@@ -117,7 +130,8 @@ struct SummaryCase {
     std::string text;
 };
 
-TEST(PSSummaryText, EveryMethod) {
+TEST(PSSummaryText, EveryMethod)
+{
     const std::vector<SummaryCase> cases = {
         {0, 1234.4, 9, 9, kContracts, kEn, "Contracts = 1,234"},
         {0, 7, 0, 0, kShares, kEn, "Shares = 7"},
@@ -126,9 +140,12 @@ TEST(PSSummaryText, EveryMethod) {
         {1, 500, 0, 0, kShares, kEn, "Amount/Share = $500.00"},
         {1, 500, 0, 0, kUnits, kEn, "Amount/Unit = $500.00"},
         {2, 2, 9, 9, kContracts, kEn, "ff = 2.000%"},
-        {3, 1000, 1, 1, kContracts, kEn, "Initial = 1 contracts, Delta = $1,000.00, Delta Frac = 1.000"},
-        {3, 2500, 3, 0.25, kShares, kEn, "Initial = 3 shares, Delta = $2,500.00, Delta Frac = 0.2500"},
-        {3, 2500, 3, 0.25, kUnits, kEn, "Initial = 3 units, Delta = $2,500.00, Delta Frac = 0.2500"},
+        {3, 1000, 1, 1, kContracts, kEn,
+         "Initial = 1 contracts, Delta = $1,000.00, Delta Frac = 1.000"},
+        {3, 2500, 3, 0.25, kShares, kEn,
+         "Initial = 3 shares, Delta = $2,500.00, Delta Frac = 0.2500"},
+        {3, 2500, 3, 0.25, kUnits, kEn,
+         "Initial = 3 units, Delta = $2,500.00, Delta Frac = 0.2500"},
         {4, 1000, 0.5, 9, kContracts, kEn, "Delta = $1,000.00, Exp = 0.5000"},
         {5, 1, 2, 3, kContracts, kEn, "NA"},
         {6, 12.3456, 9, 9, kContracts, kEn, "Kelly f = 12.35%"},
@@ -155,11 +172,13 @@ TEST(PSSummaryText, EveryMethod) {
         std::string text = "stale";
         GetPSSummaryText(a, text, c.method, c.p1, c.p2, c.p3, c.lcid);
         EXPECT_EQ(text, c.text) << "method " << c.method;
-        EXPECT_EQ(GetPSSummaryText(a, c.method, c.p1, c.p2, c.p3, c.lcid), c.text) << "method " << c.method;
+        EXPECT_EQ(GetPSSummaryText(a, c.method, c.p1, c.p2, c.p3, c.lcid), c.text)
+            << "method " << c.method;
     }
 }
 
-TEST(PSSummaryText, ValuesAreShownAsGiven) {
+TEST(PSSummaryText, ValuesAreShownAsGiven)
+{
     // The caller's values keep their sign; only the listing takes absolute values.
     const Analysis a = MakeRecord(kContracts);
     EXPECT_EQ(GetPSSummaryText(a, kPSFixedRisk, -2.5, 0, 0, kEn), "ff = -2.500%");
@@ -172,40 +191,75 @@ const std::string kWalkForward = "Sliding Window, Walk-forward";
 
 struct ListingCase {
     int method;
-    Lines user;      // the record's defaults
-    Lines optimal;   // all-trades optimum 40, 4, 0.5
-    Lines inSample;  // walk-forward record with a result, in-sample
+    Lines user;     // the record's defaults
+    Lines optimal;  // all-trades optimum 40, 4, 0.5
+    Lines inSample; // walk-forward record with a result, in-sample
 };
 
-const std::vector<ListingCase>& ListingCases() {
+const std::vector<ListingCase>& ListingCases()
+{
     static const std::vector<ListingCase> cases = {
-        {0, {"No. Contracts:", "1"}, {"No. Contracts:", "40 (Optimal)"}, {"No. Contracts:", kInSample}},
-        {1, {"Amount/Contract:", "$1,000.00"}, {"Amount/Contract:", "$40.00 (Optimal)"},
+        {0,
+         {"No. Contracts:", "1"},
+         {"No. Contracts:", "40 (Optimal)"},
+         {"No. Contracts:", kInSample}},
+        {1,
+         {"Amount/Contract:", "$1,000.00"},
+         {"Amount/Contract:", "$40.00 (Optimal)"},
          {"Amount/Contract:", kInSample}},
-        {2, {"Fixed Fraction (%):", "2.000"}, {"Fixed Fraction (%):", "40.00 (Optimal)"},
+        {2,
+         {"Fixed Fraction (%):", "2.000"},
+         {"Fixed Fraction (%):", "40.00 (Optimal)"},
          {"Fixed Fraction:", kInSample}},
         {3,
          {"Initial Contracts:", "1", "Delta:", "$1,000.00", "Delta Frac (decrease):", "1.000"},
-         {"Initial Contracts:", "4", "Delta:", "$40.00 (Optimal)", "Delta Frac (decrease):", "0.5000"},
+         {"Initial Contracts:", "4", "Delta:", "$40.00 (Optimal)",
+          "Delta Frac (decrease):", "0.5000"},
          {"Initial Contracts:", "1", "Delta:", kInSample, "Delta Frac (decrease):", "1.000"}},
-        {4, {"Delta:", "$1,000.00", "Exponent:", "0.5000"}, {"Delta:", "$40.00 (Optimal)", "Exponent:", "4.000"},
+        {4,
+         {"Delta:", "$1,000.00", "Exponent:", "0.5000"},
+         {"Delta:", "$40.00 (Optimal)", "Exponent:", "4.000"},
          {"Delta:", kInSample, "Exponent:", "0.5000"}},
-        {5, {"No. Contracts:", "From input data"}, {"No. Contracts:", "From input data"},
+        {5,
+         {"No. Contracts:", "From input data"},
+         {"No. Contracts:", "From input data"},
          {"No. Contracts:", "From input data"}},
-        {6, {"Kelly f Value (%):", "12.50"}, {"Kelly f Value (%):", "40.00"}, {"Kelly f Value (%):", "12.50"}},
-        {7, {"Optimal f Value (%):", "30.00"}, {"Optimal f Value (%):", "40.00"},
+        {6,
+         {"Kelly f Value (%):", "12.50"},
+         {"Kelly f Value (%):", "40.00"},
+         {"Kelly f Value (%):", "12.50"}},
+        {7,
+         {"Optimal f Value (%):", "30.00"},
+         {"Optimal f Value (%):", "40.00"},
          {"Optimal f Value (%):", "30.00"}},
-        {8, {"Starting Equity Risk (%):", "2.000", "Profit Risk (%):", "5.000"},
+        {8,
+         {"Starting Equity Risk (%):", "2.000", "Profit Risk (%):", "5.000"},
          {"Starting Equity Risk (%):", "4.000", "Profit Risk (%):", "40.00 (Optimal)"},
          {"Starting Equity Risk (%):", "2.000", "Profit Risk:", kInSample}},
         {9, {"Margin %:", "50.00"}, {"Margin %:", "40.00 (Optimal)"}, {"Margin %:", kInSample}},
-        {10, {"Leverage:", "2.000 to 1"}, {"Leverage:", "40.00 to 1 (Optimal)"}, {"Leverage:", kInSample}},
-        {11, {"% of Equity:", "25.00"}, {"% of Equity:", "40.00 (Optimal)"}, {"% of Equity:", kInSample}},
-        {12, {"% of Drawdown:", "150.0"}, {"% of Drawdown:", "40.00 (Optimal)"}, {"% of Drawdown:", kInSample}},
-        {13, {"No. Contracts:", "Max Possible"}, {"No. Contracts:", "Max Possible"},
+        {10,
+         {"Leverage:", "2.000 to 1"},
+         {"Leverage:", "40.00 to 1 (Optimal)"},
+         {"Leverage:", kInSample}},
+        {11,
+         {"% of Equity:", "25.00"},
+         {"% of Equity:", "40.00 (Optimal)"},
+         {"% of Equity:", kInSample}},
+        {12,
+         {"% of Drawdown:", "150.0"},
+         {"% of Drawdown:", "40.00 (Optimal)"},
+         {"% of Drawdown:", kInSample}},
+        {13,
+         {"No. Contracts:", "Max Possible"},
+         {"No. Contracts:", "Max Possible"},
          {"No. Contracts:", "Max Possible"}},
-        {14, {"Pos Value:", "$1,000.00"}, {"Pos Value:", "$40.00 (Optimal)"}, {"Pos Value:", kInSample}},
-        {15, {"% of Volatility:", "1.000"}, {"% of Volatility:", "40.00 (Optimal)"},
+        {14,
+         {"Pos Value:", "$1,000.00"},
+         {"Pos Value:", "$40.00 (Optimal)"},
+         {"Pos Value:", kInSample}},
+        {15,
+         {"% of Volatility:", "1.000"},
+         {"% of Volatility:", "40.00 (Optimal)"},
          {"% of Volatility:", kInSample}},
         {16, {"Undefined:", "NA"}, {"Undefined:", "NA"}, {"Undefined:", "NA"}},
         {17, {"Unknown:", "Unknown"}, {"Unknown:", "Unknown"}, {"Unknown:", "Unknown"}},
@@ -214,7 +268,8 @@ const std::vector<ListingCase>& ListingCases() {
     return cases;
 }
 
-void GiveOptimum(Analysis& a, int method) {
+void GiveOptimum(Analysis& a, int method)
+{
     OptimData& o = a.optimAllTrades[method];
     o.resultPresent = 1;
     o.optimalParameter = 40;
@@ -222,7 +277,8 @@ void GiveOptimum(Analysis& a, int method) {
     o.thirdParameter = 0.5;
 }
 
-void GiveWalkForward(Analysis& a, int method, bool withWindows = true) {
+void GiveWalkForward(Analysis& a, int method, bool withWindows = true)
+{
     OptimData& o = a.optimWalkForward[method];
     o.walkForward = 1;
     o.resultPresent = 1;
@@ -230,7 +286,8 @@ void GiveWalkForward(Analysis& a, int method, bool withWindows = true) {
     o.windowOptima = withWindows ? std::vector<double>{3, 4} : std::vector<double>{};
 }
 
-TEST(PSParamListing, EveryMethodInEachSource) {
+TEST(PSParamListing, EveryMethodInEachSource)
+{
     for (const ListingCase& c : ListingCases()) {
         SCOPED_TRACE(testing::Message() << "method " << c.method);
         const bool valid = IsValidPSMethod(c.method);
@@ -240,32 +297,38 @@ TEST(PSParamListing, EveryMethodInEachSource) {
 
         Analysis optimal = MakeRecord(kContracts, c.method);
         optimal.useOptimum = 1;
-        if (valid) GiveOptimum(optimal, c.method);
+        if (valid)
+            GiveOptimum(optimal, c.method);
         EXPECT_EQ(Listing(optimal), c.optimal);
 
         Analysis inSample = MakeRecord(kContracts, c.method);
         inSample.useSlidingWindow = 1;
         inSample.slidingInSample = 1;
-        if (valid) GiveWalkForward(inSample, c.method);
+        if (valid)
+            GiveWalkForward(inSample, c.method);
         EXPECT_EQ(Listing(inSample), c.inSample);
     }
 }
 
-TEST(PSParamListing, UserValuesAreShownWithoutSign) {
+TEST(PSParamListing, UserValuesAreShownWithoutSign)
+{
     Analysis a = MakeRecord(kContracts, kPSFixedRisk);
     a.SetPSParam(-3);
     EXPECT_EQ(Listing(a), (Lines{"Fixed Fraction (%):", "3.000"}));
     a.psMethod = kPSFixedRatio;
     a.ratioDelta = -2500;
     a.ratioDecreaseFraction = -0.25;
-    EXPECT_EQ(Listing(a), (Lines{"Initial Contracts:", "1", "Delta:", "$2,500.00", "Delta Frac (decrease):", "0.2500"}));
+    EXPECT_EQ(Listing(a),
+              (Lines{"Initial Contracts:", "1", "Delta:", "$2,500.00",
+                     "Delta Frac (decrease):", "0.2500"}));
 }
 
-TEST(PSParamListing, LabelsFollowTheWordingButNoneAndMaxPossibleOnlyTheVehicle) {
+TEST(PSParamListing, LabelsFollowTheWordingButNoneAndMaxPossibleOnlyTheVehicle)
+{
     struct Case {
         int method;
         Wording wording;
-        int vehicle;  // overrides the wording's vehicle
+        int vehicle; // overrides the wording's vehicle
         std::string label;
     };
     const std::vector<Case> cases = {
@@ -292,7 +355,8 @@ TEST(PSParamListing, LabelsFollowTheWordingButNoneAndMaxPossibleOnlyTheVehicle) 
 
 // Which source the listing takes, shown on method 2 (its label changes
 // in the sliding-window sources) and method 10 (its optimal mark).
-TEST(PSParamListing, SourceChoice) {
+TEST(PSParamListing, SourceChoice)
+{
     struct Case {
         const char* what;
         int useSliding, walkResult, walkWindows, inSample, useOptimum, allResult;
@@ -308,7 +372,15 @@ TEST(PSParamListing, SourceChoice) {
         {"a result but optimum off", 0, 0, 0, 1, 0, 1, user, "2.000 to 1"},
         {"in-sample", 1, 1, 1, 1, 0, 0, {"Fixed Fraction:", kInSample}, kInSample},
         {"walk-forward", 1, 1, 1, 0, 0, 0, {"Fixed Fraction:", kWalkForward}, kWalkForward},
-        {"sliding window before optimum", 1, 1, 1, 1, 1, 1, {"Fixed Fraction:", kInSample}, kInSample},
+        {"sliding window before optimum",
+         1,
+         1,
+         1,
+         1,
+         1,
+         1,
+         {"Fixed Fraction:", kInSample},
+         kInSample},
         {"sliding record without a result", 1, 0, 1, 1, 1, 1, optimal, "40.00 to 1 (Optimal)"},
         {"sliding record without a result or optimum", 1, 0, 1, 1, 0, 0, user, "2.000 to 1"},
         {"sliding record without window optima", 1, 1, 0, 1, 1, 1, optimal, "40.00 to 1 (Optimal)"},
@@ -320,9 +392,12 @@ TEST(PSParamListing, SourceChoice) {
             a.useSlidingWindow = c.useSliding;
             a.slidingInSample = c.inSample;
             a.useOptimum = c.useOptimum;
-            if (c.walkResult) GiveWalkForward(a, method, c.walkWindows != 0);
-            if (!c.walkResult && c.walkWindows) a.optimWalkForward[method].windowOptima = {3, 4};
-            if (c.allResult) GiveOptimum(a, method);
+            if (c.walkResult)
+                GiveWalkForward(a, method, c.walkWindows != 0);
+            if (!c.walkResult && c.walkWindows)
+                a.optimWalkForward[method].windowOptima = {3, 4};
+            if (c.allResult)
+                GiveOptimum(a, method);
             if (method == kPSFixedRisk)
                 EXPECT_EQ(Listing(a), c.risk) << c.what;
             else
@@ -331,7 +406,8 @@ TEST(PSParamListing, SourceChoice) {
     }
 }
 
-TEST(PSParamListing, OtherMethodsRecordsAreIgnored) {
+TEST(PSParamListing, OtherMethodsRecordsAreIgnored)
+{
     Analysis a = MakeRecord(kContracts, kPSMarginTarget);
     a.useOptimum = 1;
     a.useSlidingWindow = 1;
@@ -340,25 +416,30 @@ TEST(PSParamListing, OtherMethodsRecordsAreIgnored) {
     EXPECT_EQ(Listing(a), (Lines{"Margin %:", "50.00"}));
 }
 
-TEST(PSParamListing, WalkForwardSourceKeepsTheOtherUserValues) {
+TEST(PSParamListing, WalkForwardSourceKeepsTheOtherUserValues)
+{
     Analysis a = MakeRecord(kShares, kPSFixedRatio);
     a.ratioInitialSize = 3;
     a.ratioDecreaseFraction = 0.25;
     a.useSlidingWindow = 1;
     a.slidingInSample = 0;
     a.useOptimum = 1;
-    GiveOptimum(a, kPSFixedRatio);  // must not leak into parameters 2 and 3
+    GiveOptimum(a, kPSFixedRatio); // must not leak into parameters 2 and 3
     GiveWalkForward(a, kPSFixedRatio);
-    EXPECT_EQ(Listing(a), (Lines{"Initial Shares:", "3", "Delta:", kWalkForward, "Delta Frac (decrease):", "0.2500"}));
+    EXPECT_EQ(Listing(a),
+              (Lines{"Initial Shares:", "3", "Delta:", kWalkForward,
+                     "Delta Frac (decrease):", "0.2500"}));
 }
 
-TEST(PSParamListing, GermanNumbers) {
+TEST(PSParamListing, GermanNumbers)
+{
     Analysis a = MakeRecord(kContracts, kPSFixedRatio);
     a.ratioDelta = 2500;
     a.ratioInitialSize = 1234;
     a.ratioDecreaseFraction = 0.25;
-    EXPECT_EQ(Listing(a, kDe), (Lines{"Initial Contracts:", "1.234", "Delta:", "2.500,00 " + kEuro,
-                                      "Delta Frac (decrease):", "0,2500"}));
+    EXPECT_EQ(Listing(a, kDe),
+              (Lines{"Initial Contracts:", "1.234", "Delta:", "2.500,00 " + kEuro,
+                     "Delta Frac (decrease):", "0,2500"}));
     Analysis lev = MakeRecord(kContracts, kPSLeverageTarget);
     lev.useOptimum = 1;
     GiveOptimum(lev, kPSLeverageTarget);
@@ -368,10 +449,12 @@ TEST(PSParamListing, GermanNumbers) {
 
 // ---- the sizing dialogs' method list ---------------------------------------
 
-TEST(PSMethodList, PositionsAndMethodsAreInverse) {
+TEST(PSMethodList, PositionsAndMethodsAreInverse)
+{
     const std::vector<int> methodAt = {5, 0, 14, 1, 15, 6, 2, 7, 8, 3, 4, 9, 10, 11, 12, 13, 16};
     const std::vector<int> positionOf = {1, 3, 6, 9, 10, 0, 5, 7, 8, 11, 12, 13, 14, 15, 2, 4, 16};
-    for (int p = 0; p < kPSListPositionCount; ++p) EXPECT_EQ(PSMethodAtListPosition(p), methodAt[p]) << p;
+    for (int p = 0; p < kPSListPositionCount; ++p)
+        EXPECT_EQ(PSMethodAtListPosition(p), methodAt[p]) << p;
     for (int m = 0; m < kPSMethodCount; ++m) {
         EXPECT_EQ(PSListPositionOfMethod(m), positionOf[m]) << m;
         EXPECT_EQ(PSMethodAtListPosition(PSListPositionOfMethod(m)), m) << m;
@@ -389,80 +472,120 @@ struct Description {
     bool operator==(const Description&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Description& d) {
-    return os << d.method << " [" << d.name << "] [" << d.caption1 << "|" << d.unit1 << "] [" << d.caption2 << "|"
-              << d.unit2 << "] [" << d.caption3 << "|" << d.unit3 << "] " << d.show1 << d.show2 << d.show3 << " ["
-              << d.notes << "]";
+std::ostream& operator<<(std::ostream& os, const Description& d)
+{
+    return os << d.method << " [" << d.name << "] [" << d.caption1 << "|" << d.unit1 << "] ["
+              << d.caption2 << "|" << d.unit2 << "] [" << d.caption3 << "|" << d.unit3 << "] "
+              << d.show1 << d.show2 << d.show3 << " [" << d.notes << "]";
 }
 
-Description Describe(const Analysis& a, int position, int portfolio = 0) {
+Description Describe(const Analysis& a, int position, int portfolio = 0)
+{
     Description d;
     d.name = d.caption1 = d.unit1 = d.caption2 = d.unit2 = d.caption3 = d.unit3 = d.notes = "stale";
-    d.method = GetPSMethodDescription(a, position, d.name, d.caption1, d.unit1, d.caption2, d.unit2, d.caption3,
-                                      d.unit3, d.notes, d.show1, d.show2, d.show3, portfolio);
+    d.method =
+        GetPSMethodDescription(a, position, d.name, d.caption1, d.unit1, d.caption2, d.unit2,
+                               d.caption3, d.unit3, d.notes, d.show1, d.show2, d.show3, portfolio);
     return d;
 }
 
-TEST(PSMethodDescription, EveryPosition) {
+TEST(PSMethodDescription, EveryPosition)
+{
     const std::vector<std::pair<int, Description>> cases = {
-        {0, {5, "None", "", "", "", "", "", "", "Position size is taken directly from size specified in input data.",
-             0, 0, 0}},
-        {1, {0, "Fixed size", "", "contracts per trade", "", "", "", "",
-             "The specified size is used for each trade except where modified by other rules.", 1, 0, 0}},
-        {2, {14, "Constant Value", "Pos Value:     ", "", "", "", "", "",
-             "Each trade is sized so position has specified value (e.g., $1000 per trade).", 1, 0, 0}},
-        {3, {1, "Fixed amount of equity", "    Equity:", "per contract", "", "", "", "",
-             "One share/contract/unit is taken for each specified amount of equity.", 1, 0, 0}},
-        {4, {15, "Percent Volatility", "Volatility:     ", "% of equity", "", "", "", "",
-             "Trade is sized so that volatility is specified % of account equity. Requires ATR value for each "
-             "trade.",
-             1, 0, 0}},
-        {5, {6, "Kelly formula", "          f = ", "%", "", "", "", "",
-             "Specialized form of fixed fractional where the fixed fraction is determined by the Kelly formula.", 1,
-             0, 0}},
-        {6, {2, "Fixed risk/fixed fractional", "         Risk", "% of equity per trade", "", "", "", "",
-             "Specified percent of account equity is risked on each trade. Requires risk value for each trade.", 1,
-             0, 0}},
-        {7, {7, "Optimal f", "          f = ", "%", "", "", "", "",
-             "Specialized form of fixed fractional where the fixed fraction maximizes the geometric rate of equity "
-             "growth.",
-             1, 0, 0}},
-        {8, {8, "Profit risk method", "         Risk", "% of profits", "         Risk", "% initial equity", "", "",
-             "Similar to fixed fractional. Risks % of initial equity plus % of profits. Requires risk value for "
-             "each trade.",
-             1, 1, 0}},
-        {9, {3, "Fixed ratio", "Delta:     ", "per contract", "Initial size:", "contracts", "Delta Frac: ",
-             "(decreasing)",
-             "The key parameter is the delta, which is the amount of profit per share/contract/unit to increase "
-             "the position size by 1.",
-             1, 1, 1}},
-        {10, {4, "Generalized ratio", "Delta:     ", "per contract", "Exponent:", "(0 or greater)", "", "",
-              "Generalized form of fixed ratio. The exponent is used to control the rate of change in position "
-              "sizing.",
-              1, 1, 0}},
-        {11, {9, "Margin target", "", "% of equity", "", "", "", "",
-              "Position size is chosen so that % of equity allocated to margin matches selected target.", 1, 0, 0}},
-        {12, {10, "Leverage target", "", "to 1 leverage", "", "", "", "",
-              "Position size is chosen so that leverage matches selected target.", 1, 0, 0}},
-        {13, {11, "Percent of equity", "", "%", "", "", "", "",
-              "Primarily for stocks. Number of shares is chosen so that position value is equal to specified % of "
-              "equity.",
-              1, 0, 0}},
-        {14, {12, "Max drawdown method", "", "% of drawdown", "", "", "", "",
-              "First share/contract/unit requires margin plus specifed % of DD; additional ones require specified "
-              "% of DD.",
-              1, 0, 0}},
-        {15, {13, "Maximum possible", "", "", "", "", "", "",
-              "Trade as many shares/contracts as account equity and margin requirements will allow.", 0, 0, 0}},
-        {16, {16, "Undefined", "", "", "", "", "", "", "No position sizing method has been chosen.", 0, 0, 0}},
+        {0,
+         {5, "None", "", "", "", "", "", "",
+          "Position size is taken directly from size specified in input data.", 0, 0, 0}},
+        {1,
+         {0, "Fixed size", "", "contracts per trade", "", "", "", "",
+          "The specified size is used for each trade except where modified by other rules.", 1, 0,
+          0}},
+        {2,
+         {14, "Constant Value", "Pos Value:     ", "", "", "", "", "",
+          "Each trade is sized so position has specified value (e.g., $1000 per trade).", 1, 0, 0}},
+        {3,
+         {1, "Fixed amount of equity", "    Equity:", "per contract", "", "", "", "",
+          "One share/contract/unit is taken for each specified amount of equity.", 1, 0, 0}},
+        {4,
+         {15, "Percent Volatility", "Volatility:     ", "% of equity", "", "", "", "",
+          "Trade is sized so that volatility is specified % of account equity. Requires ATR value "
+          "for each "
+          "trade.",
+          1, 0, 0}},
+        {5,
+         {6, "Kelly formula", "          f = ", "%", "", "", "", "",
+          "Specialized form of fixed fractional where the fixed fraction is determined by the "
+          "Kelly formula.",
+          1, 0, 0}},
+        {6,
+         {2, "Fixed risk/fixed fractional", "         Risk", "% of equity per trade", "", "", "",
+          "",
+          "Specified percent of account equity is risked on each trade. Requires risk value for "
+          "each trade.",
+          1, 0, 0}},
+        {7,
+         {7, "Optimal f", "          f = ", "%", "", "", "", "",
+          "Specialized form of fixed fractional where the fixed fraction maximizes the geometric "
+          "rate of equity "
+          "growth.",
+          1, 0, 0}},
+        {8,
+         {8, "Profit risk method", "         Risk", "% of profits", "         Risk",
+          "% initial equity", "", "",
+          "Similar to fixed fractional. Risks % of initial equity plus % of profits. Requires risk "
+          "value for "
+          "each trade.",
+          1, 1, 0}},
+        {9,
+         {3, "Fixed ratio", "Delta:     ", "per contract", "Initial size:", "contracts",
+          "Delta Frac: ", "(decreasing)",
+          "The key parameter is the delta, which is the amount of profit per share/contract/unit "
+          "to increase "
+          "the position size by 1.",
+          1, 1, 1}},
+        {10,
+         {4, "Generalized ratio", "Delta:     ", "per contract", "Exponent:", "(0 or greater)", "",
+          "",
+          "Generalized form of fixed ratio. The exponent is used to control the rate of change in "
+          "position "
+          "sizing.",
+          1, 1, 0}},
+        {11,
+         {9, "Margin target", "", "% of equity", "", "", "", "",
+          "Position size is chosen so that % of equity allocated to margin matches selected "
+          "target.",
+          1, 0, 0}},
+        {12,
+         {10, "Leverage target", "", "to 1 leverage", "", "", "", "",
+          "Position size is chosen so that leverage matches selected target.", 1, 0, 0}},
+        {13,
+         {11, "Percent of equity", "", "%", "", "", "", "",
+          "Primarily for stocks. Number of shares is chosen so that position value is equal to "
+          "specified % of "
+          "equity.",
+          1, 0, 0}},
+        {14,
+         {12, "Max drawdown method", "", "% of drawdown", "", "", "", "",
+          "First share/contract/unit requires margin plus specifed % of DD; additional ones "
+          "require specified "
+          "% of DD.",
+          1, 0, 0}},
+        {15,
+         {13, "Maximum possible", "", "", "", "", "", "",
+          "Trade as many shares/contracts as account equity and margin requirements will allow.", 0,
+          0, 0}},
+        {16,
+         {16, "Undefined", "", "", "", "", "", "", "No position sizing method has been chosen.", 0,
+          0, 0}},
         {17, {16, "None", "", "", "", "", "", "", "", 0, 0, 0}},
         {-1, {16, "None", "", "", "", "", "", "", "", 0, 0, 0}},
     };
     const Analysis a = MakeRecord(kContracts, kPSFixedRisk);
-    for (const auto& [position, expected] : cases) EXPECT_EQ(Describe(a, position), expected) << "position " << position;
+    for (const auto& [position, expected] : cases)
+        EXPECT_EQ(Describe(a, position), expected) << "position " << position;
 }
 
-TEST(PSMethodDescription, SizeWording) {
+TEST(PSMethodDescription, SizeWording)
+{
     struct Case {
         Wording wording;
         int portfolio;

@@ -67,9 +67,12 @@ struct ReuseCase {
     Settings settings;
 };
 
-void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReuseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class StoppedRunThenFullRun : public ::testing::TestWithParam<ReuseCase> {};
+class StoppedRunThenFullRun : public ::testing::TestWithParam<ReuseCase> { };
 
 // A run that stops part way (here at a trade whose profit is undefined)
 // leaves the run buffers of the positions it reached; the next, complete
@@ -101,44 +104,51 @@ TEST_P(StoppedRunThenFullRun, GivesWhatAFreshSystemGives)
     ExpectSameRecalculation(reused, fresh);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Methods, StoppedRunThenFullRun,
-    ::testing::Values(
-        ReuseCase{"FixedSize", [](AnalysisSettings& s) {
-                      s.psMethod = kPSFixedSize;
-                      s.fixedUnits = 2;
-                  }},
-        ReuseCase{"FixedRiskWithLimits", [](AnalysisSettings& s) {
-                      s.psMethod = kPSFixedRisk;
-                      s.riskPercent = 3;
-                      s.openPositionLimitOn = 1;
-                      s.maxOpenPositions = 2;
-                      s.marginLimitOn = 1;
-                      s.marginLimitPercent = 40;
-                  }},
-        ReuseCase{"FixedRatio", [](AnalysisSettings& s) {
-                      s.psMethod = kPSFixedRatio;
-                      s.ratioDelta = 2000;
-                      s.ratioInitialSize = 1;
-                      s.ratioDecreaseFraction = 0.5;
-                  }},
-        // The crossover rule adds the rule-free first pass.
-        ReuseCase{"CrossoverAndDependencyRules", [](AnalysisSettings& s) {
-                      s.psMethod = kPSFixedSize;
-                      s.fixedUnits = 4;
-                      s.decreaseRuleOn = 1;
-                      s.decreasePercent = 50;
-                      s.maType = kMovingAverageExponential;
-                      s.maLength = 10;
-                      s.dependRules.type = kDependSkipAfterWins;
-                      s.dependRules.skipWinCount = 2;
-                      s.dependRules.skipWinTrades = 1;
-                  }}),
-    [](const ::testing::TestParamInfo<ReuseCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Methods, StoppedRunThenFullRun,
+                         ::testing::Values(ReuseCase{"FixedSize",
+                                                     [](AnalysisSettings& s) {
+                                                         s.psMethod = kPSFixedSize;
+                                                         s.fixedUnits = 2;
+                                                     }},
+                                           ReuseCase{"FixedRiskWithLimits",
+                                                     [](AnalysisSettings& s) {
+                                                         s.psMethod = kPSFixedRisk;
+                                                         s.riskPercent = 3;
+                                                         s.openPositionLimitOn = 1;
+                                                         s.maxOpenPositions = 2;
+                                                         s.marginLimitOn = 1;
+                                                         s.marginLimitPercent = 40;
+                                                     }},
+                                           ReuseCase{"FixedRatio",
+                                                     [](AnalysisSettings& s) {
+                                                         s.psMethod = kPSFixedRatio;
+                                                         s.ratioDelta = 2000;
+                                                         s.ratioInitialSize = 1;
+                                                         s.ratioDecreaseFraction = 0.5;
+                                                     }},
+                                           // The crossover rule adds the rule-free first pass.
+                                           ReuseCase{"CrossoverAndDependencyRules",
+                                                     [](AnalysisSettings& s) {
+                                                         s.psMethod = kPSFixedSize;
+                                                         s.fixedUnits = 4;
+                                                         s.decreaseRuleOn = 1;
+                                                         s.decreasePercent = 50;
+                                                         s.maType = kMovingAverageExponential;
+                                                         s.maLength = 10;
+                                                         s.dependRules.type = kDependSkipAfterWins;
+                                                         s.dependRules.skipWinCount = 2;
+                                                         s.dependRules.skipWinTrades = 1;
+                                                     }}),
+                         [](const ::testing::TestParamInfo<ReuseCase>& info) {
+                             return info.param.name;
+                         });
 
 // ---- per-unit results of all trades ------------------------------------------------------
 
-TradeBuilder T() { return TradeBuilder{}.dir(1); }
+TradeBuilder T()
+{
+    return TradeBuilder{}.dir(1);
+}
 
 struct UnitResultsCase {
     std::string name;
@@ -146,9 +156,12 @@ struct UnitResultsCase {
     Settings settings;
 };
 
-void PrintTo(const UnitResultsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UnitResultsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class DataUnitResults : public ::testing::TestWithParam<UnitResultsCase> {};
+class DataUnitResults : public ::testing::TestWithParam<UnitResultsCase> { };
 
 // Each position the filter takes gets exactly the per-trade functions'
 // values; the others keep what the caller had there.
@@ -169,8 +182,9 @@ TEST_P(DataUnitResults, MatchTheTradeByTradeResults)
         for (int32_t p = 0; p < n; ++p) {
             SCOPED_TRACE(p);
             const int32_t type = ms.sequence.GetTradeTypeAt(p);
-            const bool taken = regularOnly ? type == TradeRegular
-                                           : type != TradeAddWithAmount && type != TradeAddWithPercent;
+            const bool taken = regularOnly
+                ? type == TradeRegular
+                : type != TradeAddWithAmount && type != TradeAddWithPercent;
             if (!taken) {
                 EXPECT_EQ(profit[p], kUntouched);
                 EXPECT_EQ(net[p], kUntouched);
@@ -178,7 +192,8 @@ TEST_P(DataUnitResults, MatchTheTradeByTradeResults)
             }
             double pr, risk, ppu, rpu;
             int32_t units, pu, ru, uu, fromPrices, riskFromPrices;
-            ms.ComputeTradeResult(p, 0.0, pr, risk, units, ppu, rpu, pu, ru, uu, fromPrices, riskFromPrices);
+            ms.ComputeTradeResult(p, 0.0, pr, risk, units, ppu, rpu, pu, ru, uu, fromPrices,
+                                  riskFromPrices);
             const int32_t u = uu || units < 1 ? 1 : units;
             EXPECT_EQ(profit[p], ppu);
             EXPECT_EQ(net[p], ms.NetTradeProfit(p, u, ppu, fromPrices) / u);
@@ -216,13 +231,14 @@ INSTANTIATE_TEST_SUITE_P(
                             s.slippage = 3;
                         }},
         // Stocks without sizes buy what the starting equity buys.
-        UnitResultsCase{"StocksSizedByTheStartingEquity",
-                        {T().pl(400).entry(40), T().pl(-90).entry(0).size(0), T().entry(20).exit(21)},
-                        [](AnalysisSettings& s) {
-                            s.vehicle = 1;
-                            s.defaultSize = 0;
-                            s.commission = 1;
-                        }},
+        UnitResultsCase{
+            "StocksSizedByTheStartingEquity",
+            {T().pl(400).entry(40), T().pl(-90).entry(0).size(0), T().entry(20).exit(21)},
+            [](AnalysisSettings& s) {
+                s.vehicle = 1;
+                s.defaultSize = 0;
+                s.commission = 1;
+            }},
         UnitResultsCase{"PercentResults",
                         {T().pl(2).entry(100), T().pl(-1.5).size(10), T().pl(3).risk(1)},
                         [](AnalysisSettings& s) {

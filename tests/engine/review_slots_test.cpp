@@ -14,7 +14,10 @@
 namespace keq {
 namespace {
 
-OleDate At(int month, int day, int hour = 12) { return OleDate::fromParts(2021, month, day, hour, 0, 0); }
+OleDate At(int month, int day, int hour = 12)
+{
+    return OleDate::fromParts(2021, month, day, hour, 0, 0);
+}
 
 Trade Dated(int32_t direction, double profit, const OleDate& in, const OleDate& out)
 {
@@ -65,7 +68,8 @@ protected:
         ms.Reset(1, 0, 0, 1, 0, 0);
         ms.sequence.Resize(0, 0, 3);
         for (int i = 0; i < 3; ++i)
-            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
+            ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1,
+                                 0);
         for (int i = 0; i < 3; ++i)
             ms.sequence.trades[i] = stored[i];
         ms.sequence.trades[0].risk = 50;
@@ -94,8 +98,8 @@ TEST_F(ShuffledDatedList, WalksTheSlotsTimesWithTheOrdersTrades)
     ASSERT_EQ(result, 1);
     const std::vector<double> curve(ms.equityCurve.begin(), ms.equityCurve.begin() + 4);
     EXPECT_EQ(curve, (std::vector<double>{1000, 960, 1060, 1070}));
-    EXPECT_EQ(ms.entryEquities[1], 1000);  // A entered before C closed
-    EXPECT_EQ(ms.tradeNetRisks[1], -50);   // A's risk, at position 1
+    EXPECT_EQ(ms.entryEquities[1], 1000); // A entered before C closed
+    EXPECT_EQ(ms.tradeNetRisks[1], -50);  // A's risk, at position 1
     EXPECT_EQ(ms.openPositionCounts[1], 2);
     EXPECT_TRUE(ms.pointDates[1] == At(3, 3));
     EXPECT_TRUE(ms.pointDates[3] == At(4, 2));

@@ -17,7 +17,8 @@ namespace {
 using test::Bytes;
 
 template <class Block>
-std::vector<uint8_t> Store(Block block) {
+std::vector<uint8_t> Store(Block block)
+{
     Archive ar = Archive::forStoring();
     ar.setObjectSchema(40000);
     block.Serialize(ar);
@@ -25,7 +26,8 @@ std::vector<uint8_t> Store(Block block) {
 }
 
 template <class Block>
-Block Load(const std::vector<uint8_t>& bytes) {
+Block Load(const std::vector<uint8_t>& bytes)
+{
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(40000);
     Block block;
@@ -36,7 +38,8 @@ Block Load(const std::vector<uint8_t>& bytes) {
 
 // A dependency block whose every field holds its own value, so that a
 // transposition shows.
-DependRules DistinctDependRules() {
+DependRules DistinctDependRules()
+{
     DependRules r;
     r.type = 5;
     r.lossType = 7;
@@ -61,7 +64,8 @@ DependRules DistinctDependRules() {
     return r;
 }
 
-ProfitLossRules DistinctProfitLossRules() {
+ProfitLossRules DistinctProfitLossRules()
+{
     ProfitLossRules r;
     r.profitOn = 1;
     r.lossOn = 2;
@@ -84,7 +88,8 @@ ProfitLossRules DistinctProfitLossRules() {
     return r;
 }
 
-TEST(DependRules, ResetClearsEveryFieldSoNoRuleActs) {
+TEST(DependRules, ResetClearsEveryFieldSoNoRuleActs)
+{
     DependRules r = DistinctDependRules();
     r.Reset();
     EXPECT_EQ(r.type, kDependNone);
@@ -93,7 +98,8 @@ TEST(DependRules, ResetClearsEveryFieldSoNoRuleActs) {
     EXPECT_EQ(Store(r), std::vector<uint8_t>(88, 0));
 }
 
-TEST(DependRules, EveryFieldTakesPartInEquality) {
+TEST(DependRules, EveryFieldTakesPartInEquality)
+{
     const std::vector<std::pair<std::string, std::function<void(DependRules&)>>> cases = {
         {"type", [](DependRules& r) { r.type = 2; }},
         {"lossType", [](DependRules& r) { r.lossType = 4; }},
@@ -106,7 +112,11 @@ TEST(DependRules, EveryFieldTakesPartInEquality) {
         {"unitsWinChange", [](DependRules& r) { r.unitsWinChange = 1; }},
         {"pctWinCount", [](DependRules& r) { r.pctWinCount = 1; }},
         {"pctWinDecrease", [](DependRules& r) { r.pctWinDecrease = 1; }},
-        {"pctWinChange (rule 6 not selected)", [](DependRules& r) { r.type = 1; r.pctWinChange = 0.5; }},
+        {"pctWinChange (rule 6 not selected)",
+         [](DependRules& r) {
+             r.type = 1;
+             r.pctWinChange = 0.5;
+         }},
         {"unitsLossCount", [](DependRules& r) { r.unitsLossCount = 1; }},
         {"unitsLossDecrease", [](DependRules& r) { r.unitsLossDecrease = 1; }},
         {"unitsLossChange", [](DependRules& r) { r.unitsLossChange = 1; }},
@@ -118,7 +128,7 @@ TEST(DependRules, EveryFieldTakesPartInEquality) {
     };
     for (const auto& [name, mutate] : cases) {
         DependRules base;
-        base.type = 1;  // rule 1 selected, so later fields belong to unselected rules
+        base.type = 1; // rule 1 selected, so later fields belong to unselected rules
         DependRules changed = base;
         mutate(changed);
         EXPECT_FALSE(base == changed) << name;
@@ -127,32 +137,36 @@ TEST(DependRules, EveryFieldTakesPartInEquality) {
     }
 }
 
-TEST(DependRules, NaNPercentNeverEqualsItself) {
+TEST(DependRules, NaNPercentNeverEqualsItself)
+{
     DependRules r;
     r.pctLossChange = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(r == r);
 }
 
-TEST(DependRules, StoresDeclaredOrderWithItsOwnWidths) {
+TEST(DependRules, StoresDeclaredOrderWithItsOwnWidths)
+{
     Bytes expected;
-    expected.i(5).i(7).i(11).i(12).i(13).i(14).i(15).i(1).i(16).i(17).i(2);  // 11 x int32
+    expected.i(5).i(7).i(11).i(12).i(13).i(14).i(15).i(1).i(16).i(17).i(2); // 11 x int32
     expected.d(18.5);
-    expected.i(19).i(3).i(20).i(21).i(4);                                    // 5 x int32
+    expected.i(19).i(3).i(20).i(21).i(4); // 5 x int32
     expected.d(22.5);
-    expected.i(23).i(24);                                                     // 2 x int32
+    expected.i(23).i(24); // 2 x int32
     ASSERT_EQ(expected.b.size(), 88u);
     EXPECT_EQ(Store(DistinctDependRules()), expected.b);
     EXPECT_TRUE(Load<DependRules>(expected.b) == DistinctDependRules());
 }
 
-TEST(ProfitLossRules, ResetClearsEveryField) {
+TEST(ProfitLossRules, ResetClearsEveryField)
+{
     ProfitLossRules r = DistinctProfitLossRules();
     r.Reset();
     EXPECT_TRUE(r == ProfitLossRules{});
     EXPECT_EQ(Store(r), std::vector<uint8_t>(96, 0));
 }
 
-TEST(ProfitLossRules, EveryFieldTakesPartInEquality) {
+TEST(ProfitLossRules, EveryFieldTakesPartInEquality)
+{
     const std::vector<std::pair<std::string, std::function<void(ProfitLossRules&)>>> cases = {
         {"profitOn", [](ProfitLossRules& r) { r.profitOn = 1; }},
         {"lossOn", [](ProfitLossRules& r) { r.lossOn = 1; }},
@@ -182,9 +196,10 @@ TEST(ProfitLossRules, EveryFieldTakesPartInEquality) {
     }
 }
 
-TEST(ProfitLossRules, StoresDeclaredOrderWithItsOwnWidths) {
+TEST(ProfitLossRules, StoresDeclaredOrderWithItsOwnWidths)
+{
     Bytes expected;
-    expected.i(1).i(2).i(3).i(4).i(2).i(4).i(5).i(6);  // 8 x int32
+    expected.i(1).i(2).i(3).i(4).i(2).i(4).i(5).i(6); // 8 x int32
     expected.d(7.5);
     expected.i(8).i(9);
     expected.d(10.5);
@@ -197,7 +212,8 @@ TEST(ProfitLossRules, StoresDeclaredOrderWithItsOwnWidths) {
     EXPECT_TRUE(Load<ProfitLossRules>(expected.b) == DistinctProfitLossRules());
 }
 
-TEST(RuleBlocks, TruncatedBlockIsAnArchiveError) {
+TEST(RuleBlocks, TruncatedBlockIsAnArchiveError)
+{
     const std::vector<uint8_t> dep = Store(DistinctDependRules());
     const std::vector<uint8_t> pl = Store(DistinctProfitLossRules());
     for (size_t cut : {size_t{0}, size_t{3}, size_t{44}, size_t{87}}) {

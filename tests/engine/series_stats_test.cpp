@@ -59,7 +59,8 @@ const AverageCase kAverageCases[] = {
     {"past the series end (triple)", kMovingAverageTriple, 9, 3, 0, 0},
 };
 
-TEST(MovingAverage, ValuesAndAvailabilityByType) {
+TEST(MovingAverage, ValuesAndAvailabilityByType)
+{
     for (const AverageCase& c : kAverageCases) {
         SCOPED_TRACE(c.name);
         const double sentinel = -12345.0;
@@ -80,7 +81,8 @@ TEST(MovingAverage, ValuesAndAvailabilityByType) {
     }
 }
 
-TEST(MovingAverage, TypeComesFromTheSettings) {
+TEST(MovingAverage, TypeComesFromTheSettings)
+{
     Analysis settings;
     double value = 0;
     settings.maType = kMovingAverageWeighted;
@@ -91,7 +93,8 @@ TEST(MovingAverage, TypeComesFromTheSettings) {
     EXPECT_DOUBLE_EQ(value, 27.1875);
 }
 
-TEST(MovingAverage, SimpleFunctionMatchesTypeZero) {
+TEST(MovingAverage, SimpleFunctionMatchesTypeZero)
+{
     double a = 0, b = 0;
     ASSERT_EQ(SimpleMovingAverage(kSeries, 3, 2, a), 1);
     ASSERT_EQ(MovingAverage(kMovingAverageSimple, kSeries, 3, 2, b), 1);
@@ -104,7 +107,8 @@ TEST(MovingAverage, SimpleFunctionMatchesTypeZero) {
 
 // A curve with fractions that do not round evenly, so any difference in the
 // order of operations between the running and one-shot forms would show.
-std::vector<double> IrregularCurve(int count) {
+std::vector<double> IrregularCurve(int count)
+{
     std::vector<double> s(static_cast<std::size_t>(count) + 1);
     s[0] = 100000.0;
     double e = 100000.0;
@@ -115,7 +119,8 @@ std::vector<double> IrregularCurve(int count) {
     return s;
 }
 
-TEST(RunningMovingAverage, WalkingForwardMatchesOneShotExactly) {
+TEST(RunningMovingAverage, WalkingForwardMatchesOneShotExactly)
+{
     const std::vector<double> s = IrregularCurve(200);
     for (int32_t type : {kMovingAverageExponential, kMovingAverageTriple, kMovingAverageSimple,
                          kMovingAverageWeighted}) {
@@ -138,7 +143,8 @@ TEST(RunningMovingAverage, WalkingForwardMatchesOneShotExactly) {
     }
 }
 
-TEST(RunningMovingAverage, StartsAgainWhenSettingsOrSeriesChange) {
+TEST(RunningMovingAverage, StartsAgainWhenSettingsOrSeriesChange)
+{
     std::vector<double> s = IrregularCurve(60);
     RunningMovingAverage running;
     double v = 0, expected = 0;
@@ -155,14 +161,16 @@ TEST(RunningMovingAverage, StartsAgainWhenSettingsOrSeriesChange) {
     // Another series of the same length.
     const std::vector<double> other = IrregularCurve(60);
     std::vector<double> shifted = other;
-    for (double& x : shifted) x += 10.0;
+    for (double& x : shifted)
+        x += 10.0;
     ASSERT_EQ(running.Value(kMovingAverageTriple, shifted, 50, 9, v), 1);
     MovingAverage(kMovingAverageTriple, shifted, 50, 9, expected);
     EXPECT_EQ(v, expected);
 
     // The same buffer rewritten (as a new first pass does): the first point
     // differs, so it starts again.
-    for (double& x : shifted) x *= 2.0;
+    for (double& x : shifted)
+        x *= 2.0;
     ASSERT_EQ(running.Value(kMovingAverageTriple, shifted, 55, 9, v), 1);
     MovingAverage(kMovingAverageTriple, shifted, 55, 9, expected);
     EXPECT_EQ(v, expected);
@@ -178,12 +186,13 @@ TEST(RunningMovingAverage, StartsAgainWhenSettingsOrSeriesChange) {
 // A long curve of random moves around a level far from zero, with flat
 // stretches (runs of equal points) and rare large jumps, so that running
 // sums see cancellation and ties.
-std::vector<double> RandomCurve(uint32_t seed, int count) {
+std::vector<double> RandomCurve(uint32_t seed, int count)
+{
     std::mt19937 gen(seed);
     std::uniform_real_distribution<double> move(-2500.0, 2600.0);
     std::uniform_int_distribution<int> kind(0, 29);
     std::vector<double> s(static_cast<std::size_t>(count) + 1);
-    s[0] = 1e12;   // the start is never averaged
+    s[0] = 1e12; // the start is never averaged
     double e = 3.0e6 / 7.0;
     int flat = 0;
     for (int k = 1; k <= count; ++k) {
@@ -191,7 +200,8 @@ std::vector<double> RandomCurve(uint32_t seed, int count) {
             --flat;
         } else {
             const int c = kind(gen);
-            if (c == 0) flat = 5 + c + static_cast<int>(gen() % 80);
+            if (c == 0)
+                flat = 5 + c + static_cast<int>(gen() % 80);
             e += c == 1 ? move(gen) * 40.0 : move(gen);
         }
         s[static_cast<std::size_t>(k)] = e;
@@ -199,23 +209,28 @@ std::vector<double> RandomCurve(uint32_t seed, int count) {
     return s;
 }
 
-bool IsSmoothedType(int32_t type) {
+bool IsSmoothedType(int32_t type)
+{
     return type == kMovingAverageExponential || type == kMovingAverageTriple;
 }
 
-TEST(RunningMovingAverage, LongRandomWalksStayWithinTheirBoundOfTheDirectValue) {
+TEST(RunningMovingAverage, LongRandomWalksStayWithinTheirBoundOfTheDirectValue)
+{
     const int count = 4000;
     for (uint32_t seed : {1u, 2u, 3u}) {
         const std::vector<double> s = RandomCurve(seed, count);
         double largest = 0;
-        for (std::size_t k = 1; k < s.size(); ++k) largest = std::max(largest, std::fabs(s[k]));
-        for (int32_t type : {int32_t{kMovingAverageSimple}, int32_t{kMovingAverageExponential},
-                             int32_t{kMovingAverageWeighted}, int32_t{kMovingAverageTriple}, int32_t{7}}) {
+        for (std::size_t k = 1; k < s.size(); ++k)
+            largest = std::max(largest, std::fabs(s[k]));
+        for (int32_t type :
+             {int32_t{kMovingAverageSimple}, int32_t{kMovingAverageExponential},
+              int32_t{kMovingAverageWeighted}, int32_t{kMovingAverageTriple}, int32_t{7}}) {
             for (int32_t length : {1, 3, RunningMovingAverage::kDirectWindow,
                                    RunningMovingAverage::kDirectWindow + 1, 40, 333}) {
-                SCOPED_TRACE(testing::Message() << "seed " << seed << " type " << type
-                                                << " length " << length);
-                const bool exact = IsSmoothedType(type) || length <= RunningMovingAverage::kDirectWindow;
+                SCOPED_TRACE(testing::Message()
+                             << "seed " << seed << " type " << type << " length " << length);
+                const bool exact =
+                    IsSmoothedType(type) || length <= RunningMovingAverage::kDirectWindow;
                 RunningMovingAverage running;
                 std::mt19937 walk(seed * 7919u + static_cast<uint32_t>(length));
                 int32_t last = 0;
@@ -235,14 +250,17 @@ TEST(RunningMovingAverage, LongRandomWalksStayWithinTheirBoundOfTheDirectValue) 
                     double expected = -1, got = -2;
                     const int32_t e = MovingAverage(type, s, last, length, expected);
                     ASSERT_EQ(running.Value(type, s, last, length, got), e) << "last " << last;
-                    if (e == 0) continue;
+                    if (e == 0)
+                        continue;
                     if (exact) {
                         ASSERT_EQ(got, expected) << "last " << last;
                         ASSERT_EQ(running.ErrorBound(), 0.0);
                     } else {
-                        ASSERT_LE(std::fabs(got - expected), running.ErrorBound()) << "last " << last;
+                        ASSERT_LE(std::fabs(got - expected), running.ErrorBound())
+                            << "last " << last;
                         ASSERT_LE(running.ErrorBound(), 1e-9 * largest);
-                        if (running.ErrorBound() > 0) ++advanced;
+                        if (running.ErrorBound() > 0)
+                            ++advanced;
                     }
                 }
                 // The long windows really ran on their sums for most of the walk.
@@ -254,7 +272,8 @@ TEST(RunningMovingAverage, LongRandomWalksStayWithinTheirBoundOfTheDirectValue) 
     }
 }
 
-TEST(RunningMovingAverage, ANonFinitePointLeavesTheWindowCleanly) {
+TEST(RunningMovingAverage, ANonFinitePointLeavesTheWindowCleanly)
+{
     std::vector<double> s = IrregularCurve(400);
     s[100] = std::numeric_limits<double>::infinity();
     s[160] = -std::numeric_limits<double>::infinity();
@@ -267,7 +286,8 @@ TEST(RunningMovingAverage, ANonFinitePointLeavesTheWindowCleanly) {
             double expected = 0, got = 0;
             const int32_t e = MovingAverage(type, s, last, 40, expected);
             ASSERT_EQ(running.Value(type, s, last, 40, got), e);
-            if (e == 0) continue;
+            if (e == 0)
+                continue;
             if (std::isfinite(expected)) {
                 ASSERT_LE(std::fabs(got - expected), running.ErrorBound()) << "last " << last;
             } else {
@@ -281,7 +301,8 @@ TEST(RunningMovingAverage, ANonFinitePointLeavesTheWindowCleanly) {
     }
 }
 
-TEST(SeriesMean, CountsAndValues) {
+TEST(SeriesMean, CountsAndValues)
+{
     const std::vector<double> v = {2, 4, 9, 1000};
     EXPECT_EQ(SeriesMean(v.data(), 0), 0.0);
     EXPECT_EQ(SeriesMean(v.data(), -3), 0.0);
@@ -293,7 +314,8 @@ TEST(SeriesMean, CountsAndValues) {
     EXPECT_DOUBLE_EQ(SeriesMean(signs.data(), 3), -0.5);
 }
 
-TEST(SampleStdDev, UsesCountMinusOne) {
+TEST(SampleStdDev, UsesCountMinusOne)
+{
     const std::vector<double> v = {2, 4, 4, 4, 5, 5, 7, 9};
     // mean 5, squared deviations sum to 32, divisor 7
     EXPECT_DOUBLE_EQ(SampleStdDev(v.data(), 8), std::sqrt(32.0 / 7.0));
@@ -301,7 +323,8 @@ TEST(SampleStdDev, UsesCountMinusOne) {
     EXPECT_DOUBLE_EQ(SampleStdDev(two.data(), 2), std::sqrt(2.0));
 }
 
-TEST(SampleStdDev, EdgeCounts) {
+TEST(SampleStdDev, EdgeCounts)
+{
     const std::vector<double> v = {7, 100};
     EXPECT_EQ(SampleStdDev(v.data(), 1), 0.0);
     EXPECT_EQ(SampleStdDev(v.data(), 0), 0.0);
@@ -311,7 +334,8 @@ TEST(SampleStdDev, EdgeCounts) {
     EXPECT_EQ(SampleStdDev(same.data(), 4), 0.0);
 }
 
-TEST(SampleStdDev, StaysAccurateFarFromZero) {
+TEST(SampleStdDev, StaysAccurateFarFromZero)
+{
     // A one-pass sum of squares loses these digits entirely.
     const std::vector<double> v = {1e9 + 1, 1e9 + 2, 1e9 + 3};
     EXPECT_DOUBLE_EQ(SampleStdDev(v.data(), 3), 1.0);

@@ -76,10 +76,22 @@ struct Outcome {
     int32_t units = 1;
     double net = 0.0;
 };
-Outcome W() { return {TradeRegular, 1, 100.0}; }
-Outcome L() { return {TradeRegular, 1, -50.0}; }
-Outcome Untaken() { return {TradeRegular, 0, 0.0}; }
-Outcome Fee() { return {TradeCostFee, 0, -5.0}; }
+Outcome W()
+{
+    return {TradeRegular, 1, 100.0};
+}
+Outcome L()
+{
+    return {TradeRegular, 1, -50.0};
+}
+Outcome Untaken()
+{
+    return {TradeRegular, 0, 0.0};
+}
+Outcome Fee()
+{
+    return {TradeCostFee, 0, -5.0};
+}
 
 void LoadRun(MarketSystem& ms, const std::vector<Outcome>& outcomes)
 {
@@ -100,8 +112,8 @@ void LoadRun(MarketSystem& ms, const std::vector<Outcome>& outcomes)
 RunsTestResult RunsOver(const MarketSystem& ms, int32_t first, int32_t count)
 {
     RunsTestResult r;
-    ms.RunsTest(first, count, r.dependency, r.confidence, r.runs, r.winRuns, r.lossRuns, r.avgWinRun,
-                r.avgLossRun);
+    ms.RunsTest(first, count, r.dependency, r.confidence, r.runs, r.winRuns, r.lossRuns,
+                r.avgWinRun, r.avgLossRun);
     return r;
 }
 
@@ -121,7 +133,9 @@ TEST(RunsTest, HandWorkedOutcomeLists)
         // R 4 gives z = +sqrt(1.5): wins and losses alternate.
         {"1 0 1 0", {W(), L(), W(), L()}, {-1, (cdf - 0.5) * 200, 4, 2, 2, 1.0, 1.0}},
         // Fees and deposits take no part.
-        {"1 fee 1 0 fee 0", {W(), Fee(), W(), L(), Fee(), L()}, {+1, (cdf - 0.5) * 200, 2, 1, 1, 2.0, 2.0}},
+        {"1 fee 1 0 fee 0",
+         {W(), Fee(), W(), L(), Fee(), L()},
+         {+1, (cdf - 0.5) * 200, 2, 1, 1, 2.0, 2.0}},
         // An untaken regular trade is a loss in the list.
         {"1 untaken 1 0", {W(), Untaken(), W(), L()}, {-1, (cdf - 0.5) * 200, 4, 2, 2, 1.0, 1.0}},
         // Deviation 0: no evidence either way.
@@ -219,11 +233,19 @@ TEST(RunDependencyAnalysis, SlidingWindowsAgreeWithTheirOwnRunsTests)
     for (int i = 0; i < 300; ++i) {
         state = state * 1103515245u + 12345u;
         switch ((state >> 16) % 7) {
-        case 0: outcomes.push_back(Fee()); break;
-        case 1: outcomes.push_back(Untaken()); break;
-        case 2:
-        case 3: outcomes.push_back(L()); break;
-        default: outcomes.push_back(W()); break;
+            case 0:
+                outcomes.push_back(Fee());
+                break;
+            case 1:
+                outcomes.push_back(Untaken());
+                break;
+            case 2:
+            case 3:
+                outcomes.push_back(L());
+                break;
+            default:
+                outcomes.push_back(W());
+                break;
         }
     }
     for (int32_t length : {1, 2, 7, 40, 299, 300, 301}) {

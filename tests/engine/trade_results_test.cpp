@@ -43,8 +43,14 @@ Settings Stocks(double startingEquity, int32_t defaultSize = 1)
     };
 }
 
-OleDate EndOfDay(int y, int m, int d) { return OleDate::fromParts(y, m, d, 23, 59, 59); }
-OleDate Day(int y, int m, int d, int h = 12) { return OleDate::fromParts(y, m, d, h, 0, 0); }
+OleDate EndOfDay(int y, int m, int d)
+{
+    return OleDate::fromParts(y, m, d, 23, 59, 59);
+}
+OleDate Day(int y, int m, int d, int h = 12)
+{
+    return OleDate::fromParts(y, m, d, h, 0, 0);
+}
 
 // ---- ComputeTradeResult ---------------------------------------------------------
 
@@ -69,55 +75,151 @@ TEST(ComputeTradeResultTest, HandWorkedCases)
     // Result fields: profit, risk, profit/unit, risk/unit, units, profit undef,
     // risk undef, units undef, profit from prices, risk from prices.
     const std::vector<ResultCase> cases = {
-        {"given P/L, own size", kFutures, T().pl(250).size(4), 0, {250, 0, 62.5, 0, 4, 0, 1, 0, 0, 0}},
-        {"given P/L, default size", futures(1, 2), T().pl(300), 0, {300, 0, 150, 0, 2, 0, 1, 0, 0, 0}},
-        {"given P/L, no size on futures", futures(1, 0), T().pl(300), 0, {300, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"given P/L, stocks sized by starting equity", Stocks(10000, 0), T().pl(400).entry(50), 0,
+        {"given P/L, own size",
+         kFutures,
+         T().pl(250).size(4),
+         0,
+         {250, 0, 62.5, 0, 4, 0, 1, 0, 0, 0}},
+        {"given P/L, default size",
+         futures(1, 2),
+         T().pl(300),
+         0,
+         {300, 0, 150, 0, 2, 0, 1, 0, 0, 0}},
+        {"given P/L, no size on futures",
+         futures(1, 0),
+         T().pl(300),
+         0,
+         {300, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"given P/L, stocks sized by starting equity",
+         Stocks(10000, 0),
+         T().pl(400).entry(50),
+         0,
          {400, 0, 2, 0, 200, 0, 1, 0, 0, 0}},
-        {"given P/L, stocks sized by converted entry", Stocks(10000, 0), T().pl(400).entry(50).cf(2), 0,
+        {"given P/L, stocks sized by converted entry",
+         Stocks(10000, 0),
+         T().pl(400).entry(50).cf(2),
+         0,
          {400, 0, 4, 0, 100, 0, 1, 0, 0, 0}},
-        {"given P/L, equity buys no share", Stocks(10000, 0), T().pl(400).entry(20000), 0,
+        {"given P/L, equity buys no share",
+         Stocks(10000, 0),
+         T().pl(400).entry(20000),
+         0,
          {400, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"given P/L, stocks without entry price", Stocks(10000, 0), T().pl(400), 0,
+        {"given P/L, stocks without entry price",
+         Stocks(10000, 0),
+         T().pl(400),
+         0,
          {400, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"futures from prices", futures(50), T().entry(100).exit(102).size(2).dir(1), 0,
+        {"futures from prices",
+         futures(50),
+         T().entry(100).exit(102).size(2).dir(1),
+         0,
          {100, 0, 100, 0, 2, 0, 1, 0, 1, 0}},
-        {"futures short from prices", futures(50), T().entry(100).exit(102).size(2).dir(-1), 0,
+        {"futures short from prices",
+         futures(50),
+         T().entry(100).exit(102).size(2).dir(-1),
+         0,
          {-100, 0, -100, 0, 2, 0, 1, 0, 1, 0}},
-        {"no direction counts as long", Stocks(0), T().entry(10).exit(12).size(5), 0, {2, 0, 2, 0, 5, 0, 1, 0, 1, 0}},
-        {"prices converted to account currency", Stocks(0), T().entry(100).exit(110).cf(1.5).dir(1), 0,
+        {"no direction counts as long",
+         Stocks(0),
+         T().entry(10).exit(12).size(5),
+         0,
+         {2, 0, 2, 0, 5, 0, 1, 0, 1, 0}},
+        {"prices converted to account currency",
+         Stocks(0),
+         T().entry(100).exit(110).cf(1.5).dir(1),
+         0,
          {15, 0, 15, 0, 1, 0, 1, 0, 1, 0}},
-        {"prices, stocks sized by equity", Stocks(1000, 0), T().entry(40).exit(42), 0, {2, 0, 2, 0, 25, 0, 1, 0, 1, 0}},
-        {"prices, units unknown but profit defined", futures(10, 0), T().entry(40).exit(42), 0,
+        {"prices, stocks sized by equity",
+         Stocks(1000, 0),
+         T().entry(40).exit(42),
+         0,
+         {2, 0, 2, 0, 25, 0, 1, 0, 1, 0}},
+        {"prices, units unknown but profit defined",
+         futures(10, 0),
+         T().entry(40).exit(42),
+         0,
          {20, 0, 20, 0, 0, 0, 1, 1, 1, 0}},
-        {"price data chosen but no prices", futures(50, 1, 1), T().pl(120).size(3), 0, {120, 0, 40, 0, 3, 0, 1, 0, 0, 0}},
-        {"price data chosen wins over given P/L", futures(50, 1, 1), T().pl(999).entry(100).exit(101).size(1), 0,
+        {"price data chosen but no prices",
+         futures(50, 1, 1),
+         T().pl(120).size(3),
+         0,
+         {120, 0, 40, 0, 3, 0, 1, 0, 0, 0}},
+        {"price data chosen wins over given P/L",
+         futures(50, 1, 1),
+         T().pl(999).entry(100).exit(101).size(1),
+         0,
          {50, 0, 50, 0, 1, 0, 1, 0, 1, 0}},
-        {"given P/L preferred without price choice", futures(50), T().pl(999).entry(100).exit(101).size(1), 0,
+        {"given P/L preferred without price choice",
+         futures(50),
+         T().pl(999).entry(100).exit(101).size(1),
+         0,
          {999, 0, 999, 0, 1, 0, 1, 0, 0, 0}},
-        {"futures point value 0", futures(0), T().entry(100).exit(101).size(1), 0, {0, 0, 0, 0, 0, 1, 1, 1, 1, 0}},
+        {"futures point value 0",
+         futures(0),
+         T().entry(100).exit(101).size(1),
+         0,
+         {0, 0, 0, 0, 0, 1, 1, 1, 1, 0}},
         {"no data at all", kFutures, T().size(3), 0, {0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"cost/fee whatever its size", kFutures, T().pl(-25).size(9).type(TradeCostFee), 0,
+        {"cost/fee whatever its size",
+         kFutures,
+         T().pl(-25).size(9).type(TradeCostFee),
+         0,
          {-25, 0, -25, 0, 1, 0, 1, 0, 0, 0}},
-        {"addition of an amount", kFutures, T().pl(500).type(TradeAddWithAmount), 50000,
+        {"addition of an amount",
+         kFutures,
+         T().pl(500).type(TradeAddWithAmount),
+         50000,
          {500, 0, 500, 0, 1, 0, 1, 0, 0, 0}},
-        {"withdrawal in percent of equity", kFutures, T().pl(-2).type(TradeAddWithPercent).risk(5), 50000,
+        {"withdrawal in percent of equity",
+         kFutures,
+         T().pl(-2).type(TradeAddWithPercent).risk(5),
+         50000,
          {-1000, 0, -1000, 0, 1, 0, 1, 0, 0, 0}},
-        {"addition without amount", kFutures, T().type(TradeAddWithAmount), 0, {0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"given risk spread over units", kFutures, T().pl(100).size(3).risk(300), 0,
+        {"addition without amount",
+         kFutures,
+         T().type(TradeAddWithAmount),
+         0,
+         {0, 0, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"given risk spread over units",
+         kFutures,
+         T().pl(100).size(3).risk(300),
+         0,
          {100, 300, 100.0 / 3, 100, 3, 0, 0, 0, 0, 0}},
-        {"given risk, units unknown", futures(1, 0), T().pl(100).risk(300), 0, {100, 300, 0, 0, 0, 1, 1, 1, 0, 0}},
-        {"risk from stop on futures", futures(50), T().pl(100).size(2).entry(100).stop(98), 0,
+        {"given risk, units unknown",
+         futures(1, 0),
+         T().pl(100).risk(300),
+         0,
+         {100, 300, 0, 0, 0, 1, 1, 1, 0, 0}},
+        {"risk from stop on futures",
+         futures(50),
+         T().pl(100).size(2).entry(100).stop(98),
+         0,
          {100, 200, 50, 100, 2, 0, 0, 0, 0, 1}},
-        {"risk from stop, units unknown", futures(50, 0), T().entry(100).exit(103).stop(98), 0,
+        {"risk from stop, units unknown",
+         futures(50, 0),
+         T().entry(100).exit(103).stop(98),
+         0,
          {150, 100, 150, 100, 0, 0, 0, 1, 1, 1}},
-        {"risk from stop on stocks", Stocks(0), T().entry(100).exit(90).stop(95).size(10).dir(1), 0,
+        {"risk from stop on stocks",
+         Stocks(0),
+         T().entry(100).exit(90).stop(95).size(10).dir(1),
+         0,
          {-10, 50, -10, 5, 10, 0, 0, 0, 1, 1}},
-        {"given risk preferred without price choice", futures(50), T().pl(10).size(1).risk(70).entry(100).stop(98), 0,
+        {"given risk preferred without price choice",
+         futures(50),
+         T().pl(10).size(1).risk(70).entry(100).stop(98),
+         0,
          {10, 70, 10, 70, 1, 0, 0, 0, 0, 0}},
-        {"stop wins with price choice", futures(50, 1, 1), T().pl(10).size(1).risk(70).entry(100).stop(98), 0,
+        {"stop wins with price choice",
+         futures(50, 1, 1),
+         T().pl(10).size(1).risk(70).entry(100).stop(98),
+         0,
          {10, 100, 10, 100, 1, 0, 0, 0, 0, 1}},
-        {"risk from stop, point value 0", futures(0), T().pl(10).size(1).entry(100).stop(98), 0,
+        {"risk from stop, point value 0",
+         futures(0),
+         T().pl(10).size(1).entry(100).stop(98),
+         0,
          {10, 0, 10, 0, 1, 0, 1, 0, 0, 1}},
     };
     for (const ResultCase& c : cases) {
@@ -210,8 +312,8 @@ struct CostCase {
 
 TEST(NetTradeProfitTest, CommissionAndSlippage)
 {
-    auto costs = [](double commission, int32_t inPercent, int32_t sides, int32_t perTrade, double slippage,
-                    Settings more = nullptr) {
+    auto costs = [](double commission, int32_t inPercent, int32_t sides, int32_t perTrade,
+                    double slippage, Settings more = nullptr) {
         return [=](AnalysisSettings& s) {
             s.commission = commission;
             s.commissionIsPercent = inPercent;
@@ -228,25 +330,36 @@ TEST(NetTradeProfitTest, CommissionAndSlippage)
     auto includesCosts = [](AnalysisSettings& s) { s.plIncludesCosts = 1; };
     auto pricesIncludeSlippage = [](AnalysisSettings& s) { s.pricesIncludeSlippage = 1; };
     auto stocks = [](AnalysisSettings& s) { s.vehicle = 1; };
-    auto futures50 = [](AnalysisSettings& s) { s.vehicle = 0; s.pointValue = 50; };
-    auto futures0 = [](AnalysisSettings& s) { s.vehicle = 0; s.pointValue = 0; };
+    auto futures50 = [](AnalysisSettings& s) {
+        s.vehicle = 0;
+        s.pointValue = 50;
+    };
+    auto futures0 = [](AnalysisSettings& s) {
+        s.vehicle = 0;
+        s.pointValue = 0;
+    };
 
     // The trade: entry price 50 (converted 50).
     const std::vector<CostCase> cases = {
         {"no costs", costs(0, 0, 1, 0, 0), 3, 10, 0, 30, 0, 0},
         {"5 per side per contract on 3", costs(5, 0, 2, 0, 0), 3, 10, 0, 0, 30, 0},
         {"costs included in the results", costs(5, 0, 2, 0, 0, includesCosts), 3, 10, 0, 30, 30, 0},
-        {"from prices the commission is always paid", costs(5, 0, 2, 0, 1, includesCosts), 3, 10, 1, -6, 30, 6},
-        {"prices include slippage", costs(5, 0, 1, 0, 1, pricesIncludeSlippage), 3, 10, 1, 15, 15, 3},
-        {"slippage deducted from given results", costs(5, 0, 1, 0, 1, pricesIncludeSlippage), 3, 10, 0, 12, 15, 3},
+        {"from prices the commission is always paid", costs(5, 0, 2, 0, 1, includesCosts), 3, 10, 1,
+         -6, 30, 6},
+        {"prices include slippage", costs(5, 0, 1, 0, 1, pricesIncludeSlippage), 3, 10, 1, 15, 15,
+         3},
+        {"slippage deducted from given results", costs(5, 0, 1, 0, 1, pricesIncludeSlippage), 3, 10,
+         0, 12, 15, 3},
         {"per trade amount", costs(7, 0, 1, 1, 2), 4, 10, 0, 31, 7, 2},
         {"per trade, per side", costs(7, 0, 2, 1, 0), 4, 10, 0, 26, 14, 0},
         {"no units, no amount", costs(7, 0, 2, 0, 2), 0, 10, 0, 0, 0, 0},
         {"percent of value, per trade", costs(0.1, 3, 1, 1, 0.1, stocks), 200, 1, 0, 180, 10, 10},
         {"percent of value, per share", costs(0.1, 3, 1, 0, 0.1, stocks), 200, 1, 0, 180, 10, 10},
         {"percent of value, per side", costs(0.1, 3, 2, 0, 0.1, stocks), 200, 1, 0, 160, 20, 20},
-        {"percent on futures uses the point value", costs(0.1, 3, 1, 0, 0.1, futures50), 4, 100, 0, 380, 10, 10},
-        {"percent on futures without point value", costs(1, 3, 1, 1, 1, futures0), 4, 100, 0, 396, 2, 2},
+        {"percent on futures uses the point value", costs(0.1, 3, 1, 0, 0.1, futures50), 4, 100, 0,
+         380, 10, 10},
+        {"percent on futures without point value", costs(1, 3, 1, 1, 1, futures0), 4, 100, 0, 396,
+         2, 2},
         {"percent of no units", costs(1, 3, 1, 1, 0, stocks), 0, 100, 0, 0, 0, 0},
     };
     for (const CostCase& c : cases) {
@@ -255,7 +368,8 @@ TEST(NetTradeProfitTest, CommissionAndSlippage)
         c.settings(ms.analysis);
         LoadTrades(ms, {T().pl(1).entry(50)});
         double slippage = -1, commission = -1;
-        const double net = ms.NetTradeProfit(0, c.units, c.perUnit, c.fromPrices, 0.0, 0, slippage, commission);
+        const double net =
+            ms.NetTradeProfit(0, c.units, c.perUnit, c.fromPrices, 0.0, 0, slippage, commission);
         EXPECT_DOUBLE_EQ(net, c.net);
         EXPECT_DOUBLE_EQ(commission, c.commission);
         EXPECT_DOUBLE_EQ(slippage, c.slippage);
@@ -269,7 +383,7 @@ TEST(NetTradeProfitTest, PercentCostsNeedAPrice)
     ms.analysis.vehicle = 1;
     ms.analysis.commission = 1.0;
     ms.analysis.commissionIsPercent = 3;
-    ms.analysis.slippage = 10.0;   // an amount per share
+    ms.analysis.slippage = 10.0; // an amount per share
     LoadTrades(ms, {T().pl(100).size(10)});
     double slippage = 0, commission = 0;
     EXPECT_DOUBLE_EQ(ms.NetTradeProfit(0, 10, 10.0, 0, 0.0, 0, slippage, commission), 0.0);
@@ -322,14 +436,14 @@ TEST(SetTradeRiskTest, StoresTheRiskOfAllUnits)
     ms.analysis.defaultSize = 0;
     ms.sequence.order = {2, 0, 1};
 
-    ms.SetTradeRisk(1, 25.0);   // stored trade 0, 4 units
+    ms.SetTradeRisk(1, 25.0); // stored trade 0, 4 units
     EXPECT_EQ(ms.sequence.trades[0].risk, 100.0);
     EXPECT_EQ(ms.sequence.trades[0].hasRisk, 1);
 
-    ms.SetTradeRisk(2, 30.0);   // stored trade 1, units unknown
+    ms.SetTradeRisk(2, 30.0); // stored trade 1, units unknown
     EXPECT_EQ(ms.sequence.trades[1].risk, 30.0);
 
-    ms.SetTradeRisk(0, 0.0);    // stored trade 2
+    ms.SetTradeRisk(0, 0.0); // stored trade 2
     EXPECT_EQ(ms.sequence.trades[2].risk, 0.0);
     EXPECT_EQ(ms.sequence.trades[2].hasRisk, 0);
     EXPECT_EQ(ms.sequence.riskCount, 3);
@@ -344,7 +458,7 @@ TEST(SetTradeRiskTest, RiskBeyondTheRiskEntriesIsRead)
 {
     MarketSystem ms;
     LoadTrades(ms, {T().pl(100).size(2), T().pl(50).size(2), T().pl(20).size(2)});
-    ms.sequence.riskCount = 1;   // as a deletion leaves it
+    ms.sequence.riskCount = 1; // as a deletion leaves it
     ms.SetTradeRisk(2, 15.0);
     EXPECT_EQ(ms.sequence.riskCount, 3);
     const Result r = Compute(ms, 2);
@@ -358,7 +472,7 @@ TEST(SetTradeRiskTest, PercentCachesFollowTheNewRisk)
     ms.analysis.startingEquity = 10000.0;
     ms.analysis.plInPercent = 1;
     LoadTrades(ms, {T().pl(5).size(2)});
-    ms.SetTradeRisk(0, 1.0);    // 2 units: 2 % of equity
+    ms.SetTradeRisk(0, 1.0); // 2 units: 2 % of equity
     EXPECT_EQ(ms.sequence.trades[0].risk, 2.0);
     EXPECT_DOUBLE_EQ(Compute(ms, 0).risk, 200.0);
 }
@@ -399,7 +513,8 @@ TEST_F(WithdrawalTest, MonthlyOverFebruaryOfALeapYear)
 {
     LoadDated(Day(2024, 1, 10), {Day(2024, 2, 10), Day(2024, 3, 15)});
     EXPECT_EQ(ms.AddPeriodicWithdrawals(), 1);
-    EXPECT_EQ(WithdrawalDates(), (std::vector<OleDate>{EndOfDay(2024, 1, 31), EndOfDay(2024, 2, 29)}));
+    EXPECT_EQ(WithdrawalDates(),
+              (std::vector<OleDate>{EndOfDay(2024, 1, 31), EndOfDay(2024, 2, 29)}));
 
     const Trade* w = nullptr;
     for (const Trade& t : ms.sequence.trades)
@@ -412,7 +527,9 @@ TEST_F(WithdrawalTest, MonthlyOverFebruaryOfALeapYear)
     EXPECT_EQ(w->isPeriodicAddWith, 1);
     EXPECT_EQ(w->entryDate.value(), w->exitDate.value());
     EXPECT_EQ(w->currencyConv, 1.0);
-    EXPECT_EQ(w->direction + w->size + w->hasRisk + w->hasEntryPrice + w->hasExitPrice + w->hasStopPrice + w->hasAtr, 0);
+    EXPECT_EQ(w->direction + w->size + w->hasRisk + w->hasEntryPrice + w->hasExitPrice +
+                  w->hasStopPrice + w->hasAtr,
+              0);
     // The list stays in exit-date order with the withdrawals in it.
     EXPECT_EQ(ms.sequence.tradeCount, 4);
     EXPECT_EQ(ms.sequence.trades[0].symbol, "Period WD");
@@ -431,8 +548,11 @@ TEST_F(WithdrawalTest, PeriodEndsOfEachKind)
         {0, Day(2024, 1, 6), Day(2024, 1, 25), {EndOfDay(2024, 1, 13), EndOfDay(2024, 1, 20)}},
         {0, Day(2024, 1, 3), Day(2024, 1, 13), {EndOfDay(2024, 1, 6)}},
         {1, Day(2023, 2, 3), Day(2023, 3, 2), {EndOfDay(2023, 2, 28)}},
-        {2, Day(2023, 2, 3), Day(2024, 1, 2), {EndOfDay(2023, 3, 31), EndOfDay(2023, 6, 30),
-                                                 EndOfDay(2023, 9, 30), EndOfDay(2023, 12, 31)}},
+        {2,
+         Day(2023, 2, 3),
+         Day(2024, 1, 2),
+         {EndOfDay(2023, 3, 31), EndOfDay(2023, 6, 30), EndOfDay(2023, 9, 30),
+          EndOfDay(2023, 12, 31)}},
         {3, Day(2021, 12, 31), Day(2023, 7, 1), {EndOfDay(2021, 12, 31), EndOfDay(2022, 12, 31)}},
         // A last exit within half a second of a period end still takes it.
         {1, Day(2023, 4, 1), EndOfDay(2023, 4, 30), {EndOfDay(2023, 4, 30)}},

@@ -16,15 +16,18 @@ namespace {
 // sized; the tests then write the run state the rules read.
 class RulesTest : public ::testing::Test {
 protected:
-    void Load(int32_t n, int32_t chronological) {
+    void Load(int32_t n, int32_t chronological)
+    {
         ms.sequence.Resize(0, 0, n);
         for (int32_t i = 0; i < n; ++i)
-            ms.sequence.AddTrade(100, 1, 0, 1, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 1, 0);
+            ms.sequence.AddTrade(100, 1, 0, 1, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 1,
+                                 0);
         ms.sequence.chronological = chronological;
         ms.Reset(0, 1, 1, 0, 1, n);
         ASSERT_EQ(ms.sequence.GetOrderLength(), n);
     }
-    void TradeInUnits(int32_t lot) {
+    void TradeInUnits(int32_t lot)
+    {
         ms.analysis.roundLots = 1;
         ms.analysis.lotSize = lot;
     }
@@ -39,7 +42,8 @@ struct DependOutcome {
     int32_t skip = 0;
 };
 
-DependOutcome CheckDependency(MarketSystem& ms, int32_t lastExit, double base) {
+DependOutcome CheckDependency(MarketSystem& ms, int32_t lastExit, double base)
+{
     DependOutcome out;
     ms.dependencySkip = 0;
     ms.CheckDependencyRule(0.0, lastExit, base, out.adjustment, out.skip);
@@ -52,7 +56,7 @@ using DependSetup = std::function<void(DependRules&)>;
 struct DependCase {
     const char* name;
     DependSetup setup;
-    int32_t lot;          // > 0: trade in units of this size
+    int32_t lot; // > 0: trade in units of this size
     int32_t lastExit;
     double base;
     int32_t addedBefore;
@@ -64,7 +68,9 @@ struct DependCase {
 // Streak counts of positions 0..5: W, W, L, L, L, W.
 const std::vector<int32_t> kStreaks = {1, 2, -1, -2, -3, 1};
 
-DependSetup Rule(int32_t type, DependSetup more = [](DependRules&) {}) {
+DependSetup Rule(
+    int32_t type, DependSetup more = [](DependRules&) {})
+{
     return [=](DependRules& d) {
         d.type = type;
         more(d);
@@ -77,69 +83,321 @@ const DependCase kDependCases[] = {
     {"1 after a win takes", Rule(1), 0, 1, 8, 0, 0, 0, 0},
     {"2 after a win skips", Rule(2), 0, 0, 8, 0, 0, 1, 0},
     {"2 after a loss takes", Rule(2), 0, 3, 8, 0, 0, 0, 0},
-    {"3 N=2 M=1 after two wins", Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 1; }), 0, 1, 8, 0, 0, 1, 0},
-    {"3 N=2 M=1 after one win", Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 1; }), 0, 5, 8, 0, 0, 0, 0},
-    {"3 N=2 M=3 sees position 1", Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 3; }), 0, 3, 8, 0, 0, 1, 0},
-    {"3 N=2 M=2 misses position 1", Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 2; }), 0, 3, 8, 0, 0, 0, 0},
-    {"3 window stops at position 0", Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 50; }), 0, 0, 8, 0, 0, 0, 0},
-    {"4 N=3 M=1 after three losses", Rule(4, [](DependRules& d) { d.skipLossCount = 3; d.skipLossTrades = 1; }), 0, 4, 8, 0, 0, 1, 0},
-    {"4 N=3 M=1 after two losses", Rule(4, [](DependRules& d) { d.skipLossCount = 3; d.skipLossTrades = 1; }), 0, 3, 8, 0, 0, 0, 0},
-    {"4 N=3 M=2 one trade later", Rule(4, [](DependRules& d) { d.skipLossCount = 3; d.skipLossTrades = 2; }), 0, 5, 8, 0, 0, 1, 0},
-    {"5 after N wins adds units", Rule(5, [](DependRules& d) { d.unitsWinCount = 2; d.unitsWinChange = 3; }), 0, 1, 8, 0, 3, 0, 0},
-    {"5 short of N wins", Rule(5, [](DependRules& d) { d.unitsWinCount = 2; d.unitsWinChange = 3; }), 0, 0, 8, 0, 0, 0, 0},
-    {"5 decrease", Rule(5, [](DependRules& d) { d.unitsWinCount = 2; d.unitsWinChange = 3; d.unitsWinDecrease = 1; }), 0, 1, 8, 0, -3, 0, 0},
-    {"5 in units of 100", Rule(5, [](DependRules& d) { d.unitsWinCount = 2; d.unitsWinChange = 3; }), 100, 1, 8, 0, 300, 0, 0},
-    {"6 increase by percent", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; }), 0, 0, 8, 0, 4, 0, 0},
-    {"6 decrease by percent", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; d.pctWinDecrease = 1; }), 0, 0, 8, 0, -4, 0, 0},
-    {"6 decrease capped at 100", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 250; d.pctWinDecrease = 1; }), 0, 0, 8, 0, -8, 0, 0},
-    {"6 increase floored at -100", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = -150; }), 0, 0, 8, 0, -8, 0, 0},
-    {"6 percent ignores the unit size", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; }), 100, 0, 8, 0, 4, 0, 0},
-    {"6 after a loss", Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; }), 0, 2, 8, 0, 0, 0, 0},
-    {"7 after N losses", Rule(7, [](DependRules& d) { d.unitsLossCount = 2; d.unitsLossChange = 2; }), 0, 3, 8, 0, 2, 0, 0},
-    {"7 short of N losses", Rule(7, [](DependRules& d) { d.unitsLossCount = 2; d.unitsLossChange = 2; }), 0, 2, 8, 0, 0, 0, 0},
-    {"7 decrease in units of 10", Rule(7, [](DependRules& d) { d.unitsLossCount = 2; d.unitsLossChange = 2; d.unitsLossDecrease = 1; }), 10, 4, 8, 0, -20, 0, 0},
-    {"8 after N losses", Rule(8, [](DependRules& d) { d.pctLossCount = 3; d.pctLossChange = 25; }), 0, 4, 8, 0, 2, 0, 0},
-    {"8 decrease", Rule(8, [](DependRules& d) { d.pctLossCount = 3; d.pctLossChange = 25; d.pctLossDecrease = 1; }), 0, 4, 8, 0, -2, 0, 0},
-    {"9 a loss of the streak raises", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 1; }), 0, 3, 8, 2, 3, 0, 3},
-    {"9 in units of 5", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 1; }), 5, 3, 8, 2, 15, 0, 3},
-    {"9 a win lowers by the step", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 2; }), 0, 1, 8, 3, 1, 0, 1},
-    {"9 never below 0", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 2; }), 0, 1, 8, 1, 0, 0, 0},
-    {"9 a short loss streak keeps", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = 1; }), 0, 2, 8, 2, 2, 0, 2},
+    {"3 N=2 M=1 after two wins",
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 1;
+          }),
+     0, 1, 8, 0, 0, 1, 0},
+    {"3 N=2 M=1 after one win",
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 1;
+          }),
+     0, 5, 8, 0, 0, 0, 0},
+    {"3 N=2 M=3 sees position 1",
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 3;
+          }),
+     0, 3, 8, 0, 0, 1, 0},
+    {"3 N=2 M=2 misses position 1",
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 2;
+          }),
+     0, 3, 8, 0, 0, 0, 0},
+    {"3 window stops at position 0",
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 50;
+          }),
+     0, 0, 8, 0, 0, 0, 0},
+    {"4 N=3 M=1 after three losses",
+     Rule(4,
+          [](DependRules& d) {
+              d.skipLossCount = 3;
+              d.skipLossTrades = 1;
+          }),
+     0, 4, 8, 0, 0, 1, 0},
+    {"4 N=3 M=1 after two losses",
+     Rule(4,
+          [](DependRules& d) {
+              d.skipLossCount = 3;
+              d.skipLossTrades = 1;
+          }),
+     0, 3, 8, 0, 0, 0, 0},
+    {"4 N=3 M=2 one trade later",
+     Rule(4,
+          [](DependRules& d) {
+              d.skipLossCount = 3;
+              d.skipLossTrades = 2;
+          }),
+     0, 5, 8, 0, 0, 1, 0},
+    {"5 after N wins adds units",
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 2;
+              d.unitsWinChange = 3;
+          }),
+     0, 1, 8, 0, 3, 0, 0},
+    {"5 short of N wins",
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 2;
+              d.unitsWinChange = 3;
+          }),
+     0, 0, 8, 0, 0, 0, 0},
+    {"5 decrease",
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 2;
+              d.unitsWinChange = 3;
+              d.unitsWinDecrease = 1;
+          }),
+     0, 1, 8, 0, -3, 0, 0},
+    {"5 in units of 100",
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 2;
+              d.unitsWinChange = 3;
+          }),
+     100, 1, 8, 0, 300, 0, 0},
+    {"6 increase by percent",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+          }),
+     0, 0, 8, 0, 4, 0, 0},
+    {"6 decrease by percent",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+              d.pctWinDecrease = 1;
+          }),
+     0, 0, 8, 0, -4, 0, 0},
+    {"6 decrease capped at 100",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 250;
+              d.pctWinDecrease = 1;
+          }),
+     0, 0, 8, 0, -8, 0, 0},
+    {"6 increase floored at -100",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = -150;
+          }),
+     0, 0, 8, 0, -8, 0, 0},
+    {"6 percent ignores the unit size",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+          }),
+     100, 0, 8, 0, 4, 0, 0},
+    {"6 after a loss",
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+          }),
+     0, 2, 8, 0, 0, 0, 0},
+    {"7 after N losses",
+     Rule(7,
+          [](DependRules& d) {
+              d.unitsLossCount = 2;
+              d.unitsLossChange = 2;
+          }),
+     0, 3, 8, 0, 2, 0, 0},
+    {"7 short of N losses",
+     Rule(7,
+          [](DependRules& d) {
+              d.unitsLossCount = 2;
+              d.unitsLossChange = 2;
+          }),
+     0, 2, 8, 0, 0, 0, 0},
+    {"7 decrease in units of 10",
+     Rule(7,
+          [](DependRules& d) {
+              d.unitsLossCount = 2;
+              d.unitsLossChange = 2;
+              d.unitsLossDecrease = 1;
+          }),
+     10, 4, 8, 0, -20, 0, 0},
+    {"8 after N losses",
+     Rule(8,
+          [](DependRules& d) {
+              d.pctLossCount = 3;
+              d.pctLossChange = 25;
+          }),
+     0, 4, 8, 0, 2, 0, 0},
+    {"8 decrease",
+     Rule(8,
+          [](DependRules& d) {
+              d.pctLossCount = 3;
+              d.pctLossChange = 25;
+              d.pctLossDecrease = 1;
+          }),
+     0, 4, 8, 0, -2, 0, 0},
+    {"9 a loss of the streak raises",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = 1;
+          }),
+     0, 3, 8, 2, 3, 0, 3},
+    {"9 in units of 5",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = 1;
+          }),
+     5, 3, 8, 2, 15, 0, 3},
+    {"9 a win lowers by the step",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = 2;
+          }),
+     0, 1, 8, 3, 1, 0, 1},
+    {"9 never below 0",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = 2;
+          }),
+     0, 1, 8, 1, 0, 0, 0},
+    {"9 a short loss streak keeps",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = 1;
+          }),
+     0, 2, 8, 2, 2, 0, 2},
     {"last exit at n: no rule", Rule(1), 0, 6, 8, 0, 0, 0, 0},
     {"negative last exit: no rule", Rule(2), 0, -1, 8, 0, 0, 0, 0},
     // Counts come from the document unchecked: extreme values must neither
     // overflow nor wrap the added units (a count below 0 asks for no loss,
     // so every streak meets it).
-    {"4 with the lowest count and window", Rule(4, [](DependRules& d) { d.skipLossCount = INT32_MIN; d.skipLossTrades = INT32_MIN; }), 0, 4, 8, 0, 0, 0, 0},
-    {"7 with the lowest count", Rule(7, [](DependRules& d) { d.unitsLossCount = INT32_MIN; d.unitsLossChange = 2; }), 0, 4, 8, 0, 2, 0, 0},
-    {"8 with the lowest count", Rule(8, [](DependRules& d) { d.pctLossCount = INT32_MIN; d.pctLossChange = 50; }), 0, 4, 8, 0, 4, 0, 0},
-    {"9 huge step saturates", Rule(9, [](DependRules& d) { d.addLossCount = 2; d.addLossUnits = INT32_MAX; }), 0, 3, 8, INT32_MAX, INT32_MAX, 0, INT32_MAX},
-    {"9 lowest count always raises", Rule(9, [](DependRules& d) { d.addLossCount = INT32_MIN; d.addLossUnits = 1; }), 0, 3, 8, 2, 3, 0, 3},
+    {"4 with the lowest count and window",
+     Rule(4,
+          [](DependRules& d) {
+              d.skipLossCount = INT32_MIN;
+              d.skipLossTrades = INT32_MIN;
+          }),
+     0, 4, 8, 0, 0, 0, 0},
+    {"7 with the lowest count",
+     Rule(7,
+          [](DependRules& d) {
+              d.unitsLossCount = INT32_MIN;
+              d.unitsLossChange = 2;
+          }),
+     0, 4, 8, 0, 2, 0, 0},
+    {"8 with the lowest count",
+     Rule(8,
+          [](DependRules& d) {
+              d.pctLossCount = INT32_MIN;
+              d.pctLossChange = 50;
+          }),
+     0, 4, 8, 0, 4, 0, 0},
+    {"9 huge step saturates",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = 2;
+              d.addLossUnits = INT32_MAX;
+          }),
+     0, 3, 8, INT32_MAX, INT32_MAX, 0, INT32_MAX},
+    {"9 lowest count always raises",
+     Rule(9,
+          [](DependRules& d) {
+              d.addLossCount = INT32_MIN;
+              d.addLossUnits = 1;
+          }),
+     0, 3, 8, 2, 3, 0, 3},
     // A second loss rule runs after the first and its adjustment wins.
     {"5 + 9: rule 9's 0 replaces rule 5",
-     Rule(5, [](DependRules& d) { d.unitsWinCount = 1; d.unitsWinChange = 4; d.lossType = 9; d.addLossCount = 2; d.addLossUnits = 1; }),
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 1;
+              d.unitsWinChange = 4;
+              d.lossType = 9;
+              d.addLossCount = 2;
+              d.addLossUnits = 1;
+          }),
      0, 1, 8, 0, 0, 0, 0},
     {"6 + 7: rule 7 idle keeps rule 6",
-     Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; d.lossType = 7; d.unitsLossCount = 2; d.unitsLossChange = 2; }),
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+              d.lossType = 7;
+              d.unitsLossCount = 2;
+              d.unitsLossChange = 2;
+          }),
      0, 1, 8, 0, 4, 0, 0},
     {"6 + 7: rule 7 acts",
-     Rule(6, [](DependRules& d) { d.pctWinCount = 1; d.pctWinChange = 50; d.lossType = 7; d.unitsLossCount = 2; d.unitsLossChange = 2; }),
+     Rule(6,
+          [](DependRules& d) {
+              d.pctWinCount = 1;
+              d.pctWinChange = 50;
+              d.lossType = 7;
+              d.unitsLossCount = 2;
+              d.unitsLossChange = 2;
+          }),
      0, 3, 8, 0, 2, 0, 0},
     {"5 + 8: decrease after a loss",
-     Rule(5, [](DependRules& d) { d.unitsWinCount = 1; d.unitsWinChange = 4; d.lossType = 8; d.pctLossCount = 1; d.pctLossChange = 50; d.pctLossDecrease = 1; }),
+     Rule(5,
+          [](DependRules& d) {
+              d.unitsWinCount = 1;
+              d.unitsWinChange = 4;
+              d.lossType = 8;
+              d.pctLossCount = 1;
+              d.pctLossChange = 50;
+              d.pctLossDecrease = 1;
+          }),
      0, 2, 8, 0, -4, 0, 0},
     {"3 + 4: the loss rule skips",
-     Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 1; d.lossType = 4; d.skipLossCount = 2; d.skipLossTrades = 1; }),
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 1;
+              d.lossType = 4;
+              d.skipLossCount = 2;
+              d.skipLossTrades = 1;
+          }),
      0, 3, 8, 0, 0, 1, 0},
     {"3 + 4: the win rule skips",
-     Rule(3, [](DependRules& d) { d.skipWinCount = 2; d.skipWinTrades = 1; d.lossType = 4; d.skipLossCount = 2; d.skipLossTrades = 1; }),
+     Rule(3,
+          [](DependRules& d) {
+              d.skipWinCount = 2;
+              d.skipWinTrades = 1;
+              d.lossType = 4;
+              d.skipLossCount = 2;
+              d.skipLossTrades = 1;
+          }),
      0, 1, 8, 0, 0, 1, 0},
     {"a win rule as second rule is ignored",
-     Rule(0, [](DependRules& d) { d.lossType = 5; d.unitsWinCount = 1; d.unitsWinChange = 4; }),
+     Rule(0,
+          [](DependRules& d) {
+              d.lossType = 5;
+              d.unitsWinCount = 1;
+              d.unitsWinChange = 4;
+          }),
      0, 1, 8, 0, 0, 0, 0},
 };
 
-TEST_F(RulesTest, DependencyRulesByType) {
+TEST_F(RulesTest, DependencyRulesByType)
+{
     Load(6, 0);
     for (const DependCase& c : kDependCases) {
         SCOPED_TRACE(c.name);
@@ -158,7 +416,8 @@ TEST_F(RulesTest, DependencyRulesByType) {
 
 // Sizes trade p after trade p-1 closed (lastExit 0 for the first), as a run
 // of non-overlapping trades does, and returns what each trade got.
-std::vector<DependOutcome> Walk(MarketSystem& ms, const std::vector<int32_t>& streaks) {
+std::vector<DependOutcome> Walk(MarketSystem& ms, const std::vector<int32_t>& streaks)
+{
     ms.streakCounts = streaks;
     ms.addedUnits = 0;
     std::vector<DependOutcome> out;
@@ -167,16 +426,19 @@ std::vector<DependOutcome> Walk(MarketSystem& ms, const std::vector<int32_t>& st
     return out;
 }
 
-TEST_F(RulesTest, PositiveDependencyWaitsForASkippedWinner) {
+TEST_F(RulesTest, PositiveDependencyWaitsForASkippedWinner)
+{
     // W, L, L (skipped), W (skipped), W.
     Load(5, 0);
     ms.analysis.dependRules.type = kDependPositive;
     const auto out = Walk(ms, {1, -1, -2, 1, 2});
     const std::vector<int32_t> skips = {0, 0, 1, 1, 0};
-    for (std::size_t p = 0; p < skips.size(); ++p) EXPECT_EQ(out[p].skip, skips[p]) << p;
+    for (std::size_t p = 0; p < skips.size(); ++p)
+        EXPECT_EQ(out[p].skip, skips[p]) << p;
 }
 
-TEST_F(RulesTest, SkipAfterWinsSkipsAgainWhileSkippedTradesWin) {
+TEST_F(RulesTest, SkipAfterWinsSkipsAgainWhileSkippedTradesWin)
+{
     Load(6, 0);
     DependRules& d = ms.analysis.dependRules;
     d.type = kDependSkipAfterWins;
@@ -184,10 +446,12 @@ TEST_F(RulesTest, SkipAfterWinsSkipsAgainWhileSkippedTradesWin) {
     d.skipWinTrades = 1;
     const auto out = Walk(ms, {1, 2, 3, 4, -1, 1});
     const std::vector<int32_t> skips = {0, 0, 1, 1, 1, 0};
-    for (std::size_t p = 0; p < skips.size(); ++p) EXPECT_EQ(out[p].skip, skips[p]) << p;
+    for (std::size_t p = 0; p < skips.size(); ++p)
+        EXPECT_EQ(out[p].skip, skips[p]) << p;
 }
 
-TEST_F(RulesTest, AddUnitsAfterLossesClimbsAndFalls) {
+TEST_F(RulesTest, AddUnitsAfterLossesClimbsAndFalls)
+{
     Load(7, 0);
     DependRules& d = ms.analysis.dependRules;
     d.type = kDependAddUnitsAfterLoss;
@@ -201,7 +465,8 @@ TEST_F(RulesTest, AddUnitsAfterLossesClimbsAndFalls) {
     EXPECT_EQ(ms.addedUnits, 0);
 }
 
-TEST_F(RulesTest, DependencyLeavesASkippedTradeAlone) {
+TEST_F(RulesTest, DependencyLeavesASkippedTradeAlone)
+{
     Load(6, 0);
     ms.analysis.dependRules.type = kDependAddUnitsAfterLoss;
     ms.analysis.dependRules.addLossCount = 1;
@@ -217,7 +482,8 @@ TEST_F(RulesTest, DependencyLeavesASkippedTradeAlone) {
     EXPECT_EQ(ms.dependencySkip, 0);
 }
 
-TEST_F(RulesTest, DependencyWithoutStreaksActsOnlyThroughPeriodicRules) {
+TEST_F(RulesTest, DependencyWithoutStreaksActsOnlyThroughPeriodicRules)
+{
     Load(3, 0);
     ms.analysis.dependRules.type = kDependNegative;
     ms.streakCounts.clear();
@@ -228,7 +494,10 @@ TEST_F(RulesTest, DependencyWithoutStreaksActsOnlyThroughPeriodicRules) {
 
 // ---- periodic profit/loss rules ------------------------------------------------
 
-OleDate At(int y, int m, int d, int h = 12) { return OleDate::fromParts(y, m, d, h, 0, 0); }
+OleDate At(int y, int m, int d, int h = 12)
+{
+    return OleDate::fromParts(y, m, d, h, 0, 0);
+}
 
 struct PeriodDates {
     const char* name;
@@ -239,20 +508,25 @@ struct PeriodDates {
 };
 
 const PeriodDates kPeriods[] = {
-    {"day", kRulePeriodDay,
+    {"day",
+     kRulePeriodDay,
      {At(2021, 3, 10, 9), At(2021, 3, 10, 10), At(2021, 3, 10, 11), At(2021, 3, 10, 23),
       At(2021, 3, 11, 0), At(2021, 3, 11, 10)}},
     // Sunday 7 March to Saturday 13 March, then Sunday 14 March.
-    {"week", kRulePeriodWeek,
+    {"week",
+     kRulePeriodWeek,
      {At(2021, 3, 7), At(2021, 3, 9), At(2021, 3, 11), At(2021, 3, 13), At(2021, 3, 14),
       At(2021, 3, 16)}},
-    {"month", kRulePeriodMonth,
+    {"month",
+     kRulePeriodMonth,
      {At(2021, 3, 1), At(2021, 3, 9), At(2021, 3, 17), At(2021, 3, 31), At(2021, 4, 1),
       At(2021, 4, 20)}},
-    {"quarter", kRulePeriodQuarter,
+    {"quarter",
+     kRulePeriodQuarter,
      {At(2021, 1, 4), At(2021, 2, 1), At(2021, 2, 15), At(2021, 3, 31), At(2021, 4, 1),
       At(2021, 5, 1)}},
-    {"year", kRulePeriodYear,
+    {"year",
+     kRulePeriodYear,
      {At(2021, 1, 4), At(2021, 4, 1), At(2021, 8, 1), At(2021, 12, 31), At(2022, 1, 3),
       At(2022, 6, 1)}},
 };
@@ -363,7 +637,8 @@ const PeriodicCase kPeriodicCases[] = {
      {0, 0, 0, 0, 0, 0}},
 };
 
-TEST_F(RulesTest, PeriodicRulesForEachPeriodAndMode) {
+TEST_F(RulesTest, PeriodicRulesForEachPeriodAndMode)
+{
     Load(6, 1);
     for (const PeriodDates& period : kPeriods) {
         for (const PeriodicCase& c : kPeriodicCases) {
@@ -381,7 +656,8 @@ TEST_F(RulesTest, PeriodicRulesForEachPeriodAndMode) {
     }
 }
 
-TEST_F(RulesTest, ProfitAndLossRulesAddUp) {
+TEST_F(RulesTest, ProfitAndLossRulesAddUp)
+{
     Load(3, 1);
     ProfitLossRules& r = ms.analysis.profitLossRules;
     r.profitOn = 1;
@@ -399,9 +675,9 @@ TEST_F(RulesTest, ProfitAndLossRulesAddUp) {
         double equity;
         double adjustment;
     } steps[] = {
-        {At(2021, 3, 1, 10), 1200, 3},   // profit fires; no loss
-        {At(2021, 3, 2, 10), 800, -1},   // new day resets the profit base; loss fires
-        {At(2021, 3, 2, 11), 950, 2},    // profit fires again; loss stays active
+        {At(2021, 3, 1, 10), 1200, 3}, // profit fires; no loss
+        {At(2021, 3, 2, 10), 800, -1}, // new day resets the profit base; loss fires
+        {At(2021, 3, 2, 11), 950, 2},  // profit fires again; loss stays active
     };
     for (const auto& s : steps) {
         ms.currentDate = s.date;
@@ -411,7 +687,8 @@ TEST_F(RulesTest, ProfitAndLossRulesAddUp) {
     }
 }
 
-TEST_F(RulesTest, PeriodicUnitsFollowTheUnitSize) {
+TEST_F(RulesTest, PeriodicUnitsFollowTheUnitSize)
+{
     Load(3, 1);
     TradeInUnits(100);
     ProfitLossRules& r = ms.analysis.profitLossRules;
@@ -426,7 +703,8 @@ TEST_F(RulesTest, PeriodicUnitsFollowTheUnitSize) {
     EXPECT_DOUBLE_EQ(adjustment, 200);
 }
 
-TEST_F(RulesTest, InitPrimesBothRules) {
+TEST_F(RulesTest, InitPrimesBothRules)
+{
     Load(3, 1);
     ProfitLossRules& r = ms.analysis.profitLossRules;
     r.lossOn = 1;
@@ -449,7 +727,8 @@ TEST_F(RulesTest, InitPrimesBothRules) {
     }
 }
 
-TEST_F(RulesTest, PeriodicRulesIdleWhenOffUnsortedOrSkipped) {
+TEST_F(RulesTest, PeriodicRulesIdleWhenOffUnsortedOrSkipped)
+{
     // Off: Init leaves the state alone.
     Load(3, 1);
     ms.currentDate = At(2020, 1, 1);
@@ -487,7 +766,8 @@ TEST_F(RulesTest, PeriodicRulesIdleWhenOffUnsortedOrSkipped) {
     EXPECT_EQ(ms.profitRuleActive, 0);
 }
 
-TEST_F(RulesTest, DependencyAddsPeriodicRulesUnlessItSkips) {
+TEST_F(RulesTest, DependencyAddsPeriodicRulesUnlessItSkips)
+{
     Load(6, 1);
     DependRules& d = ms.analysis.dependRules;
     d.type = kDependUnitsAfterWins;
@@ -554,7 +834,8 @@ const PeriodStep kPeriodSteps[] = {
     {"mid 2019 to early 2021", At(2019, 6, 15), At(2021, 1, 4), 1, 82, 19, 7, 2},
 };
 
-TEST_F(RulesTest, CountPeriodChangesAcrossWeeksAndYearEnds) {
+TEST_F(RulesTest, CountPeriodChangesAcrossWeeksAndYearEnds)
+{
     Load(2, 1);
     for (const PeriodStep& s : kPeriodSteps) {
         SCOPED_TRACE(s.name);
@@ -572,7 +853,8 @@ TEST_F(RulesTest, CountPeriodChangesAcrossWeeksAndYearEnds) {
     }
 }
 
-TEST_F(RulesTest, CountPeriodChangesWritesNothingForUnsortedTrades) {
+TEST_F(RulesTest, CountPeriodChangesWritesNothingForUnsortedTrades)
+{
     Load(2, 0);
     PeriodState state;
     state.weeks = 5;
@@ -582,7 +864,8 @@ TEST_F(RulesTest, CountPeriodChangesWritesNothingForUnsortedTrades) {
     EXPECT_EQ(state.lastYear, 1999);
 }
 
-TEST_F(RulesTest, CountPeriodChangesMarksAnInvalidDate) {
+TEST_F(RulesTest, CountPeriodChangesMarksAnInvalidDate)
+{
     Load(2, 1);
     PeriodState state;
     ms.CountPeriodChanges(At(2021, 6, 1), state);
@@ -616,27 +899,31 @@ struct CrossCase {
     int32_t skip;
 };
 
-CrossSetup Stop(int32_t below) {
+CrossSetup Stop(int32_t below)
+{
     return [=](AnalysisSettings& s) {
         s.stopRuleOn = 1;
         s.stopBelow = below;
     };
 }
-CrossSetup Increase(int32_t below) {
+CrossSetup Increase(int32_t below)
+{
     return [=](AnalysisSettings& s) {
         s.increaseRuleOn = 1;
         s.increasePercent = 50;
         s.increaseBelow = below;
     };
 }
-CrossSetup Decrease(int32_t above) {
+CrossSetup Decrease(int32_t above)
+{
     return [=](AnalysisSettings& s) {
         s.decreaseRuleOn = 1;
         s.decreasePercent = 30;
         s.decreaseAbove = above;
     };
 }
-CrossSetup Both(CrossSetup a, CrossSetup b) {
+CrossSetup Both(CrossSetup a, CrossSetup b)
+{
     return [=](AnalysisSettings& s) {
         a(s);
         b(s);
@@ -666,7 +953,8 @@ const CrossCase kCrossCases[] = {
     {"idle decrease keeps increase", &kRising, Both(Increase(0), Decrease(0)), 5, 0},
 };
 
-CrossOutcome CheckCrossover(MarketSystem& ms, int32_t lastExit, int32_t skipIn = 0) {
+CrossOutcome CheckCrossover(MarketSystem& ms, int32_t lastExit, int32_t skipIn = 0)
+{
     CrossOutcome out;
     out.skip = skipIn;
     ms.crossoverStop = 0;
@@ -675,7 +963,8 @@ CrossOutcome CheckCrossover(MarketSystem& ms, int32_t lastExit, int32_t skipIn =
     return out;
 }
 
-TEST_F(RulesTest, CrossoverRulesForEachAverageType) {
+TEST_F(RulesTest, CrossoverRulesForEachAverageType)
+{
     Load(5, 0);
     const std::pair<int32_t, const char*> types[] = {{kMovingAverageSimple, "simple"},
                                                      {kMovingAverageExponential, "exponential"},
@@ -698,7 +987,8 @@ TEST_F(RulesTest, CrossoverRulesForEachAverageType) {
     }
 }
 
-TEST_F(RulesTest, CrossoverWithoutAnAverageDoesNothing) {
+TEST_F(RulesTest, CrossoverWithoutAnAverageDoesNothing)
+{
     Load(5, 0);
     ms.analysis.stopRuleOn = 1;
     ms.analysis.maType = kMovingAverageSimple;
@@ -724,19 +1014,21 @@ TEST_F(RulesTest, CrossoverWithoutAnAverageDoesNothing) {
     EXPECT_EQ(CheckCrossover(ms, 4).skip, 0);
 }
 
-TEST_F(RulesTest, CrossoverClampsTheLastExitToTheList) {
+TEST_F(RulesTest, CrossoverClampsTheLastExitToTheList)
+{
     Load(5, 0);
     ms.analysis.stopRuleOn = 1;
     ms.analysis.maType = kMovingAverageWeighted;
     ms.analysis.maLength = 3;
     ms.firstPassEquity = kRising;
-    ms.firstPassEquity.push_back(0.0);   // a point past the list must not be read
+    ms.firstPassEquity.push_back(0.0); // a point past the list must not be read
     const CrossOutcome out = CheckCrossover(ms, 40);
     EXPECT_EQ(out.skip, 1);
     EXPECT_EQ(out.stop, 1);
 }
 
-TEST_F(RulesTest, CrossoverLeavesASkippedTradeAlone) {
+TEST_F(RulesTest, CrossoverLeavesASkippedTradeAlone)
+{
     Load(5, 0);
     ms.analysis.increaseRuleOn = 1;
     ms.analysis.increasePercent = 50;
@@ -748,14 +1040,16 @@ TEST_F(RulesTest, CrossoverLeavesASkippedTradeAlone) {
     EXPECT_EQ(out.stop, 0);
 }
 
-TEST_F(RulesTest, EveryPassReadsItsOwnFirstPassCurve) {
+TEST_F(RulesTest, EveryPassReadsItsOwnFirstPassCurve)
+{
     Load(5, 0);
     ms.analysis.stopRuleOn = 1;
     ms.analysis.maType = kMovingAverageTriple;
     ms.analysis.maLength = 3;
     ms.firstPassEquity = kRising;
     ms.InitProfitLossRules(OleDate(), 0);
-    for (int32_t p = 1; p <= 4; ++p) CheckCrossover(ms, p);
+    for (int32_t p = 1; p <= 4; ++p)
+        CheckCrossover(ms, p);
     EXPECT_EQ(CheckCrossover(ms, 4).skip, 1);
 
     // A new first pass rewrites the inner points in place; the first and
@@ -769,7 +1063,8 @@ TEST_F(RulesTest, EveryPassReadsItsOwnFirstPassCurve) {
 // whole window would, including at exact ties: flat stretches put the
 // equity on the direct average, where a running sum may be off in its last
 // bits.
-TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun) {
+TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun)
+{
     const int32_t n = 3000;
     Load(n, 0);
     std::mt19937 gen(11);
@@ -779,15 +1074,16 @@ TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun) {
     double e = 100000.0 / 3.0;
     for (int32_t k = 1; k <= n; ++k) {
         // Flat for 70 points out of every 200, moving otherwise.
-        if (k % 200 >= 70) e += move(gen) + 0.1;
+        if (k % 200 >= 70)
+            e += move(gen) + 0.1;
         curve[static_cast<std::size_t>(k)] = e;
     }
     int32_t ties = 0;
     for (int32_t type = 0; type <= 3; ++type) {
         for (int32_t length : {3, 20, 64}) {
             for (int32_t below : {0, 1}) {
-                SCOPED_TRACE(testing::Message() << "type " << type << " length " << length
-                                                << " below " << below);
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << " length " << length << " below " << below);
                 ms.analysis = Analysis();
                 ms.analysis.maType = type;
                 ms.analysis.maLength = length;
@@ -804,9 +1100,12 @@ TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun) {
                     double want = 0;
                     if (MovingAverage(type, curve, a, length, ma) != 0) {
                         const double c = curve[static_cast<std::size_t>(a) + 1];
-                        if (c == ma) ++ties;
-                        if (below != 0 ? c < ma : c > ma) want = 5;
-                        if (below != 0 ? c > ma : c < ma) want = -3;
+                        if (c == ma)
+                            ++ties;
+                        if (below != 0 ? c < ma : c > ma)
+                            want = 5;
+                        if (below != 0 ? c > ma : c < ma)
+                            want = -3;
                     }
                     ASSERT_EQ(CheckCrossover(ms, a).adjustment, want) << "last exit " << a;
                 }
@@ -818,12 +1117,14 @@ TEST_F(RulesTest, CrossoverDecisionsMatchAFreshAverageOverALongRun) {
 
 // Rules 3 and 4 skip when any of the last M counts up to the last exit
 // meets N, checked on random counts, windows and exits.
-TEST_F(RulesTest, SkipAfterRunsMatchesAScanOfTheLastCounts) {
+TEST_F(RulesTest, SkipAfterRunsMatchesAScanOfTheLastCounts)
+{
     const int32_t n = 400;
     Load(n, 0);
     std::mt19937 gen(5);
     std::vector<int32_t> streaks(static_cast<std::size_t>(n));
-    for (int32_t& k : streaks) k = static_cast<int32_t>(gen() % 11) - 5;
+    for (int32_t& k : streaks)
+        k = static_cast<int32_t>(gen() % 11) - 5;
     ms.streakCounts = streaks;
     for (int32_t rule : {kDependSkipAfterWins, kDependSkipAfterLosses}) {
         for (int32_t trial = 0; trial < 3000; ++trial) {
@@ -844,7 +1145,8 @@ TEST_F(RulesTest, SkipAfterRunsMatchesAScanOfTheLastCounts) {
             int32_t want = 0;
             for (int32_t j = b; j > b - window && j >= 0; --j) {
                 const int32_t k = streaks[static_cast<std::size_t>(j)];
-                if (rule == kDependSkipAfterWins ? k >= need : k <= -need) want = 1;
+                if (rule == kDependSkipAfterWins ? k >= need : k <= -need)
+                    want = 1;
             }
             ASSERT_EQ(CheckDependency(ms, b, 10).skip, want)
                 << "rule " << rule << " N " << need << " M " << window << " b " << b;

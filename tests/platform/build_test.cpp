@@ -1,2 +1,5 @@
 #include <gtest/gtest.h>
-TEST(Build, LinksGoogleTest) { SUCCEED(); }
+TEST(Build, LinksGoogleTest)
+{
+    SUCCEED();
+}

@@ -10,21 +10,24 @@ namespace {
 
 const std::vector<int> kSeedOneStart = {41, 18467, 6334, 26500, 19169};
 
-std::vector<int> Draw(int n) {
+std::vector<int> Draw(int n)
+{
     std::vector<int> v;
     for (int i = 0; i < n; ++i)
         v.push_back(CrtRand());
     return v;
 }
 
-TEST(CrtRand, ReproducesTheRuntimeSequence) {
+TEST(CrtRand, ReproducesTheRuntimeSequence)
+{
     CrtSrand(1);
     EXPECT_EQ(Draw(5), kSeedOneStart);
     CrtSrand(1);
     EXPECT_EQ(Draw(5), kSeedOneStart);
 }
 
-TEST(CrtRand, StaysWithinRandMax) {
+TEST(CrtRand, StaysWithinRandMax)
+{
     CrtSrand(0xFFFFFFFFu);
     int lo = kCrtRandMax, hi = 0;
     for (int i = 0; i < 100000; ++i) {
@@ -38,12 +41,13 @@ TEST(CrtRand, StaysWithinRandMax) {
     EXPECT_GT(hi, kCrtRandMax - 16);
 }
 
-TEST(CrtRand, EachThreadHasItsOwnState) {
+TEST(CrtRand, EachThreadHasItsOwnState)
+{
     CrtSrand(1);
     EXPECT_EQ(CrtRand(), 41);
 
     std::vector<int> fresh, reseeded;
-    std::thread a([&] { fresh = Draw(5); });  // never seeded: starts at seed 1
+    std::thread a([&] { fresh = Draw(5); }); // never seeded: starts at seed 1
     std::thread b([&] {
         CrtSrand(12345);
         Draw(1000);
@@ -60,7 +64,8 @@ TEST(CrtRand, EachThreadHasItsOwnState) {
     EXPECT_EQ(CrtRand(), 6334);
 }
 
-TEST(CrtRandS, DrawsFromTheSecureSource) {
+TEST(CrtRandS, DrawsFromTheSecureSource)
+{
     uint32_t first = 0;
     ASSERT_TRUE(CrtRandS(first));
     bool differs = false;

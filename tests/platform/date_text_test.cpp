@@ -9,16 +9,20 @@
 namespace keq {
 namespace {
 
-constexpr int kThisYear = -1;   // stands for the current year in the tables
+constexpr int kThisYear = -1; // stands for the current year in the tables
 
 struct Accepted {
     const char* text;
     int year, month, day, hour, minute, second;
 };
 
-int CurrentYear() { return OleDate::now().year(); }
+int CurrentYear()
+{
+    return OleDate::now().year();
+}
 
-void ExpectReads(Lcid lcid, const Accepted& c, unsigned flags = 0) {
+void ExpectReads(Lcid lcid, const Accepted& c, unsigned flags = 0)
+{
     SCOPED_TRACE(testing::Message() << "lcid " << lcid << " text \"" << c.text << "\"");
     OleDate d;
     ASSERT_TRUE(ParseDateText(c.text, lcid, flags, d));
@@ -33,13 +37,17 @@ void ExpectReads(Lcid lcid, const Accepted& c, unsigned flags = 0) {
     EXPECT_EQ(p.second, c.second);
 }
 
-void ExpectRejects(Lcid lcid, const char* text, unsigned flags = 0) {
+void ExpectRejects(Lcid lcid, const char* text, unsigned flags = 0)
+{
     OleDate d = OleDate::fromParts(2000, 1, 1);
-    EXPECT_FALSE(ParseDateText(text, lcid, flags, d)) << "lcid " << lcid << " text \"" << text << "\"";
-    EXPECT_EQ(d.value(), OleDate::fromParts(2000, 1, 1).value()) << "failure must leave the date alone";
+    EXPECT_FALSE(ParseDateText(text, lcid, flags, d))
+        << "lcid " << lcid << " text \"" << text << "\"";
+    EXPECT_EQ(d.value(), OleDate::fromParts(2000, 1, 1).value())
+        << "failure must leave the date alone";
 }
 
-TEST(ParseDateText, EnglishUnitedStatesAcceptedForms) {
+TEST(ParseDateText, EnglishUnitedStatesAcceptedForms)
+{
     const Accepted cases[] = {
         // numeric dates and the order fallbacks
         {"3/15/2021", 2021, 3, 15, 0, 0, 0},
@@ -71,7 +79,7 @@ TEST(ParseDateText, EnglishUnitedStatesAcceptedForms) {
         {"Jan 2", kThisYear, 1, 2, 0, 0, 0},
         {"Jan 35", 1935, 1, 1, 0, 0, 0},
         {"Mon, Mar 15, 2021", 2021, 3, 15, 0, 0, 0},
-        {"Sunday March 15 2021", 2021, 3, 15, 0, 0, 0},   // the weekday is not checked
+        {"Sunday March 15 2021", 2021, 3, 15, 0, 0, 0}, // the weekday is not checked
         // times alone: 30 December 1899
         {"2:05", 1899, 12, 30, 2, 5, 0},
         {"14:30:05", 1899, 12, 30, 14, 30, 5},
@@ -99,35 +107,77 @@ TEST(ParseDateText, EnglishUnitedStatesAcceptedForms) {
         {"2:30:05 PM", 1899, 12, 30, 14, 30, 5},
         {"12:00:00 AM", 1899, 12, 30, 0, 0, 0},
     };
-    for (const auto& c : cases) ExpectReads(kLcidEnglishUS, c);
+    for (const auto& c : cases)
+        ExpectReads(kLcidEnglishUS, c);
 }
 
-TEST(ParseDateText, EnglishUnitedStatesRejectedForms) {
+TEST(ParseDateText, EnglishUnitedStatesRejectedForms)
+{
     const char* cases[] = {
-        "", " ", ",",
+        "",
+        " ",
+        ",",
         // single numbers and floats
-        "20210315", "1430", "0", "1", "0.0",
+        "20210315",
+        "1430",
+        "0",
+        "1",
+        "0.0",
         // fractional seconds, ISO 'T', zones
-        "02:04:12.017", "2021-03-15T14:30:05", "14:30:05Z", "14:30:05 +01:00",
+        "02:04:12.017",
+        "2021-03-15T14:30:05",
+        "14:30:05Z",
+        "14:30:05 +01:00",
         // time limits
-        "24:00", "0:60", "0:0:60", "25 pm", "1:2:3:4",
+        "24:00",
+        "0:60",
+        "0:0:60",
+        "25 pm",
+        "1:2:3:4",
         // too many numbers or separators
-        "1/2/3/4", "1-2-3-4", "1 2 3 4", "1:2:3 4/5/6 7", "1/2/2021 3 4",
+        "1/2/3/4",
+        "1-2-3-4",
+        "1 2 3 4",
+        "1:2:3 4/5/6 7",
+        "1/2/2021 3 4",
         // foreign characters and words
-        "1;2;3", "1#2#3", "<1:2>", "True", "False", "Invalid DateTime", "2:30 apple",
+        "1;2;3",
+        "1#2#3",
+        "<1:2>",
+        "True",
+        "False",
+        "Invalid DateTime",
+        "2:30 apple",
         "3/15/2021 noon",
         // '.' is a time separator here, so this is a time with 1970 seconds
         "02.01.1970",
         // impossible dates
-        "2/30/2021", "13/13/2021", "12/31/10000", "1/1/99999", "0/0/0",
+        "2/30/2021",
+        "13/13/2021",
+        "12/31/10000",
+        "1/1/99999",
+        "0/0/0",
         // dangling pieces
-        "Jan", "Monday", "Jan Feb 2", "3/15/2021 PM", "1:", "/1/2", "1//2", "3/15/", "1 am pm",
-        "2:30 PM 4", "1:2/3", "3/15 2:30 2021", "1 2 am 3",
+        "Jan",
+        "Monday",
+        "Jan Feb 2",
+        "3/15/2021 PM",
+        "1:",
+        "/1/2",
+        "1//2",
+        "3/15/",
+        "1 am pm",
+        "2:30 PM 4",
+        "1:2/3",
+        "3/15 2:30 2021",
+        "1 2 am 3",
     };
-    for (const char* text : cases) ExpectRejects(kLcidEnglishUS, text);
+    for (const char* text : cases)
+        ExpectRejects(kLcidEnglishUS, text);
 }
 
-TEST(ParseDateText, GermanUsesDayMonthYearAndTheDotAsDateSeparator) {
+TEST(ParseDateText, GermanUsesDayMonthYearAndTheDotAsDateSeparator)
+{
     const Accepted cases[] = {
         {"15.03.2021 14:30:05", 2021, 3, 15, 14, 30, 5},
         {"15.03.2021", 2021, 3, 15, 0, 0, 0},
@@ -147,20 +197,26 @@ TEST(ParseDateText, GermanUsesDayMonthYearAndTheDotAsDateSeparator) {
         {"2:30 p", 1899, 12, 30, 14, 30, 0},
         {"14:30:05 15.03.2021", 2021, 3, 15, 14, 30, 5},
     };
-    for (const auto& c : cases) ExpectReads(kLcidGerman, c);
+    for (const auto& c : cases)
+        ExpectReads(kLcidGerman, c);
 
     const char* rejected[] = {
-        "02:04:12.017", "15.03.2021.1", "15.03.2021.14:30", "1 pm", "March 15 2021", "0.0",
-        "15.03.2021 24:00:00", "31.02.2021", "1.2.3.4",
+        "02:04:12.017", "15.03.2021.1",        "15.03.2021.14:30", "1 pm",    "March 15 2021",
+        "0.0",          "15.03.2021 24:00:00", "31.02.2021",       "1.2.3.4",
     };
-    for (const char* text : rejected) ExpectRejects(kLcidGerman, text);
+    for (const char* text : rejected)
+        ExpectRejects(kLcidGerman, text);
 }
 
-LocaleField Nth(LocaleField first, int i) { return static_cast<LocaleField>(static_cast<int>(first) + i); }
+LocaleField Nth(LocaleField first, int i)
+{
+    return static_cast<LocaleField>(static_cast<int>(first) + i);
+}
 
 // Every locale's month names, full and abbreviated, before or after the
 // day; names with dots, inner blanks, digits ("1月") or invisible joiners.
-TEST(ParseDateText, MonthNamesOfEverySupportedLocale) {
+TEST(ParseDateText, MonthNamesOfEverySupportedLocale)
+{
     for (Lcid lcid : SupportedLcids())
         for (int m = 1; m <= 12; ++m)
             for (LocaleField first : {LocaleField::SMONTHNAME1, LocaleField::SABBREVMONTHNAME1}) {
@@ -168,20 +224,23 @@ TEST(ParseDateText, MonthNamesOfEverySupportedLocale) {
                 for (const std::string& text : {"15 " + name + " 2021", name + " 15, 2021"}) {
                     OleDate d;
                     ASSERT_TRUE(ParseDateText(text, lcid, 0, d)) << lcid << " \"" << text << "\"";
-                    EXPECT_TRUE(d == OleDate::fromParts(2021, m, 15)) << lcid << " \"" << text << "\"";
+                    EXPECT_TRUE(d == OleDate::fromParts(2021, m, 15))
+                        << lcid << " \"" << text << "\"";
                 }
             }
 }
 
 // Day names are read and ignored, also where a weekday shares its name
 // with a month ("mar" is March and Tuesday in Spanish).
-TEST(ParseDateText, DayNamesOfEverySupportedLocaleAreIgnored) {
+TEST(ParseDateText, DayNamesOfEverySupportedLocaleAreIgnored)
+{
     const OleDate date = OleDate::fromParts(2021, 3, 15, 14, 30, 5);
     for (Lcid lcid : SupportedLcids()) {
         const std::string written = FormatDateText(date, lcid, 0);
         for (int i = 0; i < 7; ++i)
             for (LocaleField first : {LocaleField::SDAYNAME1, LocaleField::SABBREVDAYNAME1}) {
-                const std::string text = LocaleInfo(lcid, Nth(first, i)).value_or("") + ", " + written;
+                const std::string text =
+                    LocaleInfo(lcid, Nth(first, i)).value_or("") + ", " + written;
                 OleDate d;
                 ASSERT_TRUE(ParseDateText(text, lcid, 0, d)) << lcid << " \"" << text << "\"";
                 EXPECT_TRUE(d == date) << lcid << " \"" << text << "\"";
@@ -189,9 +248,11 @@ TEST(ParseDateText, DayNamesOfEverySupportedLocaleAreIgnored) {
     }
 }
 
-TEST(ParseDateText, SeparatorClosingTheShortDate) {
-    constexpr Lcid kCroatian = 1050;   // d.M.yyyy.
-    if (!IsSupportedLcid(kCroatian) || LocaleInfo(kCroatian, LocaleField::SSHORTDATE)->back() != '.')
+TEST(ParseDateText, SeparatorClosingTheShortDate)
+{
+    constexpr Lcid kCroatian = 1050; // d.M.yyyy.
+    if (!IsSupportedLcid(kCroatian) ||
+        LocaleInfo(kCroatian, LocaleField::SSHORTDATE)->back() != '.')
         GTEST_SKIP() << "no locale whose short date ends with '.'";
     ExpectReads(kCroatian, {"15.3.2021.", 2021, 3, 15, 0, 0, 0});
     ExpectReads(kCroatian, {"15.3.2021. 14:30:05", 2021, 3, 15, 14, 30, 5});
@@ -202,15 +263,18 @@ TEST(ParseDateText, SeparatorClosingTheShortDate) {
 }
 
 // Garbage must fail or give a valid date, and never read outside the text.
-TEST(ParseDateText, ArbitraryInputIsSafe) {
+TEST(ParseDateText, ArbitraryInputIsSafe)
+{
     const std::vector<std::string> pieces = {
-        "1", "12", "2021", "0", "99999", ":", ".", "/", "-", " ", ",", "am", "PM", "a", "p",
-        "Jan", "M\u00E4rz", "Mon", "\u3000", "\u200F", "\xC3", "\xFF", "T", "Z", "+", "\u6708", "'"};
+        "1",      "12",     "2021", "0",    "99999", ":", ".",   "/",         "-",
+        " ",      ",",      "am",   "PM",   "a",     "p", "Jan", "M\u00E4rz", "Mon",
+        "\u3000", "\u200F", "\xC3", "\xFF", "T",     "Z", "+",   "\u6708",    "'"};
     std::mt19937 rng(20210315);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         const int n = static_cast<int>(rng() % 12);
-        for (int i = 0; i < n; ++i) text += pieces[rng() % pieces.size()];
+        for (int i = 0; i < n; ++i)
+            text += pieces[rng() % pieces.size()];
         for (Lcid lcid : {kLcidEnglishUS, kLcidGerman}) {
             OleDate d;
             if (ParseDateText(text, lcid, round % 3 == 0 ? kDateTimeValueOnly : 0, d)) {
@@ -222,16 +286,19 @@ TEST(ParseDateText, ArbitraryInputIsSafe) {
     }
 }
 
-TEST(ParseDateText, OtherSpanishOrderRejectsDottedDates) {
+TEST(ParseDateText, OtherSpanishOrderRejectsDottedDates)
+{
     constexpr Lcid kSpanishSpain = 3082;
-    if (!IsSupportedLcid(kSpanishSpain)) GTEST_SKIP() << "es-ES not in the locale table";
+    if (!IsSupportedLcid(kSpanishSpain))
+        GTEST_SKIP() << "es-ES not in the locale table";
     ExpectRejects(kSpanishSpain, "02.01.1970");
 }
 
-TEST(ParseDateText, TimeOnlyKeepsTheTimeOfDay) {
+TEST(ParseDateText, TimeOnlyKeepsTheTimeOfDay)
+{
     OleDate d;
     ASSERT_TRUE(ParseDateText("14:30:05", kLcidEnglishUS, kDateTimeValueOnly, d));
-    EXPECT_NEAR(d.value(), 52205.0 / 86400.0, 1e-12);   // 0.604224537...
+    EXPECT_NEAR(d.value(), 52205.0 / 86400.0, 1e-12); // 0.604224537...
     ASSERT_TRUE(ParseDateText("3/15/2021 2:30:05 PM", kLcidEnglishUS, kDateTimeValueOnly, d));
     EXPECT_NEAR(d.value(), 52205.0 / 86400.0, 1e-12);
     ASSERT_TRUE(ParseDateText("3/15/2021", kLcidEnglishUS, kDateTimeValueOnly, d));
@@ -244,13 +311,16 @@ TEST(ParseDateText, TimeOnlyKeepsTheTimeOfDay) {
     EXPECT_EQ(d.value(), 44270.0);
 }
 
-TEST(ParseDateText, InputIsUtf8) {
+TEST(ParseDateText, InputIsUtf8)
+{
     OleDate d;
-    EXPECT_FALSE(ParseDateText("15 M\xE4rz 2021", kLcidGerman, 0, d)) << "a raw cp1252 byte is no UTF-8";
+    EXPECT_FALSE(ParseDateText("15 M\xE4rz 2021", kLcidGerman, 0, d))
+        << "a raw cp1252 byte is no UTF-8";
     EXPECT_FALSE(ParseDateText(std::string_view("1/2/2021\0", 9), kLcidEnglishUS, 0, d));
 }
 
-TEST(ParseDateText, UnsupportedLocaleReadsAsEnglishUnitedStates) {
+TEST(ParseDateText, UnsupportedLocaleReadsAsEnglishUnitedStates)
+{
     ExpectReads(9999, {"3/15/2021 2:30:05 PM", 2021, 3, 15, 14, 30, 5});
 }
 
@@ -262,8 +332,9 @@ struct Written {
     const char* text;
 };
 
-TEST(FormatDateText, EnglishUnitedStatesAndGermanTexts) {
-    const double t = 44270.0 + 52205.0 / 86400.0;   // 15 March 2021 14:30:05
+TEST(FormatDateText, EnglishUnitedStatesAndGermanTexts)
+{
+    const double t = 44270.0 + 52205.0 / 86400.0; // 15 March 2021 14:30:05
     const double s = 1.0 / 86400.0;
     const Written english[] = {
         {t, 0, "3/15/2021 2:30:05 PM"},
@@ -281,7 +352,8 @@ TEST(FormatDateText, EnglishUnitedStatesAndGermanTexts) {
         {2958465.0 + 86399.0 * s, 0, "12/31/9999 11:59:59 PM"},
         {44270.0 + (9 * 3600 + 5 * 60 + 7) * s, 0, "3/15/2021 9:05:07 AM"},
     };
-    for (const auto& c : english) EXPECT_EQ(FormatDateText(OleDate(c.value), kLcidEnglishUS, c.flags), c.text) << c.value;
+    for (const auto& c : english)
+        EXPECT_EQ(FormatDateText(OleDate(c.value), kLcidEnglishUS, c.flags), c.text) << c.value;
 
     const Written german[] = {
         {t, 0, "15.03.2021 14:30:05"},
@@ -290,10 +362,12 @@ TEST(FormatDateText, EnglishUnitedStatesAndGermanTexts) {
         {0.0, 0, "00:00:00"},
         {44270.0 + (9 * 3600 + 5 * 60 + 7) * s, 0, "15.03.2021 09:05:07"},
     };
-    for (const auto& c : german) EXPECT_EQ(FormatDateText(OleDate(c.value), kLcidGerman, c.flags), c.text) << c.value;
+    for (const auto& c : german)
+        EXPECT_EQ(FormatDateText(OleDate(c.value), kLcidGerman, c.flags), c.text) << c.value;
 }
 
-TEST(FormatDateText, NullInvalidAndUnsupportedLocale) {
+TEST(FormatDateText, NullInvalidAndUnsupportedLocale)
+{
     EXPECT_EQ(FormatDateText(OleDate(), kLcidEnglishUS, 0), "");
     EXPECT_EQ(FormatDateText(OleDate::invalid(), kLcidEnglishUS, 0), "Invalid DateTime");
     EXPECT_EQ(FormatDateText(OleDate(1e9), kLcidGerman, 0), "Invalid DateTime");
@@ -302,32 +376,43 @@ TEST(FormatDateText, NullInvalidAndUnsupportedLocale) {
 
 // ---- Round trips ---------------------------------------------------------
 
-std::vector<OleDate> SpreadOfDates() {
+std::vector<OleDate> SpreadOfDates()
+{
     std::vector<OleDate> dates = {
-        OleDate::fromParts(100, 1, 1),           OleDate::fromParts(100, 1, 1, 12, 0, 1),
-        OleDate::fromParts(1899, 12, 29, 6),     OleDate::fromParts(1899, 12, 30, 23, 59, 59),
-        OleDate::fromParts(1899, 12, 31),        OleDate::fromParts(1929, 12, 31, 23, 59, 59),
-        OleDate::fromParts(1930, 1, 1),          OleDate::fromParts(2029, 12, 31, 12, 0, 0),
-        OleDate::fromParts(2030, 1, 1, 0, 0, 1), OleDate::fromParts(9999, 12, 31, 23, 59, 59),
-        OleDate::fromParts(9999, 1, 31),         OleDate::fromParts(2024, 2, 29, 12, 0, 0),
-        OleDate(0.0),                            OleDate(0.5),
+        OleDate::fromParts(100, 1, 1),
+        OleDate::fromParts(100, 1, 1, 12, 0, 1),
+        OleDate::fromParts(1899, 12, 29, 6),
+        OleDate::fromParts(1899, 12, 30, 23, 59, 59),
+        OleDate::fromParts(1899, 12, 31),
+        OleDate::fromParts(1929, 12, 31, 23, 59, 59),
+        OleDate::fromParts(1930, 1, 1),
+        OleDate::fromParts(2029, 12, 31, 12, 0, 0),
+        OleDate::fromParts(2030, 1, 1, 0, 0, 1),
+        OleDate::fromParts(9999, 12, 31, 23, 59, 59),
+        OleDate::fromParts(9999, 1, 31),
+        OleDate::fromParts(2024, 2, 29, 12, 0, 0),
+        OleDate(0.0),
+        OleDate(0.5),
         OleDate(44270.0 + 0.6 / 86400.0),
     };
     // Every month, every hour of the clock, and minutes and seconds with
     // one and two digits.
     for (int i = 0; i < 48; ++i)
-        dates.push_back(OleDate::fromParts(1990 + i, 1 + i % 12, 1 + (i * 7) % 28, i % 24, (i * 13) % 60, (i * 29) % 60));
+        dates.push_back(OleDate::fromParts(1990 + i, 1 + i % 12, 1 + (i * 7) % 28, i % 24,
+                                           (i * 13) % 60, (i * 29) % 60));
     return dates;
 }
 
-void ExpectRoundTrips(Lcid lcid) {
+void ExpectRoundTrips(Lcid lcid)
+{
     for (const OleDate& date : SpreadOfDates()) {
         ASSERT_TRUE(date.isValid());
         const std::string full = FormatDateText(date, lcid, 0);
         const std::string dateOnly = FormatDateText(date, lcid, kDateDateValueOnly);
         const std::string timeOnly = FormatDateText(date, lcid, kDateTimeValueOnly);
-        SCOPED_TRACE(testing::Message() << "lcid " << lcid << " value " << date.value() << " \"" << full
-                                        << "\" \"" << dateOnly << "\" \"" << timeOnly << "\"");
+        SCOPED_TRACE(testing::Message()
+                     << "lcid " << lcid << " value " << date.value() << " \"" << full << "\" \""
+                     << dateOnly << "\" \"" << timeOnly << "\"");
         OleDate back;
         ASSERT_TRUE(ParseDateText(full, lcid, 0, back));
         EXPECT_TRUE(back == date);
@@ -338,15 +423,18 @@ void ExpectRoundTrips(Lcid lcid) {
     }
 }
 
-TEST(DateTextRoundTrip, EnglishUnitedStatesAndGerman) {
+TEST(DateTextRoundTrip, EnglishUnitedStatesAndGerman)
+{
     ExpectRoundTrips(kLcidEnglishUS);
     ExpectRoundTrips(kLcidGerman);
 }
 
-TEST(DateTextRoundTrip, EverySupportedLocale) {
+TEST(DateTextRoundTrip, EverySupportedLocale)
+{
     for (Lcid lcid : SupportedLcids()) {
         ExpectRoundTrips(lcid);
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure())
+            return;
     }
 }
 

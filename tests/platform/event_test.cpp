@@ -14,12 +14,14 @@ namespace {
 
 constexpr int64_t kShortMs = 20;
 
-void WaitUntil(const std::function<bool()>& condition) {
+void WaitUntil(const std::function<bool()>& condition)
+{
     while (!condition())
         std::this_thread::yield();
 }
 
-TEST(Event, AutoAndManualResetSemantics) {
+TEST(Event, AutoAndManualResetSemantics)
+{
     struct Case {
         const char* name;
         bool manual;
@@ -38,7 +40,7 @@ TEST(Event, AutoAndManualResetSemantics) {
         EXPECT_EQ(e.wait(0), c.firstWait) << c.name;
         EXPECT_EQ(e.wait(kShortMs), c.secondWait) << c.name;
         e.set();
-        e.set();  // setting twice is still one signal
+        e.set(); // setting twice is still one signal
         EXPECT_TRUE(e.wait(0)) << c.name;
         EXPECT_EQ(e.wait(0), c.manual) << c.name;
         e.reset();
@@ -47,7 +49,8 @@ TEST(Event, AutoAndManualResetSemantics) {
     }
 }
 
-TEST(Event, WaitReturnsWhenAnotherThreadSets) {
+TEST(Event, WaitReturnsWhenAnotherThreadSets)
+{
     Event e;
     std::thread setter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -58,7 +61,8 @@ TEST(Event, WaitReturnsWhenAnotherThreadSets) {
     EXPECT_FALSE(e.isSet());
 }
 
-TEST(Event, AutoResetReleasesExactlyOneWaiterPerSignal) {
+TEST(Event, AutoResetReleasesExactlyOneWaiterPerSignal)
+{
     Event e;
     constexpr int kWaiters = 4, kSignals = 20;
     std::atomic<int> released{0};
@@ -90,7 +94,8 @@ TEST(Event, AutoResetReleasesExactlyOneWaiterPerSignal) {
         w.join();
 }
 
-TEST(Event, ManualResetReleasesEveryWaiter) {
+TEST(Event, ManualResetReleasesEveryWaiter)
+{
     Event e(true);
     std::atomic<int> released{0};
     std::vector<std::thread> waiters;
@@ -106,7 +111,8 @@ TEST(Event, ManualResetReleasesEveryWaiter) {
     EXPECT_TRUE(e.isSet());
 }
 
-TEST(WaitForAny, ReturnsTheLowestSignalledAndConsumesOnlyIt) {
+TEST(WaitForAny, ReturnsTheLowestSignalledAndConsumesOnlyIt)
+{
     Event a, b(true), c;
     std::vector<Event*> all = {&a, &b, &c};
     EXPECT_EQ(WaitForAny(all, 0), -1);
@@ -114,17 +120,18 @@ TEST(WaitForAny, ReturnsTheLowestSignalledAndConsumesOnlyIt) {
 
     c.set();
     b.set();
-    EXPECT_EQ(WaitForAny(all, 0), 1);  // manual: stays set
+    EXPECT_EQ(WaitForAny(all, 0), 1); // manual: stays set
     EXPECT_EQ(WaitForAny(all, 0), 1);
     b.reset();
-    EXPECT_EQ(WaitForAny(all, 0), 2);  // auto: consumed
+    EXPECT_EQ(WaitForAny(all, 0), 2); // auto: consumed
     EXPECT_EQ(WaitForAny(all, 0), -1);
     EXPECT_FALSE(a.isSet());
 
     EXPECT_EQ(WaitForAny(std::vector<Event*>{}, 0), -1);
 }
 
-TEST(WaitForAny, WakesWhenAnyEventIsSetElsewhere) {
+TEST(WaitForAny, WakesWhenAnyEventIsSetElsewhere)
+{
     Event a, b, c;
     std::thread setter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -135,13 +142,14 @@ TEST(WaitForAny, WakesWhenAnyEventIsSetElsewhere) {
     EXPECT_FALSE(c.isSet());
 }
 
-TEST(WaitForAll, NeedsEverySignalAtOnceAndConsumesNothingBefore) {
+TEST(WaitForAll, NeedsEverySignalAtOnceAndConsumesNothingBefore)
+{
     Event a, b(true), c;
     a.set();
     b.set();
     EXPECT_FALSE(WaitForAll({&a, &b, &c}, 0));
     EXPECT_FALSE(WaitForAll({&a, &b, &c}, kShortMs));
-    EXPECT_TRUE(a.isSet());  // a failed wait leaves the others signalled
+    EXPECT_TRUE(a.isSet()); // a failed wait leaves the others signalled
     EXPECT_TRUE(b.isSet());
 
     c.set();
@@ -153,7 +161,8 @@ TEST(WaitForAll, NeedsEverySignalAtOnceAndConsumesNothingBefore) {
     EXPECT_TRUE(WaitForAll(std::vector<Event*>{}, 0));
 }
 
-TEST(WaitForAll, WakesWhenTheLastEventIsSet) {
+TEST(WaitForAll, WakesWhenTheLastEventIsSet)
+{
     constexpr int kCount = 6;
     std::vector<std::unique_ptr<Event>> events;
     std::vector<Event*> ptrs;
@@ -174,7 +183,8 @@ TEST(WaitForAll, WakesWhenTheLastEventIsSet) {
 // The worker-slot pattern of the analyses: an auto-reset event per slot,
 // signalled while the slot is free; a job takes the first free slot and
 // frees it when done. No slot may ever serve two jobs at once.
-TEST(WaitForAny, WorkerSlotsAreNeverSharedConcurrently) {
+TEST(WaitForAny, WorkerSlotsAreNeverSharedConcurrently)
+{
     constexpr int kSlots = 3, kJobs = 300;
     std::vector<std::unique_ptr<Event>> slots;
     std::vector<Event*> ptrs;
@@ -201,7 +211,7 @@ TEST(WaitForAny, WorkerSlotsAreNeverSharedConcurrently) {
         t.join();
     EXPECT_EQ(clashes.load(), 0);
     EXPECT_EQ(done.load(), kJobs);
-    EXPECT_TRUE(WaitForAll(ptrs, 0));  // every slot is free again
+    EXPECT_TRUE(WaitForAll(ptrs, 0)); // every slot is free again
 }
 
 } // namespace

@@ -10,18 +10,21 @@
 namespace keq {
 namespace {
 
-TEST(MessageBox, WithoutServiceAnswersTheDefaultButton) {
+TEST(MessageBox, WithoutServiceAnswersTheDefaultButton)
+{
     const auto previous = SetMessageBoxService(nullptr);
     const struct {
         int buttons;
         int answer;
     } cases[] = {{MbOk, IdOk}, {MbOkCancel, IdOk}, {MbYesNo, IdYes}, {MbYesNoCancel, IdYes}};
     for (const auto& c : cases)
-        EXPECT_EQ(PlatformMessageBox("KEQ", "text", c.buttons, MbIconQuestion), c.answer) << c.buttons;
+        EXPECT_EQ(PlatformMessageBox("KEQ", "text", c.buttons, MbIconQuestion), c.answer)
+            << c.buttons;
     SetMessageBoxService(previous);
 }
 
-TEST(MessageBox, RecorderRecordsAndAnswersFromItsScript) {
+TEST(MessageBox, RecorderRecordsAndAnswersFromItsScript)
+{
     auto rec = std::make_shared<MessageBoxRecorder>();
     {
         ScopedMessageBoxService install(rec);
@@ -30,8 +33,9 @@ TEST(MessageBox, RecorderRecordsAndAnswersFromItsScript) {
         rec->queueAnswer(IdCancel);
 
         EXPECT_EQ(PlatformMessageBox("KEQ", "first", MbYesNoCancel, MbIconQuestion), IdNo);
-        EXPECT_EQ(PlatformMessageBox("Data Source", "second", MbYesNoCancel, MbIconExclamation), IdCancel);
-        EXPECT_EQ(PlatformMessageBox("KEQ", "third", MbYesNo, MbIconProgram), IdYes);  // queue empty
+        EXPECT_EQ(PlatformMessageBox("Data Source", "second", MbYesNoCancel, MbIconExclamation),
+                  IdCancel);
+        EXPECT_EQ(PlatformMessageBox("KEQ", "third", MbYesNo, MbIconProgram), IdYes); // queue empty
         rec->setDefaultAnswer(IdNo);
         EXPECT_EQ(PlatformMessageBox("KEQ", "fourth", MbYesNo, MbIconNone), IdNo);
     }
@@ -49,7 +53,8 @@ TEST(MessageBox, RecorderRecordsAndAnswersFromItsScript) {
     EXPECT_EQ(rec->pendingAnswers(), 0u);
 }
 
-TEST(MessageBox, SetReturnsThePreviousServiceAndScopesNest) {
+TEST(MessageBox, SetReturnsThePreviousServiceAndScopesNest)
+{
     auto outer = std::make_shared<MessageBoxRecorder>();
     auto inner = std::make_shared<MessageBoxRecorder>();
     ScopedMessageBoxService a(outer);
@@ -67,7 +72,8 @@ TEST(MessageBox, SetReturnsThePreviousServiceAndScopesNest) {
     SetMessageBoxService(outer);
 }
 
-TEST(MessageBox, RecorderKeepsEveryCallFromWorkerThreads) {
+TEST(MessageBox, RecorderKeepsEveryCallFromWorkerThreads)
+{
     auto rec = std::make_shared<MessageBoxRecorder>();
     ScopedMessageBoxService install(rec);
     constexpr int kThreads = 4, kCalls = 500;
@@ -90,7 +96,8 @@ TEST(MessageBox, RecorderKeepsEveryCallFromWorkerThreads) {
         EXPECT_TRUE(c.answer == IdNo || c.answer == IdYes);
 }
 
-TEST(MessageBox, ServiceMayChangeWhileWorkersAsk) {
+TEST(MessageBox, ServiceMayChangeWhileWorkersAsk)
+{
     auto rec = std::make_shared<MessageBoxRecorder>();
     rec->setDefaultAnswer(IdYes);
     ScopedMessageBoxService install(nullptr);
@@ -104,8 +111,9 @@ TEST(MessageBox, ServiceMayChangeWhileWorkersAsk) {
     }
     // Each replaced recorder is released while workers may still hold it.
     for (int i = 0; i < 500; ++i)
-        SetMessageBoxService(i % 2 ? std::shared_ptr<MessageBoxService>(std::make_shared<MessageBoxRecorder>())
-                                   : std::shared_ptr<MessageBoxService>(rec));
+        SetMessageBoxService(
+            i % 2 ? std::shared_ptr<MessageBoxService>(std::make_shared<MessageBoxRecorder>())
+                  : std::shared_ptr<MessageBoxService>(rec));
     stop = true;
     for (auto& w : workers)
         w.join();

@@ -12,10 +12,11 @@ namespace {
 struct TextCase {
     Lcid lcid;
     const char* input;
-    const char* expected;   // nullptr: the call fails
+    const char* expected; // nullptr: the call fails
 };
 
-void ExpectNumber(const TextCase& c, const NumberFormatSpec* fmt = nullptr) {
+void ExpectNumber(const TextCase& c, const NumberFormatSpec* fmt = nullptr)
+{
     SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.input << "\"");
     const auto got = FormatNumberText(c.lcid, c.input, fmt);
     if (c.expected) {
@@ -25,7 +26,8 @@ void ExpectNumber(const TextCase& c, const NumberFormatSpec* fmt = nullptr) {
     }
 }
 
-void ExpectCurrency(const TextCase& c, const CurrencyFormatSpec* fmt = nullptr) {
+void ExpectCurrency(const TextCase& c, const CurrencyFormatSpec* fmt = nullptr)
+{
     SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.input << "\"");
     const auto got = FormatCurrencyText(c.lcid, c.input, fmt);
     if (c.expected) {
@@ -35,54 +37,51 @@ void ExpectCurrency(const TextCase& c, const CurrencyFormatSpec* fmt = nullptr) 
     }
 }
 
-TEST(NumberFormat, LocaleDefaultsOfTheReferenceLocales) {
+TEST(NumberFormat, LocaleDefaultsOfTheReferenceLocales)
+{
     const TextCase numbers[] = {
-        {1033, "2353.119000", "2,353.12"},
-        {1033, "-1234.500000", "-1,234.50"},
-        {1033, "0.500000", "0.50"},
-        {1033, "1234567.000000", "1,234,567.00"},
-        {1033, "100", "100.00"},
-        {1031, "-1234.500000", "-1.234,50"},
-        {1031, "2353.119000", "2.353,12"},
-        {1031, "1234567.891", "1.234.567,89"},
+        {1033, "2353.119000", "2,353.12"}, {1033, "-1234.500000", "-1,234.50"},
+        {1033, "0.500000", "0.50"},        {1033, "1234567.000000", "1,234,567.00"},
+        {1033, "100", "100.00"},           {1031, "-1234.500000", "-1.234,50"},
+        {1031, "2353.119000", "2.353,12"}, {1031, "1234567.891", "1.234.567,89"},
     };
-    for (const auto& c : numbers) ExpectNumber(c);
+    for (const auto& c : numbers)
+        ExpectNumber(c);
 
     const TextCase money[] = {
-        {1033, "-1234.500000", "($1,234.50)"},
-        {1033, "1000.000000", "$1,000.00"},
-        {1033, "2353.000000", "$2,353.00"},
-        {1033, "-2353.000000", "($2,353.00)"},
-        {1031, "-1234.500000", "-1.234,50 \u20AC"},
-        {1031, "1234.500000", "1.234,50 \u20AC"},
+        {1033, "-1234.500000", "($1,234.50)"},      {1033, "1000.000000", "$1,000.00"},
+        {1033, "2353.000000", "$2,353.00"},         {1033, "-2353.000000", "($2,353.00)"},
+        {1031, "-1234.500000", "-1.234,50 \u20AC"}, {1031, "1234.500000", "1.234,50 \u20AC"},
         {1031, "0.004999", "0,00 \u20AC"},
     };
-    for (const auto& c : money) ExpectCurrency(c);
+    for (const auto& c : money)
+        ExpectCurrency(c);
 }
 
-TEST(NumberFormat, LocaleDefaultsOfDerivedLocales) {
+TEST(NumberFormat, LocaleDefaultsOfDerivedLocales)
+{
     const TextCase numbers[] = {
-        {2057, "-1234.5", "-1,234.50"},
-        {1036, "-1234.5", "-1\u00A0234,50"},
-        {1081, "12345678.9", "1,23,45,678.90"},   // Indian grouping
-        {2055, "1234567.891", "1'234'567.89"},
-        {1041, "1234.5", "1,234.50"},
+        {2057, "-1234.5", "-1,234.50"},         {1036, "-1234.5", "-1\u00A0234,50"},
+        {1081, "12345678.9", "1,23,45,678.90"}, // Indian grouping
+        {2055, "1234567.891", "1'234'567.89"},  {1041, "1234.5", "1,234.50"},
     };
-    for (const auto& c : numbers) ExpectNumber(c);
+    for (const auto& c : numbers)
+        ExpectNumber(c);
     const TextCase money[] = {
-        {2057, "-1234.5", "-\u00A31,234.50"},
-        {1036, "-1234.5", "-1\u00A0234,50 \u20AC"},
-        {1041, "1234.5", "\u00A51,235"},   // no fraction digits for yen
-        {1041, "-1234.4", "-\u00A51,234"},
-        {1043, "-1234.5", "\u20AC -1.234,50"},
+        {2057, "-1234.5", "-\u00A31,234.50"}, {1036, "-1234.5", "-1\u00A0234,50 \u20AC"},
+        {1041, "1234.5", "\u00A51,235"}, // no fraction digits for yen
+        {1041, "-1234.4", "-\u00A51,234"},    {1043, "-1234.5", "\u20AC -1.234,50"},
         {1043, "1234.5", "\u20AC 1.234,50"},
     };
-    for (const auto& c : money) ExpectCurrency(c);
+    for (const auto& c : money)
+        ExpectCurrency(c);
 }
 
 // The trade-file reader's view of number text: the monetary grouping mark
 // removed, the decimal point turned into '.'.
-std::string ReadBack(const std::string& text, const std::string& groupMark, const std::string& point) {
+std::string ReadBack(const std::string& text, const std::string& groupMark,
+                     const std::string& point)
+{
     std::string plain;
     for (size_t i = 0; i < text.size();) {
         if (!groupMark.empty() && text.compare(i, groupMark.size(), groupMark) == 0) {
@@ -98,7 +97,8 @@ std::string ReadBack(const std::string& text, const std::string& groupMark, cons
 }
 
 // Every offered locale writes number text that its reader takes back.
-TEST(NumberFormat, NumberTextReadsBackInEveryLocale) {
+TEST(NumberFormat, NumberTextReadsBackInEveryLocale)
+{
     const std::pair<const char*, double> values[] = {
         {"1234567.891", 1234567.89}, {"0.5", 0.5}, {"999.995", 1000.0}};
     for (Lcid id : SupportedLcids()) {
@@ -114,28 +114,42 @@ TEST(NumberFormat, NumberTextReadsBackInEveryLocale) {
         }
         const auto money = FormatCurrencyText(id, "-1234.5", nullptr);
         ASSERT_TRUE(money.has_value());
-        EXPECT_NE(money->find(*LocaleInfo(id, LocaleField::SCURRENCY)), std::string::npos) << *money;
+        EXPECT_NE(money->find(*LocaleInfo(id, LocaleField::SCURRENCY)), std::string::npos)
+            << *money;
     }
 }
 
 // Rounding works on the decimal text, half away from zero; a double would
 // turn 0.125 or 999.995 the other way.
-TEST(NumberFormat, RoundsTheDecimalTextHalfAwayFromZero) {
+TEST(NumberFormat, RoundsTheDecimalTextHalfAwayFromZero)
+{
     struct Case {
         const char* input;
         int digits;
         const char* expected;
     };
     const Case cases[] = {
-        {"0.125000", 2, "0.13"},   {"0.124999", 2, "0.12"},   {"2.5", 0, "3"},
-        {"-2.5", 0, "-3"},         {"3.5", 0, "4"},           {"-0.125", 2, "-0.13"},
-        {"999.995", 2, "1,000.00"}, {"-999.995", 2, "-1,000.00"}, {"99999.5", 0, "100,000"},
-        {"1.005", 2, "1.01"},      {"1.015", 2, "1.02"},      {"1.1", 4, "1.1000"},
-        {"0.000001", 6, "0.000001"}, {"7", 9, "7.000000000"}, {"00012.30", 1, "12.3"},
-        {"0.9", 0, "1"},           {"0.4", 0, "0"},           {"9.999", 2, "10.00"},
+        {"0.125000", 2, "0.13"},
+        {"0.124999", 2, "0.12"},
+        {"2.5", 0, "3"},
+        {"-2.5", 0, "-3"},
+        {"3.5", 0, "4"},
+        {"-0.125", 2, "-0.13"},
+        {"999.995", 2, "1,000.00"},
+        {"-999.995", 2, "-1,000.00"},
+        {"99999.5", 0, "100,000"},
+        {"1.005", 2, "1.01"},
+        {"1.015", 2, "1.02"},
+        {"1.1", 4, "1.1000"},
+        {"0.000001", 6, "0.000001"},
+        {"7", 9, "7.000000000"},
+        {"00012.30", 1, "12.3"},
+        {"0.9", 0, "1"},
+        {"0.4", 0, "0"},
+        {"9.999", 2, "10.00"},
     };
     for (const auto& c : cases) {
-        NumberFormatSpec fmt;   // 1033-like
+        NumberFormatSpec fmt; // 1033-like
         fmt.numDigits = c.digits;
         ExpectNumber({1033, c.input, c.expected}, &fmt);
     }
@@ -143,14 +157,19 @@ TEST(NumberFormat, RoundsTheDecimalTextHalfAwayFromZero) {
 
 // A negative value that rounds to zero is written without a sign: "-0.00"
 // or "(0.00)" would read as a loss of nothing.
-TEST(NumberFormat, NegativeValueRoundingToZeroHasNoSign) {
+TEST(NumberFormat, NegativeValueRoundingToZeroHasNoSign)
+{
     const TextCase numbers[] = {
-        {1033, "-0.004", "0.00"}, {1033, "-0.000000", "0.00"}, {1033, "-0", "0.00"},
+        {1033, "-0.004", "0.00"},
+        {1033, "-0.000000", "0.00"},
+        {1033, "-0", "0.00"},
         {1031, "-0.001", "0,00"},
     };
-    for (const auto& c : numbers) ExpectNumber(c);
+    for (const auto& c : numbers)
+        ExpectNumber(c);
     const TextCase money[] = {{1033, "-0.004", "$0.00"}, {1031, "-0.001", "0,00 \u20AC"}};
-    for (const auto& c : money) ExpectCurrency(c);
+    for (const auto& c : money)
+        ExpectCurrency(c);
 
     NumberFormatSpec paren;
     paren.negativeOrder = 0;
@@ -159,14 +178,15 @@ TEST(NumberFormat, NegativeValueRoundingToZeroHasNoSign) {
     ExpectNumber({1033, "-0.5", "(1)"}, &paren);
 }
 
-TEST(NumberFormat, EveryNumberNegativeOrder) {
+TEST(NumberFormat, EveryNumberNegativeOrder)
+{
     const char* expected[] = {"(1.1)", "-1.1", "- 1.1", "1.1-", "1.1 -"};
     NumberFormatSpec fmt;
     fmt.numDigits = 1;
     for (int order = 0; order < 5; ++order) {
         fmt.negativeOrder = order;
         ExpectNumber({1033, "-1.1", expected[order]}, &fmt);
-        ExpectNumber({1033, "1.1", "1.1"}, &fmt);   // the order only shapes negatives
+        ExpectNumber({1033, "1.1", "1.1"}, &fmt); // the order only shapes negatives
     }
     for (int bad : {-1, 5}) {
         fmt.negativeOrder = bad;
@@ -174,9 +194,10 @@ TEST(NumberFormat, EveryNumberNegativeOrder) {
     }
 }
 
-TEST(NumberFormat, EveryCurrencyOrder) {
-    const char* negative[] = {"($1.1)", "-$1.1", "$-1.1", "$1.1-", "(1.1$)", "-1.1$",
-                              "1.1-$", "1.1$-", "-1.1 $", "-$ 1.1", "1.1 $-", "$ 1.1-",
+TEST(NumberFormat, EveryCurrencyOrder)
+{
+    const char* negative[] = {"($1.1)", "-$1.1",  "$-1.1",   "$1.1-",  "(1.1$)", "-1.1$",
+                              "1.1-$",  "1.1$-",  "-1.1 $",  "-$ 1.1", "1.1 $-", "$ 1.1-",
                               "$ -1.1", "1.1- $", "($ 1.1)", "(1.1 $)"};
     const char* positive[] = {"$1.1", "1.1$", "$ 1.1", "1.1 $"};
     CurrencyFormatSpec fmt;
@@ -202,13 +223,14 @@ TEST(NumberFormat, EveryCurrencyOrder) {
 
 // The symbol and separators of a custom format are used as given, with the
 // locale's own negative sign.
-TEST(NumberFormat, CustomSymbolAndSeparators) {
+TEST(NumberFormat, CustomSymbolAndSeparators)
+{
     CurrencyFormatSpec fmt;
     fmt.numDigits = 0;
     fmt.decimalSep = ",";
     fmt.thousandSep = ".";
     fmt.currencySymbol = "\u20AC";
-    fmt.negativeOrder = 1;   // the index the custom path takes from INEGNUMBER
+    fmt.negativeOrder = 1; // the index the custom path takes from INEGNUMBER
     fmt.positiveOrder = 3;
     ExpectCurrency({1031, "-1234.5", "-\u20AC1.235"}, &fmt);
     ExpectCurrency({1031, "1234.5", "1.235 \u20AC"}, &fmt);
@@ -217,13 +239,14 @@ TEST(NumberFormat, CustomSymbolAndSeparators) {
     ExpectCurrency({1031, "1234567", "1\u00A0234\u00A0567 kr."}, &fmt);
 }
 
-TEST(NumberFormat, GroupingVariants) {
+TEST(NumberFormat, GroupingVariants)
+{
     struct Case {
         int grouping;
         const char* expected;
     };
     const Case cases[] = {
-        {0, "123456789.00"}, {3, "123,456,789.00"}, {32, "12,34,56,789.00"},
+        {0, "123456789.00"},   {3, "123,456,789.00"},   {32, "12,34,56,789.00"},
         {30, "123456,789.00"}, {320, "1234,56,789.00"}, {2, "1,23,45,67,89.00"},
     };
     NumberFormatSpec fmt;
@@ -241,13 +264,14 @@ TEST(NumberFormat, GroupingVariants) {
     ExpectNumber({1033, "1", nullptr}, &fmt);
 }
 
-TEST(NumberFormat, LeadingZeroAndNoFractionDigits) {
+TEST(NumberFormat, LeadingZeroAndNoFractionDigits)
+{
     NumberFormatSpec fmt;
     fmt.leadingZero = 0;
     ExpectNumber({1033, "0.5", ".50"}, &fmt);
     ExpectNumber({1033, "-0.5", "-.50"}, &fmt);
     ExpectNumber({1033, "1.5", "1.50"}, &fmt);
-    fmt.numDigits = 0;   // no separator, and zero stays a digit
+    fmt.numDigits = 0; // no separator, and zero stays a digit
     ExpectNumber({1033, "0.2", "0"}, &fmt);
     ExpectNumber({1033, "12.2", "12"}, &fmt);
     fmt.leadingZero = 2;
@@ -259,7 +283,8 @@ TEST(NumberFormat, LeadingZeroAndNoFractionDigits) {
     ExpectNumber({1033, "1", nullptr}, &fmt);
 }
 
-TEST(NumberFormat, RejectsTextOutsideTheGrammar) {
+TEST(NumberFormat, RejectsTextOutsideTheGrammar)
+{
     for (const char* bad : {"", "-", ".5", "5.", "-.5", "+5", " 5", "5 ", "1e5", "inf", "nan",
                             "-inf", "1,000", "1.2.3", "--1", "0x10", "1.5-", "\xC2\xB2"}) {
         ExpectNumber({1033, bad, nullptr});
@@ -267,7 +292,8 @@ TEST(NumberFormat, RejectsTextOutsideTheGrammar) {
     }
 }
 
-TEST(NumberFormat, UnsupportedLocaleFails) {
+TEST(NumberFormat, UnsupportedLocaleFails)
+{
     NumberFormatSpec n;
     CurrencyFormatSpec m;
     EXPECT_FALSE(FormatNumberText(9999, "1", nullptr).has_value());
@@ -279,11 +305,12 @@ TEST(NumberFormat, UnsupportedLocaleFails) {
 }
 
 // Results longer than the caller's room fail instead of being cut.
-TEST(NumberFormat, OutputLimit) {
+TEST(NumberFormat, OutputLimit)
+{
     // 29 characters exactly: "($999,999,999,999,999,999.00)".
     ExpectCurrency({1033, "-999999999999999999", "($999,999,999,999,999,999.00)"});
     ExpectCurrency({1033, "-1000000000000000000", nullptr});
-    const std::string huge = "1" + std::string(308, '0') + ".000000";   // "%lf" of 1e308
+    const std::string huge = "1" + std::string(308, '0') + ".000000"; // "%lf" of 1e308
     EXPECT_FALSE(FormatNumberText(1033, huge, nullptr).has_value());
     EXPECT_EQ(FormatNumberText(1033, "12345", nullptr, 9), "12,345.00");
     EXPECT_FALSE(FormatNumberText(1033, "12345", nullptr, 8).has_value());
@@ -292,7 +319,8 @@ TEST(NumberFormat, OutputLimit) {
     EXPECT_FALSE(FormatCurrencyText(1031, "1", nullptr, 5).has_value());
 }
 
-TEST(NumberFormat, DefaultSpecsComeFromTheLocale) {
+TEST(NumberFormat, DefaultSpecsComeFromTheLocale)
+{
     const auto n = DefaultNumberFormat(1031);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->numDigits, 2);

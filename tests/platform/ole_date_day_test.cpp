@@ -22,12 +22,12 @@ double DayOfParts(const OleDate& d)
 
 TEST(OleDateDay, DatePartAndPartsAgreeWhereTheRoundingDecides)
 {
-    const double days[] = {-657434, -657433, -400000, -1000, -3, -2, -1, 0, 1, 2, 3,
-                           36524, 36525, 44270, 1000000, 2958464, 2958465};
+    const double days[] = {-657434, -657433, -400000, -1000, -3,    -2,      -1,      0,      1,
+                           2,       3,       36524,   36525, 44270, 1000000, 2958464, 2958465};
     // Seconds after the whole day (for negative days the time still counts
     // forwards from midnight, so the value moves away from zero).
-    const double seconds[] = {0.0, 0.4, 0.5, 0.6, 43200.0, 86398.5, 86399.0, 86399.4, 86399.49,
-                              86399.5, 86399.51, 86399.6, 86399.99};
+    const double seconds[] = {0.0,     0.4,      0.5,     0.6,      43200.0, 86398.5, 86399.0,
+                              86399.4, 86399.49, 86399.5, 86399.51, 86399.6, 86399.99};
     for (const double day : days) {
         for (const double s : seconds) {
             const double value = day < 0 ? day - s * kSecond : day + s * kSecond;

@@ -12,16 +12,17 @@ constexpr double kSecond = 1.0 / 86400.0;
 
 // Whether `d` splits into these calendar fields, and this weekday unless
 // it is -1.
-::testing::AssertionResult HasParts(const OleDate& d, int year, int month, int day, int hour, int minute,
-                                    int second, int dayOfWeek = -1) {
+::testing::AssertionResult HasParts(const OleDate& d, int year, int month, int day, int hour,
+                                    int minute, int second, int dayOfWeek = -1)
+{
     DateParts p;
     if (!d.parts(p))
         return ::testing::AssertionFailure() << "no calendar parts";
-    if (p.year != year || p.month != month || p.day != day || p.hour != hour || p.minute != minute ||
-        p.second != second || (dayOfWeek != -1 && p.dayOfWeek != dayOfWeek))
-        return ::testing::AssertionFailure() << "got " << p.year << '-' << p.month << '-' << p.day << ' '
-                                             << p.hour << ':' << p.minute << ':' << p.second << " weekday "
-                                             << p.dayOfWeek;
+    if (p.year != year || p.month != month || p.day != day || p.hour != hour ||
+        p.minute != minute || p.second != second || (dayOfWeek != -1 && p.dayOfWeek != dayOfWeek))
+        return ::testing::AssertionFailure()
+            << "got " << p.year << '-' << p.month << '-' << p.day << ' ' << p.hour << ':'
+            << p.minute << ':' << p.second << " weekday " << p.dayOfWeek;
     return ::testing::AssertionSuccess();
 }
 
@@ -31,21 +32,22 @@ struct PinnedDate {
 };
 
 // Values whose calendar meaning the framework fixes.
-TEST(OleDate, PinnedValuesGiveTheFrameworkCalendarParts) {
+TEST(OleDate, PinnedValuesGiveTheFrameworkCalendarParts)
+{
     const PinnedDate cases[] = {
-        {0.0, 1899, 12, 30, 0, 0, 0, 7},                 // day 0, a Saturday
+        {0.0, 1899, 12, 30, 0, 0, 0, 7}, // day 0, a Saturday
         {1.0, 1899, 12, 31, 0, 0, 0, 1},
         {2.0, 1900, 1, 1, 0, 0, 0, 2},
-        {-1.25, 1899, 12, 29, 6, 0, 0, 6},               // time counts forwards
+        {-1.25, 1899, 12, 29, 6, 0, 0, 6}, // time counts forwards
         {-1.75, 1899, 12, 29, 18, 0, 0, 6},
         {-0.25, 1899, 12, 30, 6, 0, 0, 7},
         {25569.0, 1970, 1, 1, 0, 0, 0, 5},
         {44270.0 + 52205.0 / 86400.0, 2021, 3, 15, 14, 30, 5, 2},
-        {2958131.0, 9999, 1, 31, 0, 0, 0, 1},            // the start sentinel
+        {2958131.0, 9999, 1, 31, 0, 0, 0, 1}, // the start sentinel
         {2958465.0, 9999, 12, 31, 0, 0, 0, 6},
         {-657434.0, 100, 1, 1, 0, 0, 0, 6},
         {-657434.5, 100, 1, 1, 12, 0, 0, 6},
-        {60.0, 1900, 2, 28, 0, 0, 0, 4},                 // 1900 is no leap year
+        {60.0, 1900, 2, 28, 0, 0, 0, 4}, // 1900 is no leap year
         {61.0, 1900, 3, 1, 0, 0, 0, 5},
         {36585.0, 2000, 2, 29, 0, 0, 0, 3},
     };
@@ -65,15 +67,16 @@ TEST(OleDate, PinnedValuesGiveTheFrameworkCalendarParts) {
 
 // Every day of the valid range against a plain calendar counter: catches
 // any slip of the day-number conversion, the leap rules or the weekday.
-TEST(OleDate, EveryDayOfTheRangeMatchesACalendarCounter) {
-    int y = 100, m = 1, d = 1, dow = 6, doy = 1;   // 1 January 100 was a Friday
+TEST(OleDate, EveryDayOfTheRangeMatchesACalendarCounter)
+{
+    int y = 100, m = 1, d = 1, dow = 6, doy = 1; // 1 January 100 was a Friday
     for (long day = -657434; day <= 2958465; ++day) {
         DateParts p;
         ASSERT_TRUE(OleDate(static_cast<double>(day)).parts(p)) << day;
         if (p.year != y || p.month != m || p.day != d || p.dayOfWeek != dow || p.dayOfYear != doy)
-            FAIL() << "day " << day << ": got " << p.year << '-' << p.month << '-' << p.day << " dow "
-                   << p.dayOfWeek << " doy " << p.dayOfYear << ", expected " << y << '-' << m << '-'
-                   << d << " dow " << dow << " doy " << doy;
+            FAIL() << "day " << day << ": got " << p.year << '-' << p.month << '-' << p.day
+                   << " dow " << p.dayOfWeek << " doy " << p.dayOfYear << ", expected " << y << '-'
+                   << m << '-' << d << " dow " << dow << " doy " << doy;
         if (day % 1009 == 0) {
             ASSERT_EQ(OleDate::fromParts(y, m, d).value(), static_cast<double>(day));
         }
@@ -91,17 +94,18 @@ TEST(OleDate, EveryDayOfTheRangeMatchesACalendarCounter) {
     EXPECT_EQ(y, 10000);
 }
 
-TEST(OleDate, PartsAreTakenAfterRoundingToTheNearestSecond) {
+TEST(OleDate, PartsAreTakenAfterRoundingToTheNearestSecond)
+{
     const double midnight2021 = OleDate::fromParts(2021, 1, 1).value();
     struct Case {
         double value;
         int year, month, day, hour, minute, second;
     } cases[] = {
-        {midnight2021 - 0.4 * kSecond, 2021, 1, 1, 0, 0, 0},     // rounds into the new year
+        {midnight2021 - 0.4 * kSecond, 2021, 1, 1, 0, 0, 0}, // rounds into the new year
         {midnight2021 - 0.6 * kSecond, 2020, 12, 31, 23, 59, 59},
         {midnight2021 + 0.49 * kSecond, 2021, 1, 1, 0, 0, 0},
-        {midnight2021 + 1.5 * kSecond, 2021, 1, 1, 0, 0, 2},    // half a second rounds up
-        {-1.0 - 86399.7 * kSecond, 1899, 12, 30, 0, 0, 0},       // negative day rolls forwards
+        {midnight2021 + 1.5 * kSecond, 2021, 1, 1, 0, 0, 2}, // half a second rounds up
+        {-1.0 - 86399.7 * kSecond, 1899, 12, 30, 0, 0, 0},   // negative day rolls forwards
         {-2.0 - 0.2 * kSecond, 1899, 12, 28, 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -110,7 +114,8 @@ TEST(OleDate, PartsAreTakenAfterRoundingToTheNearestSecond) {
     }
 }
 
-TEST(OleDate, TheLastHalfSecondOfTheRangeStaysIn9999) {
+TEST(OleDate, TheLastHalfSecondOfTheRangeStaysIn9999)
+{
     const OleDate last(OleDate::kMaxValue);
     ASSERT_TRUE(last.isValid());
     EXPECT_EQ(last.year(), 9999);
@@ -121,16 +126,17 @@ TEST(OleDate, TheLastHalfSecondOfTheRangeStaysIn9999) {
     EXPECT_EQ(last.second(), 59);
 }
 
-TEST(OleDate, RangeAndStatus) {
+TEST(OleDate, RangeAndStatus)
+{
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
         double value;
         bool valid;
     } cases[] = {
-        {-657434.0, true},   {-657434.99, true},  {-657435.0, false}, {-657433.5, true},
-        {2958465.5, true},   {2958466.0, false},  {-1e9, false},      {1e9, false},
-        {nan, false},        {inf, false},        {-inf, false},      {0.0, true},
+        {-657434.0, true}, {-657434.99, true}, {-657435.0, false}, {-657433.5, true},
+        {2958465.5, true}, {2958466.0, false}, {-1e9, false},      {1e9, false},
+        {nan, false},      {inf, false},       {-inf, false},      {0.0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -157,17 +163,21 @@ TEST(OleDate, RangeAndStatus) {
     EXPECT_EQ(d.status(), OleDate::Status::Invalid);
 }
 
-TEST(OleDate, FromPartsChecksEveryField) {
+TEST(OleDate, FromPartsChecksEveryField)
+{
     struct Case {
         int y, mo, d, h, mi, s;
         bool valid;
     } cases[] = {
-        {2024, 2, 29, 0, 0, 0, true},   {2021, 2, 29, 0, 0, 0, false}, {1900, 2, 29, 0, 0, 0, false},
-        {2000, 2, 29, 0, 0, 0, true},   {2024, 2, 30, 0, 0, 0, false}, {2021, 4, 31, 0, 0, 0, false},
-        {2021, 0, 1, 0, 0, 0, false},   {2021, 13, 1, 0, 0, 0, false}, {2021, 1, 0, 0, 0, 0, false},
-        {99, 12, 31, 0, 0, 0, false},   {100, 1, 1, 0, 0, 0, true},    {9999, 12, 31, 23, 59, 59, true},
-        {10000, 1, 1, 0, 0, 0, false},  {2021, 1, 1, 24, 0, 0, false}, {2021, 1, 1, 0, 60, 0, false},
-        {2021, 1, 1, 0, 0, 60, false},  {2021, 1, 1, -1, 0, 0, false}, {2021, 1, 1, 0, -1, 0, false},
+        {2024, 2, 29, 0, 0, 0, true},  {2021, 2, 29, 0, 0, 0, false},
+        {1900, 2, 29, 0, 0, 0, false}, {2000, 2, 29, 0, 0, 0, true},
+        {2024, 2, 30, 0, 0, 0, false}, {2021, 4, 31, 0, 0, 0, false},
+        {2021, 0, 1, 0, 0, 0, false},  {2021, 13, 1, 0, 0, 0, false},
+        {2021, 1, 0, 0, 0, 0, false},  {99, 12, 31, 0, 0, 0, false},
+        {100, 1, 1, 0, 0, 0, true},    {9999, 12, 31, 23, 59, 59, true},
+        {10000, 1, 1, 0, 0, 0, false}, {2021, 1, 1, 24, 0, 0, false},
+        {2021, 1, 1, 0, 60, 0, false}, {2021, 1, 1, 0, 0, 60, false},
+        {2021, 1, 1, -1, 0, 0, false}, {2021, 1, 1, 0, -1, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.y << '-' << c.mo << '-' << c.d << ' ' << c.h << ':'
@@ -185,7 +195,8 @@ TEST(OleDate, FromPartsChecksEveryField) {
     EXPECT_DOUBLE_EQ(OleDate::fromParts(1899, 12, 30, 18).value(), 0.75);
 }
 
-TEST(OleDate, LinearValueCountsNegativeTimesForwards) {
+TEST(OleDate, LinearValueCountsNegativeTimesForwards)
+{
     struct Case {
         double value, linear;
     } cases[] = {
@@ -195,7 +206,7 @@ TEST(OleDate, LinearValueCountsNegativeTimesForwards) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_DOUBLE_EQ(OleDate(c.value).linear(), c.linear);
-        if (c.value != -0.25) {   // -0.25 and 0.25 are the same instant
+        if (c.value != -0.25) { // -0.25 and 0.25 are the same instant
             EXPECT_DOUBLE_EQ(OleDate::fromLinear(c.linear), c.value);
         }
     }
@@ -203,7 +214,8 @@ TEST(OleDate, LinearValueCountsNegativeTimesForwards) {
         EXPECT_NEAR(OleDate(OleDate::fromLinear(lin)).linear(), lin, 1e-9) << lin;
 }
 
-TEST(OleDate, ComparesWithinHalfASecondOnTheLinearValue) {
+TEST(OleDate, ComparesWithinHalfASecondOnTheLinearValue)
+{
     const OleDate base = OleDate::fromParts(2021, 3, 15, 14, 30, 5);
     const OleDate nearLater(base.value() + 0.49 * kSecond);
     const OleDate farLater(base.value() + 0.51 * kSecond);
@@ -226,7 +238,8 @@ TEST(OleDate, ComparesWithinHalfASecondOnTheLinearValue) {
     EXPECT_TRUE(OleDate(-0.25) == OleDate(0.25));
 }
 
-TEST(OleDate, StatusDecidesEqualityAndOrderOfDatesThatAreNotValid) {
+TEST(OleDate, StatusDecidesEqualityAndOrderOfDatesThatAreNotValid)
+{
     const OleDate valid(100.0), invalid = OleDate::invalid(), null;
     EXPECT_TRUE(null == OleDate());
     EXPECT_FALSE(invalid == OleDate::invalid());
@@ -241,7 +254,8 @@ TEST(OleDate, StatusDecidesEqualityAndOrderOfDatesThatAreNotValid) {
     EXPECT_TRUE(null > valid);
 }
 
-TEST(OleDate, ArithmeticCrossesDayZero) {
+TEST(OleDate, ArithmeticCrossesDayZero)
+{
     const OleDate six29(-1.25);
     const OleDate plusDay = six29 + OleDateSpan(1.0);
     EXPECT_TRUE(plusDay == OleDate(0.25));
@@ -249,7 +263,7 @@ TEST(OleDate, ArithmeticCrossesDayZero) {
     EXPECT_EQ(plusDay.hour(), 6);
 
     const OleDate back = OleDate(0.25) - OleDateSpan(0.5);
-    EXPECT_DOUBLE_EQ(back.value(), -1.75);   // 29 December 18:00
+    EXPECT_DOUBLE_EQ(back.value(), -1.75); // 29 December 18:00
     EXPECT_EQ(back.hour(), 18);
 
     EXPECT_DOUBLE_EQ((OleDate(0.25) - six29).totalDays(), 1.0);
@@ -260,10 +274,12 @@ TEST(OleDate, ArithmeticCrossesDayZero) {
     EXPECT_TRUE(d - OleDateSpan(0, 14, 30, 6) == OleDate::fromParts(2021, 3, 14, 23, 59, 59));
 }
 
-TEST(OleDate, ArithmeticPropagatesStatusAndRange) {
+TEST(OleDate, ArithmeticPropagatesStatusAndRange)
+{
     const OleDate last = OleDate::fromParts(9999, 12, 31);
     EXPECT_EQ((last + OleDateSpan(1.0)).status(), OleDate::Status::Invalid);
-    EXPECT_EQ((OleDate::fromParts(100, 1, 1) - OleDateSpan(1.0)).status(), OleDate::Status::Invalid);
+    EXPECT_EQ((OleDate::fromParts(100, 1, 1) - OleDateSpan(1.0)).status(),
+              OleDate::Status::Invalid);
     EXPECT_TRUE((OleDate() + OleDateSpan(1.0)).isNull());
     EXPECT_EQ((OleDate::invalid() + OleDateSpan(1.0)).status(), OleDate::Status::Invalid);
     EXPECT_TRUE((last + OleDateSpan::withStatus(OleDateSpan::Status::Null)).isNull());
@@ -274,7 +290,8 @@ TEST(OleDate, ArithmeticPropagatesStatusAndRange) {
     EXPECT_EQ((OleDate::invalid() - OleDate()).status(), OleDateSpan::Status::Null);
 }
 
-TEST(OleDate, DateAndTimePartsRecombine) {
+TEST(OleDate, DateAndTimePartsRecombine)
+{
     const OleDate d = OleDate::fromParts(2021, 3, 15, 14, 30, 5);
     EXPECT_DOUBLE_EQ(d.datePart().value(), 44270.0);
     EXPECT_NEAR(d.timePart().value(), 52205.0 / 86400.0, 1e-12);
@@ -288,14 +305,16 @@ TEST(OleDate, DateAndTimePartsRecombine) {
     EXPECT_EQ(OleDate::invalid().timePart().status(), OleDate::Status::Invalid);
 }
 
-TEST(OleDate, NowIsAValidWholeSecond) {
+TEST(OleDate, NowIsAValidWholeSecond)
+{
     const OleDate now = OleDate::now();
     ASSERT_TRUE(now.isValid());
     const double seconds = now.value() * 86400.0;
     EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
 }
 
-TEST(OleDate, LeapYearsAndMonthLengths) {
+TEST(OleDate, LeapYearsAndMonthLengths)
+{
     EXPECT_TRUE(IsLeapYear(2024));
     EXPECT_TRUE(IsLeapYear(2000));
     EXPECT_FALSE(IsLeapYear(1900));
@@ -317,7 +336,8 @@ struct SpanCase {
 
 // The span parts as the framework reports them: the span plus half a
 // second away from zero, each part truncated, signed like the span.
-TEST(OleDateSpan, PartsRoundToTheNearestSecond) {
+TEST(OleDateSpan, PartsRoundToTheNearestSecond)
+{
     const SpanCase cases[] = {
         {1.0 + (2 * 3600 + 3 * 60 + 4) * kSecond, 1, 2, 3, 4},
         {0.49 * kSecond, 0, 0, 0, 0},
@@ -339,7 +359,8 @@ TEST(OleDateSpan, PartsRoundToTheNearestSecond) {
     }
 }
 
-TEST(OleDateSpan, RangeTotalsAndConstruction) {
+TEST(OleDateSpan, RangeTotalsAndConstruction)
+{
     EXPECT_TRUE(OleDateSpan().isValid());
     EXPECT_EQ(OleDateSpan().totalDays(), 0.0);
     EXPECT_TRUE(OleDateSpan(-OleDateSpan::kMaxDays).isValid());

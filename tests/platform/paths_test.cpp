@@ -12,7 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(PathSplit, TreatsBothSlashesAsSeparators) {
+TEST(PathSplit, TreatsBothSlashesAsSeparators)
+{
     struct Case {
         const char* path;
         const char* folder;
@@ -34,7 +35,8 @@ TEST(PathSplit, TreatsBothSlashesAsSeparators) {
     }
 }
 
-TEST(PathSplit, JoinAndNativeForm) {
+TEST(PathSplit, JoinAndNativeForm)
+{
     struct Case {
         const char* folder;
         const char* name;
@@ -61,7 +63,8 @@ TEST(PathSplit, JoinAndNativeForm) {
 // A private home and configuration folder for each case.
 class PathsOnDisk : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/keq-paths-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -74,24 +77,28 @@ protected:
         ::setenv("HOME", home_.c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         restoreEnv("HOME", savedHome_);
         restoreEnv("XDG_CONFIG_HOME", savedConfig_);
         std::error_code ec;
         fs::remove_all(root_, ec);
     }
-    void writeUserDirs(const std::string& text) {
+    void writeUserDirs(const std::string& text)
+    {
         std::ofstream(config_ + "/user-dirs.dirs") << text;
     }
 
     std::string root_, home_, config_;
 
 private:
-    static void saveEnv(const char* name, std::optional<std::string>& slot) {
+    static void saveEnv(const char* name, std::optional<std::string>& slot)
+    {
         if (const char* v = std::getenv(name))
             slot = v;
     }
-    static void restoreEnv(const char* name, const std::optional<std::string>& slot) {
+    static void restoreEnv(const char* name, const std::optional<std::string>& slot)
+    {
         if (slot)
             ::setenv(name, slot->c_str(), 1);
         else
@@ -100,18 +107,20 @@ private:
     std::optional<std::string> savedHome_, savedConfig_;
 };
 
-TEST_F(PathsOnDisk, DocumentsFolderFollowsUserDirs) {
+TEST_F(PathsOnDisk, DocumentsFolderFollowsUserDirs)
+{
     struct Case {
         const char* name;
         std::string file;
-        std::string expected;  // "~" stands for the home folder
+        std::string expected; // "~" stands for the home folder
     };
     const Case cases[] = {
         {"home relative", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n", "~/Dokumente"},
         {"braced", "XDG_DOCUMENTS_DIR=\"${HOME}/Docs/\"\n", "~/Docs"},
         {"absolute", "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n", "/srv/docs"},
         {"escaped quote and other keys",
-         "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"$HOME/My \\\"Docs\\\"\"\n",
+         "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_DOCUMENTS_DIR=\"$HOME/My "
+         "\\\"Docs\\\"\"\n",
          "~/My \"Docs\""},
         {"last line wins", "XDG_DOCUMENTS_DIR=\"$HOME/a\"\nXDG_DOCUMENTS_DIR=\"$HOME/b\"\n", "~/b"},
         {"switched off falls back", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "~"},
@@ -131,7 +140,8 @@ TEST_F(PathsOnDisk, DocumentsFolderFollowsUserDirs) {
     }
 }
 
-TEST_F(PathsOnDisk, DocumentsFolderFallsBackToHomeDocumentsThenHome) {
+TEST_F(PathsOnDisk, DocumentsFolderFallsBackToHomeDocumentsThenHome)
+{
     EXPECT_EQ(DocumentsFolder(), home_);
     fs::create_directories(home_ + "/Documents");
     EXPECT_EQ(DocumentsFolder(), home_ + "/Documents");
@@ -143,7 +153,8 @@ TEST_F(PathsOnDisk, DocumentsFolderFallsBackToHomeDocumentsThenHome) {
     EXPECT_EQ(DocumentsFolder(), home_ + "/Papers");
 }
 
-TEST_F(PathsOnDisk, QueriesAndMakeDirectories) {
+TEST_F(PathsOnDisk, QueriesAndMakeDirectories)
+{
     const std::string file = root_ + "/file.txt";
     std::ofstream(file) << "x";
 
@@ -158,7 +169,7 @@ TEST_F(PathsOnDisk, QueriesAndMakeDirectories) {
     const std::string nested = root_ + "/a/b/c";
     EXPECT_TRUE(MakeDirectories(nested));
     EXPECT_TRUE(IsDirectory(nested));
-    EXPECT_TRUE(MakeDirectories(nested));  // already there
+    EXPECT_TRUE(MakeDirectories(nested)); // already there
 
     std::string error;
     EXPECT_FALSE(MakeDirectories(file + "/sub", &error));

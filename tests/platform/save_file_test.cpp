@@ -18,25 +18,30 @@ namespace fs = std::filesystem;
 
 class SaveFile : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/keq-save-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
-    static std::string Contents(const std::string& path) {
+    static std::string Contents(const std::string& path)
+    {
         std::string s, error;
         EXPECT_TRUE(ReadWholeFile(path, s, &error)) << path << ": " << error;
         return s;
     }
-    static void Put(const std::string& path, const std::string& text) {
+    static void Put(const std::string& path, const std::string& text)
+    {
         std::ofstream(path, std::ios::binary) << text;
     }
     // Names in the folder: a save must leave no temporary file behind.
-    std::vector<std::string> Entries() const {
+    std::vector<std::string> Entries() const
+    {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_))
             names.push_back(e.path().filename().string());
@@ -47,7 +52,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(SaveFile, WritesNewAndReplacesExistingFiles) {
+TEST_F(SaveFile, WritesNewAndReplacesExistingFiles)
+{
     const std::string path = dir_ + "/system.keq";
     const std::string binary("\x40\x9C\x00\x00\xFF\xFE\xFF\x00", 8);
     std::string error;
@@ -62,17 +68,19 @@ TEST_F(SaveFile, WritesNewAndReplacesExistingFiles) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"system.keq"});
 }
 
-TEST_F(SaveFile, KeepsThePermissionsOfTheFileItReplaces) {
+TEST_F(SaveFile, KeepsThePermissionsOfTheFileItReplaces)
+{
     const std::string path = dir_ + "/trades.csv";
     Put(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     ASSERT_TRUE(SaveFileAtomically(path, "new", nullptr));
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
+TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink)
+{
     const std::string real = dir_ + "/real.keq";
     const std::string link = dir_ + "/link.keq";
     Put(real, "old");
@@ -82,7 +90,8 @@ TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink) {
     EXPECT_EQ(Contents(real), "new");
 }
 
-TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind) {
+TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind)
+{
     Put(dir_ + "/plain", "keep me");
     fs::create_directory(dir_ + "/folder");
     struct Case {
@@ -107,7 +116,8 @@ TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind) {
 
 // A write that fails half way (here: the file-size limit) must leave the
 // previous file whole and remove the partial temporary file.
-TEST_F(SaveFile, AFailedWriteLeavesTheOldFileWhole) {
+TEST_F(SaveFile, AFailedWriteLeavesTheOldFileWhole)
+{
     const std::string path = dir_ + "/system.keq";
     Put(path, "the old document");
 
@@ -130,7 +140,8 @@ TEST_F(SaveFile, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"system.keq"});
 }
 
-TEST_F(SaveFile, ConcurrentSavesToOnePathNeverMix) {
+TEST_F(SaveFile, ConcurrentSavesToOnePathNeverMix)
+{
     const std::string path = dir_ + "/shared.keq";
     const std::string a(100000, 'a'), b(50000, 'b');
     std::thread ta([&] {
@@ -157,7 +168,8 @@ TEST_F(SaveFile, ConcurrentSavesToOnePathNeverMix) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"shared.keq"});
 }
 
-TEST_F(SaveFile, ReadWholeFileFailuresLeaveTheOutputAlone) {
+TEST_F(SaveFile, ReadWholeFileFailuresLeaveTheOutputAlone)
+{
     const std::string path = dir_ + "/data.bin";
     Put(path, std::string("a\0b\xFF", 4));
     std::string out = "untouched", error;

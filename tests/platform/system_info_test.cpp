@@ -8,7 +8,8 @@
 namespace keq {
 namespace {
 
-TEST(SystemInfo, LogicalProcessorCountIsTheMachinesWithinBounds) {
+TEST(SystemInfo, LogicalProcessorCountIsTheMachinesWithinBounds)
+{
     const int n = LogicalProcessorCount();
     EXPECT_GE(n, 1);
     EXPECT_LE(n, 512);

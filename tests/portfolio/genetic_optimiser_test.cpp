@@ -92,7 +92,8 @@ protected:
         probe.CopyFrom(pf);
         std::vector<double> genes;
         for (int32_t i = 0; i < pf.count; ++i)
-            genes.push_back(pf.settings.Member(i).parameters[3][static_cast<size_t>(pf.settings.Member(i).method)]);
+            genes.push_back(pf.settings.Member(i)
+                                .parameters[3][static_cast<size_t>(pf.settings.Member(i).method)]);
         double drawdown = 0;
         return probe.EvaluateFitness(genes, drawdown);
     }
@@ -392,8 +393,9 @@ TEST_F(GeneticOptimiserTest, InfeasibleLimitStoresOnCompletionAndExplainsOnCance
         Canceller canceller(small, false, 1);
         EXPECT_EQ(OptimizePortfolio(small, message), 0);
     }
-    EXPECT_EQ(message, "Optimization cancelled or failed. Feasible values not found. Try relaxing "
-                       "drawdown constraint or start optimization at values chosen by program.");
+    EXPECT_EQ(message,
+              "Optimization cancelled or failed. Feasible values not found. Try relaxing "
+              "drawdown constraint or start optimization at values chosen by program.");
     EXPECT_TRUE(small.settings == before);
     EXPECT_EQ(small.optData.hasResult, 0);
 }
@@ -443,7 +445,9 @@ TEST_F(GeneticOptimiserTest, PhasesBuildAndBreedAndReportACancel)
               built[static_cast<size_t>(std::max_element(built.begin(), built.end(),
                                                          [](const Genome& x, const Genome& y) {
                                                              return x.fitness < y.fitness;
-                                                         }) - built.begin())].fitness);
+                                                         }) -
+                                        built.begin())]
+                  .fitness);
 
     pf.combined.cancel.store(1);
     EXPECT_EQ(pf.EvolvePopulation(pop, 2), 0);
@@ -503,7 +507,7 @@ TEST_F(PopulationTest, BestIndexTakesTheFirstOfEqualsAndSkipsLockedCandidates)
 TEST_F(PopulationTest, FullTournamentPicksTheFittestAndCopiesIt)
 {
     Fill({3, 9, 4, 1, 7});
-    pf.combined.analysis.tournamentSize = 1000;   // every draw enters
+    pf.combined.analysis.tournamentSize = 1000; // every draw enters
     std::set<int32_t> winners;
     for (int i = 0; i < 30; ++i) {
         Genome out;
@@ -556,7 +560,7 @@ TEST_F(PopulationTest, VictimIsNeverTheBest)
 {
     for (uint32_t seed = 1; seed <= 200; ++seed) {
         CrtSrand(seed);
-        Fill({5, 5});   // equal: the best is the first
+        Fill({5, 5}); // equal: the best is the first
         EXPECT_NE(SelectVictim(pf, pop), 0) << seed;
         Fill({1, 8, 2});
         EXPECT_NE(SelectVictim(pf, pop), 1) << seed;
@@ -590,7 +594,7 @@ TEST(ProgressTest, GenerationReportsEstimateTheRemainingTime)
     pf.combined.analysis.generations = 5;
     pf.progressLock.set();
     pf.progress.bestFitness = kLowestFitness;
-    pf.progress.referenceTime = OleDate(OleDate::now().value() - 1.0);   // a day ago
+    pf.progress.referenceTime = OleDate(OleDate::now().value() - 1.0); // a day ago
 
     pf.UpdateProgress(1, 100, 4, 1);
     PortOptProgress p;
@@ -629,7 +633,7 @@ TEST(ProgressTest, GenerationReportsEstimateTheRemainingTime)
 
 TEST(ProgressTest, ReportIsSkippedWhileTheBlockIsTaken)
 {
-    Portfolio pf;   // the lock starts taken
+    Portfolio pf; // the lock starts taken
     pf.progress.bestFitness = kLowestFitness;
     pf.UpdateProgress(3, 100, 4, 1);
     EXPECT_EQ(pf.progress.generation, 0);

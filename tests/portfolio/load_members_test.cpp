@@ -15,14 +15,16 @@ namespace {
 using test::OrderOf;
 namespace fs = std::filesystem;
 
-std::vector<int32_t> Range(int32_t first, int32_t n) {
+std::vector<int32_t> Range(int32_t first, int32_t n)
+{
     std::vector<int32_t> v(static_cast<size_t>(std::max(n, 0)));
     std::iota(v.begin(), v.end(), first);
     return v;
 }
 
 SavedMemberOrder Saved(int32_t tradeCount, int32_t orderLength, int32_t first, int32_t last,
-                       int32_t orderChanged, std::vector<int32_t> order) {
+                       int32_t orderChanged, std::vector<int32_t> order)
+{
     SavedMemberOrder s;
     s.tradeCount = tradeCount;
     s.orderLength = orderLength;
@@ -33,7 +35,8 @@ SavedMemberOrder Saved(int32_t tradeCount, int32_t orderLength, int32_t first, i
     return s;
 }
 
-std::vector<int32_t> Reversed(int32_t n) {
+std::vector<int32_t> Reversed(int32_t n)
+{
     std::vector<int32_t> v = Range(0, n);
     std::reverse(v.begin(), v.end());
     return v;
@@ -42,18 +45,21 @@ std::vector<int32_t> Reversed(int32_t n) {
 class LoadMembersTest : public test::MemberDocumentsTest {
 protected:
     // A portfolio of the given files, all included, members not yet read.
-    void Define(Portfolio& pf, const std::vector<std::string>& paths) {
+    void Define(Portfolio& pf, const std::vector<std::string>& paths)
+    {
         pf.SetMarketSystems(static_cast<int32_t>(paths.size()), 0, paths,
                             std::vector<int32_t>(paths.size(), 1));
     }
 
-    static void ExpectMemberIndexes(const MarketSystem& ms, int32_t j) {
+    static void ExpectMemberIndexes(const MarketSystem& ms, int32_t j)
+    {
         for (int32_t i = 0; i < ms.sequence.tradeCount; ++i)
             EXPECT_EQ(ms.sequence.trades[i].memberIndex, j);
     }
 };
 
-TEST_F(LoadMembersTest, InitReadsEveryFileAndNamesTheFirstMissingOne) {
+TEST_F(LoadMembersTest, InitReadsEveryFileAndNamesTheFirstMissingOne)
+{
     const std::string a = MakeMember("alpha", 4, 0, 2, "Alpha breakout", 0);
     const std::string missing = At("gone.keq");
     const std::string b = MakeMember("beta", 3, 1, 2, "ignored title", 1);
@@ -64,14 +70,14 @@ TEST_F(LoadMembersTest, InitReadsEveryFileAndNamesTheFirstMissingOne) {
     std::string failed;
     EXPECT_EQ(pf.InitMarketSystems(failed), 0);
     EXPECT_EQ(failed, missing);
-    EXPECT_TRUE(MessageTexts().empty());  // the caller shows the failure
+    EXPECT_TRUE(MessageTexts().empty()); // the caller shows the failure
 
     EXPECT_EQ(pf.members[0].sequence.tradeCount, 4);
     EXPECT_EQ(pf.members[0].name, "Alpha breakout");
     ExpectMemberIndexes(pf.members[0], 0);
     EXPECT_EQ(pf.members[1].sequence.tradeCount, 0);
     EXPECT_EQ(pf.members[2].sequence.tradeCount, 3);
-    EXPECT_EQ(pf.members[2].name, "");  // an automatic title is no name
+    EXPECT_EQ(pf.members[2].name, ""); // an automatic title is no name
     ExpectMemberIndexes(pf.members[2], 2);
     EXPECT_EQ(pf.members[0].mcHighCurve.size(), 0u);
 
@@ -86,7 +92,8 @@ TEST_F(LoadMembersTest, InitReadsEveryFileAndNamesTheFirstMissingOne) {
     EXPECT_EQ(pf.combined.isCombined, 1);
 }
 
-TEST_F(LoadMembersTest, LoadRestoresSavedOrdersAndReportsTheFirstMissingFile) {
+TEST_F(LoadMembersTest, LoadRestoresSavedOrdersAndReportsTheFirstMissingFile)
+{
     const std::string a = MakeMember("alpha", 4, 0, 2);
     const std::string missing = At("gone.keq");
     const std::string b = MakeMember("beta", 3, 1, 2);
@@ -111,7 +118,8 @@ TEST_F(LoadMembersTest, LoadRestoresSavedOrdersAndReportsTheFirstMissingFile) {
     EXPECT_EQ(OrderOf(pf.combined.sequence), (std::vector<int32_t>{6, 1, 4, 3, 2, 5, 0}));
 }
 
-TEST_F(LoadMembersTest, SavedOrdersFollowTheFile) {
+TEST_F(LoadMembersTest, SavedOrdersFollowTheFile)
+{
     struct Case {
         const char* name;
         int fileTrades;
@@ -128,15 +136,21 @@ TEST_F(LoadMembersTest, SavedOrdersFollowTheFile) {
     middleExtended.insert(middleExtended.end(), {10, 11});
     const std::vector<int32_t> head = {7, 6, 5, 4, 3, 2, 1, 0};
     const std::vector<Case> cases = {
-        {"grown file extends the order", 12, Saved(10, 10, 0, 9, 1, reversed10), extended, 0, 11, 1},
-        {"grown file extends a later range", 12, Saved(10, 8, 2, 9, 1, middle), middleExtended, 2, 11, 1},
+        {"grown file extends the order", 12, Saved(10, 10, 0, 9, 1, reversed10), extended, 0, 11,
+         1},
+        {"grown file extends a later range", 12, Saved(10, 8, 2, 9, 1, middle), middleExtended, 2,
+         11, 1},
         {"range short of the end stays", 12, Saved(10, 8, 0, 7, 1, head), head, 0, 7, 1},
-        {"same file keeps the saved order", 10, Saved(10, 10, 0, 9, 1, reversed10), reversed10, 0, 9, 1},
+        {"same file keeps the saved order", 10, Saved(10, 10, 0, 9, 1, reversed10), reversed10, 0,
+         9, 1},
         // The file lost trades: the member's own document decides.
-        {"shrunk file keeps its own order", 9, Saved(10, 10, 0, 9, 1, reversed10), Range(0, 9), 0, 8, 0},
+        {"shrunk file keeps its own order", 9, Saved(10, 10, 0, 9, 1, reversed10), Range(0, 9), 0,
+         8, 0},
         // Damaged saved values never reach the trade list.
-        {"entry outside the range", 10, Saved(10, 10, 0, 9, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 42}), Range(0, 10), 0, 9, 0},
-        {"repeated entry", 10, Saved(10, 10, 0, 9, 1, {0, 0, 2, 3, 4, 5, 6, 7, 8, 9}), Range(0, 10), 0, 9, 0},
+        {"entry outside the range", 10, Saved(10, 10, 0, 9, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 42}),
+         Range(0, 10), 0, 9, 0},
+        {"repeated entry", 10, Saved(10, 10, 0, 9, 1, {0, 0, 2, 3, 4, 5, 6, 7, 8, 9}), Range(0, 10),
+         0, 9, 0},
         {"length beyond the entries", 10, Saved(10, 10, 0, 9, 1, {1, 0}), Range(0, 10), 0, 9, 0},
         {"negative first", 12, Saved(10, 10, -5, 9, 1, reversed10), Range(0, 12), 0, 11, 0},
         {"first beyond the file", 12, Saved(10, 0, 40, 9, 1, {}), Range(0, 12), 0, 11, 0},
@@ -161,7 +175,8 @@ TEST_F(LoadMembersTest, SavedOrdersFollowTheFile) {
     }
 }
 
-TEST_F(LoadMembersTest, GrownOrderReplacesTheSavedOne) {
+TEST_F(LoadMembersTest, GrownOrderReplacesTheSavedOne)
+{
     const std::string doc = MakeMember("one", 12);
     Portfolio pf;
     Define(pf, {doc});
@@ -173,7 +188,8 @@ TEST_F(LoadMembersTest, GrownOrderReplacesTheSavedOne) {
     EXPECT_EQ(saved[0].order, Range(2, 10));
 }
 
-TEST_F(LoadMembersTest, DamagedAndForeignDocumentsAreReportedAndLeaveTheRestLoaded) {
+TEST_F(LoadMembersTest, DamagedAndForeignDocumentsAreReportedAndLeaveTheRestLoaded)
+{
     const std::string good = MakeMember("good", 3);
     const std::string truncated = MakeMember("truncated", 3);
     {
@@ -193,10 +209,11 @@ TEST_F(LoadMembersTest, DamagedAndForeignDocumentsAreReportedAndLeaveTheRestLoad
     Define(pf, {truncated, future, empty, good, folder});
     std::string failed;
     EXPECT_EQ(pf.InitMarketSystems(failed), 0);
-    EXPECT_EQ(failed, folder);  // a folder cannot be opened as a document
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Data not read. Incompatible file contents.",
-                                                        "Data not read. Incompatible file or version.",
-                                                        "Data not read. Incompatible file contents."}));
+    EXPECT_EQ(failed, folder); // a folder cannot be opened as a document
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Data not read. Incompatible file contents.",
+                                        "Data not read. Incompatible file or version.",
+                                        "Data not read. Incompatible file contents."}));
     EXPECT_EQ(pf.members[3].sequence.tradeCount, 3);
     ExpectMemberIndexes(pf.members[3], 3);
     EXPECT_EQ(pf.combined.sequence.tradeCount, 3);
@@ -204,7 +221,8 @@ TEST_F(LoadMembersTest, DamagedAndForeignDocumentsAreReportedAndLeaveTheRestLoad
         EXPECT_EQ(pf.members[j].sequence.tradeCount, 0) << j;
 }
 
-TEST_F(LoadMembersTest, ReloadKeepsAMemberWhoseFileWentMissing) {
+TEST_F(LoadMembersTest, ReloadKeepsAMemberWhoseFileWentMissing)
+{
     const std::string a = MakeMember("alpha", 4);
     const std::string b = MakeMember("beta", 3, 10);
     Portfolio pf;
@@ -216,18 +234,20 @@ TEST_F(LoadMembersTest, ReloadKeepsAMemberWhoseFileWentMissing) {
     std::vector<SavedMemberOrder> saved;
     for (const MarketSystem& m : pf.members) {
         const Sequence& s = m.sequence;
-        saved.push_back({s.tradeCount, s.orderLength, s.firstIndex, s.lastIndex, s.orderChanged, OrderOf(s)});
+        saved.push_back(
+            {s.tradeCount, s.orderLength, s.firstIndex, s.lastIndex, s.orderChanged, OrderOf(s)});
     }
     pf.combined.Reset(1, 0, 0, 0, 1, 0);
     pf.combined.isCombined = 1;
     fs::remove(b);
     EXPECT_EQ(pf.LoadMarketSystems(saved, failed), 0);
     EXPECT_EQ(failed, b);
-    EXPECT_EQ(pf.members[1].sequence.tradeCount, 3);  // as it was
-    EXPECT_EQ(pf.combined.sequence.tradeCount, 4);    // but its trades are not combined
+    EXPECT_EQ(pf.members[1].sequence.tradeCount, 3); // as it was
+    EXPECT_EQ(pf.combined.sequence.tradeCount, 4);   // but its trades are not combined
 }
 
-TEST_F(LoadMembersTest, DefaultParametersComeFromTheMemberDocument) {
+TEST_F(LoadMembersTest, DefaultParametersComeFromTheMemberDocument)
+{
     const std::string doc = MakeMember("one", 5, 0, 1, "", 1, [](MarketSystem& ms) {
         ms.analysis.psMethod = kPSFixedRatio;
         ms.analysis.riskPercent = 3.5;
@@ -242,11 +262,11 @@ TEST_F(LoadMembersTest, DefaultParametersComeFromTheMemberDocument) {
     Portfolio pf;
     Define(pf, {doc});
     MSSettings& e = pf.settings.settings[0];
-    e.parameters[0][kPSFixedAmount] = 1.5;                                  // kept
-    e.parameters[0][kPSFixedRisk] = 0.0;                                    // filled
-    e.parameters[0][kPSMarginTarget] = std::numeric_limits<double>::quiet_NaN();  // kept
-    e.parameters[0][kPSKellyFormula] = 99.0;                                // overwritten
-    e.parameters[0][kPSNone] = -1.0;                                        // no parameter: kept
+    e.parameters[0][kPSFixedAmount] = 1.5;                                       // kept
+    e.parameters[0][kPSFixedRisk] = 0.0;                                         // filled
+    e.parameters[0][kPSMarginTarget] = std::numeric_limits<double>::quiet_NaN(); // kept
+    e.parameters[0][kPSKellyFormula] = 99.0;                                     // overwritten
+    e.parameters[0][kPSNone] = -1.0; // no parameter: kept
     std::string failed;
     ASSERT_EQ(pf.InitMarketSystems(failed), 1);
 
@@ -285,7 +305,8 @@ TEST_F(LoadMembersTest, DefaultParametersComeFromTheMemberDocument) {
     EXPECT_EQ(pf.combined.analysis.startingEquity, 1000.0);
 }
 
-TEST_F(LoadMembersTest, StartingEquityDefaultsToZeroWithoutAPositiveMember) {
+TEST_F(LoadMembersTest, StartingEquityDefaultsToZeroWithoutAPositiveMember)
+{
     Portfolio pf;
     Define(pf, {"a", "b"});
     pf.members[0].analysis.startingEquity = -5.0;
@@ -294,7 +315,8 @@ TEST_F(LoadMembersTest, StartingEquityDefaultsToZeroWithoutAPositiveMember) {
     EXPECT_EQ(pf.combined.analysis.startingEquity, 0.0);
 }
 
-TEST_F(LoadMembersTest, SameMarketSystemsComparesIncludedPathsExactly) {
+TEST_F(LoadMembersTest, SameMarketSystemsComparesIncludedPathsExactly)
+{
     Portfolio pf;
     pf.SetMarketSystems(2, 0, {"/p/A.keq", "/p/B.keq", "/p/X.keq"}, {1, 1, 0});
     auto row = [](const std::string& path, int32_t included) {
@@ -304,19 +326,21 @@ TEST_F(LoadMembersTest, SameMarketSystemsComparesIncludedPathsExactly) {
         return f;
     };
     EXPECT_EQ(pf.SameMarketSystems({row("/p/B.keq", 1), row("/p/A.keq", 1)}), 1);
-    EXPECT_EQ(pf.SameMarketSystems({row("/p/B.keq", 1), row("/p/Y.keq", 0), row("/p/A.keq", 1)}), 1);
+    EXPECT_EQ(pf.SameMarketSystems({row("/p/B.keq", 1), row("/p/Y.keq", 0), row("/p/A.keq", 1)}),
+              1);
     EXPECT_EQ(pf.SameMarketSystems({row("/p/b.keq", 1), row("/p/A.keq", 1)}), 0);
     EXPECT_EQ(pf.SameMarketSystems({row("/p/A.keq", 1)}), 0);
     // An excluded entry is no member.
     EXPECT_EQ(pf.SameMarketSystems({row("/p/X.keq", 1), row("/p/A.keq", 1)}), 0);
 }
 
-TEST_F(LoadMembersTest, MovedMembersAreFoundBesideThePortfolioFile) {
+TEST_F(LoadMembersTest, MovedMembersAreFoundBesideThePortfolioFile)
+{
     const std::string here = MakeMember("here", 2);
     const std::string moved = MakeMember("moved", 2);
     Portfolio pf;
-    pf.SetMarketSystems(2, 0,
-                        {here, "C:\\Users\\old\\Systems\\moved.keq", "C:\\old\\excluded.keq"}, {1, 1, 0});
+    pf.SetMarketSystems(2, 0, {here, "C:\\Users\\old\\Systems\\moved.keq", "C:\\old\\excluded.keq"},
+                        {1, 1, 0});
     pf.ResolveSystemPaths(At("book.keqport"));
     EXPECT_EQ(pf.settings.settings[0].path, here);
     EXPECT_EQ(pf.settings.settings[1].path, moved);
@@ -334,7 +358,8 @@ TEST_F(LoadMembersTest, MovedMembersAreFoundBesideThePortfolioFile) {
     EXPECT_EQ(pf.pathsChanged, 0);
 }
 
-TEST_F(LoadMembersTest, ChartRangeOfTheSelectedMembers) {
+TEST_F(LoadMembersTest, ChartRangeOfTheSelectedMembers)
+{
     Portfolio pf;
     Define(pf, {"a", "b", "c", "d"});
     pf.combined.sequence.orderLength = 40;
@@ -350,7 +375,7 @@ TEST_F(LoadMembersTest, ChartRangeOfTheSelectedMembers) {
     EXPECT_EQ(pf.GetChartLastTrade(), 40);
     pf.settings.SetChartSelected(1, 1);
     pf.settings.SetChartSelected(3, 1);
-    EXPECT_EQ(pf.GetChartFirstTrade(), 1);  // display mode 1: the whole portfolio
+    EXPECT_EQ(pf.GetChartFirstTrade(), 1); // display mode 1: the whole portfolio
     EXPECT_EQ(pf.GetChartLastTrade(), 40);
 
     pf.settings.displayMode = 0;

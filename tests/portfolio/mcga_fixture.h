@@ -13,14 +13,14 @@ namespace keq::test {
 struct MemberPlan {
     int32_t trades = 20;
     int32_t method = kPSFixedSize;
-    double p1 = 1.0;            // user parameters of the method
+    double p1 = 1.0; // user parameters of the method
     double p2 = 0.0;
     double p3 = 0.0;
     bool dated = true;
-    int32_t lossEvery = 4;      // every lossEvery-th trade loses
-    double scale = 1.0;         // results are multiplied by it
+    int32_t lossEvery = 4; // every lossEvery-th trade loses
+    double scale = 1.0;    // results are multiplied by it
     int32_t tradeSizeLimit = 5000;
-    double risk = 200.0;        // per unit, every trade
+    double risk = 200.0; // per unit, every trade
 };
 
 // Trade k of member j: a win of scale x (100 + 37 ((k + 3 j) mod 7)), or
@@ -37,7 +37,8 @@ inline void LoadMember(MarketSystem& ms, int32_t j, const MemberPlan& plan)
     for (int32_t k = 0; k < n; ++k) {
         Trade& t = s.trades[static_cast<size_t>(k)];
         const bool loss = plan.lossEvery > 0 && k % plan.lossEvery == plan.lossEvery - 1;
-        t.profitLoss = plan.scale * (loss ? -(150.0 + 23.0 * (k % 5)) : 100.0 + 37.0 * ((k + 3 * j) % 7));
+        t.profitLoss =
+            plan.scale * (loss ? -(150.0 + 23.0 * (k % 5)) : 100.0 + 37.0 * ((k + 3 * j) % 7));
         t.hasProfitLoss = 1;
         t.risk = plan.risk;
         t.hasRisk = 1;

@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 class QuietPrompts : public DocumentPrompts {
 public:
     int searchesEnded = 0;
-    TradeFileSearchOptions tradeFileSearchOptions() override {
+    TradeFileSearchOptions tradeFileSearchOptions() override
+    {
         TradeFileSearchOptions options;
         options.timeLimitSeconds = 5.0;
         return options;
@@ -39,7 +40,8 @@ public:
 // The chart format of a market-system document, in its current layout:
 // point sizes, title, faces, eight flags and colours, the automatic-title
 // flag, then items 15 to 25.
-inline std::vector<uint8_t> ChartFormatBytes(const std::string& title, int32_t autoTitle) {
+inline std::vector<uint8_t> ChartFormatBytes(const std::string& title, int32_t autoTitle)
+{
     Bytes e;
     e.i(9).i(12).str(title).str("Arial").str("Arial");
     e.i(1).i(0).i(0x800000).i(0xFF).i(0).i(0xFF00).i(2).i(1);
@@ -51,7 +53,8 @@ inline std::vector<uint8_t> ChartFormatBytes(const std::string& title, int32_t a
 // One trade a day; trade k of a file exits on day (offset + stride x k),
 // counted on a 28-day month calendar from 1 January 2020, and wins
 // 10 (k + 1) (every third trade loses as much).
-inline void WriteTradeFile(const fs::path& file, int n, int offset = 0, int stride = 1) {
+inline void WriteTradeFile(const fs::path& file, int n, int offset = 0, int stride = 1)
+{
     std::ofstream out(file, std::ios::binary);
     for (int k = 0; k < n; ++k) {
         const int t = offset + stride * k;
@@ -68,7 +71,8 @@ protected:
     // change the system's settings before it is stored. Returns the path.
     std::string MakeMember(const std::string& name, int n, int offset = 0, int stride = 1,
                            const std::string& title = "", int32_t autoTitle = 1,
-                           const std::function<void(MarketSystem&)>& edit = {}) {
+                           const std::function<void(MarketSystem&)>& edit = {})
+    {
         const std::string csv = At(name + ".csv");
         const std::string keq = At(name + ".keq");
         WriteTradeFile(csv, n, offset, stride);
@@ -89,14 +93,16 @@ protected:
         EXPECT_EQ(ms.Serialize(ar, keq), kDocumentRead);
         for (uint8_t byte : ChartFormatBytes(title, autoTitle))
             ar.writeByte(byte);
-        ar.writeInt32(0);  // no summary metrics of its own
+        ar.writeInt32(0); // no summary metrics of its own
         WriteFile(keq, ar.bytes());
         return keq;
     }
 
-    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
     }
 };
 

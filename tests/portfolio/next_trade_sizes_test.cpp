@@ -21,13 +21,14 @@ using test::Dated;
 struct NextTrades {
     explicit NextTrades(std::size_t n)
         : sizes(n, -1), risk(n, 0.0), entry(n, 0.0), atr(n, 0.0), margins(n, -1.0), exclude(n, 0),
-          dependencySkip(n, -1), crossoverStop(n, -1), dependencyAdjust(n, -1.0), crossoverAdjust(n, -1.0)
+          dependencySkip(n, -1), crossoverStop(n, -1), dependencyAdjust(n, -1.0),
+          crossoverAdjust(n, -1.0)
     {
     }
     void Ask(Portfolio& pf, double equity, double totalMargin = 0.0)
     {
-        pf.GetNextTradeSizes(sizes, risk, equity, entry, atr, margins, exclude, dependencySkip, crossoverStop,
-                             dependencyAdjust, crossoverAdjust, totalMargin);
+        pf.GetNextTradeSizes(sizes, risk, equity, entry, atr, margins, exclude, dependencySkip,
+                             crossoverStop, dependencyAdjust, crossoverAdjust, totalMargin);
     }
     std::vector<int32_t> sizes;
     std::vector<double> risk;
@@ -176,17 +177,17 @@ TEST(NextTradeSizes, WithoutTradesTheGivenValuesAndAFreshFixedRatioStartApply)
     BuildFixedSize(pf, {{}, {}}, 10000);
     MSSettings& volatility = pf.settings.Member(0);
     volatility.method = kPSPercentVolatility;
-    volatility.parameters[0][kPSPercentVolatility] = 2;   // 2% of equity per ATR
+    volatility.parameters[0][kPSPercentVolatility] = 2; // 2% of equity per ATR
     MSSettings& ratio = pf.settings.Member(1);
     ratio.method = kPSFixedRatio;
-    ratio.parameters[0][kPSFixedRatio] = 1000;            // delta
-    ratio.parameters[1][kPSFixedRatio] = 2;               // initial units
+    ratio.parameters[0][kPSFixedRatio] = 1000; // delta
+    ratio.parameters[1][kPSFixedRatio] = 2;    // initial units
     ratio.parameters[2][kPSFixedRatio] = 1;
 
     NextTrades next(2);
     next.atr = {5, 0};
     next.Ask(pf, 10000);
-    EXPECT_EQ(next.sizes, (I{40, 2}));   // 10000 x 2% / 5; level 2
+    EXPECT_EQ(next.sizes, (I{40, 2})); // 10000 x 2% / 5; level 2
     // The first step up lies at S + delta x initial units = 12000.
     next.Ask(pf, 11500);
     EXPECT_EQ(next.sizes[1], 2);

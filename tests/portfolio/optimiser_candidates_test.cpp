@@ -25,7 +25,7 @@ constexpr double kNoDrawdown = 3.4028234663852886e38;
 struct RangeCase {
     const char* name;
     int32_t method;
-    int32_t vehicle;      // 0 futures
+    int32_t vehicle; // 0 futures
     int32_t roundLots;
     int32_t lotSize;
     int32_t members;
@@ -35,7 +35,7 @@ struct RangeCase {
     std::array<double, 5> maximum;
 };
 
-class SearchRanges : public ::testing::TestWithParam<RangeCase> {};
+class SearchRanges : public ::testing::TestWithParam<RangeCase> { };
 
 TEST_P(SearchRanges, FollowTheMethodsTable)
 {
@@ -55,40 +55,157 @@ TEST_P(SearchRanges, FollowTheMethodsTable)
 INSTANTIATE_TEST_SUITE_P(
     Methods, SearchRanges,
     ::testing::Values(
-        RangeCase{"FixedRatioFutures", kPSFixedRatio, 0, 0, 1, 2, 100000, 0,
-                  {200, 2000, 20000, 40000, 100000}, {200000, 200000, 200000, 200000, 200000}},
+        RangeCase{"FixedRatioFutures",
+                  kPSFixedRatio,
+                  0,
+                  0,
+                  1,
+                  2,
+                  100000,
+                  0,
+                  {200, 2000, 20000, 40000, 100000},
+                  {200000, 200000, 200000, 200000, 200000}},
         // Stocks not traded in units search a tenth of the money.
-        RangeCase{"FixedAmountStocks", kPSFixedAmount, 1, 0, 1, 2, 100000, 0,
-                  {20, 200, 2000, 4000, 10000}, {20000, 20000, 20000, 20000, 20000}},
-        RangeCase{"FixedAmountStocksInUnits", kPSFixedAmount, 1, 1, 100, 2, 100000, 0,
-                  {200, 2000, 20000, 40000, 100000}, {200000, 200000, 200000, 200000, 200000}},
-        RangeCase{"FixedSizeFutures", kPSFixedSize, 0, 0, 1, 3, 1000, 0,
-                  {0, 0, 0, 0, 0}, {5000, 500, 50, 25, 10}},
+        RangeCase{"FixedAmountStocks",
+                  kPSFixedAmount,
+                  1,
+                  0,
+                  1,
+                  2,
+                  100000,
+                  0,
+                  {20, 200, 2000, 4000, 10000},
+                  {20000, 20000, 20000, 20000, 20000}},
+        RangeCase{"FixedAmountStocksInUnits",
+                  kPSFixedAmount,
+                  1,
+                  1,
+                  100,
+                  2,
+                  100000,
+                  0,
+                  {200, 2000, 20000, 40000, 100000},
+                  {200000, 200000, 200000, 200000, 200000}},
+        RangeCase{"FixedSizeFutures",
+                  kPSFixedSize,
+                  0,
+                  0,
+                  1,
+                  3,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {5000, 500, 50, 25, 10}},
         // Not nested for stocks: level 3 tops at 5, level 4 at 100.
-        RangeCase{"FixedSizeStocks", kPSFixedSize, 1, 0, 1, 3, 1000, 0,
-                  {0, 0, 0, 0, 0}, {5000, 500, 50, 5, 100}},
-        RangeCase{"FixedSizeInUnits", kPSFixedSize, 1, 1, 100, 3, 1000, 0,
-                  {0, 0, 0, 0, 0}, {50, 5, 0.5, 0.05, 100}},
-        RangeCase{"GeneralizedRatio", kPSGeneralizedRatio, 0, 0, 1, 1, 1000, 0.5,
-                  {1, 10, 100, 200, 500}, {1000, 1000, 1000, 1000, 1000}},
-        RangeCase{"FixedRisk", kPSFixedRisk, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {100, 50, 25, 10, 5}},
-        RangeCase{"PercentVolatility", kPSPercentVolatility, 1, 0, 1, 2, 1000, 0,
-                  {0, 0, 0, 0, 0}, {100, 50, 25, 10, 5}},
-        RangeCase{"ProfitRisk", kPSProfitRisk, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {2000, 200, 50, 20, 5}},
-        RangeCase{"MarginTarget", kPSMarginTarget, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {2000, 200, 50, 20, 5}},
-        RangeCase{"LeverageTarget", kPSLeverageTarget, 0, 0, 1, 2, 1000, 0,
-                  {0.1, 0.1, 0.1, 0.1, 0.1}, {100, 50, 20, 10, 5}},
-        RangeCase{"PercentEquity", kPSPercentEquity, 0, 0, 1, 2, 1000, 0,
-                  {0, 0, 0, 0, 0}, {5000, 1000, 200, 50, 10}},
-        RangeCase{"MaxDrawdown", kPSMaxDrawdown, 0, 0, 1, 2, 1000, 0,
-                  {1, 10, 100, 200, 500}, {1000, 1000, 1000, 1000, 1000}},
-        RangeCase{"ConstantValue", kPSConstantValue, 0, 0, 1, 2, 100000, 0,
-                  {0, 0, 0, 0, 0}, {1e7, 1e6, 1e5, 1e4, 2000}},
+        RangeCase{"FixedSizeStocks",
+                  kPSFixedSize,
+                  1,
+                  0,
+                  1,
+                  3,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {5000, 500, 50, 5, 100}},
+        RangeCase{"FixedSizeInUnits",
+                  kPSFixedSize,
+                  1,
+                  1,
+                  100,
+                  3,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {50, 5, 0.5, 0.05, 100}},
+        RangeCase{"GeneralizedRatio",
+                  kPSGeneralizedRatio,
+                  0,
+                  0,
+                  1,
+                  1,
+                  1000,
+                  0.5,
+                  {1, 10, 100, 200, 500},
+                  {1000, 1000, 1000, 1000, 1000}},
+        RangeCase{
+            "FixedRisk", kPSFixedRisk, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {100, 50, 25, 10, 5}},
+        RangeCase{"PercentVolatility",
+                  kPSPercentVolatility,
+                  1,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {100, 50, 25, 10, 5}},
+        RangeCase{"ProfitRisk",
+                  kPSProfitRisk,
+                  0,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {2000, 200, 50, 20, 5}},
+        RangeCase{"MarginTarget",
+                  kPSMarginTarget,
+                  0,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {2000, 200, 50, 20, 5}},
+        RangeCase{"LeverageTarget",
+                  kPSLeverageTarget,
+                  0,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {0.1, 0.1, 0.1, 0.1, 0.1},
+                  {100, 50, 20, 10, 5}},
+        RangeCase{"PercentEquity",
+                  kPSPercentEquity,
+                  0,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {5000, 1000, 200, 50, 10}},
+        RangeCase{"MaxDrawdown",
+                  kPSMaxDrawdown,
+                  0,
+                  0,
+                  1,
+                  2,
+                  1000,
+                  0,
+                  {1, 10, 100, 200, 500},
+                  {1000, 1000, 1000, 1000, 1000}},
+        RangeCase{"ConstantValue",
+                  kPSConstantValue,
+                  0,
+                  0,
+                  1,
+                  2,
+                  100000,
+                  0,
+                  {0, 0, 0, 0, 0},
+                  {1e7, 1e6, 1e5, 1e4, 2000}},
         RangeCase{"Kelly", kPSKellyFormula, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
         RangeCase{"OptimalF", kPSOptimalF, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
         RangeCase{"None", kPSNone, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
-        RangeCase{"MaxPossible", kPSMaxPossible, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
-        RangeCase{"Undefined", kPSUndefined, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}),
+        RangeCase{
+            "MaxPossible", kPSMaxPossible, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}},
+        RangeCase{
+            "Undefined", kPSUndefined, 0, 0, 1, 2, 1000, 0, {0, 0, 0, 0, 0}, {0, 0, 0, 0, 0}}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
 
 // ---- small rules ---------------------------------------------------------------------
@@ -228,7 +345,7 @@ TEST_F(CandidatesTest, FitnessIsTheObjectiveOfTheCandidatesRun)
 TEST_F(CandidatesTest, FitnessFollowsTheObjectiveAndThePenalty)
 {
     Analysis& a = pf.combined.analysis;
-    a.objective = 2;   // profit factor
+    a.objective = 2; // profit factor
     double drawdown = 0;
     double fitness = pf.EvaluateFitness({4.0, 1.0, 0.0}, drawdown);
     EXPECT_EQ(fitness, a.statsAll.values[3]);
@@ -239,7 +356,7 @@ TEST_F(CandidatesTest, FitnessFollowsTheObjectiveAndThePenalty)
     const double v = a.statsAll.values[3];
     EXPECT_DOUBLE_EQ(fitness, v - std::fabs(v) / 10 * (drawdown - a.drawdownLimit));
 
-    a.objective = 42;   // unknown objectives maximise net profit
+    a.objective = 42; // unknown objectives maximise net profit
     a.drawdownLimitOn = 0;
     fitness = pf.EvaluateFitness({4.0, 1.0, 0.0}, drawdown);
     EXPECT_EQ(fitness, a.statsAll.values[0]);
@@ -434,8 +551,8 @@ TEST_F(CandidatesTest, StoreOptimumWritesSearchedMembersAndTheRecord)
 
     pf.StoreOptimum({8.5, -3.0, 99.0}, 1234.5, 17.25);
     EXPECT_EQ(pf.settings.Member(0).parameters[3][kPSFixedSize], 8.5);
-    EXPECT_EQ(pf.settings.Member(1).parameters[3][kPSFixedRisk], 0.0);      // negative: 0
-    EXPECT_EQ(pf.settings.Member(2).parameters[3][kPSKellyFormula], 12.5);  // untouched
+    EXPECT_EQ(pf.settings.Member(1).parameters[3][kPSFixedRisk], 0.0);     // negative: 0
+    EXPECT_EQ(pf.settings.Member(2).parameters[3][kPSKellyFormula], 12.5); // untouched
 
     const PortOptData& o = pf.optData;
     EXPECT_EQ(o.hasResult, 1);

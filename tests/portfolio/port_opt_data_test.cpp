@@ -15,7 +15,8 @@ using test::DoubleAt;
 using test::Int32At;
 
 // A record whose every field differs from its default and from the others.
-PortOptData Filled(int32_t n) {
+PortOptData Filled(int32_t n)
+{
     PortOptData r;
     r.Reset(n);
     for (int32_t i = 0; i < n; ++i)
@@ -69,17 +70,37 @@ PortOptData Filled(int32_t n) {
     return r;
 }
 
-void AppendDependRules(Bytes& e, const DependRules& d) {
-    e.i(d.type).i(d.lossType).i(d.skipWinCount).i(d.skipWinTrades).i(d.skipLossCount).i(d.skipLossTrades);
-    e.i(d.unitsWinCount).i(d.unitsWinDecrease).i(d.unitsWinChange).i(d.pctWinCount).i(d.pctWinDecrease);
+void AppendDependRules(Bytes& e, const DependRules& d)
+{
+    e.i(d.type)
+        .i(d.lossType)
+        .i(d.skipWinCount)
+        .i(d.skipWinTrades)
+        .i(d.skipLossCount)
+        .i(d.skipLossTrades);
+    e.i(d.unitsWinCount)
+        .i(d.unitsWinDecrease)
+        .i(d.unitsWinChange)
+        .i(d.pctWinCount)
+        .i(d.pctWinDecrease);
     e.d(d.pctWinChange);
-    e.i(d.unitsLossCount).i(d.unitsLossDecrease).i(d.unitsLossChange).i(d.pctLossCount).i(d.pctLossDecrease);
+    e.i(d.unitsLossCount)
+        .i(d.unitsLossDecrease)
+        .i(d.unitsLossChange)
+        .i(d.pctLossCount)
+        .i(d.pctLossDecrease);
     e.d(d.pctLossChange);
     e.i(d.addLossCount).i(d.addLossUnits);
 }
 
-void AppendProfitLossRules(Bytes& e, const ProfitLossRules& p) {
-    e.i(p.profitOn).i(p.lossOn).i(p.profitDecrease).i(p.lossDecrease).i(p.profitPeriod).i(p.lossPeriod);
+void AppendProfitLossRules(Bytes& e, const ProfitLossRules& p)
+{
+    e.i(p.profitOn)
+        .i(p.lossOn)
+        .i(p.profitDecrease)
+        .i(p.lossDecrease)
+        .i(p.profitPeriod)
+        .i(p.lossPeriod);
     e.i(p.profitChangeIsPercent).i(p.profitChangeUnits).d(p.profitChangePercent);
     e.i(p.lossChangeIsPercent).i(p.lossChangeUnits).d(p.lossChangePercent);
     e.i(p.profitThresholdIsPercent).d(p.profitThresholdAmount).d(p.profitThresholdPercent);
@@ -87,7 +108,8 @@ void AppendProfitLossRules(Bytes& e, const ProfitLossRules& p) {
 }
 
 // The record as a document of version v holds it, written item by item.
-std::vector<uint8_t> Layout(const PortOptData& r, int v) {
+std::vector<uint8_t> Layout(const PortOptData& r, int v)
+{
     Bytes e;
     e.d(r.startingEquity).i(r.systemCount);
     e.i(r.noSkippedTrades).i(r.fixedSizeUntilEquity).i(r.unitsUntilEquity).d(r.equityLevel);
@@ -113,17 +135,19 @@ std::vector<uint8_t> Layout(const PortOptData& r, int v) {
     return e.b;
 }
 
-std::vector<uint8_t> Store(PortOptData& r) {
+std::vector<uint8_t> Store(PortOptData& r)
+{
     Archive ar = Archive::forStoring();
     ar.setObjectSchema(40000);
     r.Serialize(ar);
     return ar.takeBytes();
 }
 
-PortOptData Load(const std::vector<uint8_t>& bytes, int version, size_t* left = nullptr) {
+PortOptData Load(const std::vector<uint8_t>& bytes, int version, size_t* left = nullptr)
+{
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(version);
-    PortOptData r = Filled(2);  // loading must start from a reset record
+    PortOptData r = Filled(2); // loading must start from a reset record
     r.Serialize(ar);
     EXPECT_EQ(ar.objectSchema(), version);
     if (left)
@@ -131,20 +155,21 @@ PortOptData Load(const std::vector<uint8_t>& bytes, int version, size_t* left = 
     return r;
 }
 
-TEST(PortOptDataTest, DefaultRecordLayoutIsPinned) {
+TEST(PortOptDataTest, DefaultRecordLayoutIsPinned)
+{
     PortOptData r;
     const std::vector<uint8_t> bytes = Store(r);
     ASSERT_EQ(bytes.size(), 372u);
     EXPECT_EQ(bytes, Layout(PortOptData{}, 40000));
     // The non-zero defaults, where the layout puts them.
-    EXPECT_EQ(Int32At(bytes, 20), 1);        // units until equity
-    EXPECT_EQ(DoubleAt(bytes, 40), 100.0);   // drawdown limit
-    EXPECT_EQ(Int32At(bytes, 284), 1000);    // Monte Carlo samples
-    EXPECT_EQ(DoubleAt(bytes, 288), 95.0);   // confidence level
-    EXPECT_EQ(Int32At(bytes, 328), 100);     // population size
-    EXPECT_EQ(Int32At(bytes, 332), 100);     // generations
-    EXPECT_EQ(DoubleAt(bytes, 336), 60.0);   // crossover percent
-    EXPECT_EQ(DoubleAt(bytes, 344), 50.0);   // mutation percent
+    EXPECT_EQ(Int32At(bytes, 20), 1);      // units until equity
+    EXPECT_EQ(DoubleAt(bytes, 40), 100.0); // drawdown limit
+    EXPECT_EQ(Int32At(bytes, 284), 1000);  // Monte Carlo samples
+    EXPECT_EQ(DoubleAt(bytes, 288), 95.0); // confidence level
+    EXPECT_EQ(Int32At(bytes, 328), 100);   // population size
+    EXPECT_EQ(Int32At(bytes, 332), 100);   // generations
+    EXPECT_EQ(DoubleAt(bytes, 336), 60.0); // crossover percent
+    EXPECT_EQ(DoubleAt(bytes, 344), 50.0); // mutation percent
     size_t nonZero = 0;
     for (uint8_t byte : bytes)
         nonZero += byte != 0;
@@ -153,7 +178,8 @@ TEST(PortOptDataTest, DefaultRecordLayoutIsPinned) {
     EXPECT_EQ(nonZero, 14u);
 }
 
-TEST(PortOptDataTest, RoundTripsAtTheCurrentVersion) {
+TEST(PortOptDataTest, RoundTripsAtTheCurrentVersion)
+{
     for (int32_t n : {0, 1, 3}) {
         SCOPED_TRACE(n);
         PortOptData r = n == 0 ? PortOptData{} : Filled(n);
@@ -168,12 +194,13 @@ TEST(PortOptDataTest, RoundTripsAtTheCurrentVersion) {
     }
 }
 
-TEST(PortOptDataTest, OlderVersionsReadTheirItemsAndKeepDefaultsForTheRest) {
+TEST(PortOptDataTest, OlderVersionsReadTheirItemsAndKeepDefaultsForTheRest)
+{
     struct Case {
         int version;
         bool rulesOffFlags;
         bool averageType;
-        bool lateItems;  // profit/loss rules and the genetic-algorithm settings
+        bool lateItems; // profit/loss rules and the genetic-algorithm settings
     };
     for (const Case& c : {Case{30000, false, false, false}, Case{30400, false, false, false},
                           Case{30401, true, false, false}, Case{31100, true, false, false},
@@ -193,7 +220,8 @@ TEST(PortOptDataTest, OlderVersionsReadTheirItemsAndKeepDefaultsForTheRest) {
         EXPECT_EQ(r.memberCrossoverOff, c.rulesOffFlags ? 1 : 0);
         EXPECT_EQ(r.memberDependencyOff, c.rulesOffFlags ? 1 : 0);
         EXPECT_EQ(r.averageType, c.averageType ? written.averageType : 0);
-        EXPECT_EQ(r.profitLossRules, c.lateItems ? written.profitLossRules : defaults.profitLossRules);
+        EXPECT_EQ(r.profitLossRules,
+                  c.lateItems ? written.profitLossRules : defaults.profitLossRules);
         EXPECT_EQ(r.populationSize, c.lateItems ? written.populationSize : 100);
         EXPECT_EQ(r.crossoverPercent, c.lateItems ? written.crossoverPercent : 60.0);
         EXPECT_EQ(r.openPositionsLimitOn, c.lateItems ? 1 : 0);
@@ -202,14 +230,16 @@ TEST(PortOptDataTest, OlderVersionsReadTheirItemsAndKeepDefaultsForTheRest) {
     }
 }
 
-TEST(PortOptDataTest, LegacyObjectivesAreRenumbered) {
+TEST(PortOptDataTest, LegacyObjectivesAreRenumbered)
+{
     const std::vector<std::pair<int32_t, int32_t>> table = {
         {0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, 5}, {7, 0}, {-1, 0}, {99, 0}};
     for (auto [stored, now] : table)
         EXPECT_EQ(RenumberLegacyObjective(stored), now) << stored;
 }
 
-TEST(PortOptDataTest, DocumentsBefore30000HoldNoRecord) {
+TEST(PortOptDataTest, DocumentsBefore30000HoldNoRecord)
+{
     const std::vector<uint8_t> bytes = Layout(Filled(1), 40000);
     size_t left = 0;
     const PortOptData r = Load(bytes, 20000, &left);
@@ -217,7 +247,8 @@ TEST(PortOptDataTest, DocumentsBefore30000HoldNoRecord) {
     EXPECT_TRUE(r == PortOptData{});
 }
 
-TEST(PortOptDataTest, HostileCountsAndTruncationThrowWithoutWildAllocation) {
+TEST(PortOptDataTest, HostileCountsAndTruncationThrowWithoutWildAllocation)
+{
     // System count 0x7FFFFFFF with a handful of bytes after it.
     std::vector<uint8_t> huge = Layout(Filled(1), 40000);
     huge[8] = 0xFF, huge[9] = 0xFF, huge[10] = 0xFF, huge[11] = 0x7F;
@@ -233,7 +264,7 @@ TEST(PortOptDataTest, HostileCountsAndTruncationThrowWithoutWildAllocation) {
         }
         EXPECT_TRUE(r.memberMethods.empty());
         EXPECT_EQ(r.systemCount, 0);
-        EXPECT_EQ(r.startingEquity, 250000.5);  // what was read stays
+        EXPECT_EQ(r.startingEquity, 250000.5); // what was read stays
     }
     // A negative count stores no methods: nothing is read for them.
     {
@@ -252,11 +283,13 @@ TEST(PortOptDataTest, HostileCountsAndTruncationThrowWithoutWildAllocation) {
         ar.setObjectSchema(40000);
         PortOptData r;
         EXPECT_THROW(r.Serialize(ar), ArchiveException) << cut;
-        EXPECT_TRUE(r.memberMethods.empty() || r.memberMethods.size() == static_cast<size_t>(r.systemCount));
+        EXPECT_TRUE(r.memberMethods.empty() ||
+                    r.memberMethods.size() == static_cast<size_t>(r.systemCount));
     }
 }
 
-TEST(PortOptDataTest, ResetAndCopyFrom) {
+TEST(PortOptDataTest, ResetAndCopyFrom)
+{
     PortOptData r = Filled(3);
     r.Reset(2);
     PortOptData expected;

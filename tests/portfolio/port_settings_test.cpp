@@ -13,7 +13,8 @@ namespace keq {
 namespace {
 
 // Entries with the given included flags and paths "f0", "f1", ...
-PortSettings WithIncluded(const std::vector<int32_t>& flags) {
+PortSettings WithIncluded(const std::vector<int32_t>& flags)
+{
     PortSettings s;
     s.Reset(static_cast<int32_t>(flags.size()));
     for (size_t k = 0; k < flags.size(); ++k) {
@@ -25,7 +26,8 @@ PortSettings WithIncluded(const std::vector<int32_t>& flags) {
     return s;
 }
 
-bool OnlyFixedRatioParameter3IsSet(const MSSettings& e) {
+bool OnlyFixedRatioParameter3IsSet(const MSSettings& e)
+{
     for (int row = 0; row < kMSParameterRows; ++row)
         for (int m = 0; m < kPSMethodCount; ++m) {
             const double expected = (row == 2 && m == kPSFixedRatio) ? 1.0 : 0.0;
@@ -38,7 +40,8 @@ bool OnlyFixedRatioParameter3IsSet(const MSSettings& e) {
     return true;
 }
 
-TEST(MSSettingsTest, DefaultsAndClearParametersKeepOnlyFixedRatioParameter3) {
+TEST(MSSettingsTest, DefaultsAndClearParametersKeepOnlyFixedRatioParameter3)
+{
     MSSettings e;
     EXPECT_TRUE(OnlyFixedRatioParameter3IsSet(e));
     EXPECT_EQ(e.method, kPSUndefined);
@@ -61,7 +64,8 @@ TEST(MSSettingsTest, DefaultsAndClearParametersKeepOnlyFixedRatioParameter3) {
     EXPECT_EQ(e.chartSelected, 1);
 }
 
-TEST(MSSettingsTest, CopyParametersCopiesOnlyTheTables) {
+TEST(MSSettingsTest, CopyParametersCopiesOnlyTheTables)
+{
     MSSettings from;
     from.parameters[3][2] = 4.25;
     from.optimised[2] = 1;
@@ -84,7 +88,8 @@ TEST(MSSettingsTest, CopyParametersCopiesOnlyTheTables) {
     EXPECT_EQ(to.chartSelected, 0);
 }
 
-TEST(PortSettingsTest, DefaultAndReset) {
+TEST(PortSettingsTest, DefaultAndReset)
+{
     PortSettings s;
     EXPECT_EQ(s.EntryCount(), 0);
     EXPECT_TRUE(s.includedIndex.empty());
@@ -103,7 +108,8 @@ TEST(PortSettingsTest, DefaultAndReset) {
     }
 }
 
-TEST(PortSettingsTest, MemberNumbersGoThroughTheIndexList) {
+TEST(PortSettingsTest, MemberNumbersGoThroughTheIndexList)
+{
     PortSettings s = WithIncluded({1, 0, 1});
     EXPECT_EQ(s.includedIndex, (std::vector<int32_t>{0, 2}));
     EXPECT_EQ(s.GetFilePath(1), "f2");
@@ -125,11 +131,12 @@ TEST(PortSettingsTest, MemberNumbersGoThroughTheIndexList) {
     s.settings[1].chartSelected = 1;
     EXPECT_EQ(s.CountChartSelected(), 1);
 
-    s.SetFilePath(1, "excluded.keq");  // entry number, not member number
+    s.SetFilePath(1, "excluded.keq"); // entry number, not member number
     EXPECT_EQ(s.settings[1].path, "excluded.keq");
 }
 
-TEST(PortSettingsTest, OutOfRangeNumbersAreInvalidArguments) {
+TEST(PortSettingsTest, OutOfRangeNumbersAreInvalidArguments)
+{
     PortSettings s = WithIncluded({1, 0, 1});
     EXPECT_EQ(s.IsChartSelected(-1), 0);
     EXPECT_THROW(s.IsChartSelected(2), std::invalid_argument);
@@ -145,9 +152,10 @@ TEST(PortSettingsTest, OutOfRangeNumbersAreInvalidArguments) {
     EXPECT_THROW(s.FirstChartSelected(), std::invalid_argument);
 }
 
-TEST(PortSettingsTest, CopiesRebuildTheIndexListFromTheFlags) {
+TEST(PortSettingsTest, CopiesRebuildTheIndexListFromTheFlags)
+{
     PortSettings source = WithIncluded({1, 1, 1});
-    source.settings[1].included = 0;  // flag changed, list left stale
+    source.settings[1].included = 0; // flag changed, list left stale
     source.displayMode = 0;
     source.settings[2].parameters[0][4] = 9.0;
 
@@ -165,14 +173,16 @@ TEST(PortSettingsTest, CopiesRebuildTheIndexListFromTheFlags) {
 
 // ---- settings block --------------------------------------------------------------------
 
-std::vector<uint8_t> Store(PortSettings& s) {
+std::vector<uint8_t> Store(PortSettings& s)
+{
     Archive ar = Archive::forStoring();
     ar.setObjectSchema(40000);
     s.Serialize(ar);
     return ar.takeBytes();
 }
 
-TEST(PortSettingsTest, BlockRoundTripKeepsExcludedEntries) {
+TEST(PortSettingsTest, BlockRoundTripKeepsExcludedEntries)
+{
     PortSettings s = WithIncluded({1, 0, 1});
     s.settings[0].path = "/data/Bonds \xC3\xA9t\xC3\xA9.keq";
     s.settings[1].method = kPSPercentEquity;
@@ -199,7 +209,8 @@ TEST(PortSettingsTest, BlockRoundTripKeepsExcludedEntries) {
     EXPECT_EQ(ar.objectSchema(), 40000);
 }
 
-TEST(PortSettingsTest, OldDocumentsReadNoBlock) {
+TEST(PortSettingsTest, OldDocumentsReadNoBlock)
+{
     const std::vector<uint8_t> bytes = {1, 2, 3, 4};
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(35000);
@@ -210,7 +221,8 @@ TEST(PortSettingsTest, OldDocumentsReadNoBlock) {
     EXPECT_EQ(ar.position(), 0u);
 }
 
-TEST(PortSettingsTest, DamagedBlocksThrowAndKeepTheIndexInStep) {
+TEST(PortSettingsTest, DamagedBlocksThrowAndKeepTheIndexInStep)
+{
     PortSettings s = WithIncluded({1, 0, 1, 1});
     const std::vector<uint8_t> good = Store(s);
 
@@ -218,7 +230,8 @@ TEST(PortSettingsTest, DamagedBlocksThrowAndKeepTheIndexInStep) {
         const char* name;
         std::vector<uint8_t> bytes;
     };
-    std::vector<uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+    std::vector<uint8_t> truncated(good.begin(),
+                                   good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
     std::vector<uint8_t> hugeCount = {0xFF, 0xFF, 0xFF, 0x7F};
     std::vector<uint8_t> negativeCount = {0xFF, 0xFF, 0xFF, 0xFF};
     std::vector<uint8_t> badMethod = good;
@@ -241,7 +254,8 @@ TEST(PortSettingsTest, DamagedBlocksThrowAndKeepTheIndexInStep) {
 
 // ---- displayed system ---------------------------------------------------------------------
 
-TEST(DisplayedSystemTest, OneSelectedMemberInModeZeroElseTheCombinedSystem) {
+TEST(DisplayedSystemTest, OneSelectedMemberInModeZeroElseTheCombinedSystem)
+{
     Portfolio pf;
     pf.SetMarketSystems(3, 0, {"a", "b", "c"}, {1, 1, 1});
     ASSERT_EQ(pf.members.size(), 3u);
@@ -249,14 +263,15 @@ TEST(DisplayedSystemTest, OneSelectedMemberInModeZeroElseTheCombinedSystem) {
     struct Case {
         int32_t mode;
         std::vector<int32_t> selected;
-        int expectedMember;  // -1 = combined
+        int expectedMember; // -1 = combined
     };
     for (const Case& c : {Case{0, {0, 1, 0}, 1}, Case{0, {1, 0, 1}, -1}, Case{0, {0, 0, 0}, -1},
                           Case{1, {0, 1, 0}, -1}, Case{1, {0, 0, 0}, -1}}) {
         pf.settings.displayMode = c.mode;
         for (int32_t i = 0; i < 3; ++i)
             pf.settings.SetChartSelected(i, c.selected[i]);
-        const MarketSystem* expected = c.expectedMember < 0 ? &pf.combined : &pf.members[c.expectedMember];
+        const MarketSystem* expected =
+            c.expectedMember < 0 ? &pf.combined : &pf.members[c.expectedMember];
         EXPECT_EQ(&GetDisplayedSystem(pf), expected) << "mode " << c.mode;
         EXPECT_EQ(&GetDisplayedSystem(static_cast<const Portfolio&>(pf)), expected);
     }

@@ -44,7 +44,7 @@ struct CorrelationCase {
 
 TEST(Correlation, PearsonCoefficientOrNotAvailable)
 {
-    const std::vector<double> tenths(10, 0.1);   // its mean is not exactly 0.1
+    const std::vector<double> tenths(10, 0.1); // its mean is not exactly 0.1
     const CorrelationCase cases[] = {
         {"proportional", {1, 2, 3, 4}, {10, 20, 30, 40}, 1.0},
         {"opposite", {1, 2, 3, 4}, {8, 6, 4, 2}, -1.0},
@@ -126,11 +126,26 @@ struct Closed {
     int32_t units = 1;
     double net = 0.0;
 };
-Closed W() { return {TradeRegular, 1, 100.0}; }
-Closed L() { return {TradeRegular, 1, -50.0}; }
-Closed Untaken() { return {TradeRegular, 0, 0.0}; }
-Closed Fee() { return {TradeCostFee, 0, -5.0}; }
-Closed Deposit() { return {TradeAddWithAmount, 0, 1000.0}; }
+Closed W()
+{
+    return {TradeRegular, 1, 100.0};
+}
+Closed L()
+{
+    return {TradeRegular, 1, -50.0};
+}
+Closed Untaken()
+{
+    return {TradeRegular, 0, 0.0};
+}
+Closed Fee()
+{
+    return {TradeCostFee, 0, -5.0};
+}
+Closed Deposit()
+{
+    return {TradeAddWithAmount, 0, 1000.0};
+}
 
 void LoadSequence(MarketSystem& ms, const std::vector<int32_t>& types)
 {
@@ -160,8 +175,8 @@ RunsTestResult RunsOver(const Portfolio& pf, int32_t first, int32_t count)
 {
     // Outputs start non-zero so that "all outputs 0" is seen to be written.
     RunsTestResult r{7, 7.0, 7, 7, 7, 7.0, 7.0};
-    pf.RunsTest(first, count, r.dependency, r.confidence, r.runs, r.winRuns, r.lossRuns, r.avgWinRun,
-                r.avgLossRun);
+    pf.RunsTest(first, count, r.dependency, r.confidence, r.runs, r.winRuns, r.lossRuns,
+                r.avgWinRun, r.avgLossRun);
     return r;
 }
 
@@ -197,10 +212,17 @@ TEST(PortfolioRunsTest, HandWorkedWindows)
         // The untaken Regular trade stays in the list as a loss.
         {"untaken is a loss", {W(), Untaken(), W()}, 0, 3, {-1, conf2, 3, 2, 1, 1.0, 1.0}},
         // Fees and deposits are left out of the list.
-        {"fee and deposit skipped", {W(), Fee(), W(), Deposit(), L(), L()}, 0, 6,
+        {"fee and deposit skipped",
+         {W(), Fee(), W(), Deposit(), L(), L()},
+         0,
+         6,
          {+1, conf15, 2, 1, 1, 2.0, 2.0}},
         // A window over closing numbers 2..5 of a longer list.
-        {"inner window", {L(), L(), W(), W(), L(), L(), W()}, 2, 4, {+1, conf15, 2, 1, 1, 2.0, 2.0}},
+        {"inner window",
+         {L(), L(), W(), W(), L(), L(), W()},
+         2,
+         4,
+         {+1, conf15, 2, 1, 1, 2.0, 2.0}},
         // As many runs as expected: z 0, sign +1, confidence 0.
         {"all wins", {W(), W(), W()}, 0, 3, {+1, 0.0, 1, 1, 0, 3.0, 0.0}},
         {"win loss", {W(), L()}, 0, 2, {+1, 0.0, 2, 1, 1, 1.0, 1.0}},
@@ -259,7 +281,10 @@ TEST(PortfolioRunsTest, ReadsTheTypeOfTheTradeBookedAtEachClosingNumber)
 
 // ---- correlation tables ------------------------------------------------------------------------
 
-OleDate Day(int year, int month, int day) { return OleDate::fromParts(year, month, day); }
+OleDate Day(int year, int month, int day)
+{
+    return OleDate::fromParts(year, month, day);
+}
 
 PeriodRes Row(const OleDate& end, double endEquity, double addWith = 0.0)
 {
@@ -276,7 +301,8 @@ std::vector<double> ReferenceReturns(const std::vector<PeriodRes>& rows, double 
     std::vector<double> r;
     double previous = s;
     for (const PeriodRes& row : rows) {
-        r.push_back(previous == 0.0 ? 0.0 : (row.endEquity - row.addWith - previous) / previous * 100.0);
+        r.push_back(previous == 0.0 ? 0.0
+                                    : (row.endEquity - row.addWith - previous) / previous * 100.0);
         previous = row.endEquity;
     }
     return r;
@@ -309,7 +335,10 @@ double ReferencePeriodCorrelation(const std::vector<PeriodRes>& a, const std::ve
     return Pearson(x, y);
 }
 
-int32_t YearKey(const OleDate& d) { return d.year(); }
+int32_t YearKey(const OleDate& d)
+{
+    return d.year();
+}
 
 // A small portfolio whose members' statistics and curves are set directly,
 // as a simulation would leave them.
@@ -349,7 +378,8 @@ protected:
         const MarketSystem& a = M(i);
         const MarketSystem& b = M(j);
         const double start = std::max(a.pointDates.front().linear(), b.pointDates.front().linear());
-        const double end = std::min(a.pointDates[a.pointCount - 1].linear(), b.pointDates[b.pointCount - 1].linear());
+        const double end = std::min(a.pointDates[a.pointCount - 1].linear(),
+                                    b.pointDates[b.pointCount - 1].linear());
         const int32_t m = std::max(a.pointCount, b.pointCount);
         const double step = (end - start) / (m - 1);
         std::vector<double> x, y;
@@ -393,20 +423,26 @@ TEST_F(CorrelationTables, PeriodReturnsMatchADirectComputation)
     // Daily rows: member 0 trades on days the others skip and the other
     // way round; member 1 has a deposit; member 2 falls to 0 once, after
     // which its next return is 0.
-    Stats(0).daily = {Row(Day(2021, 3, 1), 101000), Row(Day(2021, 3, 2), 100500), Row(Day(2021, 3, 3), 102000),
-                      Row(Day(2021, 3, 5), 101200), Row(Day(2021, 3, 8), 103000), Row(Day(2021, 3, 9), 102900)};
-    Stats(1).daily = {Row(Day(2021, 3, 1), 99000), Row(Day(2021, 3, 3), 104000, 5000), Row(Day(2021, 3, 4), 104500),
-                      Row(Day(2021, 3, 5), 103000), Row(Day(2021, 3, 8), 104200), Row(Day(2021, 3, 9), 104100)};
-    Stats(2).daily = {Row(Day(2021, 3, 2), 100200), Row(Day(2021, 3, 3), 0), Row(Day(2021, 3, 5), 500),
-                      Row(Day(2021, 3, 8), 800), Row(Day(2021, 3, 9), 650), Row(Day(2021, 3, 10), 700)};
-    Stats(0).monthly = {Row(Day(2021, 1, 31), 102000), Row(Day(2021, 2, 28), 101000), Row(Day(2021, 3, 31), 104000),
-                        Row(Day(2021, 4, 30), 103500)};
-    Stats(1).monthly = {Row(Day(2021, 1, 31), 100500), Row(Day(2021, 2, 28), 99000), Row(Day(2021, 3, 31), 103000, -1000),
-                        Row(Day(2021, 5, 31), 102000)};
-    Stats(2).monthly = {Row(Day(2020, 12, 31), 99000), Row(Day(2021, 1, 31), 98000), Row(Day(2021, 2, 28), 98500),
-                        Row(Day(2021, 3, 31), 101000), Row(Day(2021, 4, 30), 100000)};
-    Stats(0).annual = {Row(Day(2019, 12, 31), 110000), Row(Day(2020, 12, 31), 105000), Row(Day(2021, 12, 31), 121000)};
-    Stats(1).annual = {Row(Day(2019, 12, 31), 90000), Row(Day(2020, 12, 31), 99000), Row(Day(2021, 12, 31), 97000)};
+    Stats(0).daily = {Row(Day(2021, 3, 1), 101000), Row(Day(2021, 3, 2), 100500),
+                      Row(Day(2021, 3, 3), 102000), Row(Day(2021, 3, 5), 101200),
+                      Row(Day(2021, 3, 8), 103000), Row(Day(2021, 3, 9), 102900)};
+    Stats(1).daily = {Row(Day(2021, 3, 1), 99000),  Row(Day(2021, 3, 3), 104000, 5000),
+                      Row(Day(2021, 3, 4), 104500), Row(Day(2021, 3, 5), 103000),
+                      Row(Day(2021, 3, 8), 104200), Row(Day(2021, 3, 9), 104100)};
+    Stats(2).daily = {Row(Day(2021, 3, 2), 100200), Row(Day(2021, 3, 3), 0),
+                      Row(Day(2021, 3, 5), 500),    Row(Day(2021, 3, 8), 800),
+                      Row(Day(2021, 3, 9), 650),    Row(Day(2021, 3, 10), 700)};
+    Stats(0).monthly = {Row(Day(2021, 1, 31), 102000), Row(Day(2021, 2, 28), 101000),
+                        Row(Day(2021, 3, 31), 104000), Row(Day(2021, 4, 30), 103500)};
+    Stats(1).monthly = {Row(Day(2021, 1, 31), 100500), Row(Day(2021, 2, 28), 99000),
+                        Row(Day(2021, 3, 31), 103000, -1000), Row(Day(2021, 5, 31), 102000)};
+    Stats(2).monthly = {Row(Day(2020, 12, 31), 99000), Row(Day(2021, 1, 31), 98000),
+                        Row(Day(2021, 2, 28), 98500), Row(Day(2021, 3, 31), 101000),
+                        Row(Day(2021, 4, 30), 100000)};
+    Stats(0).annual = {Row(Day(2019, 12, 31), 110000), Row(Day(2020, 12, 31), 105000),
+                       Row(Day(2021, 12, 31), 121000)};
+    Stats(1).annual = {Row(Day(2019, 12, 31), 90000), Row(Day(2020, 12, 31), 99000),
+                       Row(Day(2021, 12, 31), 97000)};
     Stats(2).annual = {Row(Day(2020, 12, 31), 130000), Row(Day(2021, 12, 31), 125000)};
 
     pf.CalcCorrelations();
@@ -426,8 +462,8 @@ TEST_F(CorrelationTables, PeriodReturnsMatchADirectComputation)
         ExpectPairs(*t.table, 3);
         for (const ccData& cell : *t.table) {
             SCOPED_TRACE(::testing::Message() << cell.first << "-" << cell.second);
-            const double expected = ReferencePeriodCorrelation(Stats(cell.first).*t.rows,
-                                                               Stats(cell.second).*t.rows, kStart, t.key);
+            const double expected = ReferencePeriodCorrelation(
+                Stats(cell.first).*t.rows, Stats(cell.second).*t.rows, kStart, t.key);
             EXPECT_NEAR(cell.correlation, expected, 1e-12);
             EXPECT_GE(cell.correlation, -1.0);
         }
@@ -442,12 +478,15 @@ TEST_F(CorrelationTables, KeysThatGoBackRestartTheSearchWhereTheLastMatchLeftIt)
     // member 1's last row; its 2 March search then starts after the 4 March
     // match (and so misses the 2nd), and the 6 and 8 March rows still
     // find theirs.
-    Stats(0).daily = {Row(Day(2021, 3, 4), 101000), Row(Day(2021, 3, 10), 99000), Row(Day(2021, 3, 2), 100000),
-                      Row(Day(2021, 3, 6), 103000), Row(Day(2021, 3, 8), 101500)};
-    Stats(1).daily = {Row(Day(2021, 3, 1), 99000), Row(Day(2021, 3, 2), 98000), Row(Day(2021, 3, 4), 99500),
-                      Row(Day(2021, 3, 6), 99700), Row(Day(2021, 3, 8), 97000)};
+    Stats(0).daily = {Row(Day(2021, 3, 4), 101000), Row(Day(2021, 3, 10), 99000),
+                      Row(Day(2021, 3, 2), 100000), Row(Day(2021, 3, 6), 103000),
+                      Row(Day(2021, 3, 8), 101500)};
+    Stats(1).daily = {Row(Day(2021, 3, 1), 99000), Row(Day(2021, 3, 2), 98000),
+                      Row(Day(2021, 3, 4), 99500), Row(Day(2021, 3, 6), 99700),
+                      Row(Day(2021, 3, 8), 97000)};
     pf.CalcCorrelations();
-    const double expected = ReferencePeriodCorrelation(Stats(0).daily, Stats(1).daily, kStart, &DateToYmd);
+    const double expected =
+        ReferencePeriodCorrelation(Stats(0).daily, Stats(1).daily, kStart, &DateToYmd);
     // Pairs of the 4th, 6th and 8th only.
     const std::vector<double> r0 = ReferenceReturns(Stats(0).daily, kStart);
     const std::vector<double> r1 = ReferenceReturns(Stats(1).daily, kStart);
@@ -459,10 +498,14 @@ TEST_F(CorrelationTables, KeysThatGoBackRestartTheSearchWhereTheLastMatchLeftIt)
 TEST_F(CorrelationTables, PairsWithoutCommonPeriodsOrDatesAreNotAvailable)
 {
     // Members 0 and 1 trade on different days of the same months.
-    Stats(0).daily = {Row(Day(2021, 3, 1), 101000), Row(Day(2021, 3, 3), 100000), Row(Day(2021, 4, 5), 102000)};
-    Stats(1).daily = {Row(Day(2021, 3, 2), 99000), Row(Day(2021, 3, 4), 99500), Row(Day(2021, 4, 6), 98000)};
-    Stats(0).monthly = {Row(Day(2021, 3, 31), 100000), Row(Day(2021, 4, 30), 102000), Row(Day(2021, 5, 31), 101000)};
-    Stats(1).monthly = {Row(Day(2021, 3, 31), 99500), Row(Day(2021, 4, 30), 98000), Row(Day(2021, 5, 31), 99000)};
+    Stats(0).daily = {Row(Day(2021, 3, 1), 101000), Row(Day(2021, 3, 3), 100000),
+                      Row(Day(2021, 4, 5), 102000)};
+    Stats(1).daily = {Row(Day(2021, 3, 2), 99000), Row(Day(2021, 3, 4), 99500),
+                      Row(Day(2021, 4, 6), 98000)};
+    Stats(0).monthly = {Row(Day(2021, 3, 31), 100000), Row(Day(2021, 4, 30), 102000),
+                        Row(Day(2021, 5, 31), 101000)};
+    Stats(1).monthly = {Row(Day(2021, 3, 31), 99500), Row(Day(2021, 4, 30), 98000),
+                        Row(Day(2021, 5, 31), 99000)};
     // Member 2 is undated: its rows would match, but its pairs are -99.
     Stats(2) = Stats(1);
     M(2).sequence.chronological = 0;
@@ -474,12 +517,13 @@ TEST_F(CorrelationTables, PairsWithoutCommonPeriodsOrDatesAreNotAvailable)
 
     EXPECT_EQ(pf.dailyCorrelations[0].correlation, kNoCorrelation);
     EXPECT_NEAR(pf.monthlyCorrelations[0].correlation,
-                ReferencePeriodCorrelation(Stats(0).monthly, Stats(1).monthly, kStart, &DateToYm), 1e-12);
+                ReferencePeriodCorrelation(Stats(0).monthly, Stats(1).monthly, kStart, &DateToYm),
+                1e-12);
     EXPECT_NE(pf.detrendedCorrelations[0].correlation, kNoCorrelation);
     // No annual rows: nothing matched.
     EXPECT_EQ(pf.annualCorrelations[0].correlation, kNoCorrelation);
-    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations, &pf.annualCorrelations,
-                              &pf.detrendedCorrelations}) {
+    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations,
+                              &pf.annualCorrelations, &pf.detrendedCorrelations}) {
         ExpectPairs(*table, 3);
         EXPECT_EQ((*table)[1].correlation, kNoCorrelation);
         EXPECT_EQ((*table)[2].correlation, kNoCorrelation);
@@ -512,11 +556,13 @@ TEST_F(CorrelationTables, DetrendedCurvesMatchADirectComputation)
     pf.settings.settings[0].method = kPSFixedSize;
     pf.settings.settings[1].method = kPSPercentEquity;
     pf.settings.settings[2].method = kPSNone;
-    SetCurve(0, {44000, 44003, 44007, 44012, 44015, 44030}, {100000, 101500, 100800, 103000, 102100, 104000});
+    SetCurve(0, {44000, 44003, 44007, 44012, 44015, 44030},
+             {100000, 101500, 100800, 103000, 102100, 104000});
     SetCurve(1, {44002, 44006, 44020, 44025}, {100000, 104000, 102000, 108000});
     SetCurve(2, {44005, 44001, 44004, 44009, 44013, 44016, 44022, 44028},
              {100000, 99000, 99500, 101000, 100200, 100900, 99800, 100400});
-    SetCurve(3, {44001, 44008, 44004, 44018, 44011, 44026}, {100000, 100700, 99900, 101800, 101100, 100300});
+    SetCurve(3, {44001, 44008, 44004, 44018, 44011, 44026},
+             {100000, 100700, 99900, 101800, 101100, 100300});
 
     pf.CalcCorrelations();
 
@@ -524,12 +570,14 @@ TEST_F(CorrelationTables, DetrendedCurvesMatchADirectComputation)
     const int32_t inLog[] = {0, 1, 0, 1};
     for (const ccData& cell : pf.detrendedCorrelations) {
         SCOPED_TRACE(::testing::Message() << cell.first << "-" << cell.second);
-        const double expected = ReferenceDetrended(cell.first, cell.second, inLog[cell.first], inLog[cell.second]);
+        const double expected =
+            ReferenceDetrended(cell.first, cell.second, inLog[cell.first], inLog[cell.second]);
         EXPECT_NEAR(cell.correlation, expected, 1e-9);
     }
     // Detrending member 1 linearly instead gives another value: the method
     // chooses the detrending.
-    EXPECT_GT(std::fabs(pf.detrendedCorrelations[0].correlation - ReferenceDetrended(0, 1, 0, 0)), 1e-6);
+    EXPECT_GT(std::fabs(pf.detrendedCorrelations[0].correlation - ReferenceDetrended(0, 1, 0, 0)),
+              1e-6);
 }
 
 TEST_F(CorrelationTables, DetrendedCellsWithoutACommonPeriodOrCurveAreNotAvailable)
@@ -562,9 +610,9 @@ TEST_F(CorrelationTables, StraightEquityLinesHaveNoDetrendedCorrelation)
     SetCurve(2, dates, wavy);
     pf.CalcCorrelations();
     ASSERT_EQ(pf.detrendedCorrelations.size(), 3u);
-    EXPECT_EQ(pf.detrendedCorrelations[0].correlation, kNoCorrelation);   // 0-1
-    EXPECT_EQ(pf.detrendedCorrelations[1].correlation, kNoCorrelation);   // 0-2
-    EXPECT_EQ(pf.detrendedCorrelations[2].correlation, kNoCorrelation);   // 1-2
+    EXPECT_EQ(pf.detrendedCorrelations[0].correlation, kNoCorrelation); // 0-1
+    EXPECT_EQ(pf.detrendedCorrelations[1].correlation, kNoCorrelation); // 0-2
+    EXPECT_EQ(pf.detrendedCorrelations[2].correlation, kNoCorrelation); // 1-2
     // The wavy member does correlate with a shifted copy of itself.
     std::vector<double> shifted;
     for (int k = 0; k < 40; ++k)
@@ -578,16 +626,18 @@ TEST_F(CorrelationTables, StraightEquityLinesHaveNoDetrendedCorrelation)
 
 TEST_F(CorrelationTables, RecalculationReplacesTheTables)
 {
-    Stats(0).monthly = {Row(Day(2021, 1, 31), 102000), Row(Day(2021, 2, 28), 101000), Row(Day(2021, 3, 31), 104000)};
-    Stats(1).monthly = {Row(Day(2021, 1, 31), 100500), Row(Day(2021, 2, 28), 99000), Row(Day(2021, 3, 31), 103000)};
+    Stats(0).monthly = {Row(Day(2021, 1, 31), 102000), Row(Day(2021, 2, 28), 101000),
+                        Row(Day(2021, 3, 31), 104000)};
+    Stats(1).monthly = {Row(Day(2021, 1, 31), 100500), Row(Day(2021, 2, 28), 99000),
+                        Row(Day(2021, 3, 31), 103000)};
     pf.CalcCorrelations();
     pf.CalcCorrelations();
-    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations, &pf.annualCorrelations,
-                              &pf.detrendedCorrelations})
+    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations,
+                              &pf.annualCorrelations, &pf.detrendedCorrelations})
         ExpectPairs(*table, 3);
     EXPECT_NE(pf.monthlyCorrelations[0].correlation, kNoCorrelation);
-    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations, &pf.annualCorrelations,
-                              &pf.detrendedCorrelations})
+    for (const auto* table : {&pf.dailyCorrelations, &pf.monthlyCorrelations,
+                              &pf.annualCorrelations, &pf.detrendedCorrelations})
         for (const ccData& cell : *table)
             EXPECT_FALSE(std::isnan(cell.correlation));
 }

@@ -11,8 +11,8 @@ namespace keq {
 namespace {
 
 using test::Bytes;
-using test::PutInt32;
 using test::OrderOf;
+using test::PutInt32;
 namespace fs = std::filesystem;
 
 // Written after the portfolio part, where the chart format follows in a
@@ -21,7 +21,8 @@ constexpr int32_t kSentinel = 0x5EED;
 
 // A settings record of versions 30000 to 35000: zero but for a starting
 // equity of 25000.
-std::vector<uint8_t> Analysis3xBytes(int version) {
+std::vector<uint8_t> Analysis3xBytes(int version)
+{
     Bytes e;
     e.d(25000).i(0).ints(3).d(0).ints(6).doubles(5).i(0).d(0).i(0).doubles(8);
     e.ints(2).d(0).ints(3);
@@ -44,7 +45,8 @@ std::vector<uint8_t> Analysis3xBytes(int version) {
 }
 
 // The combined system's record of an old portfolio document.
-std::vector<uint8_t> OldCombinedBytes(int version) {
+std::vector<uint8_t> OldCombinedBytes(int version)
+{
     Bytes e;
     e.i(1).str("Portfolio").append(Analysis3xBytes(version));
     if (version >= 30001)
@@ -53,7 +55,8 @@ std::vector<uint8_t> OldCombinedBytes(int version) {
 }
 
 // A default optimisation record of an old document with n methods.
-std::vector<uint8_t> OldOptDataBytes(int version, int32_t n) {
+std::vector<uint8_t> OldOptDataBytes(int version, int32_t n)
+{
     Bytes e;
     e.d(0).i(n).i(0).i(0).i(1).d(0).i(0).i(0).d(100.0).i(0);
     e.ints(4).d(0).ints(2).d(0).i(0);
@@ -73,7 +76,9 @@ protected:
 
     // A portfolio of the given member documents (an extra excluded file
     // when `excluded` is not empty), members read.
-    void Build(Portfolio& pf, const std::vector<std::string>& members, const std::string& excluded = "") {
+    void Build(Portfolio& pf, const std::vector<std::string>& members,
+               const std::string& excluded = "")
+    {
         std::vector<std::string> paths = members;
         std::vector<int32_t> include(members.size(), 1);
         if (!excluded.empty()) {
@@ -85,7 +90,8 @@ protected:
         ASSERT_EQ(pf.InitMarketSystems(failed), 1) << failed;
     }
 
-    std::vector<uint8_t> Store(Portfolio& pf) {
+    std::vector<uint8_t> Store(Portfolio& pf)
+    {
         Archive ar = Archive::forStoring();
         ar.setObjectSchema(40000);
         EXPECT_EQ(pf.Serialize(ar, BookPath()), kDocumentRead);
@@ -95,7 +101,8 @@ protected:
 
     // Loads into a portfolio as the document's reset leaves it.
     int32_t Load(Portfolio& pf, const std::vector<uint8_t>& bytes, int version = 40000,
-                 bool expectSentinel = true, const std::string& documentPath = "") {
+                 bool expectSentinel = true, const std::string& documentPath = "")
+    {
         Archive ar = Archive::forLoading(bytes);
         ar.setObjectSchema(version);
         const int32_t result = pf.Serialize(ar, documentPath.empty() ? BookPath() : documentPath);
@@ -109,13 +116,15 @@ protected:
         return result;
     }
 
-    static void ExpectInStep(const Portfolio& pf) {
+    static void ExpectInStep(const Portfolio& pf)
+    {
         EXPECT_EQ(pf.count, pf.settings.IncludedCount());
         EXPECT_EQ(static_cast<int32_t>(pf.members.size()), pf.count);
     }
 };
 
-TEST_F(PortfolioFileTest, SavedPortfolioLoadsBackEqual) {
+TEST_F(PortfolioFileTest, SavedPortfolioLoadsBackEqual)
+{
     const std::string a = MakeMember("alpha", 5, 0, 2, "Alpha", 0);
     const std::string b = MakeMember("beta", 4, 1, 2);
     Portfolio pf;
@@ -182,7 +191,8 @@ TEST_F(PortfolioFileTest, SavedPortfolioLoadsBackEqual) {
     EXPECT_TRUE(older.settings == pf.settings);
 }
 
-TEST_F(PortfolioFileTest, EmptyPortfolioIsReadInStep) {
+TEST_F(PortfolioFileTest, EmptyPortfolioIsReadInStep)
+{
     Portfolio pf;
     pf.deactivateMemberCrossover = 1;
     pf.deactivateMemberDependency = 0;
@@ -209,12 +219,13 @@ TEST_F(PortfolioFileTest, EmptyPortfolioIsReadInStep) {
     EXPECT_EQ(Store(used), bytes);
 }
 
-TEST_F(PortfolioFileTest, MemberWithoutOrderIsStoredWithoutEntries) {
+TEST_F(PortfolioFileTest, MemberWithoutOrderIsStoredWithoutEntries)
+{
     const std::string a = MakeMember("alpha", 3, 0);
     const std::string b = MakeMember("beta", 3, 20);
     Portfolio pf;
     Build(pf, {a, b});
-    pf.SetPortfolioTradeRange(1, 3);  // beta's trades all lie after the range
+    pf.SetPortfolioTradeRange(1, 3); // beta's trades all lie after the range
     ASSERT_EQ(pf.members[1].sequence.orderLength, 0);
 
     const std::vector<uint8_t> bytes = Store(pf);
@@ -231,7 +242,8 @@ TEST_F(PortfolioFileTest, MemberWithoutOrderIsStoredWithoutEntries) {
     EXPECT_EQ(loaded.combined.sequence.orderLength, 3);
 }
 
-TEST_F(PortfolioFileTest, MissingMemberIsNamedAndTheRestLoads) {
+TEST_F(PortfolioFileTest, MissingMemberIsNamedAndTheRestLoads)
+{
     const std::string a = MakeMember("alpha", 3);
     const std::string b = MakeMember("beta", 2, 5);
     const std::string c = MakeMember("gamma", 2, 9);
@@ -255,7 +267,8 @@ TEST_F(PortfolioFileTest, MissingMemberIsNamedAndTheRestLoads) {
     EXPECT_EQ(loaded.combined.sequence.tradeCount, 3);
 }
 
-TEST_F(PortfolioFileTest, MovedMembersAreFoundBesideThePortfolio) {
+TEST_F(PortfolioFileTest, MovedMembersAreFoundBesideThePortfolio)
+{
     fs::create_directory(dir_ / "old");
     const std::string a = MakeMember("old/alpha", 3);
     const std::string b = MakeMember("old/beta", 2, 5);
@@ -274,7 +287,8 @@ TEST_F(PortfolioFileTest, MovedMembersAreFoundBesideThePortfolio) {
     EXPECT_EQ(loaded.combined.sequence.tradeCount, 5);
 }
 
-TEST_F(PortfolioFileTest, Version35000KeepsSettingsInTheMemberBlocks) {
+TEST_F(PortfolioFileTest, Version35000KeepsSettingsInTheMemberBlocks)
+{
     const std::string a = MakeMember("alpha", 3);
     const std::string b = MakeMember("beta", 2, 5);
     for (int version : {35000, 31101, 31100, 30000}) {
@@ -282,7 +296,8 @@ TEST_F(PortfolioFileTest, Version35000KeepsSettingsInTheMemberBlocks) {
         Bytes e;
         e.i(2).append(OldCombinedBytes(version)).append(OldOptDataBytes(version, 2));
         e.u16(2).str(a).str(b);
-        const std::vector<std::pair<int32_t, int32_t>> methodAndSource = {{kPSFixedRisk, 0}, {kPSPercentEquity, 2}};
+        const std::vector<std::pair<int32_t, int32_t>> methodAndSource = {{kPSFixedRisk, 0},
+                                                                          {kPSPercentEquity, 2}};
         const int methods = version <= 31100 ? 15 : 17;
         for (int j = 0; j < 2; ++j) {
             for (int m = 0; m < methods; ++m) {
@@ -334,7 +349,8 @@ TEST_F(PortfolioFileTest, Version35000KeepsSettingsInTheMemberBlocks) {
     }
 }
 
-TEST_F(PortfolioFileTest, VersionsOutsideTheRangeAreRefused) {
+TEST_F(PortfolioFileTest, VersionsOutsideTheRangeAreRefused)
+{
     for (int version : {29999, 40001, 20000}) {
         Portfolio pf;
         const std::vector<uint8_t> bytes = test::Bytes().i(0).ints(10).b;
@@ -349,7 +365,8 @@ TEST_F(PortfolioFileTest, VersionsOutsideTheRangeAreRefused) {
 
 class HostilePortfolioTest : public PortfolioFileTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         PortfolioFileTest::SetUp();
         const std::string a = MakeMember("alpha", 3);
         const std::string b = MakeMember("beta", 2, 5);
@@ -372,7 +389,8 @@ protected:
     size_t betaBlockAt_ = 0;
 };
 
-TEST_F(HostilePortfolioTest, DamagedCountsFailTheLoadAndLoadNoMember) {
+TEST_F(HostilePortfolioTest, DamagedCountsFailTheLoadAndLoadNoMember)
+{
     struct Case {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> patch;
@@ -382,13 +400,20 @@ TEST_F(HostilePortfolioTest, DamagedCountsFailTheLoadAndLoadNoMember) {
         {"negative member count", [](auto& b) { PutInt32(b, 0, -2); }},
         {"member count above the included files", [](auto& b) { PutInt32(b, 0, 3); }},
         {"member count below the included files", [](auto& b) { PutInt32(b, 0, 1); }},
-        {"huge method count of the record", [this](auto& b) { PutInt32(b, optDataAt_ + 8, 0x40000000); }},
+        {"huge method count of the record",
+         [this](auto& b) { PutInt32(b, optDataAt_ + 8, 0x40000000); }},
         {"huge settings entry count", [this](auto& b) { PutInt32(b, settingsAt_, 0x7FFFFFF0); }},
         {"negative settings entry count", [this](auto& b) { PutInt32(b, settingsAt_, -1); }},
         {"method out of range", [this](auto& b) { PutInt32(b, settingsAt_ + 4 + 17 * 52, 17); }},
         {"huge order length", [this](auto& b) { PutInt32(b, betaBlockAt_ + 4, 0x7FFFFFFF); }},
-        {"file ends inside the member blocks", [this](auto& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(betaBlockAt_ + 6), b.end()); }},
-        {"file ends inside the settings", [this](auto& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(settingsAt_ + 100), b.end()); }},
+        {"file ends inside the member blocks",
+         [this](auto& b) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(betaBlockAt_ + 6), b.end());
+         }},
+        {"file ends inside the settings",
+         [this](auto& b) {
+             b.erase(b.begin() + static_cast<std::ptrdiff_t>(settingsAt_ + 100), b.end());
+         }},
         {"file ends before the flags", [](auto& b) { b.erase(b.end() - 4 - 6, b.end()); }},
     };
     for (const Case& c : cases) {
@@ -401,11 +426,12 @@ TEST_F(HostilePortfolioTest, DamagedCountsFailTheLoadAndLoadNoMember) {
         EXPECT_EQ(pf.combined.sequence.tradeCount, 0);
         for (const MarketSystem& m : pf.members)
             EXPECT_EQ(m.sequence.tradeCount, 0);
-        EXPECT_TRUE(MessageTexts().empty());  // the document's top level reports it
+        EXPECT_TRUE(MessageTexts().empty()); // the document's top level reports it
     }
 }
 
-TEST_F(HostilePortfolioTest, TruncatedInsideTheBlocksKeepsSettingsAndPaths) {
+TEST_F(HostilePortfolioTest, TruncatedInsideTheBlocksKeepsSettingsAndPaths)
+{
     std::vector<uint8_t> bytes = good_;
     bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(betaBlockAt_ + 6), bytes.end());
     Portfolio pf;
@@ -416,7 +442,8 @@ TEST_F(HostilePortfolioTest, TruncatedInsideTheBlocksKeepsSettingsAndPaths) {
     EXPECT_EQ(pf.members.size(), 2u);
 }
 
-TEST_F(HostilePortfolioTest, OrderEntriesOutsideTheMemberFallBackToItsOwnOrder) {
+TEST_F(HostilePortfolioTest, OrderEntriesOutsideTheMemberFallBackToItsOwnOrder)
+{
     std::vector<uint8_t> bytes = good_;
     PutInt32(bytes, betaBlockAt_ + 20, 1000);
     PutInt32(bytes, betaBlockAt_ + 24, -7);
@@ -427,7 +454,8 @@ TEST_F(HostilePortfolioTest, OrderEntriesOutsideTheMemberFallBackToItsOwnOrder) 
     EXPECT_EQ(pf.combined.sequence.tradeCount, 5);
 }
 
-TEST_F(HostilePortfolioTest, OldFileWithAnotherNumberOfPathsIsDamaged) {
+TEST_F(HostilePortfolioTest, OldFileWithAnotherNumberOfPathsIsDamaged)
+{
     const std::string a = At("alpha.keq");
     Bytes e;
     e.i(2).append(OldCombinedBytes(35000)).append(OldOptDataBytes(35000, 0));

@@ -29,17 +29,18 @@ inline Trade Dated(double pl, int in, int out, int32_t type = TradeRegular)
 
 struct MemberSetup {
     using Settings = std::function<void(AnalysisSettings&)>;
-    MemberSetup(std::vector<Trade> t, int32_t dated = 1, int32_t m = kPSFixedSize, double param = 1.0,
-               int32_t src = kPSSourceUser, Settings own = {})
-        : trades(std::move(t)), chronological(dated), method(m), p1(param), source(src), settings(std::move(own))
+    MemberSetup(std::vector<Trade> t, int32_t dated = 1, int32_t m = kPSFixedSize,
+                double param = 1.0, int32_t src = kPSSourceUser, Settings own = {})
+        : trades(std::move(t)), chronological(dated), method(m), p1(param), source(src),
+          settings(std::move(own))
     {
     }
     std::vector<Trade> trades;
     int32_t chronological;
     int32_t method;
-    double p1;                  // user parameter 1 of the method
+    double p1; // user parameter 1 of the method
     int32_t source;
-    Settings settings;          // the member's own settings
+    Settings settings; // the member's own settings
 };
 
 // Each member loaded as the member loader leaves it: identity order, trades
@@ -77,8 +78,8 @@ inline void Build(Portfolio& pf, const std::vector<MemberSetup>& setups, double 
 
 // Members of dated trades, each with Fixed Size `units` from the user's
 // parameters.
-inline void BuildFixedSize(Portfolio& pf, const std::vector<std::vector<Trade>>& memberTrades, double S = 1000,
-                           double units = 1)
+inline void BuildFixedSize(Portfolio& pf, const std::vector<std::vector<Trade>>& memberTrades,
+                           double S = 1000, double units = 1)
 {
     std::vector<MemberSetup> setups;
     for (const std::vector<Trade>& trades : memberTrades)

@@ -23,7 +23,10 @@ using test::BuildPortfolio;
 using test::MemberPlan;
 using test::RiskMembers;
 
-uint32_t FixedSeed(int32_t worker) { return 4242u + 7919u * static_cast<uint32_t>(worker); }
+uint32_t FixedSeed(int32_t worker)
+{
+    return 4242u + 7919u * static_cast<uint32_t>(worker);
+}
 
 PortfolioMonteCarloOptions Seeded(int32_t workers)
 {
@@ -56,8 +59,8 @@ protected:
 // What one worker with the given seed computes, sample by sample, redone
 // on this thread: the columns before ordering.
 struct Samples {
-    std::vector<std::vector<double>> equity;   // [sample][closing number]
-    std::vector<std::vector<double>> stats;    // [sample][metric]
+    std::vector<std::vector<double>> equity; // [sample][closing number]
+    std::vector<std::vector<double>> stats;  // [sample][metric]
 };
 
 Samples Replay(const Portfolio& source, uint32_t seed)
@@ -124,7 +127,7 @@ TEST_F(PortfolioMonteCarloTest, ResultsAreTheSampleColumnsAtTheLevelIndexes)
     EXPECT_EQ(a.monteCarloValid, 1);
 
     const int32_t S = 37;
-    const int32_t p = static_cast<int32_t>(std::floor(S * 90.0 / 100.0)) - 1;   // 32
+    const int32_t p = static_cast<int32_t>(std::floor(S * 90.0 / 100.0)) - 1; // 32
     ASSERT_EQ(p, 32);
     for (QWMetric metric : kMonteCarloMetrics)
         EXPECT_EQ(Value(a.statsMonteCarlo, metric),
@@ -134,8 +137,10 @@ TEST_F(PortfolioMonteCarloTest, ResultsAreTheSampleColumnsAtTheLevelIndexes)
     for (size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
         const QWMetric metric = kKeyResultMetrics[r];
         for (size_t l = 0; l < kKeyResultLevelPercents.size(); ++l) {
-            const int32_t i = std::max(0, static_cast<int32_t>(std::floor(S * kKeyResultLevelPercents[l] / 100.0)) - 1);
-            EXPECT_EQ(a.mcKeyResults[r][l], Ranked(MetricColumn(samples, metric), i, MonteCarloSortsAscending(metric)))
+            const int32_t i = std::max(
+                0, static_cast<int32_t>(std::floor(S * kKeyResultLevelPercents[l] / 100.0)) - 1);
+            EXPECT_EQ(a.mcKeyResults[r][l],
+                      Ranked(MetricColumn(samples, metric), i, MonteCarloSortsAscending(metric)))
                 << "row " << r << " level " << kKeyResultLevelPercents[l];
         }
     }
@@ -147,15 +152,18 @@ TEST_F(PortfolioMonteCarloTest, ResultsAreTheSampleColumnsAtTheLevelIndexes)
     EXPECT_EQ(pf.combined.mcLowCurve[0], 100000.0);
     EXPECT_EQ(pf.combined.mcHighCurve[0], 100000.0);
     EXPECT_EQ(pf.combined.mcMidCurve[0], 100000.0);
-    const int32_t q = static_cast<int32_t>(std::floor(S * 10.0 / 100.0)) - 1;   // 2
-    const int32_t m = static_cast<int32_t>(std::floor(S * 50.0 / 100.0)) - 1;   // 17
+    const int32_t q = static_cast<int32_t>(std::floor(S * 10.0 / 100.0)) - 1; // 2
+    const int32_t m = static_cast<int32_t>(std::floor(S * 50.0 / 100.0)) - 1; // 17
     for (int32_t j = 0; j < T; ++j) {
         std::vector<double> column;
         for (const auto& row : samples.equity)
             column.push_back(row[static_cast<size_t>(j)]);
-        EXPECT_EQ(pf.combined.mcLowCurve[static_cast<size_t>(j) + 1], Ranked(column, p, false)) << j;
-        EXPECT_EQ(pf.combined.mcHighCurve[static_cast<size_t>(j) + 1], Ranked(column, q, false)) << j;
-        EXPECT_EQ(pf.combined.mcMidCurve[static_cast<size_t>(j) + 1], Ranked(column, m, false)) << j;
+        EXPECT_EQ(pf.combined.mcLowCurve[static_cast<size_t>(j) + 1], Ranked(column, p, false))
+            << j;
+        EXPECT_EQ(pf.combined.mcHighCurve[static_cast<size_t>(j) + 1], Ranked(column, q, false))
+            << j;
+        EXPECT_EQ(pf.combined.mcMidCurve[static_cast<size_t>(j) + 1], Ranked(column, m, false))
+            << j;
     }
 
     int32_t atLeast = 0;
@@ -210,11 +218,11 @@ TEST_F(PortfolioMonteCarloTest, SameSeedsAndWorkersGiveTheSameResults)
 struct SliceCase {
     int32_t samples;
     int32_t workers;
-    std::vector<std::vector<int32_t>> expected;   // samples of each worker
+    std::vector<std::vector<int32_t>> expected; // samples of each worker
 };
 
 class PortfolioMonteCarloSlices : public PortfolioMonteCarloTest,
-                                  public ::testing::WithParamInterface<SliceCase> {};
+                                  public ::testing::WithParamInterface<SliceCase> { };
 
 TEST_P(PortfolioMonteCarloSlices, EachWorkerRunsItsContiguousSlice)
 {
@@ -233,15 +241,12 @@ TEST_P(PortfolioMonteCarloSlices, EachWorkerRunsItsContiguousSlice)
         EXPECT_EQ(seen[static_cast<int32_t>(w)], c.expected[w]) << "worker " << w;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Slices, PortfolioMonteCarloSlices,
-    ::testing::Values(
-        SliceCase{10, 3, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8, 9}}},
-        // Fewer samples than workers: one worker per sample.
-        SliceCase{2, 8, {{0}, {1}}},
-        SliceCase{1, 4, {{0}}},
-        // No sample count below 1.
-        SliceCase{0, 2, {{0}}}));
+INSTANTIATE_TEST_SUITE_P(Slices, PortfolioMonteCarloSlices,
+                         ::testing::Values(SliceCase{10, 3, {{0, 1, 2}, {3, 4, 5}, {6, 7, 8, 9}}},
+                                           // Fewer samples than workers: one worker per sample.
+                                           SliceCase{2, 8, {{0}, {1}}}, SliceCase{1, 4, {{0}}},
+                                           // No sample count below 1.
+                                           SliceCase{0, 2, {{0}}}));
 
 // ---- one sample ------------------------------------------------------------------
 
@@ -272,7 +277,8 @@ TEST_F(PortfolioMonteCarloTest, ShuffleKeepsEverySlotWithItsMember)
             // The slot takes the member's m-th trade in its new order.
             const int32_t trade = cs.order[static_cast<size_t>(slots[m])];
             EXPECT_EQ(cs.trades[static_cast<size_t>(trade)].memberIndex, j);
-            EXPECT_EQ(trade, cs.firstIndex + slots[static_cast<size_t>(ms.order[m] - ms.firstIndex)]);
+            EXPECT_EQ(trade,
+                      cs.firstIndex + slots[static_cast<size_t>(ms.order[m] - ms.firstIndex)]);
             moved = moved || ms.order[m] != ms.firstIndex + static_cast<int32_t>(m);
         }
     }
@@ -295,12 +301,16 @@ TEST_F(PortfolioMonteCarloTest, ResampleTouchesOnlyEachMembersShareOfTheLastTrad
     pf.RandomizeTradeOrder(1, n);
     for (int32_t j = 0; j < pf.count; ++j) {
         const Sequence& ms = pf.members[static_cast<size_t>(j)].sequence;
-        const int32_t keep = firstInTail[static_cast<size_t>(j)] < 0 ? ms.orderLength : firstInTail[static_cast<size_t>(j)];
+        const int32_t keep = firstInTail[static_cast<size_t>(j)] < 0
+            ? ms.orderLength
+            : firstInTail[static_cast<size_t>(j)];
         for (int32_t p = 0; p < ms.orderLength; ++p) {
-            if (p < keep || keep == 0)   // a whole order has nothing to pick from
-                EXPECT_EQ(ms.order[static_cast<size_t>(p)], p) << "member " << j << " position " << p;
+            if (p < keep || keep == 0) // a whole order has nothing to pick from
+                EXPECT_EQ(ms.order[static_cast<size_t>(p)], p)
+                    << "member " << j << " position " << p;
             else
-                EXPECT_LT(ms.order[static_cast<size_t>(p)], keep) << "member " << j << " position " << p;
+                EXPECT_LT(ms.order[static_cast<size_t>(p)], keep)
+                    << "member " << j << " position " << p;
         }
     }
     EXPECT_EQ(pf.combined.sequence.orderChanged, 1);
@@ -315,7 +325,8 @@ TEST_F(PortfolioMonteCarloTest, ResampleOfNothingOrEverythingKeepsTheOrders)
             for (int32_t p = 0; p < m.sequence.orderLength; ++p)
                 EXPECT_EQ(m.sequence.order[static_cast<size_t>(p)], p) << "n = " << n;
         for (int32_t k = 0; k < T; ++k)
-            EXPECT_EQ(pf.combined.sequence.order[static_cast<size_t>(k)], pf.combined.sequence.firstIndex + k);
+            EXPECT_EQ(pf.combined.sequence.order[static_cast<size_t>(k)],
+                      pf.combined.sequence.firstIndex + k);
     }
 }
 
@@ -407,7 +418,8 @@ TEST(PortfolioMonteCarloEmpty, NoTradesBuildsNoCurvesButReducesTheStatistics)
     EXPECT_TRUE(pf.combined.mcLowCurve.empty());
     EXPECT_TRUE(pf.combined.mcMidCurve.empty());
     EXPECT_EQ(pf.combined.analysis.monteCarloValid, 1);
-    EXPECT_EQ(pf.combined.analysis.statsMonteCarlo.values.size(), static_cast<size_t>(kMetricCount));
+    EXPECT_EQ(pf.combined.analysis.statsMonteCarlo.values.size(),
+              static_cast<size_t>(kMetricCount));
 }
 
 TEST_F(PortfolioMonteCarloTest, LauncherStoresTheResultAndCallsBack)

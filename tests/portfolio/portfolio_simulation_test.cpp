@@ -32,14 +32,40 @@ using test::MemberSetup;
 
 struct TradeBuilder {
     Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& noPl() { t.hasProfitLoss = 0; return *this; }
-    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
-    TradeBuilder& dates(int in, int out) { t.entryDate = D(in); t.exitDate = D(out); return *this; }
+    TradeBuilder& pl(double v)
+    {
+        t.profitLoss = v;
+        t.hasProfitLoss = 1;
+        return *this;
+    }
+    TradeBuilder& noPl()
+    {
+        t.hasProfitLoss = 0;
+        return *this;
+    }
+    TradeBuilder& type(int32_t v)
+    {
+        t.tradeType = v;
+        return *this;
+    }
+    TradeBuilder& dates(int in, int out)
+    {
+        t.entryDate = D(in);
+        t.exitDate = D(out);
+        return *this;
+    }
     operator Trade() const { return t; }
 };
-TradeBuilder Pl(double v) { TradeBuilder b; b.t.direction = 1; return b.pl(v); }
-TradeBuilder Dated(double v, int in, int out) { return Pl(v).dates(in, out); }
+TradeBuilder Pl(double v)
+{
+    TradeBuilder b;
+    b.t.direction = 1;
+    return b.pl(v);
+}
+TradeBuilder Dated(double v, int in, int out)
+{
+    return Pl(v).dates(in, out);
+}
 
 using Settings = std::function<void(AnalysisSettings&)>;
 
@@ -86,8 +112,9 @@ class TwoDatedMembers : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Build(pf, {{{Dated(100, 1, 3), Dated(-50, 4, 6)}, 1, kPSFixedAmount, 600},
-                   {{Dated(200, 2, 3), Dated(30, 3, 5)}, 1, kPSFixedAmount, 600}},
+        Build(pf,
+              {{{Dated(100, 1, 3), Dated(-50, 4, 6)}, 1, kPSFixedAmount, 600},
+               {{Dated(200, 2, 3), Dated(30, 3, 5)}, 1, kPSFixedAmount, 600}},
               1000);
     }
     Portfolio pf;
@@ -206,8 +233,8 @@ TEST(PortfolioSimulation, UndatedMembersRunOneAfterAnother)
     // One unit per 500: 2 units at 1000, 2 at 1200, 2 at 1100. The members
     // never overlap, so a limit of one open position skips nothing.
     Portfolio pf;
-    Build(pf, {{{Pl(100), Pl(-50)}, 0, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}}, 1000,
-          [](AnalysisSettings& s) {
+    Build(pf, {{{Pl(100), Pl(-50)}, 0, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}},
+          1000, [](AnalysisSettings& s) {
               s.openPositionLimitOn = 1;
               s.maxOpenPositions = 1;
           });
@@ -221,7 +248,8 @@ TEST(PortfolioSimulation, UndatedMembersRunOneAfterAnother)
 TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}}, 1000);
+    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}},
+          1000);
     Simulate(pf);
     // The undated +200 at 2 units comes first; the dated trade then sizes
     // on 1400: 2 units.
@@ -238,10 +266,11 @@ TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
 TEST(PortfolioSimulation, OpenPositionLimitSkipsAndCountsByClosingNumber)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(10, 1, 5)}}, {{Dated(20, 2, 3)}}, {{Dated(30, 2, 4)}}}, 1000, [](AnalysisSettings& s) {
-        s.openPositionLimitOn = 1;
-        s.maxOpenPositions = 2;
-    });
+    Build(pf, {{{Dated(10, 1, 5)}}, {{Dated(20, 2, 3)}}, {{Dated(30, 2, 4)}}}, 1000,
+          [](AnalysisSettings& s) {
+              s.openPositionLimitOn = 1;
+              s.maxOpenPositions = 2;
+          });
     Simulate(pf);
     EXPECT_EQ(pf.memberOfTrade, (I{1, 2, 0}));
     EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
@@ -260,8 +289,9 @@ TEST(PortfolioSimulation, TotalMarginLimitSkipsTheTradeThatWouldPassIt)
     // second open contract would tie up 600 of 1000.
     Portfolio pf;
     const Settings margin = [](AnalysisSettings& s) { s.initialMargin = 300; };
-    Build(pf, {{{Dated(10, 1, 5)}, 1, kPSFixedSize, 1, kPSSourceUser, margin},
-               {{Dated(20, 2, 3)}, 1, kPSFixedSize, 1, kPSSourceUser, margin}},
+    Build(pf,
+          {{{Dated(10, 1, 5)}, 1, kPSFixedSize, 1, kPSSourceUser, margin},
+           {{Dated(20, 2, 3)}, 1, kPSFixedSize, 1, kPSSourceUser, margin}},
           1000, [](AnalysisSettings& s) {
               s.marginLimitOn = 1;
               s.marginLimitPercent = 50;
@@ -279,10 +309,11 @@ TEST(PortfolioSimulation, ExitBeforeEntryDoesNotKeepItsPositionOpen)
     // its exit, is booked there and releases its position, so B0 is taken
     // under a limit of one open position.
     Portfolio pf;
-    Build(pf, {MemberSetup({Dated(100, 5, 2)}), MemberSetup({Dated(20, 6, 7)})}, 1000, [](AnalysisSettings& s) {
-        s.openPositionLimitOn = 1;
-        s.maxOpenPositions = 1;
-    });
+    Build(pf, {MemberSetup({Dated(100, 5, 2)}), MemberSetup({Dated(20, 6, 7)})}, 1000,
+          [](AnalysisSettings& s) {
+              s.openPositionLimitOn = 1;
+              s.maxOpenPositions = 1;
+          });
     Simulate(pf);
     EXPECT_EQ(Units(pf.combined), (I{1, 1}));
     EXPECT_EQ(Curve(pf.combined), (V{1000, 1100, 1120}));
@@ -344,7 +375,11 @@ TEST(PortfolioSimulation, NoTradesChangesNothing)
 TEST(PortfolioSimulation, DepositIsBookedUnsizedAndRepeatsTheStreak)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(-10, 1, 2), Dated(300, 3, 4).type(TradeAddWithAmount), Dated(20, 5, 6)}, 1, kPSFixedSize, 3}},
+    Build(pf,
+          {{{Dated(-10, 1, 2), Dated(300, 3, 4).type(TradeAddWithAmount), Dated(20, 5, 6)},
+            1,
+            kPSFixedSize,
+            3}},
           1000, [](AnalysisSettings& s) {
               s.minSizeOn = 1;
               s.minSize = 2;
@@ -362,8 +397,12 @@ TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)
     // traded at 10100 and at 11300 alike.
     Portfolio pf;
     Build(pf,
-          {{{Dated(100, 1, 2).type(TradeAddWithAmount), Dated(600, 3, 4), Dated(100, 5, 6)}, 1, kPSFixedRatio, 0,
-            kPSSourceMarketSystem, [](AnalysisSettings& s) {
+          {{{Dated(100, 1, 2).type(TradeAddWithAmount), Dated(600, 3, 4), Dated(100, 5, 6)},
+            1,
+            kPSFixedRatio,
+            0,
+            kPSSourceMarketSystem,
+            [](AnalysisSettings& s) {
                 s.ratioDelta = 1000;
                 s.ratioInitialSize = 2;
                 s.ratioDecreaseFraction = 1;
@@ -393,7 +432,8 @@ TEST(PortfolioSimulation, MemberDependencyRulesCanBeSwitchedOff)
     const Settings rule = [](AnalysisSettings& s) { s.dependRules.type = kDependPositive; };
     for (int32_t off : {0, 1}) {
         Portfolio pf;
-        Build(pf, {{{Dated(-10, 1, 2), Dated(30, 3, 4)}, 1, kPSFixedSize, 1, kPSSourceUser, rule}}, 1000);
+        Build(pf, {{{Dated(-10, 1, 2), Dated(30, 3, 4)}, 1, kPSFixedSize, 1, kPSSourceUser, rule}},
+              1000);
         pf.deactivateMemberDependency = off;
         Simulate(pf);
         EXPECT_EQ(Units(pf.combined), (I{1, off ? 1 : 0})) << "off " << off;
@@ -435,8 +475,8 @@ TEST(PortfolioSimulation, RepeatedRunAllocatesNothingAndRepeatsItself)
         s.maLength = 5;
     };
     Portfolio pf;
-    Build(pf, {{a, 1, kPSFixedAmount, 500, kPSSourceUser, crossover}, {b, 1, kPSFixedSize, 2}}, 10000,
-          [](AnalysisSettings& s) {
+    Build(pf, {{a, 1, kPSFixedAmount, 500, kPSSourceUser, crossover}, {b, 1, kPSFixedSize, 2}},
+          10000, [](AnalysisSettings& s) {
               s.stopRuleOn = 1;
               s.maLength = 3;
               s.dependRules.type = kDependUnitsAfterLosses;

@@ -18,7 +18,8 @@ static_assert(sizeof(OptRange) == 80);
 
 // A dated member whose trade k exits (and enters) on day exitDays[k] of
 // 2020 and wins 10 (k + 1), with the identity order over all its trades.
-MarketSystem DatedMember(const std::vector<double>& exitDays) {
+MarketSystem DatedMember(const std::vector<double>& exitDays)
+{
     MarketSystem ms;
     ms.Reset(1, 0, 0, 1, 0, 0);
     const auto n = static_cast<int32_t>(exitDays.size());
@@ -46,7 +47,8 @@ MarketSystem DatedMember(const std::vector<double>& exitDays) {
 
 // A portfolio of the given members, set up as the loaders leave it: member
 // indexes on the trades, the trades appended to the combined system.
-void Assemble(Portfolio& pf, const std::vector<std::vector<double>>& days) {
+void Assemble(Portfolio& pf, const std::vector<std::vector<double>>& days)
+{
     std::vector<std::string> paths;
     for (size_t j = 0; j < days.size(); ++j)
         paths.push_back(std::string(1, 'm').append(std::to_string(j)).append(".keq"));
@@ -60,13 +62,15 @@ void Assemble(Portfolio& pf, const std::vector<std::vector<double>>& days) {
     }
 }
 
-std::vector<int32_t> Range(int32_t first, int32_t n) {
+std::vector<int32_t> Range(int32_t first, int32_t n)
+{
     std::vector<int32_t> v(n);
     std::iota(v.begin(), v.end(), first);
     return v;
 }
 
-TEST(PortfolioTest, ConstructedEmpty) {
+TEST(PortfolioTest, ConstructedEmpty)
+{
     Portfolio pf;
     EXPECT_EQ(pf.count, 0);
     EXPECT_TRUE(pf.members.empty());
@@ -88,7 +92,8 @@ TEST(PortfolioTest, ConstructedEmpty) {
     EXPECT_TRUE(pf.progressLock.isSet());
 }
 
-TEST(PortfolioTest, CopyOfAnEmptyPortfolioHasNoMembers) {
+TEST(PortfolioTest, CopyOfAnEmptyPortfolioHasNoMembers)
+{
     Portfolio source;
     Portfolio copy;
     Assemble(copy, {{1, 2}, {3}});
@@ -100,7 +105,8 @@ TEST(PortfolioTest, CopyOfAnEmptyPortfolioHasNoMembers) {
     EXPECT_EQ(copy.settings.EntryCount(), 0);
 }
 
-TEST(PortfolioTest, CopyIsDeepAndLeavesTheRunResultsBehind) {
+TEST(PortfolioTest, CopyIsDeepAndLeavesTheRunResultsBehind)
+{
     Portfolio source;
     Assemble(source, {{1, 3, 5}, {2, 4}});
     source.settings.settings[1].method = kPSFixedRisk;
@@ -129,10 +135,11 @@ TEST(PortfolioTest, CopyIsDeepAndLeavesTheRunResultsBehind) {
     EXPECT_EQ(copy.count, 2);
     ASSERT_EQ(copy.members.size(), 2u);
     EXPECT_EQ(copy.members[0].sequence.tradeCount, 3);
-    EXPECT_EQ(copy.members[1].sequence.trades[1].exitDate, source.members[1].sequence.trades[1].exitDate);
+    EXPECT_EQ(copy.members[1].sequence.trades[1].exitDate,
+              source.members[1].sequence.trades[1].exitDate);
     EXPECT_EQ(copy.combined.sequence.tradeCount, 5);
     EXPECT_EQ(copy.combined.analysis.startingEquity, 50000.0);
-    EXPECT_EQ(copy.combined.busy, 1);  // workers' simulations skip the members' statistics
+    EXPECT_EQ(copy.combined.busy, 1); // workers' simulations skip the members' statistics
     EXPECT_EQ(copy.combined.isCombined, 1);
     EXPECT_TRUE(copy.settings == source.settings);
     EXPECT_EQ(copy.settings.includedIndex, (std::vector<int32_t>{0, 1}));
@@ -156,7 +163,8 @@ TEST(PortfolioTest, CopyIsDeepAndLeavesTheRunResultsBehind) {
     EXPECT_EQ(source.settings.settings[1].parameters[0][kPSFixedRisk], 1.5);
 }
 
-TEST(PortfolioTest, KeptSettingsFollowTheirExactPaths) {
+TEST(PortfolioTest, KeptSettingsFollowTheirExactPaths)
+{
     Portfolio pf;
     pf.SetMarketSystems(3, 0, {"A.keq", "B.keq", "C.keq"}, {1, 1, 1});
     for (int32_t k = 0; k < 3; ++k) {
@@ -184,7 +192,8 @@ TEST(PortfolioTest, KeptSettingsFollowTheirExactPaths) {
     EXPECT_EQ(pf.deactivateMemberDependency, 1);
 }
 
-TEST(PortfolioTest, KeptMemberCountKeepsTheMemberObjectsReset) {
+TEST(PortfolioTest, KeptMemberCountKeepsTheMemberObjectsReset)
+{
     Portfolio pf;
     Assemble(pf, {{1, 3}, {2}});
     pf.members[0].analysis.startingEquity = 1234.0;
@@ -196,7 +205,7 @@ TEST(PortfolioTest, KeptMemberCountKeepsTheMemberObjectsReset) {
     pf.SetMarketSystems(2, 1, {"m0.keq", "m1.keq"}, {1, 1});
     EXPECT_EQ(&pf.members[0], first);
     EXPECT_EQ(pf.members[0].sequence.tradeCount, 0);
-    EXPECT_EQ(pf.members[0].analysis.startingEquity, 1234.0);  // the user's settings stay
+    EXPECT_EQ(pf.members[0].analysis.startingEquity, 1234.0); // the user's settings stay
     EXPECT_EQ(pf.combined.sequence.tradeCount, 0);
     EXPECT_EQ(pf.combined.isCombined, 1);
     EXPECT_EQ(pf.deactivateMemberCrossover, 1);
@@ -209,7 +218,8 @@ TEST(PortfolioTest, KeptMemberCountKeepsTheMemberObjectsReset) {
     EXPECT_EQ(pf.members[0].analysis.startingEquity, 0.0);
 }
 
-TEST(PortfolioTest, NewMemberListAppliesTheIncludeFlags) {
+TEST(PortfolioTest, NewMemberListAppliesTheIncludeFlags)
+{
     Portfolio pf;
     Assemble(pf, {{1}, {2}});
     pf.deactivateMemberCrossover = 1;
@@ -231,7 +241,8 @@ TEST(PortfolioTest, NewMemberListAppliesTheIncludeFlags) {
     }
 }
 
-TEST(PortfolioTest, CombinedOrderFollowsTheMembersOrders) {
+TEST(PortfolioTest, CombinedOrderFollowsTheMembersOrders)
+{
     Portfolio pf;
     // Combined by exit date: m0t0, m1t0, m0t1, m1t1, m0t2.
     Assemble(pf, {{1, 3, 5}, {2, 4}});
@@ -257,7 +268,8 @@ TEST(PortfolioTest, CombinedOrderFollowsTheMembersOrders) {
     EXPECT_EQ(OrderOf(pf.combined.sequence), Range(0, 5));
 }
 
-TEST(PortfolioTest, TradeRangeGivesEachMemberItsStretch) {
+TEST(PortfolioTest, TradeRangeGivesEachMemberItsStretch)
+{
     Portfolio pf;
     Assemble(pf, {{1, 3, 5}, {2, 4}});
 

@@ -28,7 +28,7 @@ struct SizeCall {
     double equity = 1000;
     int32_t portfolioDependency = 1;
     int32_t skip = 0;
-    double p1 = 2;              // Fixed Size units
+    double p1 = 2; // Fixed Size units
     int32_t portfolioFixedDone = 0;
 };
 
@@ -37,9 +37,9 @@ int32_t Size(Portfolio& pf, SizeCall c, int32_t* portfolioFixedDone = nullptr)
     int32_t error = 0;
     int32_t memberFixedDone = 0;
     int32_t fixedDone = c.portfolioFixedDone;
-    const int32_t size = pf.GetTradeSize(c.member, c.p, 0, c.lastClosed, kPSFixedSize, 0.0, c.equity, 0, 0, 1,
-                                         c.portfolioDependency, error, c.skip, c.p1, 0, 0, 1000, memberFixedDone,
-                                         fixedDone, 0, 0, 0);
+    const int32_t size = pf.GetTradeSize(c.member, c.p, 0, c.lastClosed, kPSFixedSize, 0.0,
+                                         c.equity, 0, 0, 1, c.portfolioDependency, error, c.skip,
+                                         c.p1, 0, 0, 1000, memberFixedDone, fixedDone, 0, 0, 0);
     if (portfolioFixedDone)
         *portfolioFixedDone = fixedDone;
     return size;
@@ -49,13 +49,13 @@ int32_t Size(Portfolio& pf, SizeCall c, int32_t* portfolioFixedDone = nullptr)
 
 struct SizeCase {
     const char* name;
-    Settings portfolio;         // the combined system's settings
-    int32_t streak;             // the portfolio's streak at the last closed trade
+    Settings portfolio; // the combined system's settings
+    int32_t streak;     // the portfolio's streak at the last closed trade
     SizeCall call;
     int32_t expected;
 };
 
-class PortfolioTradeSize : public ::testing::TestWithParam<SizeCase> {};
+class PortfolioTradeSize : public ::testing::TestWithParam<SizeCase> { };
 
 TEST_P(PortfolioTradeSize, Chain)
 {
@@ -94,16 +94,38 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"portfolio rule skips", kSkipAfterLoss, -1, {}, 0},
         SizeCase{"portfolio rules off", kSkipAfterLoss, -1, {.portfolioDependency = 0}, 2},
         SizeCase{"skipped by a rule, minimum taken",
-                 [](AnalysisSettings& s) { kSkipAfterLoss(s); kMinimumThree(s); }, -1, {}, 3},
+                 [](AnalysisSettings& s) {
+                     kSkipAfterLoss(s);
+                     kMinimumThree(s);
+                 },
+                 -1,
+                 {},
+                 3},
         SizeCase{"no parameter, minimum taken", kMinimumThree, 0, {.skip = 1}, 3},
         SizeCase{"no parameter", {}, 0, {.skip = 1}, 0},
         SizeCase{"fixed units below the level, even when skipped",
-                 [](AnalysisSettings& s) { kSkipAfterLoss(s); kFixedFourBelow5000(s); }, -1, {}, 4},
-        SizeCase{"fixed units end once the level was reached", kFixedFourBelow5000, 0,
-                 {.equity = 1000, .portfolioFixedDone = 1}, 2},
+                 [](AnalysisSettings& s) {
+                     kSkipAfterLoss(s);
+                     kFixedFourBelow5000(s);
+                 },
+                 -1,
+                 {},
+                 4},
+        SizeCase{"fixed units end once the level was reached",
+                 kFixedFourBelow5000,
+                 0,
+                 {.equity = 1000, .portfolioFixedDone = 1},
+                 2},
         SizeCase{"whole units of the portfolio",
-                 [](AnalysisSettings& s) { s.roundLots = 1; s.lotSize = 100; }, 0, {.p1 = 250}, 200},
-        SizeCase{"cost entry is never sized, not even to the minimum", kMinimumThree, 0, {.p = 2}, 0},
+                 [](AnalysisSettings& s) {
+                     s.roundLots = 1;
+                     s.lotSize = 100;
+                 },
+                 0,
+                 {.p1 = 250},
+                 200},
+        SizeCase{
+            "cost entry is never sized, not even to the minimum", kMinimumThree, 0, {.p = 2}, 0},
         SizeCase{"next trade beyond the list is Regular", {}, 0, {.p = 3}, 2}),
     [](const ::testing::TestParamInfo<SizeCase>& info) {
         std::string name = info.param.name;
@@ -121,7 +143,7 @@ TEST(PortfolioTradeSizeState, FixedSizeLevelReachedStaysReached)
     int32_t done = 0;
     EXPECT_EQ(Size(pf, {.equity = 5000}, &done), 2);
     EXPECT_EQ(done, 1);
-    EXPECT_EQ(Size(pf, {.equity = 1000}, &done), 4);  // a fresh flag
+    EXPECT_EQ(Size(pf, {.equity = 1000}, &done), 4); // a fresh flag
     EXPECT_EQ(Size(pf, {.equity = 1000, .portfolioFixedDone = 1}), 2);
 }
 
@@ -204,7 +226,7 @@ TEST_F(PortfolioParameters, BySource)
     entry().parameterSource = kPSSourceMarketSystem;
     EXPECT_EQ(Get(pf, 0, 0, kPSFixedRatio), (Params{1200, 4, 0.75, 0}));
     EXPECT_EQ(Get(pf, 0, 1, kPSFixedRatio), (Params{0, 0, 0, 1}));
-    EXPECT_EQ(Get(pf, 0, 2, kPSFixedRatio), (Params{1200, 4, 0.75, 0}));  // the next trade
+    EXPECT_EQ(Get(pf, 0, 2, kPSFixedRatio), (Params{1200, 4, 0.75, 0})); // the next trade
 
     entry().parameterSource = kPSSourceOptimised;
     EXPECT_EQ(Get(pf, 0, 0, kPSFixedRatio), (Params{0, 0, 0, 0}));
@@ -241,7 +263,8 @@ double Limit(Portfolio& pf, Totals& t, int32_t member, int32_t& size, double equ
 {
     double positionValue = -1;
     double marginPerUnit = -1;
-    return pf.ApplyPositionLimits(t.margin, t.value, positionValue, 0, member, 0, equity, size, 0, marginPerUnit);
+    return pf.ApplyPositionLimits(t.margin, t.value, positionValue, 0, member, 0, equity, size, 0,
+                                  marginPerUnit);
 }
 
 TEST(PortfolioPositionLimits, OpenPositionLimitSkipsTheThirdAndGivesItsPositionBack)

@@ -21,7 +21,8 @@ namespace keq::test {
 template <class Prompts>
 class DocumentFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::string tmpl = (std::filesystem::temp_directory_path() / "keq_test_XXXXXX").string();
         ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
         dir_ = tmpl;
@@ -30,7 +31,8 @@ protected:
         installPrompts_ = std::make_unique<ScopedDocumentPrompts>(prompts_);
         installMessages_ = std::make_unique<ScopedMessageBoxService>(messages_);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         installMessages_.reset();
         installPrompts_.reset();
         std::error_code ec;
@@ -41,7 +43,8 @@ protected:
     std::string At(const std::string& name) const { return (dir_ / name).string(); }
 
     // The texts of the message boxes shown so far, in order.
-    std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> MessageTexts() const
+    {
         std::vector<std::string> out;
         for (const auto& c : messages_->calls())
             out.push_back(c.text);

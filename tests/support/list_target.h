@@ -13,7 +13,7 @@ namespace keq::test {
 class ListTarget : public TradeListTarget {
 public:
     ListTarget() = default;
-    explicit ListTarget(Lcid fileLcid) : lcid(fileLcid) {}
+    explicit ListTarget(Lcid fileLcid) : lcid(fileLcid) { }
 
     Sequence& tradeList() override { return seq; }
     void resetForRead(int32_t size, int32_t keepTrades) override
@@ -27,7 +27,7 @@ public:
     Sequence seq;
     Lcid lcid = kLcidEnglishUS;
     int sortedCalls = 0;
-    std::vector<std::pair<int32_t, int32_t>> resets;  // (size, keepTrades) of each resetForRead
+    std::vector<std::pair<int32_t, int32_t>> resets; // (size, keepTrades) of each resetForRead
 };
 
 } // namespace keq::test

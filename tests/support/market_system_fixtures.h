@@ -20,31 +20,98 @@ namespace keq::test {
 // Builds a trade field by field; a value given also marks the field present.
 struct TradeBuilder {
     Trade t;
-    TradeBuilder& pl(double v) { t.profitLoss = v; t.hasProfitLoss = 1; return *this; }
-    TradeBuilder& risk(double v) { t.risk = v; t.hasRisk = 1; return *this; }
-    TradeBuilder& entry(double v) { t.entryPrice = v; t.hasEntryPrice = 1; return *this; }
-    TradeBuilder& exit(double v) { t.exitPrice = v; t.hasExitPrice = 1; return *this; }
-    TradeBuilder& stop(double v) { t.stopPrice = v; t.hasStopPrice = 1; return *this; }
-    TradeBuilder& atr(double v) { t.atr = v; t.hasAtr = 1; return *this; }
-    TradeBuilder& size(int32_t v) { t.size = v; return *this; }
-    TradeBuilder& dir(int32_t v) { t.direction = v; return *this; }
-    TradeBuilder& cf(double v) { t.currencyConv = v; return *this; }
-    TradeBuilder& type(int32_t v) { t.tradeType = v; return *this; }
-    TradeBuilder& symbol(const std::string& v) { t.symbol = v; return *this; }
-    TradeBuilder& dates(const OleDate& in, const OleDate& out) { t.entryDate = in; t.exitDate = out; return *this; }
+    TradeBuilder& pl(double v)
+    {
+        t.profitLoss = v;
+        t.hasProfitLoss = 1;
+        return *this;
+    }
+    TradeBuilder& risk(double v)
+    {
+        t.risk = v;
+        t.hasRisk = 1;
+        return *this;
+    }
+    TradeBuilder& entry(double v)
+    {
+        t.entryPrice = v;
+        t.hasEntryPrice = 1;
+        return *this;
+    }
+    TradeBuilder& exit(double v)
+    {
+        t.exitPrice = v;
+        t.hasExitPrice = 1;
+        return *this;
+    }
+    TradeBuilder& stop(double v)
+    {
+        t.stopPrice = v;
+        t.hasStopPrice = 1;
+        return *this;
+    }
+    TradeBuilder& atr(double v)
+    {
+        t.atr = v;
+        t.hasAtr = 1;
+        return *this;
+    }
+    TradeBuilder& size(int32_t v)
+    {
+        t.size = v;
+        return *this;
+    }
+    TradeBuilder& dir(int32_t v)
+    {
+        t.direction = v;
+        return *this;
+    }
+    TradeBuilder& cf(double v)
+    {
+        t.currencyConv = v;
+        return *this;
+    }
+    TradeBuilder& type(int32_t v)
+    {
+        t.tradeType = v;
+        return *this;
+    }
+    TradeBuilder& symbol(const std::string& v)
+    {
+        t.symbol = v;
+        return *this;
+    }
+    TradeBuilder& dates(const OleDate& in, const OleDate& out)
+    {
+        t.entryDate = in;
+        t.exitDate = out;
+        return *this;
+    }
     // Entry and exit at the same moment.
-    TradeBuilder& enters(const OleDate& d) { t.entryDate = d; t.exitDate = d; return *this; }
+    TradeBuilder& enters(const OleDate& d)
+    {
+        t.entryDate = d;
+        t.exitDate = d;
+        return *this;
+    }
     operator Trade() const { return t; }
 };
-inline TradeBuilder T() { return {}; }
+inline TradeBuilder T()
+{
+    return {};
+}
 
 // Day k of March 2021 at noon: the fixtures' calendar.
-inline OleDate D(int k) { return OleDate::fromParts(2021, 3, k, 12, 0, 0); }
+inline OleDate D(int k)
+{
+    return OleDate::fromParts(2021, 3, k, 12, 0, 0);
+}
 
 // Stores `trades` as the system's list in stored order with the identity
 // order over all of them, and sizes the series for them. The analysis
 // settings are kept.
-inline void LoadTrades(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological = 0)
+inline void LoadTrades(MarketSystem& ms, const std::vector<Trade>& trades,
+                       int32_t chronological = 0)
 {
     const auto n = static_cast<int32_t>(trades.size());
     ms.sequence.Resize(0, 0, n);
@@ -58,7 +125,8 @@ inline void LoadTrades(MarketSystem& ms, const std::vector<Trade>& trades, int32
 
 // As LoadTrades on a system reset to a new one's settings, every trade's
 // risk counted as stored: the state a loaded document leaves.
-inline void LoadFreshTrades(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological = 0)
+inline void LoadFreshTrades(MarketSystem& ms, const std::vector<Trade>& trades,
+                            int32_t chronological = 0)
 {
     ms.Reset(1, 0, 0, 1, 0, 0);
     LoadTrades(ms, trades, chronological);
@@ -75,7 +143,8 @@ inline std::vector<int32_t> OrderOf(const Sequence& s)
 template <typename V>
 std::vector<V> Head(const std::vector<V>& v, std::size_t count)
 {
-    return std::vector<V>(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size())));
+    return std::vector<V>(v.begin(),
+                          v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size())));
 }
 
 // ---- the state of a finished run ---------------------------------------------------
@@ -85,17 +154,17 @@ struct RunPosition {
     int dir = 1;
     int type = TradeRegular;
     int units = 1;
-    double a = 0.0;             // net result of the run
+    double a = 0.0; // net result of the run
     OleDate entry = OleDate();
     OleDate exit = OleDate();
     double netRisk = 0.0;
-    double margin = 0.0;        // all open positions after the entry
+    double margin = 0.0; // all open positions after the entry
     double value = 0.0;
     int open = 0;
     double comm = 0.0;
     double slip = 0.0;
-    double entryEquity = -1.0;  // < 0: the curve point before the position
-    double pl = 0.0;            // trade data (risk of ruin)
+    double entryEquity = -1.0; // < 0: the curve point before the position
+    double pl = 0.0;           // trade data (risk of ruin)
     int size = 0;
 };
 
@@ -182,7 +251,7 @@ inline std::vector<double> TotalValues(const MarketSystem& ms)
 // The C runtime's generator, so a generated list is the same on every run.
 class Lcg {
 public:
-    explicit Lcg(uint32_t seed) : state_(seed) {}
+    explicit Lcg(uint32_t seed) : state_(seed) { }
     double Uniform() // [0, 1)
     {
         state_ = state_ * 214013u + 2531011u;
@@ -234,17 +303,20 @@ inline void LoadDatedFuturesTrades(MarketSystem& ms, int32_t n, double lowestRes
 inline double Mean(const std::vector<double>& x)
 {
     double s = 0.0;
-    for (double v : x) s += v;
+    for (double v : x)
+        s += v;
     return x.empty() ? 0.0 : s / x.size();
 }
 
 // Sample standard deviation: sqrt(sum (x - mean)^2 / (n - 1)); 0 below two values.
 inline double SampleSd(const std::vector<double>& x)
 {
-    if (x.size() < 2) return 0.0;
+    if (x.size() < 2)
+        return 0.0;
     const double m = Mean(x);
     double s = 0.0;
-    for (double v : x) s += (v - m) * (v - m);
+    for (double v : x)
+        s += (v - m) * (v - m);
     return std::sqrt(s / (x.size() - 1));
 }
 

@@ -18,7 +18,7 @@ struct BackupCase {
     std::string expected;
 };
 
-class BackupName : public ::testing::TestWithParam<BackupCase> {};
+class BackupName : public ::testing::TestWithParam<BackupCase> { };
 
 TEST_P(BackupName, CutsAtTheFileExtensionOnly)
 {
@@ -33,13 +33,18 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCase{"windowsPath", "C:\\data\\es.txt", "/docs", "C:\\data\\es_732024957_42.csv"},
         BackupCase{"posixPath", "/home/u/es.txt", "/docs", "/home/u/es_732024957_42.csv"},
         BackupCase{"lastDotOfName", "/home/u/es.v2.xml", "", "/home/u/es.v2_732024957_42.csv"},
-        BackupCase{"dotInFolderOnly", "/data.v2/trades", "/docs", "/data.v2/trades_732024957_42.csv"},
-        BackupCase{"dotInWindowsFolderOnly", "C:\\data.old\\trades", "/docs", "C:\\data.old\\trades_732024957_42.csv"},
-        BackupCase{"folderWithoutName", "/data.v2/", "/docs", "/data.v2/KEQTrades_732024957_42.csv"},
-        BackupCase{"noDataFile", "Undef", "/home/u/models", "/home/u/models/KEQTrades_732024957_42.csv"},
+        BackupCase{"dotInFolderOnly", "/data.v2/trades", "/docs",
+                   "/data.v2/trades_732024957_42.csv"},
+        BackupCase{"dotInWindowsFolderOnly", "C:\\data.old\\trades", "/docs",
+                   "C:\\data.old\\trades_732024957_42.csv"},
+        BackupCase{"folderWithoutName", "/data.v2/", "/docs",
+                   "/data.v2/KEQTrades_732024957_42.csv"},
+        BackupCase{"noDataFile", "Undef", "/home/u/models",
+                   "/home/u/models/KEQTrades_732024957_42.csv"},
         BackupCase{"emptyPath", "", "/home/u/models", "/home/u/models/KEQTrades_732024957_42.csv"},
         BackupCase{"emptyPathNoFolder", "", "", "KEQTrades_732024957_42.csv"},
-        BackupCase{"bareNameGoesBesideDocument", "es.txt", "/home/u/models/", "/home/u/models/es_732024957_42.csv"},
+        BackupCase{"bareNameGoesBesideDocument", "es.txt", "/home/u/models/",
+                   "/home/u/models/es_732024957_42.csv"},
         BackupCase{"leadingDotIsNotAnExtension", ".txt", "/m", "/m/KEQTrades_732024957_42.csv"}),
     [](const ::testing::TestParamInfo<BackupCase>& info) { return std::string(info.param.name); });
 

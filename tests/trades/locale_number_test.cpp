@@ -23,20 +23,27 @@ constexpr Lcid kEn = kLcidEnglishUS;
 constexpr Lcid kDe = kLcidGerman;
 
 // An id no table knows, for the lookup-failure paths.
-Lcid UnsupportedLcid(Lcid start = 0x7F01) {
+Lcid UnsupportedLcid(Lcid start = 0x7F01)
+{
     Lcid id = start;
-    while (IsSupportedLcid(id)) ++id;
+    while (IsSupportedLcid(id))
+        ++id;
     return id;
 }
 
 // The first supported locale with a property; 0 when none has it.
-Lcid FindLocale(const std::function<bool(Lcid)>& wanted) {
+Lcid FindLocale(const std::function<bool(Lcid)>& wanted)
+{
     for (Lcid id : SupportedLcids())
-        if (wanted(id)) return id;
+        if (wanted(id))
+            return id;
     return 0;
 }
 
-std::string Field(Lcid id, F f) { return LocaleInfo(id, f).value_or(""); }
+std::string Field(Lcid id, F f)
+{
+    return LocaleInfo(id, f).value_or("");
+}
 
 // ---------------------------------------------------------------- formatting
 
@@ -88,7 +95,8 @@ const NumberCase kNumberCases[] = {
     {kDe, -1234.567, true, false, "-\u20AC1.235"},
 };
 
-TEST(FormatLocaleNumber, MatchesTheTable) {
+TEST(FormatLocaleNumber, MatchesTheTable)
+{
     for (const auto& c : kNumberCases) {
         SCOPED_TRACE(testing::Message() << c.lcid << " " << c.value << " currency " << c.isCurrency
                                         << " defaults " << c.useLocaleDefaults);
@@ -96,44 +104,58 @@ TEST(FormatLocaleNumber, MatchesTheTable) {
     }
 }
 
-TEST(FormatLocaleNumber, TextOverTheScreenBufferIsGivenWhole) {
+TEST(FormatLocaleNumber, TextOverTheScreenBufferIsGivenWhole)
+{
     // "%lf" of 1e25 is 10000000000000000905969664.000000; grouped with two
     // decimals it needs 37 characters.
     EXPECT_EQ(FormatLocaleNumber(1e25, false, true, kEn), "10,000,000,000,000,000,905,969,664.00");
-    EXPECT_EQ(FormatLocaleNumber(-1e25, true, false, kDe), "-\u20AC10.000.000.000.000.000.905.969.664");
+    EXPECT_EQ(FormatLocaleNumber(-1e25, true, false, kDe),
+              "-\u20AC10.000.000.000.000.000.905.969.664");
 }
 
-TEST(FormatLocaleNumber, NonFiniteValuesAreNamed) {
+TEST(FormatLocaleNumber, NonFiniteValuesAreNamed)
+{
     EXPECT_EQ(FormatLocaleNumber(std::numeric_limits<double>::infinity(), true, true, kEn), "inf");
-    EXPECT_EQ(FormatLocaleNumber(-std::numeric_limits<double>::infinity(), false, false, kDe), "-inf");
+    EXPECT_EQ(FormatLocaleNumber(-std::numeric_limits<double>::infinity(), false, false, kDe),
+              "-inf");
     EXPECT_EQ(FormatLocaleNumber(std::nan(""), false, true, kEn), "nan");
 }
 
-TEST(FormatLocaleNumber, UnsupportedLocaleGivesThePlainDecimalText) {
+TEST(FormatLocaleNumber, UnsupportedLocaleGivesThePlainDecimalText)
+{
     EXPECT_EQ(FormatLocaleNumber(-12.5, true, true, UnsupportedLcid()), "-12.500000");
     EXPECT_EQ(FormatLocaleNumber(12.5, false, false, UnsupportedLcid()), "12.500000");
 }
 
-TEST(FormatLocaleNumber, GroupingTooLongForTheCustomFormatFallsBackToDefaults) {
+TEST(FormatLocaleNumber, GroupingTooLongForTheCustomFormatFallsBackToDefaults)
+{
     // "3;2;0" does not fit the custom format's four-character room.
     const Lcid id = FindLocale([](Lcid l) { return Field(l, F::SGROUPING) == "3;2;0"; });
-    if (id == 0) GTEST_SKIP() << "no locale groups 3;2;0";
+    if (id == 0)
+        GTEST_SKIP() << "no locale groups 3;2;0";
     for (double v : {1234567.891, -98765432.1}) {
         const std::string viaDefaults = FormatLocaleNumber(v, false, true, id);
         EXPECT_EQ(FormatLocaleNumber(v, false, false, id), viaDefaults) << id;
-        EXPECT_EQ(FormatLocaleNumber(v, true, false, id), FormatLocaleNumber(v, true, true, id)) << id;
+        EXPECT_EQ(FormatLocaleNumber(v, true, false, id), FormatLocaleNumber(v, true, true, id))
+            << id;
     }
 }
 
-TEST(FormatLocaleNumber, LongCurrencySymbolFallsBackToDefaultsForMoneyOnly) {
+TEST(FormatLocaleNumber, LongCurrencySymbolFallsBackToDefaultsForMoneyOnly)
+{
     const Lcid id = FindLocale([](Lcid l) {
         return Utf16Length(Field(l, F::SCURRENCY)) > 3 && LocaleInfoFits(l, F::SGROUPING, 4) &&
-               LocaleInfoFits(l, F::SDECIMAL, 4) && LocaleInfoFits(l, F::STHOUSAND, 4) &&
-               Field(l, F::IDIGITS) != "0";
+            LocaleInfoFits(l, F::SDECIMAL, 4) && LocaleInfoFits(l, F::STHOUSAND, 4) &&
+            Field(l, F::IDIGITS) != "0";
     });
-    if (id == 0) GTEST_SKIP() << "no locale with a currency symbol of four or more characters";
-    EXPECT_EQ(FormatLocaleNumber(1234.5, true, false, id), FormatLocaleNumber(1234.5, true, true, id)) << id;
-    EXPECT_NE(FormatLocaleNumber(1234.5, false, false, id), FormatLocaleNumber(1234.5, false, true, id)) << id;
+    if (id == 0)
+        GTEST_SKIP() << "no locale with a currency symbol of four or more characters";
+    EXPECT_EQ(FormatLocaleNumber(1234.5, true, false, id),
+              FormatLocaleNumber(1234.5, true, true, id))
+        << id;
+    EXPECT_NE(FormatLocaleNumber(1234.5, false, false, id),
+              FormatLocaleNumber(1234.5, false, true, id))
+        << id;
 }
 
 // ---------------------------------------------------------- significant digits
@@ -147,14 +169,14 @@ struct SignificantCase {
 
 const SignificantCase kSignificantCases[] = {
     {kEn, 12.5, 3, "12.5"},
-    {kEn, 100, 3, "100."},          // the separator is written even with no fraction
+    {kEn, 100, 3, "100."}, // the separator is written even with no fraction
     {kEn, 98.7, 2, "99."},
-    {kEn, 0, 3, "0.00"},            // all zeros: digits - 1 fraction characters
-    {kEn, 0, 8, "0.000000"},        // ... unless "%lf" has fewer
+    {kEn, 0, 3, "0.00"},     // all zeros: digits - 1 fraction characters
+    {kEn, 0, 8, "0.000000"}, // ... unless "%lf" has fewer
     {kEn, -3.25, 3, "-3.25"},
     {kEn, 0.5, 1, "0.5"},
-    {kEn, 0.0123456, 3, "0.0123"},  // leading fraction zeros do not count
-    {kEn, 0.00012345, 7, "0.000123"},  // "%lf" stops at six decimals
+    {kEn, 0.0123456, 3, "0.0123"},    // leading fraction zeros do not count
+    {kEn, 0.00012345, 7, "0.000123"}, // "%lf" stops at six decimals
     {kEn, 1e-9, 3, "0.00"},
     {kEn, 1234.5678, 4, "1235."},
     {kEn, 1234.5678, 7, "1234.568"},
@@ -169,29 +191,29 @@ const SignificantCase kSignificantCases[] = {
     {kDe, 12.5, 3, "12,5"},
     {kDe, -3.25, 3, "-3,25"},
     {kDe, 100, 3, "100,"},
-    {kDe, 2.5e9, 7, "2.500000e+09"},  // the exponent form keeps the point
+    {kDe, 2.5e9, 7, "2.500000e+09"}, // the exponent form keeps the point
 };
 
-TEST(FormatSignificant, MatchesTheTable) {
+TEST(FormatSignificant, MatchesTheTable)
+{
     for (const auto& c : kSignificantCases) {
         SCOPED_TRACE(testing::Message() << c.lcid << " " << c.value << " digits " << c.digits);
         EXPECT_EQ(FormatSignificant(c.value, c.digits, c.lcid), c.text);
     }
 }
 
-TEST(FormatSignificant, SignFollowsTheNumberWhenTheNegativeOrderIsAboveTwo) {
+TEST(FormatSignificant, SignFollowsTheNumberWhenTheNegativeOrderIsAboveTwo)
+{
     struct Case {
         double value;
         int negativeForm;
         const char* text;
     } const cases[] = {
-        {-3.25, 0, "-3.25"},  // no parentheses even for order 0
-        {-3.25, 2, "-3.25"},  // nor a blank for order 2
-        {-3.25, 3, "3.25-"},
-        {-3.25, 4, "3.25-"},  // nor for order 4
-        {3.25, 4, "3.25"},
-        {-2.5e9, 3, "2.500000e+09-"},
-        {-0.0, 3, "0.00"},    // negative zero is not negative
+        {-3.25, 0, "-3.25"},                      // no parentheses even for order 0
+        {-3.25, 2, "-3.25"},                      // nor a blank for order 2
+        {-3.25, 3, "3.25-"}, {-3.25, 4, "3.25-"}, // nor for order 4
+        {3.25, 4, "3.25"},   {-2.5e9, 3, "2.500000e+09-"},
+        {-0.0, 3, "0.00"}, // negative zero is not negative
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " order " << c.negativeForm);
@@ -200,18 +222,21 @@ TEST(FormatSignificant, SignFollowsTheNumberWhenTheNegativeOrderIsAboveTwo) {
     EXPECT_EQ(FormatSignificantText(-1.5, 2, ",", "\u2212", 1), "\u22121,5");
 }
 
-TEST(FormatSignificant, UnreadableLocaleStillWritesPointAndSign) {
+TEST(FormatSignificant, UnreadableLocaleStillWritesPointAndSign)
+{
     EXPECT_EQ(FormatSignificant(-12.5, 3, UnsupportedLcid()), "-12.5");
 }
 
-TEST(FormatSignificant, NonFiniteValuesAreNamed) {
+TEST(FormatSignificant, NonFiniteValuesAreNamed)
+{
     EXPECT_EQ(FormatSignificant(-std::numeric_limits<double>::infinity(), 4, kEn), "-inf");
     EXPECT_EQ(FormatSignificant(std::nan(""), 4, kDe), "nan");
 }
 
 // ------------------------------------------------------------- locale lookups
 
-TEST(LocaleLookups, SeparatorSymbolAndDecimalPoint) {
+TEST(LocaleLookups, SeparatorSymbolAndDecimalPoint)
+{
     EXPECT_EQ(GetLocaleThousandSeparator(kEn), ",");
     EXPECT_EQ(GetLocaleThousandSeparator(kDe), ".");
     EXPECT_EQ(GetLocaleCurrencySymbol(kEn), "$");
@@ -232,7 +257,7 @@ struct ParseCase {
     const char* text;
     const char* currency;
     const char* separator;
-    Lcid crtOf;  // 0: no runtime locale
+    Lcid crtOf; // 0: no runtime locale
     bool ok;
     double value;
 };
@@ -241,18 +266,18 @@ constexpr double kUnchanged = -777.0;
 
 const ParseCase kParseCases[] = {
     {"$12.5", "$", ",", kEn, true, 12.5},
-    {"1,5", "$", ",", kEn, true, 15},             // the comma goes as a separator
+    {"1,5", "$", ",", kEn, true, 15}, // the comma goes as a separator
     {"12,5", "\u20AC", ".", kDe, true, 12.5},
-    {"1.5", "\u20AC", ".", kDe, true, 15},         // the point goes as a separator
-    {"abc", "$", ",", kEn, true, 0},              // no number reads as 0
+    {"1.5", "\u20AC", ".", kDe, true, 15}, // the point goes as a separator
+    {"abc", "$", ",", kEn, true, 0},       // no number reads as 0
     {"", "$", ",", kEn, false, kUnchanged},
     {"-$1,234,567.25", "$", ",", kEn, true, -1234567.25},
     {"1.234.567,5 \u20AC", "\u20AC", ".", kDe, true, 1234567.5},
-    {" 1 234 ", "", "", kEn, true, 1234},         // blanks go wherever they are
-    {"12.5xyz", "", "", kEn, true, 12.5},         // the longest number at the start
-    {"12,5", "", "", kEn, true, 12},              // a comma ends a 1033 number
-    {"12.5", "", "", kDe, true, 12},              // and a point a 1031 one
-    {"12.5", "", "", 0, true, 12.5},              // no runtime locale: the point
+    {" 1 234 ", "", "", kEn, true, 1234}, // blanks go wherever they are
+    {"12.5xyz", "", "", kEn, true, 12.5}, // the longest number at the start
+    {"12,5", "", "", kEn, true, 12},      // a comma ends a 1033 number
+    {"12.5", "", "", kDe, true, 12},      // and a point a 1031 one
+    {"12.5", "", "", 0, true, 12.5},      // no runtime locale: the point
     {".5", "", "", kEn, true, 0.5},
     {"5.", "", "", kEn, true, 5},
     {".", "", "", kEn, true, 0},
@@ -260,10 +285,10 @@ const ParseCase kParseCases[] = {
     {"--5", "", "", kEn, true, 0},
     {"1.5e3", "", "", kEn, true, 1500},
     {"2,5E-2", "", "", kDe, true, 0.025},
-    {"1e", "", "", kEn, true, 1},                 // an exponent needs digits
+    {"1e", "", "", kEn, true, 1}, // an exponent needs digits
     {"1e+", "", "", kEn, true, 1},
     {"\t42", "", "", kEn, true, 42},
-    {"1e-310", "", "", kEn, true, 1e-310},        // subnormal, still a value
+    {"1e-310", "", "", kEn, true, 1e-310}, // subnormal, still a value
     {"0e-99999", "", "", kEn, true, 0},
     // Range errors fail.
     {"1e400", "", "", kEn, false, kUnchanged},
@@ -287,7 +312,8 @@ const ParseCase kParseCases[] = {
     {"B/0.5", "B/.", ",", kEn, true, 0.5},
 };
 
-TEST(ParseNumberForLocale, MatchesTheTable) {
+TEST(ParseNumberForLocale, MatchesTheTable)
+{
     for (const auto& c : kParseCases) {
         SCOPED_TRACE(testing::Message() << "\"" << c.text << "\" crt " << c.crtOf);
         std::string text = c.text;
@@ -298,7 +324,8 @@ TEST(ParseNumberForLocale, MatchesTheTable) {
     }
 }
 
-TEST(ParseNumberForLocale, RemovesSymbolSeparatorAndBlanksInPlace) {
+TEST(ParseNumberForLocale, RemovesSymbolSeparatorAndBlanksInPlace)
+{
     std::string text = "$ 1,234.5";
     double out = 0;
     ASSERT_TRUE(ParseNumberForLocale(text, "$", ",", MakeCrtLocale(kEn), out));
@@ -306,7 +333,8 @@ TEST(ParseNumberForLocale, RemovesSymbolSeparatorAndBlanksInPlace) {
     EXPECT_EQ(out, 1234.5);
 }
 
-TEST(ParseNumberForLocale, ReadsLongTextsWhole) {
+TEST(ParseNumberForLocale, ReadsLongTextsWhole)
+{
     std::string text = "1" + std::string(60, '0');
     double out = 0;
     ASSERT_TRUE(ParseNumberForLocale(text, "", "", MakeCrtLocale(kEn), out));
@@ -343,7 +371,8 @@ const EditorCase kEditorCases[] = {
     {kDe, "12.5", true, 125},
 };
 
-TEST_F(ParseLocaleNumberTest, MatchesTheTable) {
+TEST_F(ParseLocaleNumberTest, MatchesTheTable)
+{
     for (const auto& c : kEditorCases) {
         SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.text << "\"");
         EditorLocaleId = c.lcid;
@@ -353,7 +382,8 @@ TEST_F(ParseLocaleNumberTest, MatchesTheTable) {
     }
 }
 
-TEST_F(ParseLocaleNumberTest, ReadsAtMost49CharactersAfterTheRemovals) {
+TEST_F(ParseLocaleNumberTest, ReadsAtMost49CharactersAfterTheRemovals)
+{
     EditorLocaleId = kEn;
     double out = 0;
     // 61 digits; the separators and symbol go first, then 49 digits remain.
@@ -385,7 +415,8 @@ const FileTextCase kFileTextCases[] = {
     {kDe, std::numeric_limits<double>::infinity(), ""},
 };
 
-TEST(FormatFileNumber, PlainDecimalTextInTheLocale) {
+TEST(FormatFileNumber, PlainDecimalTextInTheLocale)
+{
     for (const auto& c : kFileTextCases) {
         SCOPED_TRACE(testing::Message() << c.lcid << " " << c.value);
         EXPECT_EQ(FormatFileNumber(c.value, c.lcid), c.text);
@@ -393,13 +424,15 @@ TEST(FormatFileNumber, PlainDecimalTextInTheLocale) {
 }
 
 // Reads a file text the way the trade-file reader does.
-bool ReadBack(const std::string& written, Lcid lcid, double& out) {
+bool ReadBack(const std::string& written, Lcid lcid, double& out)
+{
     std::string text = written;
-    return ParseNumberForLocale(text, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
-                                MakeCrtLocale(lcid), out);
+    return ParseNumberForLocale(text, GetLocaleCurrencySymbol(lcid),
+                                GetLocaleThousandSeparator(lcid), MakeCrtLocale(lcid), out);
 }
 
-std::vector<double> RoundTripValues() {
+std::vector<double> RoundTripValues()
+{
     std::vector<double> values = {0.0,
                                   -0.0,
                                   0.1,
@@ -421,16 +454,18 @@ std::vector<double> RoundTripValues() {
         const double v = std::pow(10.0, exponent(rng));
         values.push_back(i % 2 ? -v : v);
     }
-    for (int i = 0; i < 1000; ++i) {  // any finite bit pattern
+    for (int i = 0; i < 1000; ++i) { // any finite bit pattern
         double v;
         const uint64_t b = bits(rng);
         std::memcpy(&v, &b, sizeof v);
-        if (std::isfinite(v)) values.push_back(v);
+        if (std::isfinite(v))
+            values.push_back(v);
     }
     return values;
 }
 
-TEST(FormatFileNumber, ReadsBackToTheSameDouble) {
+TEST(FormatFileNumber, ReadsBackToTheSameDouble)
+{
     const auto values = RoundTripValues();
     for (Lcid lcid : {kEn, kDe}) {
         for (double v : values) {
@@ -444,7 +479,8 @@ TEST(FormatFileNumber, ReadsBackToTheSameDouble) {
     }
 }
 
-TEST(FormatFileNumber, ReadsBackInEverySupportedLocale) {
+TEST(FormatFileNumber, ReadsBackInEverySupportedLocale)
+{
     const double values[] = {1234567.891, -0.000123456789, 98765.4321, -1e12 - 0.25, 0.5};
     for (Lcid lcid : SupportedLcids()) {
         for (double v : values) {
@@ -465,28 +501,32 @@ protected:
     std::vector<Lcid> saved_;
 };
 
-TEST_F(LocaleListTest, EnumLocalesProcReadsHexIds) {
+TEST_F(LocaleListTest, EnumLocalesProcReadsHexIds)
+{
     LocaleIdList.clear();
     EXPECT_TRUE(EnumLocalesProc("00000409"));
     EXPECT_TRUE(EnumLocalesProc("0407"));
     EXPECT_TRUE(EnumLocalesProc("0c0a"));
-    EXPECT_TRUE(EnumLocalesProc("zz"));          // not an id: skipped, enumeration goes on
-    EXPECT_TRUE(EnumLocalesProc("123456789"));   // beyond 32 bits: skipped
+    EXPECT_TRUE(EnumLocalesProc("zz"));        // not an id: skipped, enumeration goes on
+    EXPECT_TRUE(EnumLocalesProc("123456789")); // beyond 32 bits: skipped
     EXPECT_EQ(LocaleIdList, (std::vector<Lcid>{1033, 1031, 0x0C0A}));
 }
 
-TEST_F(LocaleListTest, EqualNamesKeepEnumerationOrderAndIdsFollowNames) {
+TEST_F(LocaleListTest, EqualNamesKeepEnumerationOrderAndIdsFollowNames)
+{
     const Lcid unknownA = UnsupportedLcid(0x7F01);
     const Lcid unknownB = UnsupportedLcid(unknownA + 1);
     LocaleIdList = {unknownB, kDe, unknownA, kEn};
     std::vector<std::string> names = {"left over"};
     GetLocaleNames(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"English (United States), $", "German (Germany), \u20AC",
-                                               "Unknown, ?", "Unknown, ?"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"English (United States), $", "German (Germany), \u20AC",
+                                        "Unknown, ?", "Unknown, ?"}));
     EXPECT_EQ(LocaleIdList, (std::vector<Lcid>{kEn, kDe, unknownB, unknownA}));
 }
 
-TEST_F(LocaleListTest, InstalledLocalesAreSortedOrdinallyWithTheirIds) {
+TEST_F(LocaleListTest, InstalledLocalesAreSortedOrdinallyWithTheirIds)
+{
     EnumInstalledLocales();
     ASSERT_EQ(LocaleIdList.size(), SupportedLcids().size());
     std::vector<std::string> names;
@@ -499,7 +539,9 @@ TEST_F(LocaleListTest, InstalledLocalesAreSortedOrdinallyWithTheirIds) {
             s.erase(s.find_last_not_of(' ') + 1);
             return s;
         };
-        EXPECT_EQ(names[i], trimmed(Field(id, F::SLANGUAGE)) + ", " + trimmed(Field(id, F::SCURRENCY))) << id;
+        EXPECT_EQ(names[i],
+                  trimmed(Field(id, F::SLANGUAGE)) + ", " + trimmed(Field(id, F::SCURRENCY)))
+            << id;
         if (i > 0) {
             EXPECT_LE(Utf8ToUtf16(names[i - 1]), Utf8ToUtf16(names[i])) << names[i];
         }

@@ -18,7 +18,7 @@ namespace {
 
 using Order = std::vector<int32_t>;
 
-const double kBaseDay = 43831.0;   // 1 January 2020
+const double kBaseDay = 43831.0; // 1 January 2020
 
 Order OrderOf(const Sequence& s)
 {
@@ -41,8 +41,8 @@ std::vector<double> ProfitsInOrder(const Sequence& s)
 void ExpectInvariant(const Sequence& s)
 {
     EXPECT_EQ(static_cast<int64_t>(s.trades.size()), s.capacity);
-    EXPECT_TRUE(s.HasValidOrder()) << "range " << s.firstIndex << ".." << s.lastIndex
-                                   << " length " << s.orderLength;
+    EXPECT_TRUE(s.HasValidOrder())
+        << "range " << s.firstIndex << ".." << s.lastIndex << " length " << s.orderLength;
 }
 
 Trade MakeTrade(double profit, double exitDay, double entryDay = -1.0)
@@ -79,13 +79,15 @@ void SetOrderTo(Sequence& s, const Order& o, int32_t first, int32_t last)
 
 TEST(SequenceAddTrade, DirectionAndSize)
 {
-    const struct { int32_t size, direction, type, storedSize, storedDirection; } cases[] = {
+    const struct {
+        int32_t size, direction, type, storedSize, storedDirection;
+    } cases[] = {
         {-3, 0, TradeRegular, 3, -1},
         {4, 0, TradeRegular, 4, 1},
         {0, 0, TradeCostFee, 0, 0},
         {0, 0, TradeRegular, 0, 1},
         {0, 0, TradeAddWithAmount, 0, 0},
-        {5, -7, TradeRegular, 5, -1},    // a given direction wins over the size's sign
+        {5, -7, TradeRegular, 5, -1}, // a given direction wins over the size's sign
         {-5, 2, TradeRegular, 5, 1},
     };
     for (const auto& c : cases) {
@@ -102,8 +104,8 @@ TEST(SequenceAddTrade, FillsTheRoomMadeByResizeAndGrowsAnOpenEndedRange)
 {
     Sequence s;
     s.Resize(0, 0, 3);
-    s.AddTrade(5.0, 1, -20.0, 2, 10.0, 1, OleDate(kBaseDay), 11.0, 1, OleDate(kBaseDay + 1), 9.5, 1, 0,
-               "CL", -0.75, 1.3, TradeRegular);
+    s.AddTrade(5.0, 1, -20.0, 2, 10.0, 1, OleDate(kBaseDay), 11.0, 1, OleDate(kBaseDay + 1), 9.5, 1,
+               0, "CL", -0.75, 1.3, TradeRegular);
     EXPECT_EQ(s.tradeCount, 1);
     EXPECT_EQ(s.riskCount, 1);
     EXPECT_EQ(s.firstIndex, 0);
@@ -120,7 +122,7 @@ TEST(SequenceAddTrade, FillsTheRoomMadeByResizeAndGrowsAnOpenEndedRange)
     s.AddTrade(1.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0, 0);
     EXPECT_EQ(s.trades[1].hasRisk, 0);
     EXPECT_EQ(s.trades[1].hasAtr, 0);
-    EXPECT_EQ(s.GetEntryPriceConverted(1), 0.0);   // not given
+    EXPECT_EQ(s.GetEntryPriceConverted(1), 0.0); // not given
     EXPECT_EQ(OrderOf(s), (Order{0, 1}));
 
     // A range that stops before the end does not take in new trades.
@@ -134,12 +136,13 @@ TEST(SequenceAddTrade, FillsTheRoomMadeByResizeAndGrowsAnOpenEndedRange)
 TEST(SequenceAddTrade, RisksGoToTheirOwnSlots)
 {
     Sequence s = ReadSequence(2);
-    s.Resize(1, 0, 4);              // keep trades, drop the risk entries
+    s.Resize(1, 0, 4); // keep trades, drop the risk entries
     EXPECT_EQ(s.riskCount, 0);
-    s.AddTrade(7.0, 1, 33.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay + 9), 0.0, 0, 0, "", 0.0, 1.0, 0);
+    s.AddTrade(7.0, 1, 33.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay + 9), 0.0, 0, 0, "",
+               0.0, 1.0, 0);
     EXPECT_EQ(s.trades[2].profitLoss, 7.0);
     EXPECT_EQ(s.trades[2].hasRisk, 0);
-    EXPECT_EQ(s.trades[0].risk, 33.0);   // the first risk entry
+    EXPECT_EQ(s.trades[0].risk, 33.0); // the first risk entry
     EXPECT_EQ(s.trades[0].hasRisk, 1);
     EXPECT_EQ(s.riskCount, 1);
 }
@@ -149,7 +152,8 @@ TEST(SequenceAddTrade, BeyondCapacityOnlyCountsAndSetCapacityMakesRoom)
     Sequence s;
     s.Resize(0, 0, 1);
     for (int i = 0; i < 3; ++i)
-        s.AddTrade(1.0 + i, 1, 2.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0, 0);
+        s.AddTrade(1.0 + i, 1, 2.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0,
+                   1.0, 0);
     EXPECT_EQ(s.tradeCount, 3);
     EXPECT_EQ(s.riskCount, 3);
     EXPECT_EQ(s.capacity, 1);
@@ -159,7 +163,7 @@ TEST(SequenceAddTrade, BeyondCapacityOnlyCountsAndSetCapacityMakesRoom)
 
     s.SetCapacity(std::max(s.tradeCount, s.riskCount));
     ExpectInvariant(s);
-    EXPECT_EQ(s.GetDirection(2), 0);     // a default slot, not stale memory
+    EXPECT_EQ(s.GetDirection(2), 0); // a default slot, not stale memory
 }
 
 // ---------------------------------------------------------------- resizing
@@ -169,7 +173,8 @@ TEST(SequenceResize, KeepsTradesAndRisksAsAsked)
     Sequence s;
     s.Resize(0, 0, 3);
     for (double risk : {5.0, 0.0, -8.0})
-        s.AddTrade(1.0, 1, risk, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0, 0);
+        s.AddTrade(1.0, 1, risk, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0,
+                   0);
 
     Sequence tradesOnly = s;
     tradesOnly.Resize(1, 0, 5);
@@ -209,7 +214,10 @@ TEST(SequenceResize, KeepsTradesAndRisksAsAsked)
 
 TEST(SequenceSetRange, BuildsTheOrderInThreeParts)
 {
-    const struct { int32_t start, end; Order expected; } cases[] = {
+    const struct {
+        int32_t start, end;
+        Order expected;
+    } cases[] = {
         {0, 9, {0, 1, 2, 5, 3, 6, 4, 7, 8, 9}},
         {4, 5, {5, 4}},
         {1, 4, {1, 2, 3, 4}},
@@ -232,7 +240,7 @@ TEST(SequenceSetRange, BuildsTheOrderInThreeParts)
 TEST(SequenceSetRange, AResampledOrderStillGivesAWholeRange)
 {
     Sequence s = ReadSequence(6);
-    SetOrderTo(s, {2, 2, 5, 2}, 2, 5);   // repeats, 3 and 4 missing
+    SetOrderTo(s, {2, 2, 5, 2}, 2, 5); // repeats, 3 and 4 missing
     s.SetRange(1, 5);
     EXPECT_EQ(OrderOf(s), (Order{1, 2, 3, 4, 5}));
     ExpectInvariant(s);
@@ -301,7 +309,7 @@ TEST(SequenceRandomize, ResampleReplacesOnlyTheLastPositions)
     const Order o = OrderOf(s);
     EXPECT_EQ(Order(o.begin(), o.begin() + 8), (Order{9, 8, 7, 6, 5, 4, 3, 2}));
     for (int p : {8, 9})
-        EXPECT_GE(o[p], 2) << p;   // drawn from the values at positions 0..7
+        EXPECT_GE(o[p], 2) << p; // drawn from the values at positions 0..7
 }
 
 TEST(SequenceRandomize, GeneratedAdditionsKeepTheirPlace)
@@ -354,7 +362,7 @@ TEST(SequenceInsertTrade, IntoANewSequence)
 TEST(SequenceInsertTrade, WithoutDatesAppendsAndGrowsAnOpenEndedRange)
 {
     Sequence s = ReadSequence(3);
-    s.InsertTrade(MakeTrade(99.0, -1.0));      // earliest: joins the whole-list range
+    s.InsertTrade(MakeTrade(99.0, -1.0)); // earliest: joins the whole-list range
     EXPECT_EQ(s.lastIndex, 3);
     EXPECT_EQ(ProfitsInOrder(s), (std::vector<double>{99, 10, 20, 30}));
     Trade undated;
@@ -375,7 +383,7 @@ TEST(SequenceInsertTrade, WithoutDatesAppendsAndGrowsAnOpenEndedRange)
 
 TEST(SequenceInsertTrade, ChronologicalListSortsTheTradeIntoItsRange)
 {
-    Sequence s = ReadSequence(5);               // exits on days 1..5
+    Sequence s = ReadSequence(5); // exits on days 1..5
     s.InsertTrade(MakeTrade(25.0, 2.5));
     EXPECT_EQ(s.trades[2].profitLoss, 25.0);
     EXPECT_EQ(OrderOf(s), (Order{0, 1, 2, 3, 4, 5}));
@@ -391,12 +399,12 @@ TEST(SequenceInsertTrade, ChronologicalListSortsTheTradeIntoItsRange)
 
 TEST(SequenceInsertTrade, BeforeTheRangeKeepsTheSameTradesInUse)
 {
-    Sequence s = ReadSequence(6);               // profits 10..60
+    Sequence s = ReadSequence(6); // profits 10..60
     s.SetRange(2, 4);
     SetOrderTo(s, {4, 2, 3}, 2, 4);
     const std::vector<double> before = ProfitsInOrder(s);
 
-    s.InsertTrade(MakeTrade(5.0, 0.2));         // sorts to index 0
+    s.InsertTrade(MakeTrade(5.0, 0.2)); // sorts to index 0
     EXPECT_EQ(s.trades[0].profitLoss, 5.0);
     EXPECT_EQ(s.firstIndex, 3);
     EXPECT_EQ(s.lastIndex, 5);
@@ -404,7 +412,7 @@ TEST(SequenceInsertTrade, BeforeTheRangeKeepsTheSameTradesInUse)
     EXPECT_EQ(ProfitsInOrder(s), before);
     ExpectInvariant(s);
 
-    s.InsertTrade(MakeTrade(15.0, 1.5));        // between the first two, still before
+    s.InsertTrade(MakeTrade(15.0, 1.5)); // between the first two, still before
     EXPECT_EQ(ProfitsInOrder(s), before);
     EXPECT_EQ(s.firstIndex, 4);
     ExpectInvariant(s);
@@ -422,11 +430,11 @@ TEST(SequenceInsertTrade, BeforeTheRangeKeepsTheSameTradesInUse)
 
 TEST(SequenceInsertTrade, InsideAShuffledRangeFollowsTheTradesAndJoins)
 {
-    Sequence s = ReadSequence(6);               // profits 10..60, exits days 1..6
+    Sequence s = ReadSequence(6); // profits 10..60, exits days 1..6
     s.SetRange(1, 4);
-    SetOrderTo(s, {4, 1, 3, 2}, 1, 4);          // profits 50, 20, 40, 30
+    SetOrderTo(s, {4, 1, 3, 2}, 1, 4); // profits 50, 20, 40, 30
 
-    s.InsertTrade(MakeTrade(35.0, 3.5));        // between day 3 and day 4: index 3
+    s.InsertTrade(MakeTrade(35.0, 3.5)); // between day 3 and day 4: index 3
     EXPECT_EQ(s.firstIndex, 1);
     EXPECT_EQ(s.lastIndex, 5);
     EXPECT_EQ(ProfitsInOrder(s), (std::vector<double>{35, 50, 20, 40, 30}));
@@ -498,7 +506,8 @@ TEST(SequenceDeleteTrade, RecountsTheRiskEntries)
     Sequence s;
     s.Resize(0, 0, 4);
     for (double risk : {5.0, 0.0, 6.0, 0.0})
-        s.AddTrade(1.0, 1, risk, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0, 0);
+        s.AddTrade(1.0, 1, risk, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(), 0.0, 0, 0, "", 0.0, 1.0,
+                   0);
     s.DeleteTrade(3);
     EXPECT_EQ(s.riskCount, 1);
     EXPECT_EQ(s.GetLastRiskPosition(), 1);
@@ -511,7 +520,7 @@ TEST(SequenceGetExitDates, PointDatesOfTheRangeInIndexOrder)
     Sequence s = ReadSequence(5);
     s.SetRange(1, 3);
     SetOrderTo(s, {3, 1, 2}, 1, 3);
-    s.trades[3].entryDate = OleDate(kBaseDay + 0.25);   // earliest entry of the range
+    s.trades[3].entryDate = OleDate(kBaseDay + 0.25); // earliest entry of the range
     std::vector<OleDate> out(4);
     s.GetExitDates(out);
     EXPECT_EQ(out[0], OleDate(kBaseDay + 0.25));
@@ -553,7 +562,7 @@ TEST(SequenceGetExitDates, EmptyRangeOrNoEntryDates)
     undatedEntries.InsertTrade(MakeTrade(1.0, 3.0));
     std::vector<OleDate> pts(3);
     undatedEntries.GetExitDates(pts);
-    EXPECT_EQ(pts[0], OleDate(kBaseDay + 2.0));    // the first exit, not the year 9999
+    EXPECT_EQ(pts[0], OleDate(kBaseDay + 2.0)); // the first exit, not the year 9999
 }
 
 TEST(SequenceDates, FirstEntryDateAndAccessorsOutsideTheList)
@@ -566,19 +575,26 @@ TEST(SequenceDates, FirstEntryDateAndAccessorsOutsideTheList)
     s.chronological = 0;
     EXPECT_EQ(s.GetFirstEntryDate().status(), OleDate::Status::Invalid);
 
-    EXPECT_TRUE(s.GetEntryDate(-1).isValid());     // the current date and time
+    EXPECT_TRUE(s.GetEntryDate(-1).isValid()); // the current date and time
     EXPECT_TRUE(s.GetExitDate(3).isValid());
     EXPECT_EQ(s.GetExitDate(2), OleDate(kBaseDay + 3));
 }
 
 TEST(SequenceDates, DateRangeErrorTexts)
 {
-    const struct { int32_t status; const char* text; } cases[] = {
+    const struct {
+        int32_t status;
+        const char* text;
+    } cases[] = {
         {0, "Invalid date/time range for trades. Check for missing or invalid exit date(s)."},
         {-4, "Invalid date/time range for trades. Check for missing or invalid exit date(s)."},
         {1, "Invalid date/time range for trades. All entry and exit dates are identical."},
-        {2, "Invalid date/time range for trades. One or more missing exit dates. Check trade number 1"},
-        {14, "Invalid date/time range for trades. One or more missing exit dates. Check trade number 13"},
+        {2,
+         "Invalid date/time range for trades. One or more missing exit dates. Check trade number "
+         "1"},
+        {14,
+         "Invalid date/time range for trades. One or more missing exit dates. Check trade number "
+         "13"},
     };
     Sequence s;
     for (const auto& c : cases) {
@@ -610,7 +626,7 @@ TEST(SequenceAccessors, PositionsAndIndexesOutsideGiveNeutralValues)
     EXPECT_EQ(s.GetSymbol(0), "ES");
     EXPECT_EQ(s.GetSymbol(-1), "");
     EXPECT_EQ(s.GetExitPriceConverted(7), 0.0);
-    EXPECT_EQ(s.GetLastRiskPosition(), 2);   // trade 0 sits at position 1
+    EXPECT_EQ(s.GetLastRiskPosition(), 2); // trade 0 sits at position 1
 }
 
 // ---------------------------------------------------------------- copy, append
@@ -667,7 +683,7 @@ TEST(SequenceAppend, TwoChronologicalMembersMergeByExitDate)
         t.memberIndex = 1;
         second.InsertTrade(t);
     }
-    second.SetRange(0, 2);       // days 2, 4, 6 in use
+    second.SetRange(0, 2); // days 2, 4, 6 in use
 
     Sequence combined;
     combined.Append(first).Append(second);
@@ -676,7 +692,7 @@ TEST(SequenceAppend, TwoChronologicalMembersMergeByExitDate)
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(combined.trades[i].profitLoss, i + 1.0) << i;
     EXPECT_EQ(combined.firstIndex, 0);
-    EXPECT_EQ(combined.lastIndex, 5);           // day 6, the end of member 1's range
+    EXPECT_EQ(combined.lastIndex, 5); // day 6, the end of member 1's range
     EXPECT_EQ(OrderOf(combined), (Order{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(combined.trades[1].memberIndex, 1);
     EXPECT_EQ(combined.trades[1].sourceIndex, 0);
@@ -764,7 +780,7 @@ TEST_F(SequenceSerialize, Version30301And30000Headers)
     Sequence s;
     s.Serialize(in);
     EXPECT_TRUE(in.atEnd());
-    EXPECT_EQ(s.capacity, 5);                  // the larger of the counts
+    EXPECT_EQ(s.capacity, 5); // the larger of the counts
     EXPECT_EQ(s.dateStatus, 4);
     EXPECT_EQ(OrderOf(s), (Order{1, 2, 0}));
 
@@ -790,8 +806,9 @@ TEST_F(SequenceSerialize, CurrentLayoutsHoldNoTradesUntilTheyAreRead)
 {
     // 40 bytes claiming the largest list there may be.
     Archive huge = Archive::forStoring();
-    WriteInts(huge, {Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades, 1,
-                     Sequence::kMaxStoredTrades - 1, Sequence::kMaxStoredTrades - 1, 1, 1, 0});
+    WriteInts(huge,
+              {Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades, Sequence::kMaxStoredTrades,
+               1, Sequence::kMaxStoredTrades - 1, Sequence::kMaxStoredTrades - 1, 1, 1, 0});
     WriteInts(huge, {Sequence::kMaxStoredTrades - 1});
     Archive in = Loading(huge, 40000);
     Sequence s = ReadSequence(3);
@@ -807,8 +824,10 @@ TEST_F(SequenceSerialize, CurrentLayoutsHoldNoTradesUntilTheyAreRead)
 
     // The trade file's read replaces the list.
     s.Resize(0, 0, 2);
-    s.AddTrade(5.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay), 0.0, 0, 0, "", 0.0, 1.0, 0);
-    s.AddTrade(6.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay + 1), 0.0, 0, 0, "", 0.0, 1.0, 0);
+    s.AddTrade(5.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay), 0.0, 0, 0, "", 0.0,
+               1.0, 0);
+    s.AddTrade(6.0, 1, 0.0, 1, 0.0, 0, OleDate(), 0.0, 0, OleDate(kBaseDay + 1), 0.0, 0, 0, "", 0.0,
+               1.0, 0);
     EXPECT_EQ(OrderOf(s), (Order{0, 1}));
     ExpectInvariant(s);
 
@@ -860,7 +879,7 @@ TEST_F(SequenceSerialize, Version20000EmbedsTradesAndTheOldHeader)
     EXPECT_EQ(s.legacyResultsInPercent, 1);
     EXPECT_EQ(s.trades[2].profitLoss, 300.0);
     EXPECT_EQ(s.trades[1].direction, -1);
-    EXPECT_EQ(s.trades[0].hasRisk, 1);         // kept as stored, although risk is 0
+    EXPECT_EQ(s.trades[0].hasRisk, 1); // kept as stored, although risk is 0
     EXPECT_EQ(s.trades[0].size, 2);
     ExpectInvariant(s);
 }
@@ -876,7 +895,7 @@ TEST_F(SequenceSerialize, Version10000AndOtherOldLayouts)
         WriteLegacyPositions(b, {1, 0});
         b.writeDouble(1.0);
         b.writeDouble(2.0);
-        WriteInts(b, {0, 0, 0});            // tradeCount + 1 values
+        WriteInts(b, {0, 0, 0}); // tradeCount + 1 values
         if (version == 10000)
             for (double d : {25.0, 0.0, -40.0, -15.0, 0.0, 0.0})
                 b.writeDouble(d);
@@ -901,7 +920,11 @@ TEST_F(SequenceSerialize, Version10000AndOtherOldLayouts)
 
 TEST_F(SequenceSerialize, DamagedHeadersThrowAndLeaveTheSequenceAlone)
 {
-    const struct { const char* what; int version; std::vector<int32_t> header; } cases[] = {
+    const struct {
+        const char* what;
+        int version;
+        std::vector<int32_t> header;
+    } cases[] = {
         {"negative count", 40000, {-1, 0, 0, 0, 0, -1, 0, 0, 0}},
         {"huge capacity", 40000, {1, 1, 2'000'000'000, 1, 0, 0, 0, 0, 0}},
         {"range longer than the order", 40000, {5, 5, 5, 2, 0, 4, 0, 0, 0}},
@@ -984,13 +1007,13 @@ TEST_F(SequenceSerialize, LegacyScrambledOrderOrShortTradesThrow)
     cut.writeDouble(1.0);
     WriteInts(cut, {0, 1, 0});
     WriteLegacyPositions(cut, {0, 1});
-    cut.writeDouble(5.0);                      // trades cut short
+    cut.writeDouble(5.0); // trades cut short
     Archive in2 = Loading(cut, 20000);
     Sequence t;
     EXPECT_THROW(t.Serialize(in2), ArchiveException);
 
     Archive stats = Archive::forStoring();
-    stats.writeDouble(1.0);                    // ends inside the statistics record
+    stats.writeDouble(1.0); // ends inside the statistics record
     Archive in3 = Loading(stats, 10000);
     EXPECT_THROW(t.Serialize(in3), ArchiveException);
     EXPECT_EQ(recorder_->count(), 0u);

@@ -19,7 +19,7 @@ namespace {
 uint32_t SeedForFirstRand(int r)
 {
     const uint32_t a = 214013u;
-    uint32_t inv = a;                       // Newton's iteration for a^-1 mod 2^32
+    uint32_t inv = a; // Newton's iteration for a^-1 mod 2^32
     for (int i = 0; i < 5; ++i)
         inv *= 2u - a * inv;
     const uint32_t state = static_cast<uint32_t>(r) << 16;
@@ -134,7 +134,8 @@ TEST(SharedFunctions, PathHelpersSplitOnBothSeparators)
 
 TEST(SharedFunctions, XmlElementTextRunsToTheNextClosingTag)
 {
-    const std::string text = "<Trade><Symbol>ES \x80</Symbol><Parent><Child>7</Child></Parent><Open>rest";
+    const std::string text =
+        "<Trade><Symbol>ES \x80</Symbol><Parent><Child>7</Child></Parent><Open>rest";
     EXPECT_EQ(GetXmlElementText(text, text.find("<Symbol>"), "Symbol"), "ES \u20AC");
     EXPECT_EQ(GetXmlElementText(text, text.find("<Parent>"), "Parent"), "<Child>7");
     EXPECT_EQ(GetXmlElementText(text, text.find("<Open>"), "Open"), "rest");
@@ -148,14 +149,17 @@ TEST(SharedFunctions, XmlElementTextRunsToTheNextClosingTag)
 TEST(SharedFunctions, FormatElapsedTime)
 {
     const double sec = 1.0 / 86400.0;
-    const struct { double days; const char* text; } cases[] = {
+    const struct {
+        double days;
+        const char* text;
+    } cases[] = {
         {400.0, "1 years 34 days"},
         {365.0, "0 years 365 days"},
         {731.0, "2 years 0 days"},
         {2.0, "2 days 0 min"},
-        {2.0 + 5.0 / 1440.0, "2 days 5 min"},  // no hours: minutes shown
+        {2.0 + 5.0 / 1440.0, "2 days 5 min"}, // no hours: minutes shown
         {3.0 + 4.0 / 24.0, "3 days 4 hours"},
-        {1.0 - 0.4 * sec, "1 days 0 min"},     // rounds up to the day
+        {1.0 - 0.4 * sec, "1 days 0 min"}, // rounds up to the day
         {2.0 / 24.0, "2 hours 0 sec"},
         {2.0 / 24.0 + 7 * sec, "2 hours 7 sec"},
         {2.0 / 24.0 + 5.0 / 1440.0, "2 hours 5 min"},
@@ -171,9 +175,12 @@ TEST(SharedFunctions, FormatElapsedTime)
 
 TEST(SharedFunctions, FormatVersion)
 {
-    const struct { int version; const char* text; } cases[] = {
-        {35001, "3.5.0"}, {40000, "4.0.0"}, {30301, "3.0.3"}, {10000, "1.0.0"},
-        {31101, "3.1.1"}, {123, "1.2.3"}, {7, "7.0.0"}, {0, "0.0.0"}, {-5, "0.0.0"},
+    const struct {
+        int version;
+        const char* text;
+    } cases[] = {
+        {35001, "3.5.0"}, {40000, "4.0.0"}, {30301, "3.0.3"}, {10000, "1.0.0"}, {31101, "3.1.1"},
+        {123, "1.2.3"},   {7, "7.0.0"},     {0, "0.0.0"},     {-5, "0.0.0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatVersion(c.version), c.text) << c.version;
@@ -199,10 +206,21 @@ TEST(SharedFunctions, DayAndMonthKeys)
 
 TEST(SharedFunctions, SymbolSortKey)
 {
-    const struct { const char* text; int key; } cases[] = {
-        {"abc", 786}, {"ABC", 786}, {"1ab", 29}, {"", 0}, {"a", 729},
-        {"zzz", 26 * 729 + 26 * 27 + 26}, {"abcd", 786}, {"a-b", 731},
-        {"\xC3\xA9" "ab", 29},   // a two-byte character takes one position
+    const struct {
+        const char* text;
+        int key;
+    } cases[] = {
+        {"abc", 786},
+        {"ABC", 786},
+        {"1ab", 29},
+        {"", 0},
+        {"a", 729},
+        {"zzz", 26 * 729 + 26 * 27 + 26},
+        {"abcd", 786},
+        {"a-b", 731},
+        {"\xC3\xA9"
+         "ab",
+         29}, // a two-byte character takes one position
     };
     for (const auto& c : cases)
         EXPECT_EQ(SymbolSortKey(c.text), c.key) << c.text;
@@ -223,7 +241,8 @@ TEST(SharedFunctions, ClipboardReceivesUnicodeTextUnchanged)
     auto clip = std::make_shared<RecordingClipboard>();
     auto previous = SetClipboardService(clip);
 
-    const std::string money = "1.234,56 \u20AC\t\u2212" "5\u202F000";
+    const std::string money = "1.234,56 \u20AC\t\u2212"
+                              "5\u202F000";
     CopyTextToClipboard(money);
     CopyTextToClipboard(std::string("Net Profit\n", 11) + '\0');
     CopyTextToClipboard("");
@@ -234,7 +253,7 @@ TEST(SharedFunctions, ClipboardReceivesUnicodeTextUnchanged)
     EXPECT_EQ(clip->texts[1], "Net Profit\n");
 
     SetClipboardService(nullptr);
-    CopyTextToClipboard("nobody listens");   // no service: nothing happens
+    CopyTextToClipboard("nobody listens"); // no service: nothing happens
     EXPECT_EQ(clip->texts.size(), 2u);
     SetClipboardService(previous);
 }

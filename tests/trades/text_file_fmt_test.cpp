@@ -20,7 +20,9 @@ TEST(TextFileFmt, EmptyAndDefaultLayouts)
 {
     TextFileFmt f;
     EXPECT_EQ(f.commaDelimiter, 1);
-    EXPECT_EQ(f.tabDelimiter + f.spaceDelimiter + f.semicolonDelimiter + f.skipFirstLines + f.mergeTwoLines, 0);
+    EXPECT_EQ(f.tabDelimiter + f.spaceDelimiter + f.semicolonDelimiter + f.skipFirstLines +
+                  f.mergeTwoLines,
+              0);
     EXPECT_EQ(f.columnCount, 0);
     for (int32_t c : f.columnCodes)
         ASSERT_EQ(c, ColSkip);
@@ -50,7 +52,7 @@ TEST(TextFileFmt, AssignmentCopiesOnlyTheUsedCodes)
     src.columnCount = 2;
     src.columnCodes[0] = ColSymbol;
     src.columnCodes[1] = ColProfitLoss;
-    src.columnCodes[2] = ColRisk;   // beyond the count: not copied
+    src.columnCodes[2] = ColRisk; // beyond the count: not copied
     src.semicolonDelimiter = 1;
     src.linesToSkip = 3;
 
@@ -85,7 +87,7 @@ TEST(TextFileFmt, TradeStationPresetCodes)
     EXPECT_EQ(f.skipFirstLines, 1);
     EXPECT_EQ(f.linesToSkip, 4);
     EXPECT_EQ(f.mergeTwoLines, 1);
-    EXPECT_EQ(f.DelimiterSet(), "\t");   // delimiter flags untouched
+    EXPECT_EQ(f.DelimiterSet(), "\t"); // delimiter flags untouched
     ASSERT_EQ(f.columnCount, 26);
     std::vector<int32_t> expected(26, ColSkip);
     expected[1] = ColLongShort;
@@ -107,10 +109,15 @@ TEST(TextFileFmt, TradeStationPresetFindsItsColumnsInAnExport)
         "Strategy Performance Report\r\n"
         "Demo Strategy ES 5 min\r\n"
         "Generated 03/20/2021\r\n"
-        "#\tType\tDate\tTime\tPrice\tSignal\tShares\tProfit\tCum\tRun-up\tDrawdown\tE\tF\tG\tH\tI\r\n"
-        "1\tBuy\t03/15/2021\t09:35\t3,925.25\tLE\t2\t$1,250.00\t$1,250.00\t$1,400.00\t($150.00)\tx\tx\tx\tx\tx\r\n"
+        "#\tType\tDate\tTime\tPrice\tSignal\tShares\tProfit\tCum\tRun-"
+        "up\tDrawdown\tE\tF\tG\tH\tI\r\n"
+        "1\tBuy\t03/15/"
+        "2021\t09:35\t3,925.25\tLE\t2\t$1,250.00\t$1,250.00\t$1,400.00\t($150.00)"
+        "\tx\tx\tx\tx\tx\r\n"
         "03/16/2021\t15:10\t3,937.75\tLX\t\t12.5%\t\t\r\n"
-        "2\tSell Short\t03/17/2021\t10:00\t3,950.00\tSE\t1\t($300.00)\t$950.00\t$50.00\t($350.00)\tx\tx\tx\tx\tx\r\n"
+        "2\tSell "
+        "Short\t03/17/"
+        "2021\t10:00\t3,950.00\tSE\t1\t($300.00)\t$950.00\t$50.00\t($350.00)\tx\tx\tx\tx\tx\r\n"
         "03/17/2021\t14:00\t3,956.00\tSX\t\t-0.2%\t\t\r\n";
     TextFileFmt f;
     f.tabDelimiter = 1;
@@ -164,10 +171,14 @@ TEST(TextFileFmt, ZelvaronPresetIsCommaSeparated)
 
 TEST(TextFileFmt, DelimitersAndWriterSeparator)
 {
-    struct Case { int tab, comma, space, semi; const char* set; char out; };
+    struct Case {
+        int tab, comma, space, semi;
+        const char* set;
+        char out;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0, "", ','},        {1, 1, 1, 1, "\t, ;", ','},  {1, 0, 0, 1, "\t;", ';'},
-        {1, 0, 1, 0, "\t ", '\t'},    {0, 0, 1, 0, " ", ' '},      {0, 1, 0, 0, ",", ','},
+        {0, 0, 0, 0, "", ','},     {1, 1, 1, 1, "\t, ;", ','}, {1, 0, 0, 1, "\t;", ';'},
+        {1, 0, 1, 0, "\t ", '\t'}, {0, 0, 1, 0, " ", ' '},     {0, 1, 0, 0, ",", ','},
     };
     for (const Case& c : cases) {
         TextFileFmt f;

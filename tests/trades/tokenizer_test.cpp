@@ -34,7 +34,7 @@ struct FieldCase {
     std::vector<std::string> fields;
 };
 
-class TokenizerFields : public ::testing::TestWithParam<FieldCase> {};
+class TokenizerFields : public ::testing::TestWithParam<FieldCase> { };
 
 TEST_P(TokenizerFields, SplitsTheFirstLogicalLine)
 {
@@ -61,9 +61,11 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"mergedRecordLf", ",", "a\nb,c\nd\n", true, {"a", "b", "c"}},
         FieldCase{"crOnlyBreaks", ",", "a,b\rc,d\r", false, {"a", "b"}},
         FieldCase{"trimSetIgnoresDelimiters", "\t", "x; \tnext\n", false, {"x", "next"}},
-        FieldCase{"bracketsAndPercent", ",", "(250),12%,\"$1,000\"\n", false, {"-250", "12", "$1,000"}},
+        FieldCase{
+            "bracketsAndPercent", ",", "(250),12%,\"$1,000\"\n", false, {"-250", "12", "$1,000"}},
         FieldCase{"trimKeepsInnerBlanksOfQuoted", ",", "\" ES \",x\n", false, {" ES ", "x"}},
-        FieldCase{"windows1252Bytes", ",", "\x80 5,caf\xE9\n", false, {"\xE2\x82\xAC 5", "caf\xC3\xA9"}},
+        FieldCase{
+            "windows1252Bytes", ",", "\x80 5,caf\xE9\n", false, {"\xE2\x82\xAC 5", "caf\xC3\xA9"}},
         FieldCase{"zeroByteEndsText", ",", "a,b\0c,d\n"s, false, {"a", "b"}}),
     [](const ::testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
@@ -73,7 +75,8 @@ TEST(Tokenizer, WalksRecordsLineByLine)
     std::vector<std::vector<std::string>> rows;
     for (size_t p = 0; p < text.size(); p = SkipLogicalLine(text, p, false))
         rows.push_back(Fields(",", text, false, p));
-    const std::vector<std::vector<std::string>> expected = {{"h1", "h2"}, {"1", "2"}, {"3", "4"}, {"5", "6"}};
+    const std::vector<std::vector<std::string>> expected = {
+        {"h1", "h2"}, {"1", "2"}, {"3", "4"}, {"5", "6"}};
     EXPECT_EQ(rows, expected);
 }
 
@@ -81,8 +84,8 @@ TEST(Tokenizer, NextFieldStartFindsTheLineEndItself)
 {
     const std::string text = "a,b\r\nc,d\r\n";
     EXPECT_EQ(NextFieldStart(",", text, 0, 0, false), 2u);
-    EXPECT_EQ(NextFieldStart(",", text, 2, 0, false), 5u);   // past CR LF: the end of the line
-    EXPECT_EQ(NextFieldStart(",", text, 2, 0, true), 5u);    // merged: the second line's first field
+    EXPECT_EQ(NextFieldStart(",", text, 2, 0, false), 5u); // past CR LF: the end of the line
+    EXPECT_EQ(NextFieldStart(",", text, 2, 0, true), 5u);  // merged: the second line's first field
     EXPECT_EQ(NextFieldStart(",", text, 7, 0, true), 10u);
 }
 
@@ -107,7 +110,7 @@ struct LineCountCase {
     int lines;
 };
 
-class TokenizerLineCount : public ::testing::TestWithParam<LineCountCase> {};
+class TokenizerLineCount : public ::testing::TestWithParam<LineCountCase> { };
 
 TEST_P(TokenizerLineCount, CountsLogicalLines)
 {
@@ -117,21 +120,23 @@ TEST_P(TokenizerLineCount, CountsLogicalLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenizerLineCount,
-    ::testing::Values(
-        LineCountCase{"empty", ",", "", false, 0},
-        LineCountCase{"emptyLinesVanish", ",", "r1\r\n\r\nr2\r\n", false, 2},
-        LineCountCase{"noFinalBreak", ",", "r1\nr2", false, 2},
-        LineCountCase{"crOnly", ",", "a\rb\rc", false, 3},
-        LineCountCase{"mixedBreakRuns", ",", "a\n\rb\r\n\r\n\nc", false, 3},
-        LineCountCase{"trailingBlankLinesDropped", ",", "r1\r\n,, ,\r\n \r\n", false, 1},
-        LineCountCase{"blankLineInMiddleCounts", ",", "r1\r\n,,\r\nr2\r\n", false, 3},
-        LineCountCase{"tabIsNotBlankUnlessDelimiter", ",", "a\n\t\n", false, 2},
-        LineCountCase{"tabDelimiterIsBlank", "\t", "a\n\t\n", false, 1},
-        LineCountCase{"onlyBlankLines", ";", " ;\n;;\n", false, 0},
-        LineCountCase{"mergedPairs", ",", "a\r\nb\r\nc\r\nd\r\n", true, 2},
-        LineCountCase{"mergedOddCount", ",", "a\nb\nc\n", true, 2},
-        LineCountCase{"zeroByteEndsText", ",", "a\nb\0\nc\nd\n"s, false, 2}),
-    [](const ::testing::TestParamInfo<LineCountCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(LineCountCase{"empty", ",", "", false, 0},
+                      LineCountCase{"emptyLinesVanish", ",", "r1\r\n\r\nr2\r\n", false, 2},
+                      LineCountCase{"noFinalBreak", ",", "r1\nr2", false, 2},
+                      LineCountCase{"crOnly", ",", "a\rb\rc", false, 3},
+                      LineCountCase{"mixedBreakRuns", ",", "a\n\rb\r\n\r\n\nc", false, 3},
+                      LineCountCase{"trailingBlankLinesDropped", ",", "r1\r\n,, ,\r\n \r\n", false,
+                                    1},
+                      LineCountCase{"blankLineInMiddleCounts", ",", "r1\r\n,,\r\nr2\r\n", false, 3},
+                      LineCountCase{"tabIsNotBlankUnlessDelimiter", ",", "a\n\t\n", false, 2},
+                      LineCountCase{"tabDelimiterIsBlank", "\t", "a\n\t\n", false, 1},
+                      LineCountCase{"onlyBlankLines", ";", " ;\n;;\n", false, 0},
+                      LineCountCase{"mergedPairs", ",", "a\r\nb\r\nc\r\nd\r\n", true, 2},
+                      LineCountCase{"mergedOddCount", ",", "a\nb\nc\n", true, 2},
+                      LineCountCase{"zeroByteEndsText", ",", "a\nb\0\nc\nd\n"s, false, 2}),
+    [](const ::testing::TestParamInfo<LineCountCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(Tokenizer, FieldsPerLineAreCappedAtOneThousand)
 {
@@ -160,7 +165,7 @@ TEST(Tokenizer, HugeFieldsAreTakenWhole)
     const std::string quoted = "\"" + std::string(1'000'000, ',') + "\",z\n";
     const auto f = Fields(",", quoted, false);
     ASSERT_EQ(f.size(), 2u);
-    EXPECT_TRUE(f[0] == std::string(1'000'000, ','));   // protected by the quotes
+    EXPECT_TRUE(f[0] == std::string(1'000'000, ',')); // protected by the quotes
     EXPECT_EQ(f[1], "z");
 
     std::string many;

@@ -97,13 +97,13 @@ struct ParseCase {
     std::vector<int32_t> firstCodes = {};
 };
 
-class LayoutParse : public ::testing::TestWithParam<ParseCase> {};
+class LayoutParse : public ::testing::TestWithParam<ParseCase> { };
 
 TEST_P(LayoutParse, AcceptsOrRefuses)
 {
     const ParseCase& c = GetParam();
     TextFileFmt f;
-    f.columnCodes[0] = 77;   // must not leak into an accepted layout
+    f.columnCodes[0] = 77; // must not leak into an accepted layout
     ASSERT_EQ(ParseLayoutFile(c.text, f), c.accepted);
     if (!c.accepted)
         return;
@@ -129,7 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"lfOnly", "0,0,1,0,0,0,0,2\n5,6\n", true, 2, 0, {5, 6}},
         ParseCase{"textReadsAsZero", "0,0,0,1,0,0,x,2\r\n7,x\r\n", true, 2, 0, {7, 0}},
         ParseCase{"atoiRules", " +1,0,0,1,0,0,12abc,2\r\n-3, 4\r\n", true, 2, 12, {-3, 4}},
-        ParseCase{"int32Limits", "0,0,0,1,0,0,0,2\r\n-2147483648,2147483647\r\n", true, 2, 0, {INT32_MIN, INT32_MAX}},
+        ParseCase{"int32Limits",
+                  "0,0,0,1,0,0,0,2\r\n-2147483648,2147483647\r\n",
+                  true,
+                  2,
+                  0,
+                  {INT32_MIN, INT32_MAX}},
         ParseCase{"tooBigFirstLine", "0,0,0,1,0,0,9999999999,0\r\n", false},
         ParseCase{"tooBigCode", "0,0,0,1,0,0,0,1\r\n2147483648\r\n", false},
         ParseCase{"hugeDigitRun", "0,0,0,1,0,0,0,1\r\n" + std::string(400, '9') + "\r\n", false},
@@ -139,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"zeroByteCutsCodes", std::string("0,0,0,1,0,0,0,2\r\n1\0,2\r\n", 23), false},
         ParseCase{"negativeCountAndSkip", "1,0,0,1,0,0,-7,-3\r\n", true, 0, 0, {ColSkip}},
         ParseCase{"hugeSkipClamped", "1,0,0,1,0,0,100000,1\r\n4\r\n", true, 1, 999, {4}},
-        ParseCase{"countAboveThousandKeepsFirstThousand", "0,0,0,1,0,0,0,5000\r\n" + ManyCodes(1200), true, 1000, 0, {0, 1, 2, 3}}),
+        ParseCase{"countAboveThousandKeepsFirstThousand",
+                  "0,0,0,1,0,0,0,5000\r\n" + ManyCodes(1200),
+                  true,
+                  1000,
+                  0,
+                  {0, 1, 2, 3}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(LayoutFile, FlagsAreNormalised)
@@ -205,7 +215,8 @@ TEST_F(LayoutFolder, SaveCreatesTheFolderAndIgnoresTheChosenFolder)
     EXPECT_EQ(rec->count(), 0u);
     EXPECT_EQ(seen.title, "Save Trade File Format Settings");
     EXPECT_EQ(seen.defaultExtension, "tradefilefmt");
-    EXPECT_EQ(seen.filter, "Trade File Format Settings (*.tradefilefmt)|*.tradefilefmt|All Files (*.*)|*.*||");
+    EXPECT_EQ(seen.filter,
+              "Trade File Format Settings (*.tradefilefmt)|*.tradefilefmt|All Files (*.*)|*.*||");
     EXPECT_EQ(seen.proposedPath, (Formats() / "FileFormatSettings.tradefilefmt").string());
     EXPECT_EQ(path, (Formats() / "Mine.tradefilefmt").string());
     EXPECT_FALSE(fs::exists(root_ / "elsewhere"));
@@ -228,7 +239,9 @@ TEST_F(LayoutFolder, SaveAsksBeforeReplacing)
     const fs::path target = Formats() / "old.tradefilefmt";
     WriteFile(target, "0,0,0,1,0,0,0,0\r\n");
     TradeFileLayouts layouts(docs_.string());
-    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> { return std::string("old.tradefilefmt"); };
+    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> {
+        return std::string("old.tradefilefmt");
+    };
     std::string path;
     TextFileFmt written;
 
@@ -249,7 +262,9 @@ TEST_F(LayoutFolder, SaveAsksBeforeReplacing)
     // An empty file is overwritten without asking.
     WriteFile(Formats() / "empty.tradefilefmt", "");
     rec->clear();
-    auto askEmpty = [](const SaveFileRequest&) -> std::optional<std::string> { return std::string("empty.tradefilefmt"); };
+    auto askEmpty = [](const SaveFileRequest&) -> std::optional<std::string> {
+        return std::string("empty.tradefilefmt");
+    };
     EXPECT_TRUE(layouts.SaveSettingsFile(ThreeColumns(), askEmpty, path, written));
     EXPECT_EQ(rec->count(), 0u);
 }
@@ -263,7 +278,9 @@ TEST_F(LayoutFolder, SaveCancelledOrUnusableName)
     TextFileFmt written;
     auto cancel = [](const SaveFileRequest&) -> std::optional<std::string> { return std::nullopt; };
     EXPECT_FALSE(layouts.SaveSettingsFile(ThreeColumns(), cancel, path, written));
-    auto dots = [](const SaveFileRequest&) -> std::optional<std::string> { return std::string("/tmp/.."); };
+    auto dots = [](const SaveFileRequest&) -> std::optional<std::string> {
+        return std::string("/tmp/..");
+    };
     EXPECT_FALSE(layouts.SaveSettingsFile(ThreeColumns(), dots, path, written));
     EXPECT_EQ(path, "unchanged");
     EXPECT_EQ(rec->count(), 0u);
@@ -274,7 +291,9 @@ TEST_F(LayoutFolder, SaveFailuresAreReported)
 {
     auto rec = std::make_shared<MessageBoxRecorder>();
     ScopedMessageBoxService install(rec);
-    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> { return std::string("x.tradefilefmt"); };
+    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> {
+        return std::string("x.tradefilefmt");
+    };
     std::string path;
     TextFileFmt written;
 
@@ -291,7 +310,8 @@ TEST_F(LayoutFolder, SaveFailuresAreReported)
     WriteFile(Formats(), "not a folder");
     TradeFileLayouts layouts(docs_.string());
     EXPECT_FALSE(layouts.SaveSettingsFile(ThreeColumns(), ask, path, written));
-    EXPECT_EQ(rec->last().text, "Saving failed. Check file permissions and/or close file if currently open.");
+    EXPECT_EQ(rec->last().text,
+              "Saving failed. Check file permissions and/or close file if currently open.");
     EXPECT_EQ(rec->last().caption, "Trade File Format Settings");
     EXPECT_TRUE(layouts.Layouts().empty());
 }
@@ -302,7 +322,9 @@ TEST_F(LayoutFolder, SavedHostileLayoutIsClamped)
     TextFileFmt wild;
     wild.columnCount = 4000;
     wild.linesToSkip = 1 << 30;
-    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> { return std::string("wild.tradefilefmt"); };
+    auto ask = [](const SaveFileRequest&) -> std::optional<std::string> {
+        return std::string("wild.tradefilefmt");
+    };
     std::string path;
     TextFileFmt written;
     ASSERT_TRUE(layouts.SaveSettingsFile(wild, ask, path, written));

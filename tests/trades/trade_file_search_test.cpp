@@ -84,8 +84,9 @@ TEST_F(SearchTree, FoldersInOrderAndDepthFirst)
     std::string path = "/gone/es.csv";
     EXPECT_TRUE(FindTradeFile(path, Dir("docs"), Options({Dir("first"), Dir("home")})));
     EXPECT_EQ(path, Dir("first/a/deep/x") + "/es.csv");
-    EXPECT_EQ(visited_, (std::vector<std::string>{Dir("first"), Dir("first/a"), Dir("first/a/deep"),
-                                                  Dir("first/a/deep/x")}));
+    EXPECT_EQ(visited_,
+              (std::vector<std::string>{Dir("first"), Dir("first/a"), Dir("first/a/deep"),
+                                        Dir("first/a/deep/x")}));
 }
 
 TEST_F(SearchTree, NotFoundLeavesThePath)
@@ -98,11 +99,11 @@ TEST_F(SearchTree, NotFoundLeavesThePath)
 
 TEST_F(SearchTree, NamesFromDocumentsStayInsideTheSearchedFolders)
 {
-    Put("secret.csv");   // in the parent of every searched folder
+    Put("secret.csv"); // in the parent of every searched folder
     Put("docs/inner/x.csv");
-    for (const std::string& stored : {std::string("..\\..\\secret.csv"), std::string("../secret.csv"),
-                                      std::string("/gone/.."), std::string("/gone/."), std::string("/gone/"),
-                                      std::string("inner/x.csv")}) {
+    for (const std::string& stored :
+         {std::string("..\\..\\secret.csv"), std::string("../secret.csv"), std::string("/gone/.."),
+          std::string("/gone/."), std::string("/gone/"), std::string("inner/x.csv")}) {
         std::string path = stored;
         visited_.clear();
         EXPECT_FALSE(FindTradeFile(path, Dir("docs"), Options({Dir("home")}))) << stored;
@@ -135,7 +136,9 @@ TEST_F(SearchTree, OverlappingFoldersAreEnteredOnce)
     fs::create_directories(Dir("home/Documents/x"));
     std::string path = "/gone/es.csv";
     EXPECT_FALSE(FindTradeFile(path, Dir("docs"), Options({Dir("home/Documents"), Dir("home")})));
-    EXPECT_EQ(visited_, (std::vector<std::string>{Dir("home/Documents"), Dir("home/Documents/x"), Dir("home")}));
+    EXPECT_EQ(
+        visited_,
+        (std::vector<std::string>{Dir("home/Documents"), Dir("home/Documents/x"), Dir("home")}));
 }
 
 TEST_F(SearchTree, CancelStopsTheSearch)

@@ -24,16 +24,21 @@ TEST(Trade, DefaultTrade)
     EXPECT_EQ(t.size, 0);
     EXPECT_EQ(t.tradeType, TradeRegular);
     EXPECT_TRUE(t.symbol.empty());
-    EXPECT_EQ(t.hasProfitLoss + t.hasRisk + t.hasEntryPrice + t.hasExitPrice + t.hasStopPrice + t.hasAtr, 0);
+    EXPECT_EQ(t.hasProfitLoss + t.hasRisk + t.hasEntryPrice + t.hasExitPrice + t.hasStopPrice +
+                  t.hasAtr,
+              0);
     EXPECT_EQ(t.memberIndex, 0);
     EXPECT_EQ(t.sourceIndex, 0);
 }
 
 TEST(Trade, TypeNames)
 {
-    const struct { int type; const char* name; } cases[] = {
+    const struct {
+        int type;
+        const char* name;
+    } cases[] = {
         {0, "Regular"}, {1, "Cost/Fee"}, {2, "Add/With Amt"}, {3, "Add/With Pct"},
-        {4, ""}, {-1, ""}, {1000, ""},
+        {4, ""},        {-1, ""},        {1000, ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetTradeTypeName(c.type), c.name) << c.type;
@@ -93,7 +98,7 @@ TEST(Trade, Version20000LayoutKeepsTheStoredFlags)
     Archive built = Archive::forStoring();
     for (double d : {10.0, 0.0, 101.5, 99.25, 98.0})
         built.writeDouble(d);
-    for (int32_t i : {3, -1, 1, 1, 0, 1, 1})   // hasRisk 1 although risk is 0
+    for (int32_t i : {3, -1, 1, 1, 0, 1, 1}) // hasRisk 1 although risk is 0
         built.writeInt32(i);
     Archive ar = LoadingArchive(built, 20000);
 

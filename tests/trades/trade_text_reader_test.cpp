@@ -27,7 +27,8 @@ namespace {
 const std::string kDataDir = std::string(KEQ_TEST_DATA_DIR) + "/tradefiles/";
 const std::string kSamplesDir = std::string(KEQ_SAMPLES_DIR) + "/";
 
-constexpr char kOutOfSequence[] = "Trades are out of sequence. List of trades will be sorted by exit date.";
+constexpr char kOutOfSequence[] =
+    "Trades are out of sequence. List of trades will be sorted by exit date.";
 
 using test::ListTarget;
 
@@ -44,7 +45,10 @@ TextFileFmt Layout(std::vector<int32_t> codes, char delimiter = ',')
     return f;
 }
 
-OleDate Day(int d, int h = 0, int m = 0, int s = 0) { return OleDate::fromParts(2021, 3, d, h, m, s); }
+OleDate Day(int d, int h = 0, int m = 0, int s = 0)
+{
+    return OleDate::fromParts(2021, 3, d, h, m, s);
+}
 
 class TradeTextReaderTest : public ::testing::Test {
 protected:
@@ -88,33 +92,66 @@ TEST_F(TradeTextReaderTest, EachLabelReadsItsField)
 {
     const std::vector<FieldCase> cases = {
         {"entry price grouped", ColEntryPrice, "\"1,234.50\"",
-         [](const Trade& t) { EXPECT_EQ(t.entryPrice, 1234.5); EXPECT_EQ(t.hasEntryPrice, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.entryPrice, 1234.5);
+             EXPECT_EQ(t.hasEntryPrice, 1);
+         }},
         {"entry price with currency", ColEntryPrice, "$12.25",
-         [](const Trade& t) { EXPECT_EQ(t.entryPrice, 12.25); EXPECT_EQ(t.hasEntryPrice, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.entryPrice, 12.25);
+             EXPECT_EQ(t.hasEntryPrice, 1);
+         }},
         {"entry price empty", ColEntryPrice, "",
          [](const Trade& t) { EXPECT_EQ(t.hasEntryPrice, 0); }},
         {"entry price text reads as given 0", ColEntryPrice, "n/a",
-         [](const Trade& t) { EXPECT_EQ(t.entryPrice, 0.0); EXPECT_EQ(t.hasEntryPrice, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.entryPrice, 0.0);
+             EXPECT_EQ(t.hasEntryPrice, 1);
+         }},
         {"entry price out of range", ColEntryPrice, "1e999",
-         [](const Trade& t) { EXPECT_EQ(t.hasEntryPrice, 0); EXPECT_EQ(t.entryPrice, 0.0); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.hasEntryPrice, 0);
+             EXPECT_EQ(t.entryPrice, 0.0);
+         }},
         {"exit price", ColExitPrice, "99.5",
-         [](const Trade& t) { EXPECT_EQ(t.exitPrice, 99.5); EXPECT_EQ(t.hasExitPrice, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.exitPrice, 99.5);
+             EXPECT_EQ(t.hasExitPrice, 1);
+         }},
         {"stop price", ColStopPrice, "97.25",
-         [](const Trade& t) { EXPECT_EQ(t.stopPrice, 97.25); EXPECT_EQ(t.hasStopPrice, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.stopPrice, 97.25);
+             EXPECT_EQ(t.hasStopPrice, 1);
+         }},
         {"profit in parentheses", ColProfitLoss, "\"($1,250.00)\"",
-         [](const Trade& t) { EXPECT_EQ(t.profitLoss, -1250.0); EXPECT_EQ(t.hasProfitLoss, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.profitLoss, -1250.0);
+             EXPECT_EQ(t.hasProfitLoss, 1);
+         }},
         {"profit percent", ColProfitLoss, "12%",
          [](const Trade& t) { EXPECT_EQ(t.profitLoss, 12.0); }},
         {"risk", ColRisk, "250",
-         [](const Trade& t) { EXPECT_EQ(t.risk, 250.0); EXPECT_EQ(t.hasRisk, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.risk, 250.0);
+             EXPECT_EQ(t.hasRisk, 1);
+         }},
         {"size truncated", ColSize, "3.9",
-         [](const Trade& t) { EXPECT_EQ(t.size, 3); EXPECT_EQ(t.direction, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.size, 3);
+             EXPECT_EQ(t.direction, 1);
+         }},
         {"negative size marks a short", ColSize, "-2",
-         [](const Trade& t) { EXPECT_EQ(t.size, 2); EXPECT_EQ(t.direction, -1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.size, 2);
+             EXPECT_EQ(t.direction, -1);
+         }},
         {"size beyond int32 is no size", ColSize, "1e12",
          [](const Trade& t) { EXPECT_EQ(t.size, 0); }},
         {"atr", ColAtr, "1.75",
-         [](const Trade& t) { EXPECT_EQ(t.atr, 1.75); EXPECT_EQ(t.hasAtr, 1); }},
+         [](const Trade& t) {
+             EXPECT_EQ(t.atr, 1.75);
+             EXPECT_EQ(t.hasAtr, 1);
+         }},
         {"currency factor", ColCurrencyConv, "0.5",
          [](const Trade& t) { EXPECT_EQ(t.currencyConv, 0.5); }},
         {"currency factor text keeps 1", ColCurrencyConv, "EUR",
@@ -125,8 +162,14 @@ TEST_F(TradeTextReaderTest, EachLabelReadsItsField)
          [](const Trade& t) { EXPECT_EQ(t.currencyConv, 1.0); }},
         {"symbol stripped", ColSymbol, "\" 'ES 03-21' \"",
          [](const Trade& t) { EXPECT_EQ(t.symbol, "ES 03-21"); }},
-        {"symbol in Windows-1252", ColSymbol, "M\xfc" "nchen",
-         [](const Trade& t) { EXPECT_EQ(t.symbol, "M\xc3\xbc" "nchen"); }},
+        {"symbol in Windows-1252", ColSymbol,
+         "M\xfc"
+         "nchen",
+         [](const Trade& t) {
+             EXPECT_EQ(t.symbol,
+                       "M\xc3\xbc"
+                       "nchen");
+         }},
         {"entry date with time", ColEntryDate, "3/15/2021 2:30:05 PM",
          [](const Trade& t) { EXPECT_EQ(t.entryDate, Day(15, 14, 30, 5)); }},
         {"exit date", ColExitDate, "03/16/2021",
@@ -152,10 +195,13 @@ TEST_F(TradeTextReaderTest, EachLabelReadsItsField)
 TEST_F(TradeTextReaderTest, DirectionWords)
 {
     // With a negative size the size decides when the text does not.
-    const struct { const char* text; int32_t direction; } cases[] = {
-        {"Buy", 1}, {"cover", 1}, {"Long", 1}, {"long exit", 1}, {"1", 1}, {"2.5", 1},
-        {"-1", -1}, {"Sell short", -1}, {"Sell", -1}, {"vente", -1}, {"SHORT", -1},
-        {"0.7", -1}, {"0", -1}, {"flat", -1}, {"", -1},
+    const struct {
+        const char* text;
+        int32_t direction;
+    } cases[] = {
+        {"Buy", 1},    {"cover", 1}, {"Long", 1},        {"long exit", 1}, {"1", 1},
+        {"2.5", 1},    {"-1", -1},   {"Sell short", -1}, {"Sell", -1},     {"vente", -1},
+        {"SHORT", -1}, {"0.7", -1},  {"0", -1},          {"flat", -1},     {"", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -166,10 +212,25 @@ TEST_F(TradeTextReaderTest, DirectionWords)
 
 TEST_F(TradeTextReaderTest, TradeTypeNamesAndNumbers)
 {
-    const struct { const char* text; int32_t type; } cases[] = {
-        {"Regular", 0}, {"Fee", 1}, {"Cost/Fee", 1}, {"commission", 1}, {"Add/With Amt", 2},
-        {"Add/With Pct", 3}, {"add/with percent", 3}, {"P", 3}, {"'A'", 2}, {"2", 2}, {"3.9", 3},
-        {"-1", 0}, {"7", 0}, {"X", 0}, {"", 0},
+    const struct {
+        const char* text;
+        int32_t type;
+    } cases[] = {
+        {"Regular", 0},
+        {"Fee", 1},
+        {"Cost/Fee", 1},
+        {"commission", 1},
+        {"Add/With Amt", 2},
+        {"Add/With Pct", 3},
+        {"add/with percent", 3},
+        {"P", 3},
+        {"'A'", 2},
+        {"2", 2},
+        {"3.9", 3},
+        {"-1", 0},
+        {"7", 0},
+        {"X", 0},
+        {"", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -195,7 +256,11 @@ TEST_F(TradeTextReaderTest, LaterColumnReplacesOnlyWhenItConverts)
 TEST_F(TradeTextReaderTest, EachDelimiterSeparatesColumns)
 {
     const TextFileFmt base = Layout({ColSymbol, ColProfitLoss, ColSize});
-    const struct { const char* name; int tab, comma, space, semicolon; const char* line; } cases[] = {
+    const struct {
+        const char* name;
+        int tab, comma, space, semicolon;
+        const char* line;
+    } cases[] = {
         {"tab", 1, 0, 0, 0, "ES\t12.5\t2\r\n"},
         {"comma", 0, 1, 0, 0, "ES,12.5,2\r\n"},
         {"blank", 0, 0, 1, 0, "ES 12.5 2\r\n"},
@@ -227,9 +292,8 @@ TEST_F(TradeTextReaderTest, MergedLinesFormOneRecord)
 {
     TextFileFmt f = Layout({ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice, ColProfitLoss});
     f.mergeTwoLines = 1;
-    const char* text =
-        "3/1/2021,100\r\n3/2/2021,101,10\r\n"
-        "3/3/2021,102\r\n3/4/2021,99,-30\r\n";
+    const char* text = "3/1/2021,100\r\n3/2/2021,101,10\r\n"
+                       "3/3/2021,102\r\n3/4/2021,99,-30\r\n";
     ASSERT_EQ(Read(text, f), 1);
     ASSERT_EQ(target.seq.tradeCount, 2);
     EXPECT_EQ(T(1).entryDate, Day(3));
@@ -274,7 +338,7 @@ TEST_F(TradeTextReaderTest, SkippedLines)
 TEST_F(TradeTextReaderTest, BlankLinesAtTheEndAreNoRecords)
 {
     ASSERT_EQ(Read("1\r\n,,\r\n2\r\n , \r\n,\r\n", Layout({ColProfitLoss})), 1);
-    ASSERT_EQ(target.seq.tradeCount, 3);  // the blank line in the middle is a record
+    ASSERT_EQ(target.seq.tradeCount, 3); // the blank line in the middle is a record
     EXPECT_EQ(T(1).hasProfitLoss, 0);
     EXPECT_EQ(T(2).profitLoss, 2.0);
 }
@@ -300,7 +364,8 @@ TEST_F(TradeTextReaderTest, DateAndTimeColumnsMergeIn1033)
 TEST_F(TradeTextReaderTest, DatesAndNumbersIn1031)
 {
     target.lcid = kLcidGerman;
-    const TextFileFmt f = Layout({ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate, ColProfitLoss}, ';');
+    const TextFileFmt f =
+        Layout({ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate, ColProfitLoss}, ';');
     ASSERT_EQ(Read("15.03.2021;14:30:05;14.502,50;16.03.2021;\"(812,50 \x80)\"\r\n", f), 1);
     EXPECT_EQ(T(0).entryDate, Day(15, 14, 30, 5));
     EXPECT_EQ(T(0).entryPrice, 14502.5);
@@ -320,8 +385,9 @@ TEST_F(TradeTextReaderTest, DatesAndNumbersIn1031)
 TEST_F(TradeTextReaderTest, GermanFixtureFile)
 {
     target.lcid = kLcidGerman;
-    TextFileFmt f = Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate, ColExitTime,
-                            ColExitPrice, ColLongShort, ColSize, ColProfitLoss}, ';');
+    TextFileFmt f = Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
+                            ColExitTime, ColExitPrice, ColLongShort, ColSize, ColProfitLoss},
+                           ';');
     f.skipFirstLines = 1;
     f.linesToSkip = 1;
     ASSERT_EQ(ReadTradesFile(target, kDataDir + "german_1031.csv", f, 1, 0), 1);
@@ -371,7 +437,8 @@ TEST_F(TradeTextReaderTest, DateChecks)
     };
     const Case cases[] = {
         {"in order", "3/1/2021,3/2/2021\n3/2/2021,3/3/2021\n", 1, 0},
-        {"third lacks its exit", "3/1/2021,3/5/2021\n3/2/2021,3/3/2021\n3/2/2021,\n3/9/2021,3/9/2021\n", 0, 4},
+        {"third lacks its exit",
+         "3/1/2021,3/5/2021\n3/2/2021,3/3/2021\n3/2/2021,\n3/9/2021,3/9/2021\n", 0, 4},
         {"first lacks its exit", ",\n3/2/2021,3/3/2021\n", 0, 2},
         {"one trade within a second", "3/1/2021 10:00:00,3/1/2021 10:00:00\n", 0, 1},
         {"one trade an hour long", "3/1/2021 9:00:00,3/1/2021 10:00:00\n", 1, 0},
@@ -384,7 +451,7 @@ TEST_F(TradeTextReaderTest, DateChecks)
         ASSERT_EQ(Read(c.text, f), 1);
         EXPECT_EQ(target.seq.chronological, c.chronological);
         EXPECT_EQ(target.seq.dateStatus, c.dateStatus);
-        EXPECT_EQ(target.sortedCalls, 0);  // the unsorted list stopped at a missing exit
+        EXPECT_EQ(target.sortedCalls, 0); // the unsorted list stopped at a missing exit
         EXPECT_EQ(boxes->count(), 0u);
     }
 }
@@ -460,17 +527,19 @@ TEST_F(AppendTest, SortingKeepsAShuffledOrderOnTheSameTrades)
     target.seq.orderChanged = 1;
     ASSERT_EQ(Read("3/5/2021,5\n3/25/2021,25\n", layout, 0, 1), 1);
     EXPECT_EQ(target.sortedCalls, 1);
-    EXPECT_EQ(ExitDays(), (std::vector<double>{Day(5).value(), Day(10).value(), Day(20).value(),
-                                               Day(25).value(), Day(30).value()}));
+    EXPECT_EQ(ExitDays(),
+              (std::vector<double>{Day(5).value(), Day(10).value(), Day(20).value(),
+                                   Day(25).value(), Day(30).value()}));
     EXPECT_TRUE(target.seq.HasValidOrder());
-    EXPECT_EQ(OrderedExitDays(), (std::vector<double>{Day(30).value(), Day(10).value(), Day(20).value(),
-                                                      Day(5).value(), Day(25).value()}));
+    EXPECT_EQ(OrderedExitDays(),
+              (std::vector<double>{Day(30).value(), Day(10).value(), Day(20).value(),
+                                   Day(5).value(), Day(25).value()}));
     EXPECT_EQ(target.seq.orderChanged, 1);
 }
 
 TEST_F(AppendTest, SortingMovesARangeThatStaysAdjacent)
 {
-    target.seq.SetRange(0, 1);  // 10 and 20 March; the range does not grow
+    target.seq.SetRange(0, 1); // 10 and 20 March; the range does not grow
     ASSERT_EQ(Read("3/5/2021,5\n4/9/2021,40\n", layout, 0, 1), 1);
     EXPECT_TRUE(target.seq.HasValidOrder());
     EXPECT_EQ(target.seq.firstIndex, 1);
@@ -480,7 +549,7 @@ TEST_F(AppendTest, SortingMovesARangeThatStaysAdjacent)
 
 TEST_F(AppendTest, SortingThatSplitsTheRangeResetsToAllTrades)
 {
-    target.seq.SetRange(1, 2);  // 20 and 30 March, ending at the last trade
+    target.seq.SetRange(1, 2); // 20 and 30 March, ending at the last trade
     const int32_t reversed[] = {2, 1};
     target.seq.SetOrder(2, reversed, 1, 2);
     target.seq.orderChanged = 1;
@@ -550,9 +619,10 @@ TEST_F(TradeTextReaderTest, TradeStationSampleFile)
 
 TEST_F(TradeTextReaderTest, TabSampleFile)
 {
-    TextFileFmt f = Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate, ColExitTime,
-                            ColExitPrice, ColStopPrice, ColLongShort, ColSize, ColProfitLoss, ColRisk,
-                            ColTradeType}, '\t');
+    TextFileFmt f = Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
+                            ColExitTime, ColExitPrice, ColStopPrice, ColLongShort, ColSize,
+                            ColProfitLoss, ColRisk, ColTradeType},
+                           '\t');
     f.skipFirstLines = 1;
     f.linesToSkip = 1;
     ASSERT_EQ(ReadTradesFile(target, kSamplesDir + "futures_tab.txt", f, 1, 0), 1);
@@ -574,7 +644,8 @@ TEST_F(TradeTextReaderTest, TabSampleFile)
 TEST_F(TradeTextReaderTest, FilesThatCannotBeReadReturnZeroQuietly)
 {
     ASSERT_EQ(Read("1\n", Layout({ColProfitLoss})), 1);
-    EXPECT_EQ(ReadTradesFile(target, kDataDir + "no_such_file.csv", Layout({ColProfitLoss}), 1, 0), 0);
+    EXPECT_EQ(ReadTradesFile(target, kDataDir + "no_such_file.csv", Layout({ColProfitLoss}), 1, 0),
+              0);
     EXPECT_EQ(ReadTradesFile(target, kDataDir, Layout({ColProfitLoss}), 1, 0), 0);
     EXPECT_EQ(boxes->count(), 0u);
     EXPECT_EQ(target.seq.tradeCount, 1);
@@ -586,7 +657,8 @@ TEST_F(TradeTextReaderTest, FilesThatCannotBeReadReturnZeroQuietly)
 
 TEST_F(TradeTextReaderTest, XmlExtensionGoesToTheXmlReader)
 {
-    ASSERT_EQ(ReadTradesFile(target, kDataDir + "two_trades.xml", Layout({ColProfitLoss}), 1, 0), 1);
+    ASSERT_EQ(ReadTradesFile(target, kDataDir + "two_trades.xml", Layout({ColProfitLoss}), 1, 0),
+              1);
     ASSERT_EQ(target.seq.tradeCount, 2);
     EXPECT_EQ(T(0).symbol, "CL");
     EXPECT_EQ(T(0).direction, -1);
@@ -600,24 +672,37 @@ TEST_F(TradeTextReaderTest, XmlExtensionGoesToTheXmlReader)
 
 TEST_F(TradeTextReaderTest, HostileInputs)
 {
-    const TextFileFmt all = Layout({ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice, ColStopPrice,
-                                    ColLongShort, ColProfitLoss, ColRisk, ColSize, ColSymbol, ColAtr,
-                                    ColCurrencyConv, ColTradeType, ColEntryTime, ColExitTime});
+    const TextFileFmt all =
+        Layout({ColEntryDate, ColEntryPrice, ColExitDate, ColExitPrice, ColStopPrice, ColLongShort,
+                ColProfitLoss, ColRisk, ColSize, ColSymbol, ColAtr, ColCurrencyConv, ColTradeType,
+                ColEntryTime, ColExitTime});
     std::string binary;
     for (int i = 0; i < 4096; ++i)
         binary += static_cast<char>((i * 7919 + 13) % 256 == 0 ? 1 : (i * 7919 + 13) % 256);
     const std::string hugeField = "\"" + std::string(1 << 20, '9') + "\",3/1/2021\n";
-    const std::string manyDelimiters = std::string(5000, ',') + "\n" + std::string(3000, ';') + "x\n";
+    const std::string manyDelimiters =
+        std::string(5000, ',') + "\n" + std::string(3000, ';') + "x\n";
     const std::string unbalancedQuotes = "\"3/1/2021,\"\"1,\"\n\"\n\"\",,\"\n";
-    const std::string ragged = "3/1/2021\n3/1/2021,1,3/2/2021,2,1,1,5,1,1,ES,1,1,0,1,1,1,1,1,1,1\n,,\n1\n";
-    const std::string outOfRange = "1e400,-1e400,1e-400,99999999999999999999,0x1p9,inf,nan,-inf,1e308\n";
+    const std::string ragged =
+        "3/1/2021\n3/1/2021,1,3/2/2021,2,1,1,5,1,1,ES,1,1,0,1,1,1,1,1,1,1\n,,\n1\n";
+    const std::string outOfRange =
+        "1e400,-1e400,1e-400,99999999999999999999,0x1p9,inf,nan,-inf,1e308\n";
     const std::string zeroInside = std::string("3/1/2021,1\n3/2/2021,2\n") + '\0' + "3/3/2021,3\n";
     const std::string lonelyBreaks = "\r\r\n\n\r,\r\n\r\n";
     const std::string badDates = "2/30/2021,1,13/13/2021,1,1,1,1,1,1,x,1,1,1,25:00,0:60\n";
-    const struct { const char* name; std::string text; } inputs[] = {
-        {"binary", binary}, {"huge field", hugeField}, {"many delimiters", manyDelimiters},
-        {"unbalanced quotes", unbalancedQuotes}, {"ragged rows", ragged}, {"out of range", outOfRange},
-        {"zero byte", zeroInside}, {"line breaks", lonelyBreaks}, {"bad dates", badDates},
+    const struct {
+        const char* name;
+        std::string text;
+    } inputs[] = {
+        {"binary", binary},
+        {"huge field", hugeField},
+        {"many delimiters", manyDelimiters},
+        {"unbalanced quotes", unbalancedQuotes},
+        {"ragged rows", ragged},
+        {"out of range", outOfRange},
+        {"zero byte", zeroInside},
+        {"line breaks", lonelyBreaks},
+        {"bad dates", badDates},
     };
     for (const auto& in : inputs) {
         for (int merge = 0; merge < 2; ++merge) {
@@ -638,7 +723,10 @@ TEST_F(TradeTextReaderTest, HostileInputs)
     }
     // A number or date field of a megabyte is none.
     TextFileFmt f = Layout({ColExitDate, ColProfitLoss});
-    ASSERT_EQ(Read("3/1/2021," + std::string(1 << 20, '1') + "\n3/1/2021" + std::string(1 << 20, ' ') + "10:00,5\n", f), 1);
+    ASSERT_EQ(Read("3/1/2021," + std::string(1 << 20, '1') + "\n3/1/2021" +
+                       std::string(1 << 20, ' ') + "10:00,5\n",
+                   f),
+              1);
     EXPECT_EQ(T(0).hasProfitLoss, 0);
     EXPECT_TRUE(T(1).exitDate.isNull());
     EXPECT_EQ(T(1).profitLoss, 5.0);
@@ -685,24 +773,32 @@ TEST_F(TradeTextReaderTest, WrittenFilesReadBackTheSameTrades)
     ListTarget source;
     source.resetForRead(4, 0);
     Sequence& s = source.seq;
-    s.AddTrade(1250.5, 1, 300.25, 2, 3712.25, 1, Day(1, 9, 30, 0), 3725.0, 1, Day(2, 15, 45, 10), 3700.5, 1,
-               1, "ES", 12.75, 1.0, TradeRegular);
+    s.AddTrade(1250.5, 1, 300.25, 2, 3712.25, 1, Day(1, 9, 30, 0), 3725.0, 1, Day(2, 15, 45, 10),
+               3700.5, 1, 1, "ES", 12.75, 1.0, TradeRegular);
     s.AddTrade(-0.125, 1, 0.0, 3, 1.08915, 1, Day(3, 10, 0, 0), 1.0905, 1, Day(4), 0.0, 0, -1,
-               "M\xc3\xbc" "nchen 6E", 0.0, 0.9123456, TradeRegular);
+               "M\xc3\xbc"
+               "nchen 6E",
+               0.0, 0.9123456, TradeRegular);
     s.AddTrade(-45.0, 1, 0.0, 0, 0.0, 0, Day(5), 0.0, 0, Day(5, 17, 0, 0), 0.0, 0, 0, "", 0.0, 1.0,
                TradeCostFee);
     s.AddTrade(2.5, 1, 0.0, 0, 0.0, 0, Day(6), 0.0, 0, Day(6, 12, 0, 0), 0.0, 0, 0, "", 0.0, 1.0,
                TradeAddWithPercent);
 
-    TextFileFmt withTimes = Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
-                                    ColExitTime, ColExitPrice, ColStopPrice, ColLongShort, ColProfitLoss,
-                                    ColRisk, ColSize, ColAtr, ColCurrencyConv, ColTradeType}, ';');
+    TextFileFmt withTimes =
+        Layout({ColSymbol, ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate, ColExitTime,
+                ColExitPrice, ColStopPrice, ColLongShort, ColProfitLoss, ColRisk, ColSize, ColAtr,
+                ColCurrencyConv, ColTradeType},
+               ';');
     withTimes.mergeTwoLines = 1;
     withTimes.skipFirstLines = 1;
     withTimes.linesToSkip = 3;
     TextFileFmt byDefault;
     byDefault.SetDefault();
-    const struct { const char* name; TextFileFmt layout; Lcid lcid; } cases[] = {
+    const struct {
+        const char* name;
+        TextFileFmt layout;
+        Lcid lcid;
+    } cases[] = {
         {"default 1033", byDefault, kLcidEnglishUS},
         {"default 1031", byDefault, kLcidGerman},
         {"times, merged, skipped 1033", withTimes, kLcidEnglishUS},
@@ -756,9 +852,11 @@ public:
         const int digits = 1 + Below(maxDigits);
         std::string s;
         for (int i = 0; i < digits; ++i)
-            s += static_cast<char>('0' + (i == 0 ? Below(4) + (Below(3) == 0 ? 0 : Below(7)) : Below(10)));
+            s += static_cast<char>(
+                '0' + (i == 0 ? Below(4) + (Below(3) == 0 ? 0 : Below(7)) : Below(10)));
         return s;
     }
+
 private:
     uint32_t state_ = 2463534242u;
 };
@@ -774,7 +872,8 @@ std::string Joined(const std::string& a, const char* between, const std::string&
 TEST(TradeDateReaderTest, GivesWhatTheDateParserGives)
 {
     TextMaker make;
-    static const char* const kDesignators[] = {"", "", " AM", " PM", "am", "p", " a", "PM", " Pm", " x", " ", "fm"};
+    static const char* const kDesignators[] = {"",   "",   " AM", " PM", "am", "p",
+                                               " a", "PM", " Pm", " x",  " ",  "fm"};
     // Day-first and month-first orders, '.' dates, lower-case and other
     // designators, none at all.
     for (Lcid lcid : {1033u, 1031u, 2057u, 1053u, 1041u}) {
@@ -798,8 +897,8 @@ TEST(TradeDateReaderTest, GivesWhatTheDateParserGives)
                 time += make.Number(2);
             }
             time += kDesignators[make.Below(12)];
-            const std::string texts[] = {date, Joined(date, " ", time), time, Joined(date, "  ", time),
-                                         Joined(time, " ", date)};
+            const std::string texts[] = {date, Joined(date, " ", time), time,
+                                         Joined(date, "  ", time), Joined(time, " ", date)};
             for (const std::string& text : texts) {
                 for (unsigned flags : {0u, kDateTimeValueOnly}) {
                     OleDate fast, slow;
@@ -814,15 +913,16 @@ TEST(TradeDateReaderTest, GivesWhatTheDateParserGives)
                 }
             }
         }
-        EXPECT_GT(read, 1500);  // the texts are dates often enough to compare values
+        EXPECT_GT(read, 1500); // the texts are dates often enough to compare values
     }
 }
 
 TEST_F(TradeTextReaderTest, NumberFieldsReadAsTheLocaleParserReadsThem)
 {
     TextMaker make;
-    static const char* const kPieces[] = {"0", "1", "2", "5", "9", "12", "999", "-", "-", ".", ".", ",", ",",
-                                          " ", "$", "\x80", "\xa0", "'", "CHF", "kr", "e", "e5", "+", "(", "x"};
+    static const char* const kPieces[] = {"0",   "1",  "2", "5",  "9", "12", "999",  "-",    "-",
+                                          ".",   ".",  ",", ",",  " ", "$",  "\x80", "\xa0", "'",
+                                          "CHF", "kr", "e", "e5", "+", "(",  "x"};
     const TextFileFmt f = Layout({ColProfitLoss, ColSkip}, '\t');
     for (Lcid lcid : kCheckedLocales) {
         SCOPED_TRACE(lcid);
@@ -845,7 +945,8 @@ TEST_F(TradeTextReaderTest, NumberFieldsReadAsTheLocaleParserReadsThem)
         for (int i = 0; i < 3000; ++i) {
             std::string text = GetFieldText("\t", fields[i], 0, false);
             double expected = 0.0;
-            const bool given = !text.empty() && ParseNumberForLocale(text, currency, thousands, crt, expected);
+            const bool given =
+                !text.empty() && ParseNumberForLocale(text, currency, thousands, crt, expected);
             ASSERT_EQ(T(i).hasProfitLoss, given ? 1 : 0) << "'" << fields[i] << "'";
             if (given) {
                 ASSERT_EQ(T(i).profitLoss, expected) << "'" << fields[i] << "'";
@@ -870,8 +971,8 @@ TEST_F(TradeTextReaderTest, FieldsAreThoseTheTokenizerGives)
 {
     // The records and fields of the text by the tokenizer's own walk.
     TextMaker make;
-    static const char* const kPieces[] = {"a", "b", "1", ",", ";", " ", "\t", "\"", "(", ")", "%", "\xe9",
-                                          "\r", "\n", "\r\n", "\n\n", "ab", "  "};
+    static const char* const kPieces[] = {"a", "b", "1",    ",",  ";",  " ",    "\t",   "\"", "(",
+                                          ")", "%", "\xe9", "\r", "\n", "\r\n", "\n\n", "ab", "  "};
     for (int round = 0; round < 400; ++round) {
         std::string text;
         const int pieces = 1 + make.Below(60);
@@ -899,7 +1000,8 @@ TEST_F(TradeTextReaderTest, FieldsAreThoseTheTokenizerGives)
                 size_t p = start;
                 for (int j = 0; j < k; ++j)
                     p = NextFieldStart(delimiters, text, p, start, merge);
-                const std::string expected = k < fields ? SymbolOf(GetFieldText(delimiters, text, p, merge)) : "";
+                const std::string expected =
+                    k < fields ? SymbolOf(GetFieldText(delimiters, text, p, merge)) : "";
                 ASSERT_EQ(T(r).symbol, expected) << "record " << r;
                 start = SkipLogicalLine(text, start, merge);
             }

@@ -77,7 +77,8 @@ TradeSpec BareShortFee()
     s.entryDate = OleDate::fromParts(2024, 3, 18);
     s.exitDate = OleDate::fromParts(2024, 3, 19);
     s.direction = -1;
-    s.symbol = "\xE2\x82\xAC" "X";  // euro sign, X
+    s.symbol = "\xE2\x82\xAC"
+               "X"; // euro sign, X
     s.currencyConv = 0.0;
     s.tradeType = TradeCostFee;
     return s;
@@ -124,8 +125,7 @@ TEST(BuildTradesText, EmptyListWritesNothingButSkipLines)
     TextFileFmt f = DefaultLayout();
     f.skipFirstLines = 1;
     f.linesToSkip = 2;
-    EXPECT_EQ(BuildTradesText(empty, f, kLcidEnglishUS),
-              "Skip this line.\r\nSkip this line.\r\n");
+    EXPECT_EQ(BuildTradesText(empty, f, kLcidEnglishUS), "Skip this line.\r\nSkip this line.\r\n");
 }
 
 struct LayoutCase {
@@ -135,9 +135,12 @@ struct LayoutCase {
     std::string expected;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WriterLayouts : public ::testing::TestWithParam<LayoutCase> {};
+class WriterLayouts : public ::testing::TestWithParam<LayoutCase> { };
 
 TEST_P(WriterLayouts, WritesExactBytes)
 {
@@ -151,62 +154,112 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WriterLayouts,
     ::testing::Values(
         LayoutCase{"commaBeatsTab",
-                   [] { auto f = Columns({ColSymbol, ColSize, ColTradeType});
-                        f.tabDelimiter = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColSize, ColTradeType});
+                       f.tabDelimiter = 1;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\",-2,0\r\n"},
         LayoutCase{"semicolonBeatsTabAndBlank",
-                   [] { auto f = Columns({ColSymbol, ColLongShort, ColSize});
-                        f.commaDelimiter = 0; f.tabDelimiter = 1; f.spaceDelimiter = 1;
-                        f.semicolonDelimiter = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColLongShort, ColSize});
+                       f.commaDelimiter = 0;
+                       f.tabDelimiter = 1;
+                       f.spaceDelimiter = 1;
+                       f.semicolonDelimiter = 1;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\";-1;2\r\n"},
         LayoutCase{"tabBeatsBlank",
-                   [] { auto f = Columns({ColSymbol, ColLongShort, ColSize});
-                        f.commaDelimiter = 0; f.tabDelimiter = 1; f.spaceDelimiter = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColLongShort, ColSize});
+                       f.commaDelimiter = 0;
+                       f.tabDelimiter = 1;
+                       f.spaceDelimiter = 1;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\"\t-1\t2\r\n"},
         LayoutCase{"blankAlone",
-                   [] { auto f = Columns({ColSymbol, ColLongShort, ColSize});
-                        f.commaDelimiter = 0; f.spaceDelimiter = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColLongShort, ColSize});
+                       f.commaDelimiter = 0;
+                       f.spaceDelimiter = 1;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\" -1 2\r\n"},
         LayoutCase{"noDelimiterMeansComma",
-                   [] { auto f = Columns({ColSymbol, ColLongShort, ColSize});
-                        f.commaDelimiter = 0; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColLongShort, ColSize});
+                       f.commaDelimiter = 0;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\",-1,2\r\n"},
         LayoutCase{"skipLinesAndMergedRecords",
-                   [] { auto f = Columns({ColSymbol, ColProfitLoss});
-                        f.skipFirstLines = 1; f.linesToSkip = 3; f.mergeTwoLines = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol, ColProfitLoss});
+                       f.skipFirstLines = 1;
+                       f.linesToSkip = 3;
+                       f.mergeTwoLines = 1;
+                       return f;
+                   },
                    kLcidEnglishUS,
                    "Skip this line.\r\nSkip this line.\r\nSkip this line.\r\n"
                    "\"ES\",\"125.5\"\r\nblank line\r\n"},
         LayoutCase{"skipCountWithoutFlagIsIgnored",
-                   [] { auto f = Columns({ColSymbol});
-                        f.linesToSkip = 3; return f; },
+                   [] {
+                       auto f = Columns({ColSymbol});
+                       f.linesToSkip = 3;
+                       return f;
+                   },
                    kLcidEnglishUS, "\"ES\"\r\n"},
         LayoutCase{"hugeSkipCountIsBounded",
-                   [] { auto f = Columns({});
-                        f.skipFirstLines = 1; f.linesToSkip = 2'000'000'000; return f; },
-                   kLcidEnglishUS, [] { std::string s;
-                        for (int i = 0; i < 999; ++i) s += "Skip this line.\r\n";
-                        return s + "\r\n"; }()},
+                   [] {
+                       auto f = Columns({});
+                       f.skipFirstLines = 1;
+                       f.linesToSkip = 2'000'000'000;
+                       return f;
+                   },
+                   kLcidEnglishUS,
+                   [] {
+                       std::string s;
+                       for (int i = 0; i < 999; ++i)
+                           s += "Skip this line.\r\n";
+                       return s + "\r\n";
+                   }()},
         LayoutCase{"entryTimeColumnSplitsEntryOnly",
-                   [] { return Columns({ColEntryDate, ColEntryTime, ColExitDate}); },
+                   [] {
+                       return Columns({ColEntryDate, ColEntryTime, ColExitDate});
+                   },
                    kLcidEnglishUS, "\"3/15/2024\",\"9:30:00 AM\",\"3/15/2024 2:30:05 PM\"\r\n"},
         LayoutCase{"exitTimeColumnSplitsExitOnly1031",
-                   [] { return Columns({ColExitTime, ColEntryDate, ColExitDate}); },
+                   [] {
+                       return Columns({ColExitTime, ColEntryDate, ColExitDate});
+                   },
                    kLcidGerman, "\"14:30:05\",\"15.03.2024 09:30:00\",\"15.03.2024\"\r\n"},
         LayoutCase{"skipAndUnknownCodes",
-                   [] { return Columns({ColSkip, 99, -1, ColSymbol}); },
+                   [] {
+                       return Columns({ColSkip, 99, -1, ColSymbol});
+                   },
                    kLcidEnglishUS, " ,,,\"ES\"\r\n"},
         LayoutCase{"skipColumnStaysEmptyWhereBlankSeparates",
-                   [] { auto f = Columns({ColSkip, ColSymbol, ColSkip, ColLongShort});
-                        f.commaDelimiter = 0; f.spaceDelimiter = 1; return f; },
+                   [] {
+                       auto f = Columns({ColSkip, ColSymbol, ColSkip, ColLongShort});
+                       f.commaDelimiter = 0;
+                       f.spaceDelimiter = 1;
+                       return f;
+                   },
                    kLcidEnglishUS, " \"ES\"  -1\r\n"},
         LayoutCase{"stopRiskAtrCurrency1031",
-                   [] { return Columns({ColStopPrice, ColRisk, ColAtr, ColCurrencyConv}); },
+                   [] {
+                       return Columns({ColStopPrice, ColRisk, ColAtr, ColCurrencyConv});
+                   },
                    kLcidGerman, "\"4090\",\"50\",\"12,75\",\"1\"\r\n"},
         // Without a Long/Short column the reader takes the direction from
         // the size's sign, so a short trade must keep its minus.
         LayoutCase{"sizeCarriesDirectionWithoutLongShort",
-                   [] { return Columns({ColSize, ColSymbol}); },
+                   [] {
+                       return Columns({ColSize, ColSymbol});
+                   },
                    kLcidEnglishUS, "-2,\"ES\"\r\n"}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
@@ -253,8 +306,8 @@ TEST(BuildTradesText, WritesListOrderNotTheOrderPermutation)
 
 TEST(BuildTradesText, NumbersReadBackEqualWithoutGrouping)
 {
-    const double values[] = {0.125,      -1234567.891, 0.00012345678, 3.0e9,
-                             -2.5e-7,    1.0 / 3.0,    4100.25,       123456789012.5};
+    const double values[] = {0.125,   -1234567.891, 0.00012345678, 3.0e9,
+                             -2.5e-7, 1.0 / 3.0,    4100.25,       123456789012.5};
     for (Lcid lcid : {kLcidEnglishUS, kLcidGerman}) {
         const std::string currency = GetLocaleCurrencySymbol(lcid);
         const std::string thousands = GetLocaleThousandSeparator(lcid);
@@ -262,10 +315,9 @@ TEST(BuildTradesText, NumbersReadBackEqualWithoutGrouping)
         for (double v : values) {
             TradeSpec s;
             s.atr = v;
-            const std::string text =
-                BuildTradesText(MakeSequence({s}), Columns({ColAtr}), lcid);
+            const std::string text = BuildTradesText(MakeSequence({s}), Columns({ColAtr}), lcid);
             ASSERT_GE(text.size(), 4u);
-            std::string field = text.substr(1, text.size() - 4);  // drop quotes and CR LF
+            std::string field = text.substr(1, text.size() - 4); // drop quotes and CR LF
             EXPECT_EQ(field.find_first_of(thousands), std::string::npos) << field;
             double back = 0.0;
             ASSERT_TRUE(ParseNumberForLocale(field, currency, thousands, crt, back)) << field;
@@ -302,7 +354,7 @@ std::vector<TradeSpec> RoundTripTrades()
     b.exitDate = OleDate::fromParts(2024, 3, 19, 23, 59, 59);
     list.push_back(b);
 
-    TradeSpec c;  // a fee: no prices, a P/L only
+    TradeSpec c; // a fee: no prices, a P/L only
     c.profitLoss = -12.5;
     c.hasProfitLoss = 1;
     c.entryDate = OleDate::fromParts(2024, 3, 20, 12, 0, 0);
@@ -311,14 +363,14 @@ std::vector<TradeSpec> RoundTripTrades()
     c.tradeType = TradeCostFee;
     list.push_back(c);
 
-    TradeSpec d = c;  // a percentage addition
+    TradeSpec d = c; // a percentage addition
     d.profitLoss = 2.5;
     d.tradeType = TradeAddWithPercent;
     d.entryDate = OleDate::fromParts(2024, 4, 1);
     d.exitDate = OleDate::fromParts(2024, 4, 2);
     list.push_back(d);
 
-    TradeSpec e = FullLong();  // nothing of the P/L given
+    TradeSpec e = FullLong(); // nothing of the P/L given
     e.hasProfitLoss = 0;
     e.profitLoss = 0;
     e.risk = 0;
@@ -366,10 +418,12 @@ struct RoundTripCase {
     std::function<TextFileFmt()> layout;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class WriteReadRoundTrip
-    : public ::testing::TestWithParam<std::tuple<RoundTripCase, Lcid>> {};
+class WriteReadRoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripCase, Lcid>> { };
 
 TEST_P(WriteReadRoundTrip, GivesBackTheSameTrades)
 {
@@ -391,37 +445,38 @@ TEST_P(WriteReadRoundTrip, GivesBackTheSameTrades)
 INSTANTIATE_TEST_SUITE_P(
     Layouts, WriteReadRoundTrip,
     ::testing::Combine(
-        ::testing::Values(
-            RoundTripCase{"default", [] { return DefaultLayout(); }},
-            RoundTripCase{"separateTimesSemicolonMergedSkipped",
-                          [] {
-                              auto f = Columns({ColSkip, ColEntryDate, ColEntryTime, ColExitDate,
-                                                ColExitTime, ColEntryPrice, ColExitPrice,
-                                                ColStopPrice, ColLongShort, ColProfitLoss,
-                                                ColRisk, ColSize, ColSymbol, ColAtr,
-                                                ColCurrencyConv, ColTradeType});
-                              f.commaDelimiter = 0;
-                              f.semicolonDelimiter = 1;
-                              f.spaceDelimiter = 1;
-                              f.mergeTwoLines = 1;
-                              f.skipFirstLines = 1;
-                              f.linesToSkip = 2;
-                              return f;
-                          }},
-            RoundTripCase{"tabsAndNoLongShort",
-                          [] {
-                              auto f = Columns({ColSymbol, ColEntryDate, ColEntryPrice,
-                                                ColExitDate, ColExitPrice, ColStopPrice,
-                                                ColProfitLoss, ColRisk, ColSize, ColAtr,
-                                                ColCurrencyConv, ColTradeType});
-                              f.commaDelimiter = 0;
-                              f.tabDelimiter = 1;
-                              return f;
-                          }}),
+        ::testing::Values(RoundTripCase{"default", [] { return DefaultLayout(); }},
+                          RoundTripCase{"separateTimesSemicolonMergedSkipped",
+                                        [] {
+                                            auto f =
+                                                Columns({ColSkip, ColEntryDate, ColEntryTime,
+                                                         ColExitDate, ColExitTime, ColEntryPrice,
+                                                         ColExitPrice, ColStopPrice, ColLongShort,
+                                                         ColProfitLoss, ColRisk, ColSize, ColSymbol,
+                                                         ColAtr, ColCurrencyConv, ColTradeType});
+                                            f.commaDelimiter = 0;
+                                            f.semicolonDelimiter = 1;
+                                            f.spaceDelimiter = 1;
+                                            f.mergeTwoLines = 1;
+                                            f.skipFirstLines = 1;
+                                            f.linesToSkip = 2;
+                                            return f;
+                                        }},
+                          RoundTripCase{"tabsAndNoLongShort",
+                                        [] {
+                                            auto f =
+                                                Columns({ColSymbol, ColEntryDate, ColEntryPrice,
+                                                         ColExitDate, ColExitPrice, ColStopPrice,
+                                                         ColProfitLoss, ColRisk, ColSize, ColAtr,
+                                                         ColCurrencyConv, ColTradeType});
+                                            f.commaDelimiter = 0;
+                                            f.tabDelimiter = 1;
+                                            return f;
+                                        }}),
         ::testing::Values(kLcidEnglishUS, kLcidGerman)),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" +
-               std::to_string(std::get<1>(info.param));
+            std::to_string(std::get<1>(info.param));
     });
 
 // Save-file dialog whose answer the test sets; it records what it was asked.
@@ -498,15 +553,19 @@ protected:
         if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
             name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
             return false;
-        const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+        const std::string middle =
+            name.substr(head.size(), name.size() - head.size() - tail.size());
         const size_t cut = middle.find('_');
         auto digits = [](const std::string& t) {
             return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
         };
         return cut != std::string::npos && digits(middle.substr(0, cut)) &&
-               digits(middle.substr(cut + 1));
+            digits(middle.substr(cut + 1));
     }
-    std::string DefaultText() const { return BuildTradesText(seq_, DefaultLayout(), kLcidEnglishUS); }
+    std::string DefaultText() const
+    {
+        return BuildTradesText(seq_, DefaultLayout(), kLcidEnglishUS);
+    }
 
     fs::path dir_;
     TradeFileLink link_;
@@ -545,7 +604,7 @@ TEST_F(SaveTradesFileTest, FailedWriteLeavesTheOldFileWhole)
     Write(link_.path, old);
 
     // Files may not grow beyond 16 bytes while saving (works for root too).
-    struct rlimit saved {};
+    struct rlimit saved { };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = saved;
@@ -557,7 +616,7 @@ TEST_F(SaveTradesFileTest, FailedWriteLeavesTheOldFileWhole)
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Read(link_.path), old);
-    EXPECT_THAT(Files(), ::testing::ElementsAre("es.csv"));  // no temporary left behind
+    EXPECT_THAT(Files(), ::testing::ElementsAre("es.csv")); // no temporary left behind
     ASSERT_EQ(boxes_->count(), 1u);
     EXPECT_EQ(boxes_->last().caption, "KEQ");
     EXPECT_EQ(boxes_->last().text, kCantWrite);

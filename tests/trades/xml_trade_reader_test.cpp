@@ -32,27 +32,28 @@ using test::ListTarget;
 std::string DateTags(int y, int mo, int d, int h, int mi, int s)
 {
     return "<Year>" + std::to_string(y) + "</Year><Month>" + std::to_string(mo) + "</Month><Day>" +
-           std::to_string(d) + "</Day><Hour>" + std::to_string(h) + "</Hour><Minute>" + std::to_string(mi) +
-           "</Minute><Second>" + std::to_string(s) + "</Second>";
+        std::to_string(d) + "</Day><Hour>" + std::to_string(h) + "</Hour><Minute>" +
+        std::to_string(mi) + "</Minute><Second>" + std::to_string(s) + "</Second>";
 }
 
-std::string Entry(int day, const std::string& type, const std::string& qty, const std::string& price,
-                  const std::string& extra = "")
+std::string Entry(int day, const std::string& type, const std::string& qty,
+                  const std::string& price, const std::string& extra = "")
 {
-    return "<Trade>" + DateTags(2024, 2, day, 9, 30, 0) + "<Type>" + type + "</Type><Quantity>" + qty +
-           "</Quantity><Price>" + price + "</Price>" + extra + "</Trade>\n";
+    return "<Trade>" + DateTags(2024, 2, day, 9, 30, 0) + "<Type>" + type + "</Type><Quantity>" +
+        qty + "</Quantity><Price>" + price + "</Price>" + extra + "</Trade>\n";
 }
 
-std::string Exit(int day, const std::string& profit, const std::string& price, const std::string& extra = "")
+std::string Exit(int day, const std::string& profit, const std::string& price,
+                 const std::string& extra = "")
 {
-    return "<Trade>" + DateTags(2024, 2, day, 15, 0, 0) + "<Profit>" + profit + "</Profit><Price>" + price +
-           "</Price>" + extra + "</Trade>\n";
+    return "<Trade>" + DateTags(2024, 2, day, 15, 0, 0) + "<Profit>" + profit + "</Profit><Price>" +
+        price + "</Price>" + extra + "</Trade>\n";
 }
 
 std::string List(const std::string& trades, const std::string& symbol = "NQ")
 {
     return "<?xml version=\"1.0\"?>\n<List><Symbol>" + symbol + "</Symbol>\n<Trades>\n" + trades +
-           "</Trades></List>\n";
+        "</Trades></List>\n";
 }
 
 class XmlTradeReaderTest : public ::testing::Test {
@@ -69,9 +70,10 @@ protected:
     // A list of three trades the refusals must leave alone.
     void HoldThreeTrades()
     {
-        ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") + Entry(2, "Buy", "1", "10") +
-                            Exit(2, "2", "12") + Entry(3, "Buy", "1", "10") + Exit(3, "3", "13"))),
-                  1);
+        ASSERT_EQ(
+            Read(List(Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") + Entry(2, "Buy", "1", "10") +
+                      Exit(2, "2", "12") + Entry(3, "Buy", "1", "10") + Exit(3, "3", "13"))),
+            1);
         ASSERT_EQ(target.seq.tradeCount, 3);
         boxes->clear();
     }
@@ -107,21 +109,29 @@ TEST_F(XmlTradeReaderTest, EntriesAndExitsPairIntoTrades)
     const Trade& b = T(1);
     EXPECT_EQ(b.direction, -1);
     EXPECT_EQ(b.profitLoss, -125.5);
-    EXPECT_EQ(b.hasExitPrice, 0);  // a price of 0 is no price
+    EXPECT_EQ(b.hasExitPrice, 0); // a price of 0 is no price
     EXPECT_EQ(target.seq.chronological, 1);
     EXPECT_EQ(boxes->count(), 0u);
 }
 
 TEST_F(XmlTradeReaderTest, OpenPositionsAtTheEndAreLeftOut)
 {
-    const std::string two = Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") + Entry(2, "Sell", "1", "10") +
-                            Exit(2, "2", "9");
-    const struct { const char* name; std::string trades; int result; int32_t count; } cases[] = {
+    const std::string two = Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") +
+        Entry(2, "Sell", "1", "10") + Exit(2, "2", "9");
+    const struct {
+        const char* name;
+        std::string trades;
+        int result;
+        int32_t count;
+    } cases[] = {
         {"last entry buy", two + Entry(3, "buy", "1", "10"), 1, 2},
         {"last entry sell", two + Entry(3, " Sell ", "1", "10"), 1, 2},
-        {"last pair n/a", two + Entry(3, "Buy", "1", "10") + Exit(3, "0", "0", "<Signal>N/A</Signal>"), 1, 2},
-        {"one pair, n/a", Entry(3, "Buy", "1", "10") + Exit(3, "0", "0", "<Signal>n/a</Signal>"), 1, 0},
-        {"three, no signal", Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") + Exit(2, "1", "11"), 0, -1},
+        {"last pair n/a",
+         two + Entry(3, "Buy", "1", "10") + Exit(3, "0", "0", "<Signal>N/A</Signal>"), 1, 2},
+        {"one pair, n/a", Entry(3, "Buy", "1", "10") + Exit(3, "0", "0", "<Signal>n/a</Signal>"), 1,
+         0},
+        {"three, no signal", Entry(1, "Buy", "1", "10") + Exit(1, "1", "11") + Exit(2, "1", "11"),
+         0, -1},
         {"other signal", two + Exit(3, "0", "0", "<Signal>Exit</Signal>"), 0, -1},
         {"no trade elements", "", 1, 0},
         {"no elements, n/a after", "<Signal>n/a</Signal>", 1, 0},
@@ -144,17 +154,19 @@ TEST_F(XmlTradeReaderTest, OpenPositionsAtTheEndAreLeftOut)
 
 TEST_F(XmlTradeReaderTest, EntryWithoutDateTakesTheExitDate)
 {
-    const std::string noYear = "<Trade><Year></Year><Month>2</Month><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
-                               "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
+    const std::string noYear =
+        "<Trade><Year></Year><Month>2</Month><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
+        "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
     const std::string feb30 = "<Trade>" + DateTags(2024, 2, 30, 9, 0, 0) +
-                              "<Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
+        "<Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
     ASSERT_EQ(Read(List(noYear + Exit(4, "1", "6") + feb30 + Exit(5, "1", "6"))), 1);
     EXPECT_EQ(target.seq.chronological, 1);
     EXPECT_EQ(T(0).entryDate, T(0).exitDate);
     EXPECT_EQ(T(1).entryDate, T(1).exitDate);
 
     // An exit that is no real date leaves the list without dates.
-    const std::string badExit = "<Trade>" + DateTags(2024, 13, 1, 9, 0, 0) + "<Profit>1</Profit><Price>1</Price></Trade>";
+    const std::string badExit =
+        "<Trade>" + DateTags(2024, 13, 1, 9, 0, 0) + "<Profit>1</Profit><Price>1</Price></Trade>";
     ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1") + badExit)), 1);
     EXPECT_TRUE(T(0).exitDate.isNull());
     EXPECT_EQ(target.seq.dateStatus, 2);
@@ -164,8 +176,8 @@ TEST_F(XmlTradeReaderTest, EntryWithoutDateTakesTheExitDate)
 TEST_F(XmlTradeReaderTest, NumbersUseThePointWhateverTheLocale)
 {
     target.lcid = kLcidGerman;
-    ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1.234,5") + Exit(1, "12.5", "7,25") + Entry(2, "Buy", "x", "") +
-                        Exit(2, "", "1e999"))),
+    ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1.234,5") + Exit(1, "12.5", "7,25") +
+                        Entry(2, "Buy", "x", "") + Exit(2, "", "1e999"))),
               1);
     EXPECT_EQ(T(0).profitLoss, 12.5);
     EXPECT_EQ(T(0).entryPrice, 1.234);
@@ -173,7 +185,7 @@ TEST_F(XmlTradeReaderTest, NumbersUseThePointWhateverTheLocale)
     EXPECT_EQ(T(1).size, 0);
     EXPECT_EQ(T(1).hasEntryPrice, 0);
     EXPECT_EQ(T(1).profitLoss, 0.0);
-    EXPECT_EQ(T(1).hasProfitLoss, 1);  // an empty profit is a given 0
+    EXPECT_EQ(T(1).hasProfitLoss, 1); // an empty profit is a given 0
     EXPECT_EQ(T(1).hasExitPrice, 0);
 }
 
@@ -184,7 +196,8 @@ TEST_F(XmlTradeReaderTest, OutOfSequenceExitsAreSorted)
                    1, 0),
               1);
     ASSERT_EQ(boxes->count(), 1u);
-    EXPECT_EQ(boxes->last().text, "Trades are out of sequence. List of trades will be sorted by exit date.");
+    EXPECT_EQ(boxes->last().text,
+              "Trades are out of sequence. List of trades will be sorted by exit date.");
     EXPECT_EQ(target.sortedCalls, 1);
     EXPECT_EQ(T(0).profitLoss, 2.0);
     EXPECT_EQ(T(1).profitLoss, 6.0);
@@ -204,23 +217,36 @@ TEST_F(XmlTradeReaderTest, AppendingKeepsThePresentTrades)
 TEST_F(XmlTradeReaderTest, RefusalsLeaveTheTradesAlone)
 {
     HoldThreeTrades();
-    const std::string missingMonth = "<Trade><Year>2024</Year><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
-                                     "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
-    const std::string exitWithoutProfit = "<Trade>" + DateTags(2024, 2, 3, 9, 0, 0) + "<Price>1</Price></Trade>";
-    const std::string swapped = "<Trade><Month>2</Month><Year>2024</Year><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
-                                "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
-    const struct { const char* name; std::string text; std::string message; } cases[] = {
+    const std::string missingMonth =
+        "<Trade><Year>2024</Year><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
+        "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
+    const std::string exitWithoutProfit =
+        "<Trade>" + DateTags(2024, 2, 3, 9, 0, 0) + "<Price>1</Price></Trade>";
+    const std::string swapped =
+        "<Trade><Month>2</Month><Year>2024</Year><Day>3</Day><Hour>0</Hour><Minute>0</Minute>"
+        "<Second>0</Second><Type>Buy</Type><Quantity>1</Quantity><Price>5</Price></Trade>";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } cases[] = {
         {"empty", "", kEmpty},
-        {"no symbol", "<Trades>" + Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + "</Trades>", kInvalid},
+        {"no symbol", "<Trades>" + Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + "</Trades>",
+         kInvalid},
         {"no trades", "<Symbol>NQ</Symbol><Trade></Trade>", kNoTrades},
         {"trades before the symbol", "<Trades></Trades><Symbol>NQ</Symbol>", kNoTrades},
-        {"odd count", List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + Exit(2, "1", "1")), kUnpaired},
+        {"odd count", List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + Exit(2, "1", "1")),
+         kUnpaired},
         {"entry lacks its month", List(missingMonth + Exit(4, "1", "6")),
-         "Invalid xml file: trade element 1 has no <Month> element. Please select a different file."},
-        {"tags out of order", List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + swapped + Exit(4, "1", "6")),
-         "Invalid xml file: trade element 3 has no <Month> element. Please select a different file."},
+         "Invalid xml file: trade element 1 has no <Month> element. Please select a different "
+         "file."},
+        {"tags out of order",
+         List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1") + swapped + Exit(4, "1", "6")),
+         "Invalid xml file: trade element 3 has no <Month> element. Please select a different "
+         "file."},
         {"exit lacks its profit", List(Entry(1, "Buy", "1", "1") + exitWithoutProfit),
-         "Invalid xml file: trade element 2 has no <Profit> element. Please select a different file."},
+         "Invalid xml file: trade element 2 has no <Profit> element. Please select a different "
+         "file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,8 +290,9 @@ TEST_F(XmlTradeReaderTest, HostileInputs)
     // trade element, never to the end of the file.
     std::string open = "<Symbol>X<Trades>";
     for (int i = 0; i < 2000; ++i)
-        open += "<Trade><Year>2024<Month>1<Day>2<Hour>3<Minute>4<Second>5<Type>buy<Quantity>1<Price>2"
-                "<Trade><Year>2024<Month>1<Day>3<Hour>3<Minute>4<Second>5<Profit>1<Price>2";
+        open +=
+            "<Trade><Year>2024<Month>1<Day>2<Hour>3<Minute>4<Second>5<Type>buy<Quantity>1<Price>2"
+            "<Trade><Year>2024<Month>1<Day>3<Hour>3<Minute>4<Second>5<Profit>1<Price>2";
     ASSERT_EQ(Read(open, 1, 1), 1);
     EXPECT_EQ(target.seq.tradeCount, 2000);
 
@@ -276,7 +303,8 @@ TEST_F(XmlTradeReaderTest, HostileInputs)
     EXPECT_EQ(boxes->last().text, kNoTrades);
 
     // A symbol of a megabyte is cut, not copied into every trade whole.
-    ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1"), std::string(1 << 20, 'S'))), 1);
+    ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1") + Exit(1, "1", "1"), std::string(1 << 20, 'S'))),
+              1);
     EXPECT_EQ(T(0).symbol.size(), 255u);
 
     // Binary junk and numbers out of range.
@@ -289,8 +317,9 @@ TEST_F(XmlTradeReaderTest, HostileInputs)
     EXPECT_EQ(T(0).size, 0);
     EXPECT_EQ(T(0).hasEntryPrice, 0);
     EXPECT_EQ(T(0).hasProfitLoss, 0);
-    const std::string hugeYear = "<Trade><Year>99999999999999</Year><Month>1</Month><Day>1</Day><Hour>0</Hour>"
-                                 "<Minute>0</Minute><Second>0</Second><Profit>1</Profit><Price>1</Price></Trade>";
+    const std::string hugeYear =
+        "<Trade><Year>99999999999999</Year><Month>1</Month><Day>1</Day><Hour>0</Hour>"
+        "<Minute>0</Minute><Second>0</Second><Profit>1</Profit><Price>1</Price></Trade>";
     ASSERT_EQ(Read(List(Entry(1, "Buy", "1", "1") + hugeYear)), 1);
     EXPECT_TRUE(T(0).exitDate.isNull());
 }
@@ -298,14 +327,15 @@ TEST_F(XmlTradeReaderTest, HostileInputs)
 TEST_F(XmlTradeReaderTest, Files)
 {
     ASSERT_EQ(ReadXmlTrades(target, kSamplesDir + "nq_trade_list.xml", 1, 0), 1);
-    ASSERT_EQ(target.seq.tradeCount, 8);  // the open entry at the end is left out
+    ASSERT_EQ(target.seq.tradeCount, 8); // the open entry at the end is left out
     EXPECT_EQ(T(0).symbol, "NQ 06-23");
     EXPECT_EQ(T(0).entryDate, OleDate::fromParts(2023, 5, 2, 9, 31, 12));
     EXPECT_EQ(T(0).size, 2);
     EXPECT_EQ(T(0).profitLoss, 1940.0);
     EXPECT_EQ(target.seq.chronological, 1);
     for (int i = 0; i < 8; ++i)
-        EXPECT_NEAR(T(i).profitLoss, (T(i).exitPrice - T(i).entryPrice) * T(i).direction * 20.0 * T(i).size, 1e-6);
+        EXPECT_NEAR(T(i).profitLoss,
+                    (T(i).exitPrice - T(i).entryPrice) * T(i).direction * 20.0 * T(i).size, 1e-6);
     EXPECT_EQ(boxes->count(), 0u);
 
     EXPECT_EQ(ReadXmlTrades(target, kDataDir + "no_such_list.xml", 1, 0), 0);
