@@ -1,0 +1,58 @@
+#include "dialogs/file_filter.h"
+
+#include <QRegularExpression>
+
+namespace keq::ui {
+
+namespace {
+
+QString QtPattern(QString pattern)
+{
+    pattern = pattern.trimmed();
+    if (pattern == QLatin1String("*.*"))
+        return QStringLiteral("*");
+    return pattern;
+}
+
+} // namespace
+
+QStringList QtFileFilters(const std::string& windowsFilter)
+{
+    const QStringList parts = QString::fromStdString(windowsFilter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        if (description.isEmpty() && parts[i + 1].trimmed().isEmpty())
+            break; // the "||" that ends the list
+        // The description shows its own pattern text in parentheses; Qt
+        // takes the patterns from the last parenthesised part, so that part
+        // is replaced by the real list.
+        static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+        description.remove(trailingPatterns);
+
+        QStringList patterns;
+        for (const QString& raw : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = QtPattern(raw);
+            if (pattern.isEmpty())
+                continue;
+            if (!patterns.contains(pattern))
+                patterns << pattern;
+            const QString upper = pattern.toUpper();
+            if (!patterns.contains(upper))
+                patterns << upper;
+        }
+        if (patterns.isEmpty())
+            continue;
+        if (description.isEmpty())
+            description = patterns.join(QLatin1Char(' '));
+        filters << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
+    }
+    return filters;
+}
+
+QString QtFileFilter(const std::string& windowsFilter)
+{
+    return QtFileFilters(windowsFilter).join(QStringLiteral(";;"));
+}
+
+} // namespace keq::ui

@@ -1,0 +1,72 @@
+#include "dialogs/trade_file_msg_dlg.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "framework/dialog_units.h"
+
+namespace keq::ui {
+
+TradeFileMsgDlg::TradeFileMsgDlg(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Trade File Search"));
+    setModal(false);
+    const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
+    setFont(dialogFont);
+    const DialogBaseUnits base = BaseUnitsOf(dialogFont);
+
+    text_ = new QLabel(QStringLiteral("Searching for file of trade data. Please wait..."), this);
+    SetControlId(text_, kTextId);
+    QFont noteFont = dialogFont;
+    noteFont.setPixelSize(qRound(12 * logicalDpiY() / 96.0));
+    noteFont.setWeight(QFont::Normal);
+    text_->setFont(noteFont);
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    SetControlId(ok_, 1);
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &TradeFileMsgDlg::accept);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(text_, 1);
+    row->addSpacing(DluToPixelsX(7, base));
+    row->addWidget(ok_, 0, Qt::AlignTop);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(DluToPixelsX(7, base), DluToPixelsY(7, base), DluToPixelsX(7, base),
+                               DluToPixelsY(7, base));
+    layout->addLayout(row);
+    layout->addStretch(1);
+    resize(DluToPixels(kWidthDlu, kHeightDlu, base).expandedTo(minimumSizeHint()));
+}
+
+void TradeFileMsgDlg::showNote()
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner && owner->isVisible()
+        ? owner->frameGeometry()
+        : (screen() ? screen()->availableGeometry() : QRect());
+    if (area.isValid())
+        move(area.center() - rect().center());
+    show();
+    raise();
+    repaint();
+}
+
+void TradeFileMsgDlg::accept()
+{
+    dismissed_ = true;
+    emit closeRequested();
+}
+
+void TradeFileMsgDlg::reject()
+{
+    // Escape and the close box mean the same as OK: the note never ends a
+    // modal loop of its own.
+    accept();
+}
+
+} // namespace keq::ui
