@@ -1,0 +1,225 @@
+#include "app/keq_doc.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/app_globals.h"
+#include "app/file_properties.h"
+#include "engine/document_prompts.h"
+#include "framework/message_box_qt.h"
+#include "framework/settings.h"
+#include "platform/archive.h"
+#include "resources/command_ids.h"
+
+namespace keq::app {
+
+namespace {
+
+constexpr int32_t kFirstMetricListVersion = 35001;
+// A summary list longer than the catalogue is damaged.
+constexpr int32_t kMaxStoredMetrics = 1000;
+
+bool TradeFileMissing(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    return !info.exists() || !info.isFile();
+}
+
+bool TradeFileEmpty(const std::string& path)
+{
+    const QFileInfo info(QString::fromStdString(path));
+    return info.exists() && info.isFile() && info.size() == 0;
+}
+
+} // namespace
+
+KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
+{
+    registerCommands();
+}
+
+KEQDoc::~KEQDoc() = default;
+
+void KEQDoc::registerCommands()
+{
+    auto notBusy = [this](ui::CommandState& s) { s.enabled = !isBusy(); };
+    onCommand(
+        cmd::kFileSave, [this] { doFileSave(); },
+        [this](ui::CommandState& s) { s.enabled = isModified() && !isBusy(); });
+    onCommand(
+        cmd::kFileSaveAs, [this] { fileSaveAs(); }, notBusy);
+    onCommand(
+        cmd::kFileClose, [this] { saveModifiedPrompt() ? onCloseDocument() : void(); }, notBusy);
+    onCommand(
+        cmd::kFileProperties, [this] { showProperties(); },
+        [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
+}
+
+void KEQDoc::deleteContents()
+{
+    fileVersion = kCurrentDocumentVersion;
+    setupPage = dependencyPage = formatPage = positionSizingPage = 0;
+    marketSystem.Reset(1, 0, 0, 1, 0, 0);
+    chartFormat = KEQ2ChartFormat();
+    redrawOnly = 0;
+    refreshPanes = 1;
+    showMonteCarloResults = 1;
+    tradesPathFromDocument = false;
+    summaryMetrics = DefaultMetrics();
+    // A view waiting to recalculate must not wait for a paint of the old
+    // content.
+    drawnEvent.set();
+}
+
+bool KEQDoc::serializeFromBytes(const std::string& bytes, const QString& path)
+{
+    Archive ar = Archive::forLoading(std::string_view(bytes));
+    int32_t result = kDocumentDamaged;
+    try {
+        fileVersion = ar.readInt32();
+        if (fileVersion < kOldestDocumentVersion || fileVersion > kCurrentDocumentVersion) {
+            result = kDocumentRefused;
+        } else {
+            ar.setObjectSchema(fileVersion);
+            result = marketSystem.Serialize(ar, path.toStdString());
+            if (result == kDocumentRead) {
+                chartFormat.Serialize(ar);
+                if (fileVersion >= kFirstMetricListVersion) {
+                    const int32_t n = ar.readInt32();
+                    if (n > 0) {
+                        ar.checkCount(std::min(n, kMaxStoredMetrics), 4);
+                        std::vector<int32_t> read;
+                        for (int32_t i = 0; i < std::min(n, kMaxStoredMetrics); ++i)
+                            read.push_back(ar.readInt32());
+                        // Numbers outside the catalogue are dropped; a list
+                        // with none left keeps the defaults.
+                        std::vector<int32_t> valid = ui::ValidMetrics(read);
+                        if (!valid.empty())
+                            summaryMetrics = std::move(valid);
+                    }
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        result = kDocumentDamaged;
+    }
+    if (result == kDocumentRead) {
+        tradesPathFromDocument = marketSystem.tradesFromFile != 0;
+        return true;
+    }
+    // Nothing stays bound to a file that was refused or half read: a later
+    // save could otherwise overwrite it with what little was understood.
+    ui::ShowMessageBox(
+        "KEQ", result == kDocumentRefused ? kDocumentVersionRefusedText : kDocumentDamagedText,
+        MbOk, MbIconExclamation);
+    return false;
+}
+
+bool KEQDoc::readFile(const QString& path)
+{
+    return ui::Document::onOpenDocument(path);
+}
+
+bool KEQDoc::onOpenDocument(const QString& path)
+{
+    if (!ui::Document::onOpenDocument(path))
+        return false;
+    if (marketSystem.changedOnLoad)
+        setModified(true);
+    return true;
+}
+
+bool KEQDoc::serializeToBytes(const QString& path, std::string& bytes, QString& error)
+{
+    Archive ar = Archive::forStoring();
+    fileVersion = kCurrentDocumentVersion;
+    ar.writeInt32(kCurrentDocumentVersion);
+    ar.setObjectSchema(kCurrentDocumentVersion);
+    marketSystem.Serialize(ar, path.toStdString());
+    chartFormat.Serialize(ar);
+    ar.writeInt32(static_cast<int32_t>(summaryMetrics.size()));
+    for (int32_t m : summaryMetrics)
+        ar.writeInt32(m);
+    const std::vector<uint8_t>& out = ar.bytes();
+    bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
+    error.clear();
+    return true;
+}
+
+bool KEQDoc::confirmTradeFileCreation()
+{
+    if (!tradesPathFromDocument)
+        return true;
+    const QString text =
+        QStringLiteral("The file of trades %1 was not found. Create it there with the trades of "
+                       "this document?\nClick 'No' to save the trades to another file.")
+            .arg(QString::fromStdString(marketSystem.tradesFilePath));
+    if (ui::ShowMessageBox("KEQ", text, MbYesNo, MbIconQuestion) == IdYes) {
+        tradesPathFromDocument = false;
+        return true;
+    }
+    return false;
+}
+
+bool KEQDoc::onSaveDocument(const QString& path)
+{
+    if (isBusy())
+        return false;
+    MarketSystem& ms = marketSystem;
+    if (ms.sequence.tradeCount > 0 && ms.tradesFromFile && TradeFileMissing(ms.tradesFilePath) &&
+        !confirmTradeFileCreation()) {
+        // Unlinked, the save asks for a new file of trades.
+        ms.tradesFromFile = 0;
+        ms.tradesUnsaved = 1;
+    }
+    if (!ui::Document::onSaveDocument(path))
+        return false;
+    if (ms.tradesFromFile)
+        tradesPathFromDocument = false;
+    if (ms.tradesUnsaved)
+        setModified(true);
+    return true;
+}
+
+bool KEQDoc::fileSaveAs()
+{
+    marketSystem.tradesUnsaved = 1;
+    if (marketSystem.tradesFromFile) {
+        const int answer = ui::ShowMessageBox(
+            "File Save As", "Keep current file of trades? Click 'No' to save trades to a new file.",
+            MbYesNo, MbIconQuestion);
+        if (answer == IdYes)
+            marketSystem.tradesUnsaved = 0;
+        else
+            marketSystem.tradesFromFile = 0;
+    }
+    return doSave(QString());
+}
+
+bool KEQDoc::saveModifiedPrompt()
+{
+    if (isBusy())
+        return false;
+    MarketSystem& ms = marketSystem;
+    // An unmodified document whose linked file of trades is gone or empty
+    // writes its trades back, so the file and the document agree again.
+    // Only a linked document does: an unlinked one has no file to keep.
+    if (!isModified() && ms.tradesFromFile && ms.sequence.tradeCount > 0) {
+        const std::string& file = ms.tradesFilePath;
+        const bool missing = TradeFileMissing(file);
+        const bool rewrite =
+            TradeFileEmpty(file) || (missing && fileVersion != 20000 && fileVersion != 10000);
+        if (rewrite && (!missing || confirmTradeFileCreation()))
+            ms.SaveTradesFile(path().isEmpty() ? std::string()
+                                               : QFileInfo(path()).absolutePath().toStdString());
+    }
+    return ui::Document::saveModifiedPrompt();
+}
+
+void KEQDoc::showProperties()
+{
+    ShowFileProperties(path(), QString::fromStdString(marketSystem.tradesFilePath),
+                       QStringLiteral("Market System"), fileVersion);
+}
+
+} // namespace keq::app

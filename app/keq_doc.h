@@ -1,0 +1,72 @@
+#pragma once
+// The market-system document (".keq"): a MarketSystem with its chart
+// format and summary metrics, the flags through which the commands, the
+// views and the main frame coordinate, and the rules that keep the linked
+// file of trades in step with the document.
+//
+// File: int32 version (40000 written), the market-system record, the chart
+// format, then (from 35001) int32 n and n metric numbers.
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "charts/core/chart_format.h"
+#include "engine/document_prompts.h"
+#include "engine/market_system.h"
+#include "framework/document.h"
+#include "platform/event.h"
+
+namespace keq::app {
+
+class KEQDoc : public ui::Document {
+    Q_OBJECT
+public:
+    explicit KEQDoc(QObject* parent = nullptr);
+    ~KEQDoc() override;
+
+    // Last pages of the settings sheets.
+    int setupPage = 0;
+    int dependencyPage = 0;
+    int formatPage = 0;
+    int positionSizingPage = 0;
+    int fileVersion = kCurrentDocumentVersion;
+    MarketSystem marketSystem;
+    KEQ2ChartFormat chartFormat;
+    std::vector<int32_t> summaryMetrics;
+    int redrawOnly = 0;
+    int reloadChanged = 0;
+    int refreshPanes = 1;
+    int showMonteCarloResults = 1;
+    Event drawnEvent{false, false};
+    // The linked trade-file path came from a document file rather than from
+    // the user in this session: it is confirmed before a file is created
+    // there.
+    bool tradesPathFromDocument = false;
+
+    void deleteContents() override;
+    bool onOpenDocument(const QString& path) override;
+    bool onSaveDocument(const QString& path) override;
+    bool isBusy() const override { return marketSystem.busy.load() != 0; }
+    bool saveModifiedPrompt() override;
+
+    // Save As with the keep-current-file question.
+    bool fileSaveAs();
+    void showProperties();
+
+    // Reads a document file into this object without a view (portfolio
+    // loader, setup sheet). False after the user was told why.
+    bool readFile(const QString& path);
+
+protected:
+    bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;
+    bool serializeFromBytes(const std::string& bytes, const QString& path) override;
+
+private:
+    // The linked file of trades is missing: true when it may be created
+    // at its path (asked when the path came from a document file).
+    bool confirmTradeFileCreation();
+    void registerCommands();
+};
+
+} // namespace keq::app

@@ -1,0 +1,413 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QUrl>
+#include <QWhatsThis>
+
+#include "app/document_views.h"
+#include "app/keq_doc.h"
+#include "app/menus.h"
+#include "app/port_doc.h"
+#include "framework/child_frame.h"
+#include "framework/doc_template.h"
+#include "framework/message_box_qt.h"
+#include "framework/posted_messages.h"
+#include "framework/settings.h"
+#include "framework/tab_groups.h"
+#include "framework/themes.h"
+#include "resources/command_ids.h"
+
+namespace keq::app {
+
+namespace {
+
+MainFrame* gMainFrame = nullptr;
+
+// A toolbar image: the desktop theme's icon when it has one, else a small
+// glyph of our own.
+QIcon CommandIcon(int id, QStyle* style)
+{
+    struct Named {
+        int id;
+        const char* themeName;
+        QStyle::StandardPixmap fallback;
+        const char* glyph;
+    };
+    static const Named kIcons[] = {
+        {cmd::kNewFileSameType, "document-new", QStyle::SP_FileIcon, nullptr},
+        {cmd::kFileOpen, "document-open", QStyle::SP_DialogOpenButton, nullptr},
+        {cmd::kFileSave, "document-save", QStyle::SP_DialogSaveButton, nullptr},
+        {cmd::kEditCopy, "edit-copy", QStyle::SP_CustomBase, "C"},
+        {cmd::kFilePrint, "document-print", QStyle::SP_CustomBase, "P"},
+        {cmd::kToolbarSetup, "preferences-system", QStyle::SP_CustomBase, "S"},
+        {cmd::kToolbarPositionSizing, "", QStyle::SP_CustomBase, "PS"},
+        {cmd::kToolbarOptimize, "", QStyle::SP_CustomBase, "Op"},
+        {cmd::kToolbarMonteCarlo, "", QStyle::SP_CustomBase, "MC"},
+        {cmd::kToolbarTradeSize, "", QStyle::SP_CustomBase, "TS"},
+        {cmd::kRandomizeTradeOrder, "media-playlist-shuffle", QStyle::SP_BrowserReload, nullptr},
+        {cmd::kRestoreOriginalOrder, "edit-undo", QStyle::SP_ArrowBack, nullptr},
+        {cmd::kZoomIn, "zoom-in", QStyle::SP_CustomBase, "+"},
+        {cmd::kZoomOut, "zoom-out", QStyle::SP_CustomBase, "-"},
+        {cmd::kAppAbout, "help-about", QStyle::SP_MessageBoxInformation, nullptr},
+        {cmd::kContextHelp, "help-contextual", QStyle::SP_TitleBarContextHelpButton, nullptr},
+    };
+    for (const Named& n : kIcons) {
+        if (n.id != id)
+            continue;
+        if (*n.themeName && QIcon::hasThemeIcon(QString::fromLatin1(n.themeName)))
+            return QIcon::fromTheme(QString::fromLatin1(n.themeName));
+        if (n.fallback != QStyle::SP_CustomBase)
+            return style->standardIcon(n.fallback);
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x2B, 0x57, 0x9A));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(2, 2, 28, 28), 6, 6);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(std::strlen(n.glyph) > 1 ? 13 : 20);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QString::fromLatin1(n.glyph));
+        return QIcon(pixmap);
+    }
+    return {};
+}
+
+QString HelpFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
+}
+
+} // namespace
+
+void PostActiveDocumentChanged()
+{
+    if (gMainFrame)
+        ui::Post(gMainFrame, [frame = QPointer<MainFrame>(gMainFrame)] {
+            if (frame)
+                frame->onActiveDocumentChanged();
+        });
+}
+
+MainFrame* MainFrame::instance()
+{
+    return gMainFrame;
+}
+
+MainFrame::MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::DocManager* docs,
+                     QWidget* parent)
+    : ui::MdiMainWindow(actions, recent, parent), docs_(docs)
+{
+    gMainFrame = this;
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowTitle(QStringLiteral("KEQ"));
+    docs_->setFrameHost(this);
+    setMenuDescription(cmd::kResMainFrame, MainMenu());
+    setMenuDescription(cmd::kResMarketSystem, MarketSystemMenu());
+    setMenuDescription(cmd::kResPortfolio, PortfolioMenu());
+    createBars();
+    registerCommands();
+    connect(this, &MdiMainWindow::activeFrameChanged, this,
+            [this] { PostActiveDocumentChanged(); });
+    connect(docs_, &ui::DocManager::documentRemoved, this, [this] { PostActiveDocumentChanged(); });
+}
+
+MainFrame::~MainFrame()
+{
+    if (gMainFrame == this)
+        gMainFrame = nullptr;
+}
+
+void MainFrame::createBars()
+{
+    mainToolbar_ = new QToolBar(QStringLiteral("Main Toolbar"), this);
+    mainToolbar_->setObjectName(QStringLiteral("MainToolbar"));
+    mainToolbar_->setIconSize(QSize(16, 16));
+    actions()->fillToolBar(mainToolbar_, MainToolbarButtons());
+    for (int id : MainToolbarButtons()) {
+        if (id != 0)
+            actions()->action(id)->setIcon(CommandIcon(id, style()));
+    }
+    addToolBar(Qt::TopToolBarArea, mainToolbar_);
+
+    statusBar()->showMessage(QStringLiteral("For Help, press F1"));
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+
+    summaryPane_ = new QDockWidget(QStringLiteral("Performance Summary"), this);
+    summaryPane_->setObjectName(QStringLiteral("SummaryPane"));
+    summaryPane_->setWidget(new QWidget(summaryPane_));
+    summaryPane_->resize(500, 300);
+    addDockWidget(Qt::RightDockWidgetArea, summaryPane_);
+    resizeDocks({summaryPane_}, {300}, Qt::Horizontal);
+    summaryPane_->hide();
+
+    // The layout as first built, kept for a reset of the workspace.
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kDefaultLayoutSection));
+    settings->setValue(QStringLiteral("State"), saveState());
+    settings->endGroup();
+}
+
+void MainFrame::registerCommands()
+{
+    using ui::CommandState;
+    onCommand(
+        cmd::kViewToolbar, [this] { mainToolbar_->setVisible(!mainToolbar_->isVisible()); },
+        [this](CommandState& s) {
+            s.checkable = true;
+            s.checked = mainToolbar_->isVisible();
+        });
+    onCommand(
+        cmd::kViewStatusBar, [this] { statusBar()->setVisible(!statusBar()->isVisible()); },
+        [this](CommandState& s) {
+            s.checkable = true;
+            s.checked = statusBar()->isVisible();
+        });
+    onCommand(
+        cmd::kViewSummaryPane, [this] { summaryPane_->setVisible(!summaryPane_->isVisible()); },
+        [this](CommandState& s) {
+            s.checkable = true;
+            s.checked = summaryPane_->isVisible();
+        });
+    onCommandRange(
+        cmd::kThemeFirst, cmd::kThemeLast,
+        [this](int id) {
+            ui::ApplyTheme(id);
+            auto settings = ui::OpenSettings();
+            settings->setValue(QStringLiteral("%1/Theme").arg(ui::kWorkspaceSection), id);
+            redrawAllDocuments();
+        },
+        [](int id, CommandState& s) {
+            s.checkable = true;
+            s.checked = ui::CurrentThemeCommand() == id;
+        });
+    onCommand(cmd::kNewFileSameType, [this] {
+        const bool portfolio = qobject_cast<PortDoc*>(activeDocument()) != nullptr;
+        routeCommand(portfolio ? cmd::kFileNewPortfolio : cmd::kFileNewMarketSystem);
+    });
+    onCommand(
+        cmd::kWindowNew,
+        [this] {
+            if (ui::Document* d = activeDocument())
+                docs_->createFrame(d);
+        },
+        [this](CommandState& s) { s.enabled = activeDocument() != nullptr; });
+    onCommand(cmd::kHelpFinder, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
+    onCommand(cmd::kHelp, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
+    onCommand(cmd::kContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
+    onCommand(cmd::kAppExit, [this] { close(); });
+
+    forwardToolbar(cmd::kToolbarSetup, cmd::kAnalysisSetup, cmd::kPortfolioSetup);
+    forwardToolbar(cmd::kToolbarPositionSizing, cmd::kAnalysisPositionSizing,
+                   cmd::kPortfolioPositionSizing);
+    forwardToolbar(cmd::kToolbarTradeSize, cmd::kAnalysisTradeSize, cmd::kPortfolioTradeSize);
+    forwardToolbar(cmd::kToolbarOptimize, cmd::kOptimizePositionSizing, cmd::kPortfolioOptimize);
+    forwardToolbar(cmd::kToolbarMonteCarlo, cmd::kMonteCarloAnalysis, cmd::kPortfolioMonteCarlo);
+}
+
+// A main-toolbar button does what the document's or view's own command
+// does, and is enabled exactly when that command is.
+void MainFrame::forwardToolbar(int toolbarId, int marketSystemId, int portfolioId)
+{
+    auto target = [this, marketSystemId, portfolioId] {
+        ui::Document* d = activeDocument();
+        if (qobject_cast<KEQDoc*>(d))
+            return marketSystemId;
+        if (qobject_cast<PortDoc*>(d))
+            return portfolioId;
+        return 0;
+    };
+    onCommand(
+        toolbarId,
+        [this, target] {
+            if (const int id = target())
+                routeCommand(id);
+        },
+        [this, target](ui::CommandState& s) {
+            const int id = target();
+            s.enabled = id != 0 && commandState(id).enabled;
+        });
+}
+
+void MainFrame::showHelpTopic(const QString& topic)
+{
+    const QString file = QDir(HelpFolder()).filePath(topic);
+    if (QFileInfo::exists(file)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        return;
+    }
+    ui::ShowMessageBox("KEQ", QStringLiteral("The help file %1 is not installed.").arg(file), MbOk,
+                       MbIconInformation);
+}
+
+void MainFrame::onActiveDocumentChanged()
+{
+    ui::ChildFrame* frame = activeFrame();
+    // The pane shows whenever a document window is active, so a pane the
+    // user hid comes back with the next document.
+    summaryPane_->setVisible(frame != nullptr);
+    ui::Document* doc = frame ? frame->document() : nullptr;
+    if (!doc)
+        return;
+    auto setBarsEnabled = [this](bool on) {
+        mainToolbar_->setEnabled(on);
+        statusBar()->setEnabled(on);
+    };
+    if (auto* ms = qobject_cast<KEQDoc*>(doc)) {
+        const bool docChanged = ms != lastMarketDoc_;
+        if (ms->isBusy()) {
+            // The markers move only once the pane shows this document, so a
+            // run that ends without a change still rebuilds it.
+            setBarsEnabled(false);
+            return;
+        }
+        setBarsEnabled(true);
+        const bool rebuildSummary = ms->refreshPanes || docChanged || !lastWasMarketSystem_;
+        const bool rebuildTable = ms->refreshPanes || docChanged;
+        emit marketSystemRefresh(ms, rebuildSummary, rebuildTable);
+        if (rebuildTable)
+            ms->refreshPanes = 0;
+        lastMarketDoc_ = ms;
+        lastWasMarketSystem_ = true;
+    } else if (auto* pf = qobject_cast<PortDoc*>(doc)) {
+        const bool docChanged = pf != lastPortDoc_;
+        if (pf->isBusy()) {
+            setBarsEnabled(false);
+            return;
+        }
+        setBarsEnabled(true);
+        const bool rebuildSummary = pf->refreshPanes || docChanged || lastWasMarketSystem_;
+        const bool rebuildTable = pf->refreshPanes || docChanged;
+        emit portfolioRefresh(pf, rebuildSummary, rebuildTable);
+        if (rebuildTable)
+            pf->refreshPanes = 0;
+        lastPortDoc_ = pf;
+        lastWasMarketSystem_ = false;
+    }
+}
+
+void MainFrame::redrawAllDocuments()
+{
+    for (ui::Document* d : docs_->documents()) {
+        if (auto* ms = qobject_cast<KEQDoc*>(d)) {
+            const int was = ms->redrawOnly;
+            ms->redrawOnly = 1;
+            ms->updateAllViews();
+            ms->redrawOnly = was;
+        } else if (auto* pf = qobject_cast<PortDoc*>(d)) {
+            const int was = pf->redrawOnly;
+            pf->redrawOnly = 1;
+            pf->updateAllViews();
+            pf->redrawOnly = was;
+        }
+    }
+}
+
+void MainFrame::saveWorkspace()
+{
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+    settings->setValue(QStringLiteral("MainWindowGeometry"), saveGeometry());
+    settings->setValue(QStringLiteral("MainWindowState"), saveState());
+    QStringList open;
+    for (ui::ChildFrame* f : frames()) {
+        if (f->document() && !f->document()->path().isEmpty() &&
+            !open.contains(f->document()->path()))
+            open << f->document()->path();
+    }
+    // The active document reopens last, so it is active again.
+    if (!open.isEmpty())
+        open.append(open.takeFirst());
+    settings->setValue(QStringLiteral("OpenDocuments"), open);
+    settings->setValue(QStringLiteral("StartHelp"), startHelp);
+    settings->endGroup();
+}
+
+bool MainFrame::restoreWorkspace()
+{
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+    const bool found = settings->contains(QStringLiteral("OpenDocuments"));
+    const QStringList open = settings->value(QStringLiteral("OpenDocuments")).toStringList();
+    settings->endGroup();
+    for (const QString& path : open) {
+        if (QFileInfo::exists(path))
+            docs_->openDocument(path);
+    }
+    return found;
+}
+
+void MainFrame::restoreLayout()
+{
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+    const QByteArray geometry = settings->value(QStringLiteral("MainWindowGeometry")).toByteArray();
+    const QByteArray state = settings->value(QStringLiteral("MainWindowState")).toByteArray();
+    settings->endGroup();
+    if (!state.isEmpty())
+        restoreState(state);
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        // 5 % to 95 % of the available screen, centred.
+        const QRect screen = QApplication::primaryScreen()
+            ? QApplication::primaryScreen()->availableGeometry()
+            : QRect(0, 0, 1280, 800);
+        const int w = screen.width(), h = screen.height();
+        setGeometry(screen.x() + static_cast<int>(w * 0.05),
+                    screen.y() + static_cast<int>(h * 0.05),
+                    static_cast<int>(w * 0.95) - static_cast<int>(w * 0.05),
+                    static_cast<int>(h * 0.95) - static_cast<int>(h * 0.05));
+    }
+}
+
+bool MainFrame::closeAllDocuments()
+{
+    for (ui::ChildFrame* f : frames()) {
+        if (f->document() && f->document()->isBusy()) {
+            ui::ShowMessageBox("KEQ", "Calculations in progress. Please cancel before exiting.",
+                               MbOk, MbIconProgram);
+            return false;
+        }
+    }
+    saveWorkspace();
+    // The documents are listed first and asked one by one: closing one
+    // removes its windows, which must not disturb the walk.
+    QList<QPointer<ui::Document>> documents;
+    for (ui::ChildFrame* f : frames()) {
+        if (f->document() && !documents.contains(f->document()))
+            documents << f->document();
+    }
+    for (const QPointer<ui::Document>& d : documents) {
+        if (!d)
+            continue;
+        if (!d->saveModifiedPrompt())
+            return false;
+        d->onCloseDocument();
+    }
+    return true;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    if (!closeAllDocuments()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace keq::app

@@ -1,0 +1,71 @@
+#pragma once
+// The main window: menus for no document, a market system or a portfolio;
+// the main toolbar; the status bar; the "Performance Summary" pane; the
+// refresh from the active document; the orderly close of the program.
+#include <QPointer>
+
+#include "framework/mdi_main_window.h"
+
+class QDockWidget;
+class QToolBar;
+
+namespace keq::app {
+
+class KEQDoc;
+class PortDoc;
+
+class MainFrame : public ui::MdiMainWindow {
+    Q_OBJECT
+public:
+    MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::DocManager* docs,
+              QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    // The running program's main window (nullptr before it exists).
+    static MainFrame* instance();
+
+    int startHelp = 0;
+    QToolBar* mainToolbar() const { return mainToolbar_; }
+    QDockWidget* summaryPane() const { return summaryPane_; }
+
+    // The refresh from the active document, queued (kMsgActiveDocumentChanged).
+    Q_INVOKABLE void onActiveDocumentChanged();
+    // Every document repaints in the current theme without recalculating.
+    void redrawAllDocuments();
+
+    // Saves the open documents and the window layout; restores them.
+    void saveWorkspace();
+    // Reopens the documents of the last exit; true when a saved state was
+    // found (even one without documents).
+    bool restoreWorkspace();
+    void restoreLayout();
+
+    // The close of the program (also the Exit command): refuses while any
+    // document calculates, then saves the workspace and asks each modified
+    // document. True when every document closed.
+    bool closeAllDocuments();
+
+signals:
+    // The refresh decided that the summary pane and/or the equity table of
+    // a document must be rebuilt (the pane and the tables listen).
+    void marketSystemRefresh(KEQDoc* doc, bool rebuildSummary, bool rebuildTable);
+    void portfolioRefresh(PortDoc* doc, bool rebuildSummary, bool rebuildTable);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createBars();
+    void registerCommands();
+    void forwardToolbar(int toolbarId, int marketSystemId, int portfolioId);
+    void showHelpTopic(const QString& topic);
+
+    ui::DocManager* docs_;
+    QToolBar* mainToolbar_ = nullptr;
+    QDockWidget* summaryPane_ = nullptr;
+    QPointer<KEQDoc> lastMarketDoc_;
+    QPointer<PortDoc> lastPortDoc_;
+    bool lastWasMarketSystem_ = true;
+};
+
+} // namespace keq::app

@@ -1,0 +1,135 @@
+#include "app/port_doc.h"
+
+#include "app/app_globals.h"
+#include "app/file_properties.h"
+#include "engine/document_prompts.h"
+#include "framework/message_box_qt.h"
+#include "framework/settings.h"
+#include "platform/archive.h"
+#include "resources/command_ids.h"
+
+namespace keq::app {
+
+namespace {
+constexpr int32_t kOldestPortfolioDocument = 30000;
+constexpr int32_t kFirstMetricListVersion = 35001;
+constexpr int32_t kMaxStoredMetrics = 1000;
+constexpr const char* kVersionRefusedText = "Data not read. Incompatible version.";
+} // namespace
+
+PortDoc::PortDoc(QObject* parent) : ui::Document(parent), portfolio(std::make_unique<Portfolio>())
+{
+    auto notBusy = [this](ui::CommandState& s) { s.enabled = !isBusy(); };
+    onCommand(
+        cmd::kFileSave, [this] { doFileSave(); },
+        [this](ui::CommandState& s) { s.enabled = isModified() && !isBusy(); });
+    onCommand(
+        cmd::kFileSaveAs, [this] { doSave(QString()); }, notBusy);
+    onCommand(
+        cmd::kFileClose, [this] { saveModifiedPrompt() ? onCloseDocument() : void(); }, notBusy);
+    onCommand(
+        cmd::kFileProperties, [this] { showProperties(); },
+        [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
+}
+
+PortDoc::~PortDoc() = default;
+
+void PortDoc::deleteContents()
+{
+    setupPage = dependencyPage = formatPage = positionSizingPage = 0;
+    redrawOnly = 0;
+    refreshPanes = 1;
+    showMonteCarloResults = 1;
+    fileVersion = kCurrentDocumentVersion;
+    portfolio = std::make_unique<Portfolio>();
+    chartFormat = PortChartFormat();
+    summaryMetrics = DefaultMetrics();
+}
+
+bool PortDoc::serializeFromBytes(const std::string& bytes, const QString& path)
+{
+    Archive ar = Archive::forLoading(std::string_view(bytes));
+    int32_t result = kDocumentDamaged;
+    try {
+        fileVersion = ar.readInt32();
+        if (fileVersion < kOldestPortfolioDocument || fileVersion > kCurrentDocumentVersion) {
+            result = kDocumentRefused;
+        } else {
+            ar.setObjectSchema(fileVersion);
+            result = portfolio->Serialize(ar, path.toStdString());
+            if (result == kDocumentRead) {
+                chartFormat.Serialize(ar);
+                PortSettings& settings = portfolio->settings;
+                if (fileVersion < kFirstMetricListVersion) {
+                    settings.displayMode = chartFormat.plotPortfolio;
+                    // The plotted member of an old file names an included
+                    // member only when it lies among them.
+                    const int32_t shown = chartFormat.plottedSystem;
+                    if (chartFormat.plotPortfolio == 0 && shown >= 0 &&
+                        shown < settings.IncludedCount())
+                        settings.SetChartSelected(shown, 1);
+                } else {
+                    const int32_t n = ar.readInt32();
+                    if (n > 0) {
+                        const int32_t kept = std::min(n, kMaxStoredMetrics);
+                        ar.checkCount(kept, 4);
+                        std::vector<int32_t> read;
+                        for (int32_t i = 0; i < kept; ++i)
+                            read.push_back(ar.readInt32());
+                        std::vector<int32_t> valid = ui::ValidMetrics(read);
+                        if (!valid.empty())
+                            summaryMetrics = std::move(valid);
+                    }
+                }
+            }
+        }
+    } catch (const std::exception&) {
+        result = kDocumentDamaged;
+    }
+    if (result == kDocumentRead)
+        return true;
+    ui::ShowMessageBox("KEQ",
+                       result == kDocumentRefused ? kVersionRefusedText : kDocumentDamagedText,
+                       MbOk, MbIconExclamation);
+    return false;
+}
+
+bool PortDoc::onOpenDocument(const QString& path)
+{
+    if (!ui::Document::onOpenDocument(path))
+        return false;
+    if (portfolio->pathsChanged)
+        setModified(true);
+    return true;
+}
+
+bool PortDoc::serializeToBytes(const QString& path, std::string& bytes, QString& error)
+{
+    Archive ar = Archive::forStoring();
+    fileVersion = kCurrentDocumentVersion;
+    ar.writeInt32(kCurrentDocumentVersion);
+    ar.setObjectSchema(kCurrentDocumentVersion);
+    portfolio->Serialize(ar, path.toStdString());
+    chartFormat.Serialize(ar);
+    ar.writeInt32(static_cast<int32_t>(summaryMetrics.size()));
+    for (int32_t m : summaryMetrics)
+        ar.writeInt32(m);
+    const std::vector<uint8_t>& out = ar.bytes();
+    bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
+    error.clear();
+    return true;
+}
+
+bool PortDoc::onSaveDocument(const QString& path)
+{
+    if (isBusy())
+        return false;
+    return ui::Document::onSaveDocument(path);
+}
+
+void PortDoc::showProperties()
+{
+    ShowFileProperties(path(), QString(), QStringLiteral("Portfolio"), fileVersion);
+}
+
+} // namespace keq::app

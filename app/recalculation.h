@@ -1,0 +1,34 @@
+#pragma once
+// Recalculation of a document's analysis off the GUI thread when it is
+// long: a small list is recalculated at once (well within a frame), a long
+// one on a worker while the system is marked busy, with the result posted
+// back to the GUI thread.
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace keq {
+class MarketSystem;
+class Portfolio;
+} // namespace keq
+
+namespace keq::app {
+
+// Trades above which the work goes to a worker thread.
+inline constexpr int kForegroundRecalcTrades = 20000;
+
+// The steps of a market-system recalculation: largest loss, Kelly and
+// optimal f, default starting equity, the equity run, the t-test of the
+// average trade and the dependency analysis. Returns CalcEquity's result.
+int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
+// The portfolio simulation with its runs and t-tests. Returns Simulate's.
+int RecalculatePortfolio(Portfolio& portfolio, int& sizingError);
+
+// Runs `work` at once or on a worker (marking `busy` meanwhile), then
+// `done` on the GUI thread in `context`'s thread unless context is gone.
+void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
+                      std::function<void()> work, std::function<void()> done);
+
+} // namespace keq::app

@@ -1,0 +1,76 @@
+#include "framework/child_frame.h"
+
+#include <QCloseEvent>
+
+#include "framework/document.h"
+#include "framework/view.h"
+
+namespace keq::ui {
+
+ChildFrame::ChildFrame(View* view, QWidget* parent) : QMdiSubWindow(parent), view_(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    Document* doc = view->document();
+    connect(doc, &Document::titleChanged, this, &ChildFrame::updateTitle);
+    connect(doc, &Document::modifiedChanged, this, &ChildFrame::updateTitle);
+    updateTitle();
+}
+
+Document* ChildFrame::document() const
+{
+    return view_ ? view_->document() : nullptr;
+}
+
+void ChildFrame::updateTitle()
+{
+    Document* doc = document();
+    if (!doc)
+        return;
+    QString title = doc->title();
+    const int count = static_cast<int>(doc->views().size());
+    if (count > 1) {
+        const int index = static_cast<int>(doc->views().indexOf(view_)) + 1;
+        title += QStringLiteral(":%1").arg(index);
+    }
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(doc->isModified());
+}
+
+void ChildFrame::closeWithoutPrompt()
+{
+    closing_ = true;
+    close();
+}
+
+void ChildFrame::closeEvent(QCloseEvent* event)
+{
+    Document* doc = document();
+    if (!closing_ && doc) {
+        if (doc->isBusy()) {
+            event->ignore();
+            return;
+        }
+        if (doc->views().size() == 1) {
+            if (!doc->saveModifiedPrompt()) {
+                event->ignore();
+                return;
+            }
+            closing_ = true;
+            emit frameClosed(this);
+            doc->onCloseDocument();
+            event->accept();
+            return;
+        }
+    }
+    closing_ = true;
+    emit frameClosed(this);
+    QMdiSubWindow::closeEvent(event);
+}
+
+void ChildFrame::changeEvent(QEvent* event)
+{
+    QMdiSubWindow::changeEvent(event);
+}
+
+} // namespace keq::ui

@@ -1,0 +1,42 @@
+#pragma once
+// The 13 visual themes (commands 106-118): the Fusion style with a palette
+// each, and the five colours that charts and reports paint with, re-read on
+// every theme change.
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace keq::ui {
+
+struct ThemeColors {
+    QColor chartText;  // axis labels, titles
+    QColor chartBack;  // chart background
+    QColor chartFrame; // plot frame, zoom and crosshair lines
+    QColor reportText; // reports on screen, chart-format font samples
+    QColor reportBack; // report background
+};
+
+struct Theme {
+    int command;      // 106..118
+    int kitNumber;    // the number stored for the theme (19, 21, 17, ...)
+    const char* name; // its prompt, e.g. "Office 2016 Black Theme"
+};
+
+inline constexpr int kDefaultThemeCommand = 118; // Office 2016 Black
+
+const Theme* FindTheme(int command);
+// The theme of a stored number (kit number), or nullptr.
+const Theme* FindThemeByNumber(int kitNumber);
+
+QPalette ThemePalette(int command);
+ThemeColors ThemeColorsOf(int command);
+
+// Applies the theme to the application (style and palette) and makes its
+// colours current. Unknown commands apply the default theme.
+void ApplyTheme(int command);
+int CurrentThemeCommand();
+const ThemeColors& CurrentThemeColors();
+
+} // namespace keq::ui

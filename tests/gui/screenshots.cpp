@@ -1,0 +1,70 @@
+// Writes one PNG per window of the application to the folder named on the
+// command line, without a display (offscreen platform), so that a reviewer
+// can look at every window:
+//   keq_screenshots OUTDIR
+// The main window is shown with a sample trade file opened; each dialog is
+// built on the samples and grabbed without running it.
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/keq_app.h"
+#include "app/main_frame.h"
+#include "engine/document_prompts.h"
+#include "framework/message_box_qt.h"
+#include "support/gui_app_fixture.h"
+
+using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
+void AddShellDialogShots(Shots& shots);
+
+namespace {
+
+void Save(QWidget* w, const QDir& out, const QString& name)
+{
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    const QString file = out.filePath(name + ".png");
+    if (!w->grab().save(file))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(file));
+    else
+        std::printf("%s\n", qPrintable(file));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QDir out(QString::fromLocal8Bit(argv[1]));
+    out.mkpath(".");
+
+    keq::test::QuietGuiApp fixture;
+    fixture.app().mainFrame()->resize(1200, 760);
+    fixture.openTradeFile(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
+    Save(fixture.app().mainFrame(), out, "main_window_market_system");
+
+    Shots shots;
+    AddShellDialogShots(shots);
+
+    for (auto& [name, make] : shots) {
+        std::unique_ptr<QWidget> w(make());
+        if (w)
+            Save(w.get(), out, name);
+    }
+    return 0;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// Test support for the application tests: the whole application (templates,
+// main window, commands) started without splash or getting-started screen,
+// every message box recorded, the file dialogs and document prompts
+// answered from scripts, and the settings in a folder of the test's own.
+#include <QApplication>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/keq_app.h"
+#include "app/main_frame.h"
+#include "engine/document_prompts.h"
+#include "framework/doc_template.h"
+#include "framework/document.h"
+#include "framework/file_dialogs.h"
+#include "framework/settings.h"
+#include "platform/message_box_recorder.h"
+#include "trades/text_file_fmt.h"
+
+namespace keq::test {
+
+// The layout of samples/futures_tab.txt: a heading line, then tab-separated
+// records.
+inline TextFileFmt TabSampleLayout()
+{
+    TextFileFmt f;
+    f.commaDelimiter = 0;
+    f.tabDelimiter = 1;
+    f.skipFirstLines = 1;
+    f.linesToSkip = 1;
+    const int32_t codes[] = {ColSymbol,     ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
+                             ColExitTime,   ColExitPrice, ColStopPrice, ColLongShort,  ColSize,
+                             ColProfitLoss, ColRisk,      ColTradeType};
+    f.columnCount = 13;
+    for (int i = 0; i < 13; ++i)
+        f.columnCodes[static_cast<size_t>(i)] = codes[i];
+    return f;
+}
+
+// Answers the document prompts: the layout dialog with `layout` (Cancel
+// when empty), file dialogs from a queue (Cancel when empty).
+class ScriptedPrompts : public DocumentPrompts {
+public:
+    std::optional<TextFileFmt> layout;
+    std::deque<std::string> files;
+    int layoutDialogs = 0;
+
+    std::optional<std::string> chooseTradesFile(const std::string&, const std::string&,
+                                                const std::string&, const std::string&,
+                                                bool) override
+    {
+        return next();
+    }
+    bool editTradesFileLayout(const MarketSystem&, const std::string&, TextFileFmt& out, int32_t,
+                              Lcid& lcid) override
+    {
+        ++layoutDialogs;
+        if (!layout)
+            return false;
+        out = *layout;
+        lcid = kLcidEnglishUS;
+        return true;
+    }
+    std::optional<std::string> chooseSaveFile(const std::string&, const std::string&,
+                                              const std::string&, const std::string&) override
+    {
+        return next();
+    }
+    TradeFileSearchOptions tradeFileSearchOptions() override
+    {
+        TradeFileSearchOptions o;
+        o.folders.clear();
+        o.timeLimitSeconds = 1.0;
+        return o;
+    }
+
+private:
+    std::optional<std::string> next()
+    {
+        if (files.empty())
+            return std::nullopt;
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+};
+
+// File dialogs answered from queues; an empty queue is Cancel.
+class ScriptedFileDialogs : public ui::FileDialogService {
+public:
+    std::deque<QStringList> opens;
+    std::deque<QString> saves;
+    int saveDialogs = 0;
+
+    QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, bool) override
+    {
+        if (opens.empty())
+            return {};
+        QStringList l = opens.front();
+        opens.pop_front();
+        return l;
+    }
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&,
+                     const QString&) override
+    {
+        ++saveDialogs;
+        if (saves.empty())
+            return {};
+        QString s = saves.front();
+        saves.pop_front();
+        return s;
+    }
+};
+
+class QuietGuiApp {
+public:
+    QuietGuiApp()
+        : boxes_(std::make_shared<MessageBoxRecorder>()),
+          prompts_(std::make_shared<ScriptedPrompts>()),
+          dialogs_(std::make_shared<ScriptedFileDialogs>())
+    {
+        // Each application starts from empty settings (the test program's
+        // own store, see the test CMake file).
+        ui::OpenSettings()->clear();
+        previousBoxes_ = SetMessageBoxService(boxes_);
+        previousPrompts_ = SetDocumentPrompts(prompts_);
+        previousDialogs_ = ui::SetFileDialogService(dialogs_);
+        prompts_->layout = TabSampleLayout();
+        app_ = std::make_unique<app::KEQApp>();
+        app_->initInstance({}, false);
+    }
+    ~QuietGuiApp()
+    {
+        // Nothing may ask the user while the application goes.
+        for (ui::Document* d : app_->docs()->documents())
+            d->setModified(false);
+        app_.reset();
+        QApplication::processEvents();
+        SetMessageBoxService(previousBoxes_);
+        SetDocumentPrompts(previousPrompts_);
+        ui::SetFileDialogService(previousDialogs_);
+    }
+
+    app::KEQApp& app() { return *app_; }
+    MessageBoxRecorder& boxes() { return *boxes_; }
+    ScriptedPrompts& prompts() { return *prompts_; }
+    ScriptedFileDialogs& dialogs() { return *dialogs_; }
+    // A scratch folder for the test's files.
+    QString folder() const { return settingsDir_.path(); }
+
+    // Runs queued calls (the main window's refresh, finished workers).
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+    }
+
+    // Opens a trade file as File Open would, with the tab sample's layout.
+    void openTradeFile(const QString& path)
+    {
+        app_->openFiles({path});
+        settle();
+    }
+
+private:
+    QTemporaryDir settingsDir_;
+    std::shared_ptr<MessageBoxRecorder> boxes_;
+    std::shared_ptr<ScriptedPrompts> prompts_;
+    std::shared_ptr<ScriptedFileDialogs> dialogs_;
+    std::shared_ptr<MessageBoxService> previousBoxes_;
+    std::shared_ptr<DocumentPrompts> previousPrompts_;
+    std::shared_ptr<ui::FileDialogService> previousDialogs_;
+    std::unique_ptr<app::KEQApp> app_;
+};
+
+} // namespace keq::test
