@@ -65,7 +65,17 @@ void ChildFrame::closeEvent(QCloseEvent* event)
     }
     closing_ = true;
     emit frameClosed(this);
+    // The document stops counting this window at once, not when the
+    // window object is finally deleted.
+    if (doc && view_)
+        doc->removeView(view_);
     QMdiSubWindow::closeEvent(event);
+    if (doc) {
+        for (View* v : doc->views()) {
+            if (ChildFrame* f = v->frame())
+                f->updateTitle();
+        }
+    }
 }
 
 void ChildFrame::changeEvent(QEvent* event)

@@ -155,8 +155,10 @@ public:
     // Runs queued calls (the main window's refresh, finished workers).
     static void settle()
     {
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
 
     // Opens a trade file as File Open would, with the tab sample's layout.
