@@ -145,6 +145,19 @@ TEST_F(GuiDocumentPromptsTest, TradeFileDialogTakesTheRequestAndGivesTheChosenFi
     EXPECT_FALSE(prompts_.chooseTradesFile(kChooseTradesFileTitle, "csv", kChooseTradesFileFilter,
                                            ".csv", true));
     EXPECT_FALSE(prompts_.chooseSaveFile("Save", "csv", kChooseTradesFileFilter, "x.csv"));
+
+    // The writer asks itself before it replaces a file, so its dialog does
+    // not ask as well.
+    prompts_.answer = [&](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        EXPECT_EQ(files->acceptMode(), QFileDialog::AcceptSave);
+        EXPECT_TRUE(files->testOption(QFileDialog::DontConfirmOverwrite));
+        files->selectFile(QString::fromStdString(chosen));
+        return int(QDialog::Accepted);
+    };
+    EXPECT_EQ(
+        prompts_.chooseSaveFile("Save Trades", "csv", kChooseTradesFileFilter, "KEQTrades.csv"),
+        chosen);
 }
 
 TEST_F(GuiDocumentPromptsTest, LayoutDialogOkGivesLayoutAndLocaleCancelChangesNothing)
