@@ -1,7 +1,6 @@
 #include "dialogs/gui_document_prompts.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QThread>
 
