@@ -38,7 +38,7 @@ DataLabels::DataLabels(const QStringList& labels, const QPoint& topLeft, QWidget
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);
     layout->addLayout(buttons);
-    resize(DluToPixels(110, 140, base).expandedTo(minimumSizeHint()));
+    resize(DluToPixels(110, 170, base).expandedTo(minimumSizeHint()));
     move(topLeft);
 }
 

@@ -22,13 +22,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         case FileDialogStyle::ChooseSave:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            // The chosen file is opened, never replaced, so there is nothing
-            // to confirm.
             dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-            break;
-        case FileDialogStyle::Save:
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
             break;
     }
     if (!request.proposedName.empty())

@@ -10,9 +10,10 @@ class QFileDialog;
 namespace keq::ui {
 
 enum class FileDialogStyle {
-    Open,       // an existing file only
-    ChooseSave, // a new name may be typed; an existing file is taken as it is
-    Save,       // a new name may be typed; replacing a file is confirmed
+    Open, // an existing file only
+    // A new name may be typed; an existing file is taken without a question,
+    // since every caller asks itself before it replaces a file's contents.
+    ChooseSave,
 };
 
 struct FileDialogRequest {

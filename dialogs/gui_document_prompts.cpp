@@ -1,7 +1,6 @@
 #include "dialogs/gui_document_prompts.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QThread>
 
@@ -55,7 +54,11 @@ public:
     {
         qApp->installEventFilter(this);
     }
-    ~InputHold() override { qApp->removeEventFilter(this); }
+    ~InputHold() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -84,6 +87,10 @@ GuiDocumentPrompts::GuiDocumentPrompts(QWidget* window) : window_(window)
 
 GuiDocumentPrompts::~GuiDocumentPrompts()
 {
+    // Installed prompts may outlive the application object at exit; the
+    // note and the cursor then went with it.
+    if (!QCoreApplication::instance())
+        return;
     hold_.reset();
     if (waitCursor_)
         QGuiApplication::restoreOverrideCursor();
@@ -109,14 +116,12 @@ std::optional<std::string> GuiDocumentPrompts::runFileDialog(const std::string& 
                                                              const std::string& defaultExtension,
                                                              const std::string& filter,
                                                              const std::string& proposedName,
-                                                             int style)
+                                                             FileDialogStyle style)
 {
     if (!OnGuiThread())
         return std::nullopt;
     QFileDialog dialog(window_);
-    ConfigureFileDialog(
-        dialog,
-        {title, defaultExtension, filter, proposedName, static_cast<FileDialogStyle>(style)});
+    ConfigureFileDialog(dialog, {title, defaultExtension, filter, proposedName, style});
     if (runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return ChosenFile(dialog);
@@ -129,7 +134,7 @@ std::optional<std::string> GuiDocumentPrompts::chooseTradesFile(const std::strin
                                                                 bool mustExist)
 {
     const FileDialogStyle style = mustExist ? FileDialogStyle::Open : FileDialogStyle::ChooseSave;
-    return runFileDialog(title, defaultExtension, filter, proposedName, static_cast<int>(style));
+    return runFileDialog(title, defaultExtension, filter, proposedName, style);
 }
 
 std::optional<std::string> GuiDocumentPrompts::chooseSaveFile(const std::string& title,
@@ -138,7 +143,7 @@ std::optional<std::string> GuiDocumentPrompts::chooseSaveFile(const std::string&
                                                               const std::string& proposedName)
 {
     return runFileDialog(title, defaultExtension, filter, proposedName,
-                         static_cast<int>(FileDialogStyle::Save));
+                         FileDialogStyle::ChooseSave);
 }
 
 bool GuiDocumentPrompts::editTradesFileLayout(const MarketSystem& system, const std::string& path,

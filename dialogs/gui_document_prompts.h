@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "dialogs/file_dialogs.h"
 #include "engine/document_prompts.h"
 
 class QDialog;
@@ -64,7 +65,8 @@ private:
     std::optional<std::string> runFileDialog(const std::string& title,
                                              const std::string& defaultExtension,
                                              const std::string& filter,
-                                             const std::string& proposedName, int style);
+                                             const std::string& proposedName,
+                                             FileDialogStyle style);
     void hideNote();
 
     QPointer<QWidget> window_;

@@ -173,6 +173,9 @@ void TradesFileFormatDlg::buildControls(const QFont& dialogFont)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setFrameShape(QFrame::StyledPanel);
     grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setMinimumSectionSize(1);
+    grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
+    grid_->setWordWrap(false);
     grid_->horizontalHeader()->setSectionsClickable(true);
     grid_->horizontalHeader()->setHighlightSections(false);
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -342,9 +345,13 @@ void TradesFileFormatDlg::loadControls()
 void TradesFileFormatDlg::rebuildPreview()
 {
     QHeaderView* header = grid_->horizontalHeader();
+    // Widths the grid had from an earlier preview (possibly widened by the
+    // user) are kept when larger; before the first one there are none.
     std::vector<int> previous;
-    for (int c = 0; c < header->count(); ++c)
-        previous.push_back(header->sectionSize(c));
+    if (previewShown_)
+        for (int c = 0; c < header->count(); ++c)
+            previous.push_back(header->sectionSize(c));
+    previewShown_ = true;
 
     if (state_.HasFileText()) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);

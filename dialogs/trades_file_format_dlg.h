@@ -97,6 +97,7 @@ private:
     LabelChooser chooseLabel_;
     AskSaveFileName askSaveFile_;
     PreviewTableModel* model_ = nullptr;
+    bool previewShown_ = false;
 
     QCheckBox* skipFirst_ = nullptr;
     QSpinBox* skipCount_ = nullptr;

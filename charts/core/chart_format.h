@@ -12,7 +12,8 @@
 // ArchiveException; the fields read before keep their values.
 //
 // Colours are COLORREF values 0x00BBGGRR. Widths are in chart units of
-// 1/1440 inch (30 is 2 pixels at 96 dpi).
+// 1/1440 inch (30 is 2 pixels at 96 dpi). Point sizes and widths are kept
+// as stored; the chart that draws with them bounds them.
 #include <cstdint>
 #include <string>
 

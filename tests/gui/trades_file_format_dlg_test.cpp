@@ -331,6 +331,26 @@ TEST_F(TradesFileFormatDlgTest, GivenLayoutWidensToTheFile)
         EXPECT_EQ(Heading(*dialog, c), " ");
 }
 
+TEST_F(TradesFileFormatDlgTest, ColumnWidthsFollowTheLabelsAndNeverShrink)
+{
+    TextFileFmt given;
+    given.tabDelimiter = 1;
+    given.commaDelimiter = 0;
+    given.columnCount = 2;
+    given.columnCodes[1] = ColEntryDate;
+    const auto dialog = Open(kTabSample, given, 1);
+    const QHeaderView* header = dialog->grid()->horizontalHeader();
+    const double scale = dialog->logicalDpiX() / 96.0;
+    EXPECT_EQ(header->sectionSize(0), qRound(50 * scale));
+    EXPECT_EQ(header->sectionSize(1), qRound(70 * scale));
+    EXPECT_EQ(header->sectionSize(2), qRound(130 * scale));
+
+    dialog->grid()->horizontalHeader()->resizeSection(1, 300);
+    Control<QCheckBox>(*dialog, 1479)->setChecked(true); // any rebuild
+    EXPECT_EQ(header->sectionSize(1), 300);
+    EXPECT_EQ(header->sectionSize(2), qRound(130 * scale));
+}
+
 TEST_F(TradesFileFormatDlgTest, UnreadableFileLeavesThePreviewEmptyButTheLayoutUsable)
 {
     const auto dialog = Open(temp_.filePath("missing.csv").toStdString());
