@@ -17,6 +17,7 @@
 #include <QWhatsThis>
 
 #include "app/document_views.h"
+#include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
 #include "app/menus.h"
 #include "app/port_doc.h"
@@ -86,11 +87,6 @@ QIcon CommandIcon(int id, QStyle* style)
         return QIcon(pixmap);
     }
     return {};
-}
-
-QString HelpFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
 }
 
 } // namespace
@@ -246,13 +242,7 @@ void MainFrame::forwardToolbar(int toolbarId, int marketSystemId, int portfolioI
 
 void MainFrame::showHelpTopic(const QString& topic)
 {
-    const QString file = QDir(HelpFolder()).filePath(topic);
-    if (QFileInfo::exists(file)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-        return;
-    }
-    ui::ShowMessageBox("KEQ", QStringLiteral("The help file %1 is not installed.").arg(file), MbOk,
-                       MbIconInformation);
+    ui::IntroHelpDlg::OpenHelpTopic(topic);
 }
 
 void MainFrame::onActiveDocumentChanged()

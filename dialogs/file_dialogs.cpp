@@ -2,7 +2,7 @@
 
 #include <QFileDialog>
 
-#include "dialogs/file_filter.h"
+#include "framework/file_filter.h"
 
 namespace keq::ui {
 

@@ -2,35 +2,18 @@
 
 #include <QFileDialog>
 
+#include "framework/file_filter.h"
+
 namespace keq::ui {
 
 namespace {
-
-QString CaseInsensitivePatterns(const QString& patterns)
-{
-    QStringList out;
-    for (QString p : patterns.split(';', Qt::SkipEmptyParts)) {
-        p = p.trimmed();
-        if (p == "*.*" || p == "*") {
-            out << "*";
-            continue;
-        }
-        out << p;
-        if (p.toUpper() != p)
-            out << p.toUpper();
-        if (p.toLower() != p)
-            out << p.toLower();
-    }
-    out.removeDuplicates();
-    return out.join(' ');
-}
 
 class QtFileDialogService : public FileDialogService {
 public:
     QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                           const QString& directory, bool multiple) override
     {
-        const QString qtFilter = QtFilterFromWindows(filter);
+        const QString qtFilter = QtFileFilter(filter.toStdString());
         if (multiple)
             return QFileDialog::getOpenFileNames(parent, title, directory, qtFilter);
         const QString one = QFileDialog::getOpenFileName(parent, title, directory, qtFilter);
@@ -40,7 +23,7 @@ public:
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                      const QString& proposedPath, const QString& defaultSuffix) override
     {
-        QFileDialog dialog(parent, title, proposedPath, QtFilterFromWindows(filter));
+        QFileDialog dialog(parent, title, proposedPath, QtFileFilter(filter.toStdString()));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(defaultSuffix);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -56,27 +39,6 @@ std::shared_ptr<FileDialogService>& Installed()
 }
 
 } // namespace
-
-QString QtFilterFromWindows(const QString& filter)
-{
-    const QStringList parts = filter.split('|');
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], CaseInsensitivePatterns(parts[i + 1]));
-    }
-    return entries.join(";;");
-}
-
-QStringList WindowsFilterPatterns(const QString& filter, int index)
-{
-    const QStringList parts = filter.split('|');
-    const int at = 2 * index + 1;
-    if (index < 0 || at >= parts.size())
-        return {};
-    return parts[at].split(';', Qt::SkipEmptyParts);
-}
 
 FileDialogService& FileDialogs()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // File dialogs behind a small service, so that tests answer them. Filters
-// are written in the Windows form "Name (*.a;*.b)|*.a;*.b|...||"; on Linux
-// a pattern must match either case, as it does on Windows.
+// are written in the Windows form "Name (*.a;*.b)|*.a;*.b|...||"
+// (framework/file_filter.h turns them into Qt's).
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -9,13 +9,6 @@
 class QWidget;
 
 namespace keq::ui {
-
-// "Trade Files (*.txt, *.csv)|*.txt;*.csv|All Files (*.*)|*.*||" becomes
-// "Trade Files (*.txt, *.csv) (*.txt *.TXT *.csv *.CSV);;All Files (*)".
-QString QtFilterFromWindows(const QString& filter);
-// The name filters of the n-th entry (for a chosen filter's default
-// extension), e.g. {"*.keq"}.
-QStringList WindowsFilterPatterns(const QString& filter, int index);
 
 class FileDialogService {
 public:

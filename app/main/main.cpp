@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "app/keq_app.h"
+#include "resources/resources.h"
 #include "framework/message_box_qt.h"
 #include "framework/settings.h"
 
@@ -37,7 +38,9 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QString::fromLatin1(keq::ui::kOrganisation));
     QApplication::setApplicationName(QString::fromLatin1(keq::ui::kApplication));
     QApplication::setApplicationVersion(QStringLiteral("4.0.0"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/keq.svg")));
+    keq::res::InitResources();
+    QApplication::setWindowIcon(keq::res::Icon(keq::res::kProgramIcon));
+    QApplication::setDesktopFileName(QStringLiteral("keq"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("KEQ: analysis of closed trades"));

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "dialogs/file_dialogs.h"
-#include "dialogs/file_filter.h"
+#include "framework/file_filter.h"
 #include "dialogs/trade_file_msg_dlg.h"
 #include "dialogs/trades_file_format_dlg.h"
 #include "engine/market_system.h"

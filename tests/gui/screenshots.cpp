@@ -22,6 +22,7 @@
 
 using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
 void AddShellDialogShots(Shots& shots);
+void AddTradeFileDialogShots(Shots& shots);
 
 namespace {
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
 
     Shots shots;
     AddShellDialogShots(shots);
+    AddTradeFileDialogShots(shots);
 
     for (auto& [name, make] : shots) {
         std::unique_ptr<QWidget> w(make());

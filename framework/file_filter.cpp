@@ -1,4 +1,4 @@
-#include "dialogs/file_filter.h"
+#include "framework/file_filter.h"
 
 #include <QRegularExpression>
 
