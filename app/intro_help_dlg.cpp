@@ -43,6 +43,12 @@ IntroHelpDlg::IntroHelpDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Welcome"));
     setFont(DialogFont(QStringLiteral("Microsoft Sans Serif"), 8));
     const DialogBaseUnits base = BaseUnitsOf(font());
+    // The texts stand on the light background picture, whatever the theme.
+    QPalette onPicture = palette();
+    onPicture.setColor(QPalette::WindowText, QColor(0x1E, 0x29, 0x3B));
+    onPicture.setColor(QPalette::Text, QColor(0x1E, 0x29, 0x3B));
+    onPicture.setColor(QPalette::Base, QColor(Qt::white));
+    setPalette(onPicture);
 
     auto* quickStart = new QPushButton(QStringLiteral("Quick Start"), this);
     SetControlId(quickStart, 1474);

@@ -50,7 +50,7 @@ MenuItem WindowMenu(bool document)
 
 MenuItem HelpMenu()
 {
-    return MenuItem::popup("&Help", {C(kHelpFinder), C(kViewGettingStarted), Sep(), C(kAppAbout)});
+    return MenuItem::popup("&Help", {C(kHelpFinder), Sep(), C(kAppAbout)});
 }
 
 MenuItem DocumentFileMenu()
@@ -69,7 +69,9 @@ std::vector<MenuItem> MainMenu()
     return {MenuItem::popup("&File",
                             {NewSubmenu(), C(kFileOpen), C(kFilePrintSetup), Sep(),
                              C(kFileMruFirst), Sep(), C(kFileClose), C(kAppExit)}),
-            MenuItem::popup("&View", {C(kViewToolbar), C(kViewStatusBar), ThemeSubmenu()}),
+            MenuItem::popup("&View",
+                            {C(kViewToolbar), C(kViewStatusBar), ThemeSubmenu(), Sep(),
+                             C(kViewGettingStarted)}),
             WindowMenu(false), HelpMenu()};
 }
 
@@ -89,7 +91,7 @@ std::vector<MenuItem> MarketSystemMenu()
             MenuItem::popup("&View",
                             {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewEquityTable),
                              C(kViewPerformanceResults), Sep(), C(kViewToolbar), C(kViewStatusBar),
-                             C(kViewSummaryPane), ThemeSubmenu()}),
+                             C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
             WindowMenu(true),
             HelpMenu()};
 }
@@ -107,7 +109,7 @@ std::vector<MenuItem> PortfolioMenu()
         MenuItem::popup("&View",
                         {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewPortEquityTable),
                          C(kViewPortPerformanceResults), Sep(), C(kViewToolbar), C(kViewStatusBar),
-                         C(kViewSummaryPane), ThemeSubmenu()}),
+                         C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
         WindowMenu(true), HelpMenu()};
 }
 

@@ -116,7 +116,8 @@ struct PromptCase {
     bool written;
 };
 
-class SavePromptTest : public AppDocumentsTest, public ::testing::WithParamInterface<PromptCase> {};
+class SavePromptTest : public AppDocumentsTest,
+                       public ::testing::WithParamInterface<PromptCase> { };
 
 TEST_P(SavePromptTest, ModifiedDocumentAsksBeforeClosing)
 {
@@ -164,7 +165,7 @@ struct RefusedCase {
 };
 
 class RefusedDocumentTest : public AppDocumentsTest,
-                            public ::testing::WithParamInterface<RefusedCase> {};
+                            public ::testing::WithParamInterface<RefusedCase> { };
 
 TEST_P(RefusedDocumentTest, IsReportedAndNothingIsBoundToTheFile)
 {
@@ -193,10 +194,12 @@ QByteArray Int32(int32_t v)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedDocumentTest,
-    ::testing::Values(
-        RefusedCase{"TooNew", Int32(40001) + QByteArray(64, 0), "Data not read. Incompatible file or version."},
-        RefusedCase{"TooOld", Int32(9999), "Data not read. Incompatible file or version."},
-        RefusedCase{"Truncated", Int32(40000) + Int32(0), "Data not read. Incompatible file contents."}),
+    ::testing::Values(RefusedCase{"TooNew", Int32(40001) + QByteArray(64, 0),
+                                  "Data not read. Incompatible file or version."},
+                      RefusedCase{"TooOld", Int32(9999),
+                                  "Data not read. Incompatible file or version."},
+                      RefusedCase{"Truncated", Int32(40000) + Int32(0),
+                                  "Data not read. Incompatible file contents."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AppDocumentsTest, RefusedPortfolioIsReportedWithItsOwnText)
@@ -221,7 +224,8 @@ TEST_F(AppDocumentsTest, ImportBesideAnExistingAnalysisAsksAndNoPicksAFreeName)
     gui.boxes().queueAnswer(IdNo);
     app::KEQDoc* doc = importSample();
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(gui.boxes().calls().front().text, "futures.keq already exists.\nDo you want to replace it?");
+    EXPECT_EQ(gui.boxes().calls().front().text,
+              "futures.keq already exists.\nDo you want to replace it?");
     EXPECT_EQ(QFileInfo(doc->path()).fileName(), "futures (2).keq");
     QFile f(existing);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
