@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/app_globals.h"
+#include "app/document_views.h"
 #include "app/file_properties.h"
 #include "engine/document_prompts.h"
 #include "framework/message_box_qt.h"
@@ -53,6 +54,11 @@ void KEQDoc::registerCommands()
     onCommand(
         cmd::kFileProperties, [this] { showProperties(); },
         [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
+}
+
+void KEQDoc::postFrameRefresh()
+{
+    PostActiveDocumentChanged();
 }
 
 void KEQDoc::deleteContents()

@@ -15,11 +15,12 @@
 #include "engine/document_prompts.h"
 #include "engine/market_system.h"
 #include "framework/document.h"
+#include "framework/document_interfaces.h"
 #include "platform/event.h"
 
 namespace keq::app {
 
-class KEQDoc : public ui::Document {
+class KEQDoc : public ui::Document, public ui::MarketSystemDocument {
     Q_OBJECT
 public:
     explicit KEQDoc(QObject* parent = nullptr);
@@ -43,6 +44,24 @@ public:
     // the user in this session: it is confirmed before a file is created
     // there.
     bool tradesPathFromDocument = false;
+
+    // The document as the charts, reports and dialogs see it.
+    std::string documentTitle() const override { return title().toStdString(); }
+    std::string documentPath() const override { return path().toStdString(); }
+    void markModified() override { setModified(true); }
+    void updateViews() override { updateAllViews(); }
+    void postFrameRefresh() override;
+    int& setupPageIndex() override { return setupPage; }
+    int& dependencyPageIndex() override { return dependencyPage; }
+    int& formatPageIndex() override { return formatPage; }
+    int& positionSizingPageIndex() override { return positionSizingPage; }
+    int& redrawOnlyFlag() override { return redrawOnly; }
+    int& reloadChangedFlag() override { return reloadChanged; }
+    int& refreshPanesFlag() override { return refreshPanes; }
+    int& showMonteCarloResultsFlag() override { return showMonteCarloResults; }
+    std::vector<int32_t>& summaryMetricList() override { return summaryMetrics; }
+    MarketSystem& system() override { return marketSystem; }
+    KEQ2ChartFormat& chartFormatRecord() override { return chartFormat; }
 
     void deleteContents() override;
     bool onOpenDocument(const QString& path) override;

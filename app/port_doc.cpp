@@ -1,6 +1,8 @@
 #include "app/port_doc.h"
 
 #include "app/app_globals.h"
+#include "app/document_views.h"
+#include "framework/posted_messages.h"
 #include "app/file_properties.h"
 #include "engine/document_prompts.h"
 #include "framework/message_box_qt.h"
@@ -33,6 +35,17 @@ PortDoc::PortDoc(QObject* parent) : ui::Document(parent), portfolio(std::make_un
 }
 
 PortDoc::~PortDoc() = default;
+
+void PortDoc::postFrameRefresh()
+{
+    PostActiveDocumentChanged();
+}
+
+void PortDoc::postPortfolioChanged()
+{
+    // The portfolio view answers new settings by updating every view.
+    ui::Post(this, [this] { updateAllViews(); });
+}
 
 void PortDoc::deleteContents()
 {

@@ -11,12 +11,13 @@
 
 #include "charts/core/chart_format.h"
 #include "framework/document.h"
+#include "framework/document_interfaces.h"
 #include "engine/document_prompts.h"
 #include "portfolio/portfolio.h"
 
 namespace keq::app {
 
-class PortDoc : public ui::Document {
+class PortDoc : public ui::Document, public ui::PortfolioDocument {
     Q_OBJECT
 public:
     explicit PortDoc(QObject* parent = nullptr);
@@ -38,6 +39,25 @@ public:
 
     MarketSystem& combined() { return portfolio->combined; }
     const MarketSystem& combined() const { return portfolio->combined; }
+
+    // The document as the charts, reports and dialogs see it.
+    std::string documentTitle() const override { return title().toStdString(); }
+    std::string documentPath() const override { return path().toStdString(); }
+    void markModified() override { setModified(true); }
+    void updateViews() override { updateAllViews(); }
+    void postFrameRefresh() override;
+    int& setupPageIndex() override { return setupPage; }
+    int& dependencyPageIndex() override { return dependencyPage; }
+    int& formatPageIndex() override { return formatPage; }
+    int& positionSizingPageIndex() override { return positionSizingPage; }
+    int& redrawOnlyFlag() override { return redrawOnly; }
+    int& reloadChangedFlag() override { return reloadChanged; }
+    int& refreshPanesFlag() override { return refreshPanes; }
+    int& showMonteCarloResultsFlag() override { return showMonteCarloResults; }
+    std::vector<int32_t>& summaryMetricList() override { return summaryMetrics; }
+    Portfolio& portfolioObject() override { return *portfolio; }
+    PortChartFormat& chartFormatRecord() override { return chartFormat; }
+    void postPortfolioChanged() override;
 
     void deleteContents() override;
     bool onOpenDocument(const QString& path) override;
