@@ -1,0 +1,85 @@
+// Start-up of the application with a 10,000-trade document on the command
+// line, up to the first painted main window (offscreen platform):
+//   build/bench/bench/startup_bench
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdlib>
+#include <memory>
+
+#include "app/keq_app.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "framework/settings.h"
+#include "platform/message_box_recorder.h"
+
+namespace {
+
+// A linked market-system document of n trades in the default layout.
+QString MakeDocument(const QTemporaryDir& dir, int n)
+{
+    const QString csv = dir.filePath("bench.csv");
+    QFile file(csv);
+    file.open(QIODevice::WriteOnly);
+    QTextStream out(&file);
+    for (int k = 0; k < n; ++k) {
+        const int day = k % 28 + 1, month = (k / 28) % 12 + 1, year = 1990 + k / 336;
+        const int profit = (k % 3 == 2 ? -40 : 50) + k % 7;
+        out << "ES," << month << "/" << day << "/" << year << ",100," << month << "/" << day << "/"
+            << year << ",101,99,1," << profit << ",20,1,0,1,0\r\n";
+    }
+    file.close();
+    keq::app::KEQDoc doc;
+    doc.onNewDocument();
+    keq::MarketSystem& ms = doc.marketSystem;
+    ms.fileLcid = keq::kLcidEnglishUS;
+    ms.tradesFileFormat.SetDefault();
+    ms.ReadTradesFile(csv.toStdString(), ms.tradesFileFormat, 1, 1);
+    ms.tradesFromFile = 1;
+    ms.tradesFilePath = csv.toStdString();
+    const QString keq = dir.filePath("bench.keq");
+    doc.onSaveDocument(keq);
+    return keq;
+}
+
+void BM_StartupToFirstPaint(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    const QString keq = MakeDocument(dir, static_cast<int>(state.range(0)));
+    auto boxes = std::make_shared<keq::MessageBoxRecorder>();
+    keq::ScopedMessageBoxService quiet(boxes);
+    for (auto _ : state) {
+        keq::ui::OpenSettings()->clear();
+        keq::app::KEQApp app;
+        app.initInstance({keq}, false);
+        QImage image(app.mainFrame()->size(), QImage::Format_ARGB32_Premultiplied);
+        app.mainFrame()->render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+        for (keq::ui::Document* d : app.docs()->documents())
+            d->setModified(false);
+        state.PauseTiming();
+        app.mainFrame()->hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
