@@ -193,6 +193,11 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
             openDocumentFile(p);
     });
 
+    mainFrame_->startHelp =
+        settings->value(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 0).toInt();
+    mainFrame_->restoreLayout();
+    mainFrame_->show();
+
     const bool stateFound = mainFrame_->restoreWorkspace();
     if (!files.isEmpty()) {
         for (const QString& f : files)
@@ -206,10 +211,6 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
         }
     }
 
-    mainFrame_->startHelp =
-        settings->value(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 0).toInt();
-    mainFrame_->restoreLayout();
-    mainFrame_->show();
     mainFrame_->updateCommandStates();
 
     if (!showWindows)
