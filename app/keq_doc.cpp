@@ -37,6 +37,7 @@ bool TradeFileEmpty(const std::string& path)
 KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
 {
     registerCommands();
+    registerTradeCommands();
 }
 
 KEQDoc::~KEQDoc() = default;

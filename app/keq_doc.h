@@ -8,6 +8,7 @@
 // format, then (from 35001) int32 n and n metric numbers.
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,35 @@ public:
     // loader, setup sheet). False after the user was told why.
     bool readFile(const QString& path);
 
+    // ---- trade commands ---------------------------------------------------
+    // The document has trades: a trade or a risk entry.
+    bool hasTrades() const;
+    // What follows new trades: modified (when asked), panes refreshed,
+    // tradesUnsaved set to `unsaved` (unless -1), every result that rests on
+    // the old trades cleared, views updated. `clearEquityType` puts the
+    // chart back on the current sequence first.
+    void resetResults(bool markModified, int unsaved, bool clearEquityType = false);
+    // Replace (0), append (1) or ignore (2) trades read into a document that
+    // has trades; a document without trades replaces without a question.
+    int askReplace();
+    void onTradesDataSource();
+    void onTradesImport();
+    void onTradesClearAll();
+    void onTradesReload();
+    // The outcome of the Data Source dialog, applied as its OK does.
+    struct DataSourceChoice {
+        bool linked = false;
+        std::string path;
+        TextFileFmt layout;
+        bool hasContent = true;
+        bool formatChanged = false;
+        Lcid fileLcid;
+    };
+    void applyDataSource(const DataSourceChoice& choice);
+
+    // Hooks for the commands whose dialogs come from elsewhere.
+    std::function<void(KEQDoc&)> editAddHook;
+
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;
     bool serializeFromBytes(const std::string& bytes, const QString& path) override;
@@ -86,6 +116,7 @@ private:
     // at its path (asked when the path came from a document file).
     bool confirmTradeFileCreation();
     void registerCommands();
+    void registerTradeCommands();
 };
 
 } // namespace keq::app

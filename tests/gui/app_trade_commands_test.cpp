@@ -1,0 +1,175 @@
+// The Trades menu of a market-system document: data source, import, clear
+// all and reload, and the replace question.
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/keq_doc.h"
+#include "app/replace_dialog.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+class TradeCommandsTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+
+    QString copySample(const QString& name)
+    {
+        const QString path = gui.folder() + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
+        return path;
+    }
+
+    app::KEQDoc* import(const QString& name)
+    {
+        gui.openTradeFile(copySample(name));
+        return qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+    }
+
+    // Presses a button of the replace question once it is up.
+    static void answerReplace(int buttonId)
+    {
+        QTimer::singleShot(0, [buttonId] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            auto* button = modal->findChild<QPushButton*>(QStringLiteral("ctl%1").arg(buttonId));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+    }
+};
+
+TEST_F(TradeCommandsTest, ReplaceQuestionHasItsThreeAnswers)
+{
+    app::ReplaceDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Replace, Append, Ignore?");
+    auto text = [&](int id) {
+        auto* b = dialog.findChild<QPushButton*>(QStringLiteral("ctl%1").arg(id));
+        return b ? b->text() : QString();
+    };
+    EXPECT_EQ(text(1001), "Yes. Replace existing trades");
+    EXPECT_EQ(text(1000), "Yes. Append to existing trades");
+    EXPECT_EQ(text(2), "No. Ignore trades in file");
+    EXPECT_TRUE(dialog.findChild<QPushButton*>("ctl1001")->isDefault());
+    answerReplace(1000);
+    EXPECT_EQ(app::ReplaceDialog::Ask(nullptr), app::ReplaceDialog::kAppend);
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(app::ReplaceDialog::Ask(nullptr), app::ReplaceDialog::kIgnore);
+}
+
+TEST_F(TradeCommandsTest, DataSourceThatCannotBeReadKeepsTheOldLink)
+{
+    app::KEQDoc* doc = import("a.txt");
+    const std::string oldPath = doc->marketSystem.tradesFilePath;
+    const Lcid oldLcid = doc->marketSystem.fileLcid;
+    app::KEQDoc::DataSourceChoice choice;
+    choice.linked = true;
+    choice.path = (gui.folder() + "/missing.csv").toStdString();
+    choice.layout.SetDefault();
+    choice.fileLcid = kLcidGerman;
+    answerReplace(1001);
+    doc->applyDataSource(choice);
+    EXPECT_EQ(gui.boxes().last().caption, "Data Source");
+    EXPECT_EQ(gui.boxes().last().text,
+              "Can't read trades from " + choice.path + ". Please try another trades file.");
+    EXPECT_EQ(doc->marketSystem.tradesFilePath, oldPath);
+    EXPECT_EQ(doc->marketSystem.fileLcid, oldLcid);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+}
+
+TEST_F(TradeCommandsTest, DataSourceOnAnEmptyFileKeepsTradesForTheNextSave)
+{
+    app::KEQDoc* doc = import("a.txt");
+    const QString empty = gui.folder() + "/new.csv";
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    doc->marketSystem.tradesUnsaved = 0;
+    app::KEQDoc::DataSourceChoice choice;
+    choice.linked = true;
+    choice.path = empty.toStdString();
+    choice.layout.SetDefault();
+    choice.hasContent = false;
+    choice.fileLcid = kLcidEnglishUS;
+    doc->applyDataSource(choice);
+    EXPECT_EQ(doc->marketSystem.tradesFilePath, empty.toStdString());
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+    ASSERT_TRUE(doc->doFileSave());
+    EXPECT_GT(QFileInfo(empty).size(), 0);
+}
+
+TEST_F(TradeCommandsTest, ImportAppendsAndKeepsTheLink)
+{
+    app::KEQDoc* doc = import("a.txt");
+    const std::string link = doc->marketSystem.tradesFilePath;
+    gui.prompts().files.push_back(copySample("more.txt").toStdString());
+    answerReplace(1000);
+    doc->onTradesImport();
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 28);
+    EXPECT_EQ(doc->marketSystem.tradesFilePath, link);
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
+    EXPECT_TRUE(doc->isModified());
+}
+
+TEST_F(TradeCommandsTest, ClearAllKeepsLinkAndLocales)
+{
+    app::KEQDoc* doc = import("a.txt");
+    doc->marketSystem.fileLcid = kLcidGerman;
+    doc->chartFormat.equityType = 1;
+    const std::string link = doc->marketSystem.tradesFilePath;
+    gui.boxes().queueAnswer(IdNo);
+    doc->onTradesClearAll();
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+    gui.boxes().queueAnswer(IdYes);
+    doc->onTradesClearAll();
+    EXPECT_EQ(gui.boxes().last().text, "Are you sure you want to delete all trades?");
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 0);
+    EXPECT_EQ(doc->marketSystem.tradesFilePath, link);
+    EXPECT_EQ(doc->marketSystem.fileLcid, kLcidGerman);
+    EXPECT_EQ(doc->chartFormat.equityType, 0);
+    EXPECT_EQ(doc->marketSystem.name, "NA");
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
+}
+
+TEST_F(TradeCommandsTest, ReloadReadsTheLinkedFileAgain)
+{
+    app::KEQDoc* doc = import("a.txt");
+    gui.boxes().queueAnswer(IdYes);
+    doc->onTradesClearAll();
+    // Cleared trades leave nothing to reload: the command is greyed.
+    EXPECT_FALSE(gui.app().mainFrame()->commandState(cmd::kTradesReload).enabled);
+    doc->marketSystem.sequence.riskCount = 1;
+    EXPECT_TRUE(gui.app().mainFrame()->commandState(cmd::kTradesReload).enabled);
+    doc->onTradesReload();
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 0);
+    // Unlinked: nothing happens.
+    doc->marketSystem.tradesFromFile = 0;
+    gui.boxes().queueAnswer(IdYes);
+    doc->onTradesClearAll();
+    doc->onTradesReload();
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 0);
+}
+
+TEST_F(TradeCommandsTest, TradeCommandsAreGreyedWhileCalculating)
+{
+    app::KEQDoc* doc = import("a.txt");
+    auto& frame = *gui.app().mainFrame();
+    EXPECT_TRUE(frame.commandState(cmd::kTradesClearAll).enabled);
+    doc->marketSystem.busy = 1;
+    for (int id : {cmd::kTradesDataSource, cmd::kTradesImport, cmd::kTradesClearAll,
+                   cmd::kTradesReload, cmd::kFileSave, cmd::kFileClose})
+        EXPECT_FALSE(frame.commandState(id).enabled) << id;
+    doc->marketSystem.busy = 0;
+}
+
+} // namespace
+} // namespace keq::test
