@@ -12,12 +12,17 @@ namespace {
 
 enum RowKind { kRow, kSpacer, kDrawdownHeading, kTradingPeriod, kStartingEquity, kNotTaken };
 
+// Which report a row belongs to: both, the market system's or the
+// portfolio's (whose size rows name no unit).
+enum RowOwner { kBoth, kSystemOnly, kPortfolioOnly };
+
 struct Row {
     const char* label; // ends in \f, or "%s" for the unit word
     int metric;
     bool dated;
     bool allOnly;
     RowKind kind = kRow;
+    RowOwner owner = kBoth;
 };
 
 constexpr Row kRows[] = {
@@ -43,10 +48,13 @@ constexpr Row kRows[] = {
     {"  Number of Losing Trades\\f", 9, false, false},
     {"  Trades Not Taken\\f", -1, false, false, kNotTaken},
     {"Percent Profitable\\f", 11, false, false},
-    {"Max Number of %s", 32, false, false},
-    {"Minimum Number of %s", 33, false, false},
-    {"Average Number of %s", 34, false, false},
-    {"Total Number of %s", 102, false, false},
+    {"Max Number of %s", 32, false, false, kRow, kSystemOnly},
+    {"Minimum Number of %s", 33, false, false, kRow, kSystemOnly},
+    {"Average Number of %s", 34, false, false, kRow, kSystemOnly},
+    {"Total Number of %s", 102, false, false, kRow, kSystemOnly},
+    {"Max Position Size\\f", 32, false, false, kRow, kPortfolioOnly},
+    {"Minimum Position Size\\f", 33, false, false, kRow, kPortfolioOnly},
+    {"Average Position Size\\f", 34, false, false, kRow, kPortfolioOnly},
     {"Max Number of Open Positions\\f", 104, false, true},
     {"Ave Number of Open Positions\\f", 103, false, true},
     {"\\s", -1, false, false, kSpacer},
@@ -169,10 +177,9 @@ std::string ReportMetricText(const PerfStats& stats, int id, Lcid lcid)
     return text;
 }
 
-void BuildPerformanceReport(const MarketSystem& system, std::vector<std::string>& lines,
-                            const OleDate& now)
+void AppendPerformanceTable(const MarketSystem& system, bool portfolio,
+                            std::vector<std::string>& lines, const OleDate& now)
 {
-    lines.clear();
     const Analysis& a = system.analysis;
     const Lcid lcid = system.accountLcid;
     const bool dated = system.sequence.IsChronological() != 0;
@@ -197,7 +204,7 @@ void BuildPerformanceReport(const MarketSystem& system, std::vector<std::string>
     };
 
     for (const Row& row : kRows) {
-        if (row.dated && !dated)
+        if ((row.dated && !dated) || row.owner == (portfolio ? kSystemOnly : kPortfolioOnly))
             continue;
         std::string label = row.label;
         if (const auto at = label.find("%s"); at != std::string::npos)
@@ -238,6 +245,13 @@ void BuildPerformanceReport(const MarketSystem& system, std::vector<std::string>
     }
     lines.push_back("\\s\\e");
     lines.push_back("\\s");
+}
+
+void BuildPerformanceReport(const MarketSystem& system, std::vector<std::string>& lines,
+                            const OleDate& now)
+{
+    lines.clear();
+    AppendPerformanceTable(system, false, lines, now);
 }
 
 } // namespace keq

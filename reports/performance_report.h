@@ -23,4 +23,9 @@ std::string ReportMetricText(const PerfStats& stats, int id, Lcid lcid);
 void BuildPerformanceReport(const MarketSystem& system, std::vector<std::string>& lines,
                             const OleDate& now = OleDate::now());
 
+// The table alone, appended; `portfolio` writes the portfolio's size rows
+// ("Max Position Size", ...) in place of the market system's.
+void AppendPerformanceTable(const MarketSystem& system, bool portfolio,
+                            std::vector<std::string>& lines, const OleDate& now);
+
 } // namespace keq
