@@ -65,6 +65,88 @@ constexpr Row kRows[] = {
 
 } // namespace
 
+void AppendMonteCarloResults(const MarketSystem& system, bool portfolio,
+                             std::vector<std::string>& lines)
+{
+    const Analysis& a = system.analysis;
+    const Lcid lcid = system.accountLcid;
+    const std::string Units = a.vehicle == 0 ? "Contracts" : "Shares";
+    // Key results: net profit and max drawdown are money, the rest ratios.
+    lines.push_back("\\hKey Results at Select Confidence Levels");
+    lines.push_back("\\t\\bConfidence (%)\\fNet Profit\\fRate of Return (%)\\fMax Drawdown\\f"
+                    "Max Drawdown (%)\\fReturn-DD Ratio\\fProfit Factor\\fMod. Sharpe Ratio\\f"
+                    "Sharpe Ratio\\f");
+    for (size_t level = 0; level < kMonteCarloLevels.size(); ++level) {
+        std::string row = level == 0 ? "\\n" : "";
+        row += FixedText(kMonteCarloLevels[level], 1) + "\\f";
+        for (int r = 0; r < kKeyResultRows; ++r) {
+            const double v = a.mcKeyResults[r][level];
+            if (v == kKeyResultMissing)
+                row += "NA";
+            else
+                row += r == 0 || r == 2 ? MoneyText(v, lcid) : RatioText(v, lcid);
+            row += "\\f";
+        }
+        if (level + 1 == kMonteCarloLevels.size())
+            row += "\\e";
+        lines.push_back(std::move(row));
+    }
+    lines.push_back("\\s");
+
+    lines.push_back("\\hMonte Carlo Results at " + RatioText(a.mcConfidence, lcid) +
+                    "% Confidence");
+    const bool dated = system.sequence.IsChronological() != 0;
+    const PerfStats& s = a.statsMonteCarlo;
+    auto cell = [&](const Cell& c) {
+        std::string label = c.label;
+        if (portfolio && c.metric == 33)
+            label = "Minimum Position Size: ";
+        else if (portfolio && c.metric == 32)
+            label = "Maximum Position Size: ";
+        else if (portfolio && c.metric == 34)
+            label = "Average Position Size: ";
+        else if (const auto at = label.find("%s"); at != std::string::npos)
+            label.replace(at, 2, Units);
+        return label + ReportMetricText(s, c.metric, lcid) + "\\f";
+    };
+    bool first = true;
+    std::vector<std::string> table;
+    for (const Row& row : kRows) {
+        if (row.dated && !dated)
+            continue;
+        if (row.first.label == nullptr) {
+            table.push_back("\\s");
+            continue;
+        }
+        std::string line = first ? "\\n\\t" : "";
+        first = false;
+        line += cell(row.first);
+        if (row.second.label != nullptr)
+            line += cell(row.second);
+        table.push_back(std::move(line));
+    }
+    table.back() += "\\e";
+    lines.insert(lines.end(), table.begin(), table.end());
+
+    auto probability = [&](int32_t on, int32_t metric, const char* relation, double value,
+                           double result) {
+        if (!on || metric < 0 || metric >= kMetricCount)
+            return;
+        lines.push_back("\\nProbability that " + PerfStats::GetMetricName(metric) + " will be " +
+                        relation + " " + RatioText(value, lcid) + ": " + RatioText(result, lcid) +
+                        "%");
+    };
+    if (a.probAtLeastOn || a.probLessThanOn) {
+        lines.push_back("\\s");
+        lines.push_back("\\hOptional Analyses");
+        probability(a.probAtLeastOn, a.probAtLeastMetric, "at least", a.probAtLeastValue,
+                    a.probAtLeastResult);
+        probability(a.probLessThanOn, a.probLessThanMetric, "less than", a.probLessThanValue,
+                    a.probLessThanResult);
+    }
+    lines.push_back("\\s");
+}
+
 void BuildMonteCarloReport(const MarketSystem& system, const ReportDocumentInfo& doc,
                            std::vector<std::string>& lines)
 {
@@ -74,7 +156,6 @@ void BuildMonteCarloReport(const MarketSystem& system, const ReportDocumentInfo&
     const bool futures = a.vehicle == 0;
     const std::string unit = futures ? "contract" : "share";
     const std::string units = unit + "s";
-    const std::string Units = futures ? "Contracts" : "Shares";
 
     lines.push_back(MarketSystemTitleLine(doc));
     lines.push_back("\\s");
@@ -132,74 +213,7 @@ void BuildMonteCarloReport(const MarketSystem& system, const ReportDocumentInfo&
     lines.push_back("Number of Monte Carlo Samples: " + CountText(a.mcSamples, lcid));
     lines.push_back("\\s");
 
-    // Key results: net profit and max drawdown are money, the rest ratios.
-    lines.push_back("\\hKey Results at Select Confidence Levels");
-    lines.push_back("\\t\\bConfidence (%)\\fNet Profit\\fRate of Return (%)\\fMax Drawdown\\f"
-                    "Max Drawdown (%)\\fReturn-DD Ratio\\fProfit Factor\\fMod. Sharpe Ratio\\f"
-                    "Sharpe Ratio\\f");
-    for (size_t level = 0; level < kMonteCarloLevels.size(); ++level) {
-        std::string row = level == 0 ? "\\n" : "";
-        row += FixedText(kMonteCarloLevels[level], 1) + "\\f";
-        for (int r = 0; r < kKeyResultRows; ++r) {
-            const double v = a.mcKeyResults[r][level];
-            if (v == kKeyResultMissing)
-                row += "NA";
-            else
-                row += r == 0 || r == 2 ? MoneyText(v, lcid) : RatioText(v, lcid);
-            row += "\\f";
-        }
-        if (level + 1 == kMonteCarloLevels.size())
-            row += "\\e";
-        lines.push_back(std::move(row));
-    }
-    lines.push_back("\\s");
-
-    lines.push_back("\\hMonte Carlo Results at " + RatioText(a.mcConfidence, lcid) +
-                    "% Confidence");
-    const bool dated = system.sequence.IsChronological() != 0;
-    const PerfStats& s = a.statsMonteCarlo;
-    auto cell = [&](const Cell& c) {
-        std::string label = c.label;
-        if (const auto at = label.find("%s"); at != std::string::npos)
-            label.replace(at, 2, Units);
-        return label + ReportMetricText(s, c.metric, lcid) + "\\f";
-    };
-    bool first = true;
-    std::vector<std::string> table;
-    for (const Row& row : kRows) {
-        if (row.dated && !dated)
-            continue;
-        if (row.first.label == nullptr) {
-            table.push_back("\\s");
-            continue;
-        }
-        std::string line = first ? "\\n\\t" : "";
-        first = false;
-        line += cell(row.first);
-        if (row.second.label != nullptr)
-            line += cell(row.second);
-        table.push_back(std::move(line));
-    }
-    table.back() += "\\e";
-    lines.insert(lines.end(), table.begin(), table.end());
-
-    auto probability = [&](int32_t on, int32_t metric, const char* relation, double value,
-                           double result) {
-        if (!on || metric < 0 || metric >= kMetricCount)
-            return;
-        lines.push_back("\\nProbability that " + PerfStats::GetMetricName(metric) + " will be " +
-                        relation + " " + RatioText(value, lcid) + ": " + RatioText(result, lcid) +
-                        "%");
-    };
-    if (a.probAtLeastOn || a.probLessThanOn) {
-        lines.push_back("\\s");
-        lines.push_back("\\hOptional Analyses");
-        probability(a.probAtLeastOn, a.probAtLeastMetric, "at least", a.probAtLeastValue,
-                    a.probAtLeastResult);
-        probability(a.probLessThanOn, a.probLessThanMetric, "less than", a.probLessThanValue,
-                    a.probLessThanResult);
-    }
-    lines.push_back("\\s");
+    AppendMonteCarloResults(system, false, lines);
 }
 
 } // namespace keq

@@ -21,4 +21,10 @@ constexpr std::array<double, 29> kMonteCarloLevels = {
 void BuildMonteCarloReport(const MarketSystem& system, const ReportDocumentInfo& doc,
                            std::vector<std::string>& lines);
 
+// The key-results table, the statistics at the chosen level and the
+// optional probability lines of `system`'s last Monte Carlo run, ending with
+// "\s"; `portfolio` names the size rows as the portfolio report does.
+void AppendMonteCarloResults(const MarketSystem& system, bool portfolio,
+                             std::vector<std::string>& lines);
+
 } // namespace keq
