@@ -1,7 +1,6 @@
 #include "reports/report.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 namespace keq {
