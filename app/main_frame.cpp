@@ -21,6 +21,7 @@
 #include "app/keq_doc.h"
 #include "app/menus.h"
 #include "app/port_doc.h"
+#include "app/summary_pane.h"
 #include "framework/child_frame.h"
 #include "framework/doc_template.h"
 #include "framework/message_box_qt.h"
@@ -144,10 +145,18 @@ void MainFrame::createBars()
     statusBar()->showMessage(QStringLiteral("For Help, press F1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
-    summaryPane_ = new QDockWidget(QStringLiteral("Performance Summary"), this);
-    summaryPane_->setObjectName(QStringLiteral("SummaryPane"));
-    summaryPane_->setWidget(new QWidget(summaryPane_));
+    summaryPane_ = new SummaryPane(this);
     summaryPane_->resize(500, 300);
+    connect(this, &MainFrame::marketSystemRefresh, summaryPane_,
+            [this](KEQDoc* doc, bool rebuild, bool) {
+                if (rebuild)
+                    summaryPane_->Rebuild(doc);
+            });
+    connect(this, &MainFrame::portfolioRefresh, summaryPane_,
+            [this](PortDoc* doc, bool rebuild, bool) {
+                if (rebuild)
+                    summaryPane_->Rebuild(doc);
+            });
     addDockWidget(Qt::RightDockWidgetArea, summaryPane_);
     resizeDocks({summaryPane_}, {300}, Qt::Horizontal);
     summaryPane_->hide();

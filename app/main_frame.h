@@ -6,13 +6,13 @@
 
 #include "framework/mdi_main_window.h"
 
-class QDockWidget;
 class QToolBar;
 
 namespace keq::app {
 
 class KEQDoc;
 class PortDoc;
+class SummaryPane;
 
 class MainFrame : public ui::MdiMainWindow {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
 
     int startHelp = 0;
     QToolBar* mainToolbar() const { return mainToolbar_; }
-    QDockWidget* summaryPane() const { return summaryPane_; }
+    SummaryPane* summaryPane() const { return summaryPane_; }
 
     // The refresh from the active document, queued (kMsgActiveDocumentChanged).
     Q_INVOKABLE void onActiveDocumentChanged();
@@ -62,7 +62,7 @@ private:
 
     ui::DocManager* docs_;
     QToolBar* mainToolbar_ = nullptr;
-    QDockWidget* summaryPane_ = nullptr;
+    SummaryPane* summaryPane_ = nullptr;
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
     bool lastWasMarketSystem_ = true;

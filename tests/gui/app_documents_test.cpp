@@ -10,6 +10,7 @@
 #include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
+#include "app/summary_pane.h"
 #include "framework/child_frame.h"
 #include "framework/doc_template.h"
 #include "framework/recent_files.h"
