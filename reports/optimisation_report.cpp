@@ -11,12 +11,6 @@ namespace keq {
 
 namespace {
 
-std::string ObjectiveName(int32_t objective)
-{
-    std::string name = GetOptMetricName(objective);
-    return name.empty() ? std::string("NA") : name;
-}
-
 // "%.0lf" for Fixed Size, else "%.4lf" up to 1 and "%.2lf" above.
 std::string ParameterText(int32_t method, double v)
 {
@@ -98,7 +92,7 @@ void SettingsBlock(const MarketSystem& system, const OptimData& r, bool allTrade
         lines.push_back("Trade in units of " + CountText(r.unitSize, lcid) +
                         (futures ? " contracts." : " shares."));
     lines.push_back("\\s");
-    lines.push_back("Optimized for " + ObjectiveName(r.objective) + ".");
+    lines.push_back("Optimized for " + GetOptMetricName(r.objective) + ".");
     lines.push_back(r.drawdownLimited
                         ? "Drawdown limited to " + FixedText(r.drawdownLimit, 2) + "%."
                         : std::string("No constraint on max percent drawdown."));
@@ -138,7 +132,7 @@ void BuildOptimizationReport(const MarketSystem& system, const ReportDocumentInf
         SettingsBlock(system, all, true, lines);
         lines.push_back("\\nOptimal " + GetPSParamName(a) + ": " +
                         ParameterText(method, all.optimalParameter));
-        lines.push_back(ObjectiveName(all.objective) +
+        lines.push_back(GetOptMetricName(all.objective) +
                         " at Optimum: " + ObjectiveText(all.objectiveAtOptimum));
         lines.push_back("Max Percent Drawdown at Optimum: " + FixedText(all.drawdownAtOptimum, 2) +
                         "%");
@@ -154,7 +148,7 @@ void BuildOptimizationReport(const MarketSystem& system, const ReportDocumentInf
                       static_cast<int32_t>(walk.windowObjectives.size()),
                       static_cast<int32_t>(walk.windowDrawdowns.size())}));
         std::string header = "\\tWindow\\f*Trades\\f" + GetPSMethodColumnName(a) + "\\f" +
-            ObjectiveName(walk.objective) + "\\fMax DD";
+            GetOptMetricName(walk.objective) + "\\fMax DD";
         if (count == 0)
             header += "\\e";
         lines.push_back(std::move(header));
