@@ -140,6 +140,41 @@ bool PortDoc::onSaveDocument(const QString& path)
     return ui::Document::onSaveDocument(path);
 }
 
+void PortDoc::onPortfolioReload()
+{
+    // The reload timer may fire while workers use the members: the next
+    // tick reloads.
+    if (isBusy())
+        return;
+    Portfolio& p = *portfolio;
+    p.combined.sequence.tradeCount = 0;
+    std::vector<SavedMemberOrder> saved;
+    saved.reserve(p.members.size());
+    for (const MarketSystem& m : p.members) {
+        const Sequence& seq = m.sequence;
+        SavedMemberOrder s;
+        s.tradeCount = seq.tradeCount;
+        s.orderLength = seq.orderLength;
+        s.first = seq.firstIndex;
+        s.last = seq.lastIndex;
+        s.orderChanged = seq.orderChanged;
+        const size_t n =
+            std::min(static_cast<size_t>(std::max(seq.orderLength, 0)), seq.order.size());
+        s.order.assign(seq.order.begin(), seq.order.begin() + static_cast<std::ptrdiff_t>(n));
+        saved.push_back(std::move(s));
+    }
+    std::string failed;
+    if (!p.LoadMarketSystems(saved, failed))
+        ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
+                           MbIconExclamation);
+    setModified(true);
+    refreshPanes = 1;
+    p.combined.analysis.monteCarloValid = 0;
+    p.combined.analysis.runsTestDone = 0;
+    p.combined.analysis.tTestDone = 0;
+    updateAllViews();
+}
+
 void PortDoc::showProperties()
 {
     ShowFileProperties(path(), QString(), QStringLiteral("Portfolio"), fileVersion);

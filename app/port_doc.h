@@ -64,6 +64,8 @@ public:
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return portfolio->combined.busy.load() != 0; }
     void showProperties();
+    // Reads every member file again, keeping each member's order.
+    void onPortfolioReload();
 
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;

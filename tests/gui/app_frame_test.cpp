@@ -173,6 +173,44 @@ TEST_F(AppFrameTest, SeveralTradeFilesMakeMembersOfANewPortfolio)
     EXPECT_EQ(again->summaryMetrics.size(), 24u);
 }
 
+TEST_F(AppFrameTest, PortfolioReloadReadsGrownMemberFiles)
+{
+    QStringList files;
+    for (const char* name : {"r1.txt", "r2.txt"}) {
+        const QString p = gui.folder() + "/" + name;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), p));
+        files << p;
+    }
+    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
+        o.portfolio = true;
+        return true;
+    };
+    gui.app().openFiles(files);
+    QuietGuiApp::settle();
+    auto* portfolio = qobject_cast<app::PortDoc*>(gui.app().mainFrame()->activeDocument());
+    ASSERT_NE(portfolio, nullptr);
+    ASSERT_EQ(portfolio->combined().sequence.tradeCount, 28);
+    // Member r1's trade file gets its own trades a second time.
+    QFile source(files[0]);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QByteArray more = source.readAll();
+    more = more.mid(more.indexOf('\n') + 1);
+    source.close();
+    QFile target(files[0]);
+    ASSERT_TRUE(target.open(QIODevice::Append));
+    target.write(more);
+    target.close();
+    portfolio->setModified(false);
+    portfolio->onPortfolioReload();
+    EXPECT_EQ(portfolio->combined().sequence.tradeCount, 42);
+    EXPECT_TRUE(portfolio->isModified());
+    // While workers use the members the reload waits for the next tick.
+    portfolio->combined().busy = 1;
+    portfolio->onPortfolioReload();
+    EXPECT_EQ(portfolio->combined().sequence.tradeCount, 42);
+    portfolio->combined().busy = 0;
+}
+
 TEST_F(AppFrameTest, CombinedTradeFilesMakeOneDocument)
 {
     QStringList files;
