@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/app_globals.h"
+#include "app/document_file.h"
 #include "app/document_views.h"
 #include "app/file_properties.h"
 #include "engine/document_prompts.h"
@@ -17,8 +18,6 @@ namespace keq::app {
 namespace {
 
 constexpr int32_t kFirstMetricListVersion = 35001;
-// A summary list longer than the catalogue is damaged.
-constexpr int32_t kMaxStoredMetrics = 1000;
 
 bool TradeFileMissing(const std::string& path)
 {
@@ -92,18 +91,7 @@ bool KEQDoc::serializeFromBytes(const std::string& bytes, const QString& path)
             if (result == kDocumentRead) {
                 chartFormat.Serialize(ar);
                 if (fileVersion >= kFirstMetricListVersion) {
-                    const int32_t n = ar.readInt32();
-                    if (n > 0) {
-                        ar.checkCount(std::min(n, kMaxStoredMetrics), 4);
-                        std::vector<int32_t> read;
-                        for (int32_t i = 0; i < std::min(n, kMaxStoredMetrics); ++i)
-                            read.push_back(ar.readInt32());
-                        // Numbers outside the catalogue are dropped; a list
-                        // with none left keeps the defaults.
-                        std::vector<int32_t> valid = ui::ValidMetrics(read);
-                        if (!valid.empty())
-                            summaryMetrics = std::move(valid);
-                    }
+                    ReadSummaryMetrics(ar, summaryMetrics);
                 }
             }
         }
@@ -144,11 +132,8 @@ bool KEQDoc::serializeToBytes(const QString& path, std::string& bytes, QString& 
     ar.setObjectSchema(kCurrentDocumentVersion);
     marketSystem.Serialize(ar, path.toStdString());
     chartFormat.Serialize(ar);
-    ar.writeInt32(static_cast<int32_t>(summaryMetrics.size()));
-    for (int32_t m : summaryMetrics)
-        ar.writeInt32(m);
-    const std::vector<uint8_t>& out = ar.bytes();
-    bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
+    WriteSummaryMetrics(ar, summaryMetrics);
+    bytes = ArchiveBytes(ar);
     error.clear();
     return true;
 }

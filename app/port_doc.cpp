@@ -1,6 +1,7 @@
 #include "app/port_doc.h"
 
 #include "app/app_globals.h"
+#include "app/document_file.h"
 #include "app/document_views.h"
 #include "framework/posted_messages.h"
 #include "app/file_properties.h"
@@ -15,7 +16,6 @@ namespace keq::app {
 namespace {
 constexpr int32_t kOldestPortfolioDocument = 30000;
 constexpr int32_t kFirstMetricListVersion = 35001;
-constexpr int32_t kMaxStoredMetrics = 1000;
 constexpr const char* kVersionRefusedText = "Data not read. Incompatible version.";
 } // namespace
 
@@ -82,17 +82,7 @@ bool PortDoc::serializeFromBytes(const std::string& bytes, const QString& path)
                         shown < settings.IncludedCount())
                         settings.SetChartSelected(shown, 1);
                 } else {
-                    const int32_t n = ar.readInt32();
-                    if (n > 0) {
-                        const int32_t kept = std::min(n, kMaxStoredMetrics);
-                        ar.checkCount(kept, 4);
-                        std::vector<int32_t> read;
-                        for (int32_t i = 0; i < kept; ++i)
-                            read.push_back(ar.readInt32());
-                        std::vector<int32_t> valid = ui::ValidMetrics(read);
-                        if (!valid.empty())
-                            summaryMetrics = std::move(valid);
-                    }
+                    ReadSummaryMetrics(ar, summaryMetrics);
                 }
             }
         }
@@ -124,11 +114,8 @@ bool PortDoc::serializeToBytes(const QString& path, std::string& bytes, QString&
     ar.setObjectSchema(kCurrentDocumentVersion);
     portfolio->Serialize(ar, path.toStdString());
     chartFormat.Serialize(ar);
-    ar.writeInt32(static_cast<int32_t>(summaryMetrics.size()));
-    for (int32_t m : summaryMetrics)
-        ar.writeInt32(m);
-    const std::vector<uint8_t>& out = ar.bytes();
-    bytes.assign(reinterpret_cast<const char*>(out.data()), out.size());
+    WriteSummaryMetrics(ar, summaryMetrics);
+    bytes = ArchiveBytes(ar);
     error.clear();
     return true;
 }

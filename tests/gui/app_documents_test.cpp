@@ -23,6 +23,14 @@ namespace {
 
 const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
 
+QByteArray Int32(int32_t v)
+{
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return b;
+}
+
 class AppDocumentsTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;
@@ -185,14 +193,6 @@ TEST_P(RefusedDocumentTest, IsReportedAndNothingIsBoundToTheFile)
     EXPECT_EQ(f.readAll(), c.bytes);
 }
 
-QByteArray Int32(int32_t v)
-{
-    QByteArray b(4, 0);
-    for (int i = 0; i < 4; ++i)
-        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return b;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Files, RefusedDocumentTest,
     ::testing::Values(RefusedCase{"TooNew", Int32(40001) + QByteArray(64, 0),
@@ -202,6 +202,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"Truncated", Int32(40000) + Int32(0),
                                   "Data not read. Incompatible file contents."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AppDocumentsTest, StoredMetricListIsCheckedAgainstTheCatalogue)
+{
+    app::KEQDoc* doc = importSample();
+    ASSERT_TRUE(doc->doFileSave());
+    const QString path = doc->path();
+    doc->onCloseDocument();
+    QuietGuiApp::settle();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray saved = f.readAll();
+    f.close();
+    // The file ends with the 24 default metrics: n, then n numbers.
+    const QByteArray head = saved.left(saved.size() - 4 - 4 * 24);
+
+    writeBytes(path, head + Int32(3) + Int32(200) + Int32(5) + Int32(-1));
+    auto* checked = qobject_cast<app::KEQDoc*>(app().openDocumentFile(path));
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(checked->summaryMetrics, (std::vector<int32_t>{5}));
+    checked->onCloseDocument();
+    QuietGuiApp::settle();
+
+    // A count the file cannot hold is damage, not an allocation.
+    writeBytes(path, head + Int32(100000000) + Int32(5));
+    EXPECT_EQ(app().openDocumentFile(path), nullptr);
+    EXPECT_EQ(gui.boxes().last().text, "Data not read. Incompatible file contents.");
+}
 
 TEST_F(AppDocumentsTest, RefusedPortfolioIsReportedWithItsOwnText)
 {
