@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QTimer>
@@ -174,7 +175,9 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
     });
     LoadDefaultMetrics();
 
-    ui::CSplashWnd* splash = nullptr;
+    // The splash closes itself on its timer or a key, possibly inside a
+    // dialog of the start-up: hold it weakly.
+    QPointer<ui::CSplashWnd> splash;
     if (showWindows) {
         splash = new ui::CSplashWnd;
         splash->bitmapId = 165;
@@ -317,10 +320,9 @@ void KEQApp::openFiles(const QStringList& paths)
         if (!doc)
             continue;
         doc->setModified(true);
-        if (!combine && options.portfolio) {
+        // Only a member whose file was written can be read by the portfolio.
+        if (!combine && options.portfolio && doc->onSaveDocument(doc->path()))
             portfolioFiles << doc->path();
-            doc->onSaveDocument(doc->path());
-        }
     }
     if (!combine && options.portfolio)
         createPortfolioFromFiles(portfolioFiles);
@@ -462,7 +464,9 @@ PortDoc* KEQApp::createPortfolioFromFiles(const QStringList& paths)
     const std::vector<int32_t> include(files.size(), 1);
     portfolio.SetMarketSystems(static_cast<int32_t>(files.size()), 0, files, include);
     std::string failed;
-    portfolio.InitMarketSystems(failed);
+    if (!portfolio.InitMarketSystems(failed))
+        ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
+                           MbIconExclamation);
     doc->refreshPanes = 1;
     MarketSystem& combined = portfolio.combined;
     if (combined.analysis.startingEquity <= 0) {

@@ -201,9 +201,19 @@ bool KEQDoc::saveModifiedPrompt()
         const bool missing = TradeFileMissing(file);
         const bool rewrite =
             TradeFileEmpty(file) || (missing && fileVersion != 20000 && fileVersion != 10000);
-        if (rewrite && (!missing || confirmTradeFileCreation()))
-            ms.SaveTradesFile(path().isEmpty() ? std::string()
-                                               : QFileInfo(path()).absolutePath().toStdString());
+        if (rewrite) {
+            if (!missing || confirmTradeFileCreation()) {
+                ms.SaveTradesFile(path().isEmpty()
+                                      ? std::string()
+                                      : QFileInfo(path()).absolutePath().toStdString());
+            } else {
+                // The trades live only in memory now: the save question
+                // follows, and its save asks for another file of trades.
+                ms.tradesFromFile = 0;
+                ms.tradesUnsaved = 1;
+                setModified(true);
+            }
+        }
     }
     return ui::Document::saveModifiedPrompt();
 }

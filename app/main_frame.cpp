@@ -393,6 +393,12 @@ bool MainFrame::closeAllDocuments()
     for (const QPointer<ui::Document>& d : documents) {
         if (!d)
             continue;
+        // A calculation may have started while an earlier question was open.
+        if (d->isBusy()) {
+            ui::ShowMessageBox("KEQ", "Calculations in progress. Please cancel before exiting.",
+                               MbOk, MbIconProgram);
+            return false;
+        }
         if (!d->saveModifiedPrompt())
             return false;
         d->onCloseDocument();

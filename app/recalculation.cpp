@@ -1,6 +1,8 @@
 #include "app/recalculation.h"
 
 #include <QCoreApplication>
+#include <cstdio>
+#include <exception>
 #include <thread>
 
 #include "engine/market_system.h"
@@ -35,19 +37,30 @@ int RecalculatePortfolio(Portfolio& portfolio, int& sizingError)
 void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
                       std::function<void()> work, std::function<void()> done)
 {
+    // An engine failure ends this recalculation, never the program.
+    auto guarded = [work = std::move(work)] {
+        try {
+            work();
+            return true;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "KEQ: recalculation failed: %s\n", e.what());
+            return false;
+        }
+    };
     if (tradeCount <= kForegroundRecalcTrades) {
-        work();
+        guarded();
         done();
         return;
     }
     busy = 1;
-    QPointer<QObject> guard(context);
-    std::thread([guard, &busy, work = std::move(work), done = std::move(done)]() mutable {
-        work();
-        // The document refuses to close while busy, so `busy` outlives us.
-        ui::Post(qApp, [guard, &busy, done = std::move(done)] {
+    std::thread([context = QPointer<QObject>(context), &busy, guarded = std::move(guarded),
+                 done = std::move(done)]() mutable {
+        guarded();
+        // The document refuses to close while busy, so `busy` outlives the
+        // run; the reset and the result go back to the GUI thread.
+        ui::Post(qApp, [context, &busy, done = std::move(done)] {
             busy = 0;
-            if (guard)
+            if (context)
                 done();
         });
     }).detach();

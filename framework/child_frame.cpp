@@ -59,7 +59,7 @@ void ChildFrame::closeEvent(QCloseEvent* event)
             closing_ = true;
             emit frameClosed(this);
             doc->onCloseDocument();
-            event->accept();
+            QMdiSubWindow::closeEvent(event);
             return;
         }
     }
@@ -76,11 +76,6 @@ void ChildFrame::closeEvent(QCloseEvent* event)
                 f->updateTitle();
         }
     }
-}
-
-void ChildFrame::changeEvent(QEvent* event)
-{
-    QMdiSubWindow::changeEvent(event);
 }
 
 } // namespace keq::ui

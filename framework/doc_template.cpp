@@ -85,6 +85,10 @@ void DocManager::adopt(Document* doc, DocTemplate* t)
     documents_.append(doc);
     connect(doc, &Document::aboutToClose, this, [this, doc] { onDocumentClosing(doc); });
     connect(doc, &Document::savedAs, this, &DocManager::recentFile);
+    doc->setPathInUseCheck([this, doc](const QString& path) {
+        Document* holder = findOpen(path);
+        return holder && holder != doc;
+    });
     emit documentAdded(doc);
 }
 

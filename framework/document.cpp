@@ -143,6 +143,13 @@ bool Document::doSave(const QString& path, bool replacePath)
             FileDialogs().saveFile(nullptr, QStringLiteral("Save As"), filter, proposed, suffix);
         if (target.isEmpty())
             return false;
+        if (pathInUse_ && pathInUse_(target)) {
+            ShowMessageBox("KEQ",
+                           QStringLiteral("%1 is open in another window. Close it there first, or "
+                                          "save under another name.")
+                               .arg(target));
+            return false;
+        }
     }
     if (!onSaveDocument(target))
         return false;
@@ -155,10 +162,13 @@ bool Document::doSave(const QString& path, bool replacePath)
 
 bool Document::saveModifiedPrompt()
 {
+    // Workers use the content: it may be neither saved nor closed.
+    if (isBusy())
+        return false;
     if (!isModified())
         return true;
     const int answer = ShowMessageBox("KEQ", QStringLiteral("Save changes to %1?").arg(title()),
-                                      MbYesNoCancel, MbIconExclamation);
+                                      MbYesNoCancel, MbIconQuestion);
     if (answer == IdCancel)
         return false;
     if (answer == IdNo)

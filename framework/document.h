@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "framework/command_target.h"
@@ -67,6 +68,13 @@ public:
     // cancelled Save As keep it open.
     virtual bool saveModifiedPrompt();
 
+    // Tells whether another open document holds `path`: a save there would
+    // make two documents write one file. Set by the document manager.
+    void setPathInUseCheck(std::function<bool(const QString&)> check)
+    {
+        pathInUse_ = std::move(check);
+    }
+
 signals:
     void modifiedChanged(bool modified);
     void titleChanged();
@@ -91,6 +99,7 @@ private:
     QString title_;
     bool modified_ = false;
     QList<View*> views_;
+    std::function<bool(const QString&)> pathInUse_;
 };
 
 } // namespace keq::ui

@@ -24,8 +24,10 @@ struct Refresh {
 
 class AppFrameTest : public ::testing::Test {
 protected:
-    QuietGuiApp gui;
+    // Declared first: the application's last refreshes while it goes
+    // still reach it.
     std::vector<Refresh> refreshes;
+    QuietGuiApp gui;
 
     void SetUp() override
     {
@@ -117,10 +119,18 @@ TEST_F(AppFrameTest, TradeFilePathFromADocumentIsConfirmedBeforeCreation)
     // The link of the reopened document came from its file; the file goes.
     ASSERT_TRUE(QFile::remove(trades));
     again->setModified(false);
+    // No: nothing is created there, and the trades, now only in memory,
+    // make the document ask to be saved; Cancel keeps it open.
     gui.boxes().queueAnswer(IdNo);
-    EXPECT_TRUE(again->saveModifiedPrompt());
+    gui.boxes().queueAnswer(IdCancel);
+    EXPECT_FALSE(again->saveModifiedPrompt());
     EXPECT_FALSE(QFileInfo::exists(trades));
-    EXPECT_TRUE(QString::fromStdString(gui.boxes().last().text).contains("was not found"));
+    const auto calls = gui.boxes().calls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(calls[calls.size() - 2].text).contains("was not found"));
+    EXPECT_EQ(calls.back().text, "Save changes to a.keq?");
+    EXPECT_TRUE(again->isModified());
+    EXPECT_EQ(again->marketSystem.sequence.tradeCount, 14);
 }
 
 TEST_F(AppFrameTest, UnlinkedDocumentClosesWithoutWritingTrades)

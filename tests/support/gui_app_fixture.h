@@ -4,6 +4,7 @@
 // every message box recorded, the file dialogs and document prompts
 // answered from scripts, and the settings in a folder of the test's own.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
@@ -124,7 +125,8 @@ public:
           dialogs_(std::make_shared<ScriptedFileDialogs>())
     {
         // Each application starts from empty settings (the test program's
-        // own store, see the test CMake file).
+        // own store: gui_test_main points the configuration folder at a
+        // temporary one).
         ui::OpenSettings()->clear();
         previousBoxes_ = SetMessageBoxService(boxes_);
         previousPrompts_ = SetDocumentPrompts(prompts_);
@@ -136,6 +138,7 @@ public:
     ~QuietGuiApp()
     {
         // Nothing may ask the user while the application goes.
+        settle();
         for (ui::Document* d : app_->docs()->documents())
             d->setModified(false);
         app_.reset();
@@ -152,9 +155,14 @@ public:
     // A scratch folder for the test's files.
     QString folder() const { return settingsDir_.path(); }
 
-    // Runs queued calls (the main window's refresh, finished workers).
+    // Runs queued calls (the main window's refresh, finished workers),
+    // waiting up to 10 s for background runs to end.
     static void settle()
     {
+        QElapsedTimer waited;
+        waited.start();
+        while (anyBusy() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -169,6 +177,18 @@ public:
     }
 
 private:
+    static bool anyBusy()
+    {
+        app::KEQApp* app = app::KEQApp::instance();
+        if (!app)
+            return false;
+        for (ui::Document* d : app->docs()->documents()) {
+            if (d->isBusy())
+                return true;
+        }
+        return false;
+    }
+
     QTemporaryDir settingsDir_;
     std::shared_ptr<MessageBoxRecorder> boxes_;
     std::shared_ptr<ScriptedPrompts> prompts_;
