@@ -9,6 +9,7 @@
 
 #include "charts/core/chart_format.h"
 #include "engine/market_system.h"
+#include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "platform/message_box_recorder.h"
 #include "support/market_system_fixtures.h"

@@ -1,0 +1,67 @@
+// The settings sheets for the screenshot program: every page of every
+// sheet, over a dated futures system built in memory.
+#include <QString>
+#include <QTabWidget>
+#include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "dialogs/depend_sheet.h"
+#include "dialogs/pos_size_sheet.h"
+#include "dialogs/setup_sheet.h"
+#include "gui/sheet_fake_documents.h"
+
+namespace {
+
+keq::ui::testing::FakeSystemDocument& ShotDocument()
+{
+    // Lives as long as the program: the sheets keep a reference to it.
+    static keq::ui::testing::FakeSystemDocument doc;
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
+        doc.ms.analysis.psMethod = keq::kPSFixedRatio;
+        doc.ms.analysis.withdrawalsOn = 1;
+        doc.ms.analysis.withdrawalAmount = 500;
+        doc.ms.analysis.dependRules.type = 3;
+        doc.ms.analysis.dependRules.lossType = 8;
+        doc.ms.analysis.increaseRuleOn = 1;
+        doc.ms.analysis.increasePercent = 25;
+        doc.ms.analysis.maLength = 20;
+    }
+    return doc;
+}
+
+template <class Sheet, class... Args>
+std::function<QWidget*()> PageShot(int page, Args&&... args)
+{
+    return [page, args...]() -> QWidget* {
+        auto* sheet = new Sheet(ShotDocument(), args...);
+        sheet->tabs()->setCurrentIndex(page);
+        return sheet;
+    };
+}
+
+} // namespace
+
+void AddSettingsSheetShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& shots)
+{
+    using namespace keq::ui;
+    const char* setupPages[] = {"input_data", "account_settings", "options", "monte_carlo"};
+    for (int i = 0; i < 4; ++i)
+        shots.emplace_back(QStringLiteral("analysis_setup_") + setupPages[i],
+                           PageShot<SetupSheet>(i));
+    const char* sizingPages[] = {"method", "crossovers"};
+    for (int i = 0; i < 2; ++i)
+        shots.emplace_back(QStringLiteral("position_sizing_") + sizingPages[i],
+                           PageShot<PosSizeSheet>(i));
+    const char* dependPages[] = {"basic", "win", "loss", "profit_loss"};
+    for (int i = 0; i < 4; ++i)
+        shots.emplace_back(QStringLiteral("dependency_rules_") + dependPages[i], [i]() -> QWidget* {
+            auto& doc = ShotDocument();
+            auto* sheet = new DependSheet(doc, doc.ms.analysis, doc.ms.accountLcid, false);
+            sheet->tabs()->setCurrentIndex(i);
+            return sheet;
+        });
+}
