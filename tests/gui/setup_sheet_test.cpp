@@ -258,3 +258,23 @@ TEST(SetupSheet, TypingChecksOptionsAndVehicleSwitchKeepsBothLimits)
 
 } // namespace
 } // namespace keq::ui
+
+namespace keq::ui {
+namespace {
+
+TEST(SetupSheet, ACurrencySymbolOfFiveCharactersShowsWholeOnEveryPage)
+{
+    testing::FakeSystemDocument doc;
+    doc.ms.accountLcid = 1160; // "F CFA", with a no-break space
+    const QString symbol = QString::fromUtf8("F\u00A0CFA");
+    SetupSheet sheet(doc);
+    QTabWidget* tabs = sheet.tabs();
+    EXPECT_EQ(testing::PageControl<QLabel>(tabs, 0, 1443)->text(),
+              "Point Value (futures only, " + symbol + "):* ");
+    EXPECT_EQ(testing::PageControl<QLabel>(tabs, 1, 1534)->text(),
+              "Starting account size (" + symbol + "):");
+    EXPECT_EQ(testing::PageControl<QLabel>(tabs, 2, 1024)->text(), "(" + symbol + ")");
+}
+
+} // namespace
+} // namespace keq::ui
