@@ -2,6 +2,7 @@
 // parameters by source, the crossover rules, Apply/OK/Cancel.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -188,6 +189,28 @@ TEST(PosSizeSheet, CrossoverRulesOpenNormalisedAndValidate)
     EXPECT_EQ(doc.ms.analysis.decreaseRuleOn, 1);
     EXPECT_EQ(doc.ms.analysis.decreasePercent, 5);
     EXPECT_EQ(doc.ms.analysis.decreaseAbove, 0);
+}
+
+} // namespace
+} // namespace keq::ui
+
+namespace keq::ui {
+namespace {
+
+TEST(PosSizeSheet, EscapeClosesAsCancel)
+{
+    testing::FakeSystemDocument doc;
+    doc.ms.analysis.psMethod = kPSFixedSize;
+    PosSizeSheet sheet(doc);
+    sheet.show();
+    testing::PageControl<QListWidget>(sheet.tabs(), 0, 1418)->setCurrentRow(13);
+    ASSERT_TRUE(sheet.apply());
+    EXPECT_EQ(doc.ms.analysis.psMethod, kPSPercentEquity);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&sheet, &esc);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(doc.ms.analysis.psMethod, kPSFixedSize);
+    EXPECT_EQ(doc.modifiedMarks, 0);
 }
 
 } // namespace
