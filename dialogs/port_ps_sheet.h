@@ -1,0 +1,103 @@
+#pragma once
+// "Position Sizing" of a portfolio: each member's method, parameter source
+// and parameters (edited one member at a time or all at once), and the
+// crossover rules on the portfolio's own equity curve. Every Apply and OK
+// writes everything and recalculates; Cancel after an Apply restores the
+// portfolio and the chart settings.
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "dialogs/core/port_ps_model.h"
+#include "dialogs/core/ps_values.h"
+#include "dialogs/settings_sheet.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QCheckBox;
+
+namespace keq {
+class Analysis;
+class Portfolio;
+} // namespace keq
+
+namespace keq::ui {
+
+class PortfolioDocument;
+class PortPSMethodsPage;
+
+// "Position Sizing Method" for one member (template 262).
+class PortPSMethDlg : public QDialog {
+    Q_OBJECT
+public:
+    PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember& values,
+                  QWidget* parent = nullptr);
+    // The choice after OK.
+    const dlg::PortPSMember& result() const { return v_; }
+    void pressOk();
+
+private:
+    void methodChosen();
+
+    Portfolio& pf_;
+    int member_;
+    dlg::PortPSMember v_;
+    double stored_[3][17] = {};
+    QListWidget* list_;
+    QLabel *name_, *notes_;
+    QComboBox* source_;
+    QLabel* labels_[3];
+    QLineEdit* edits_[3];
+    QLabel* units_[3];
+};
+
+// "Set All Position Sizing" (template 266).
+class PSSetAllDialog : public QDialog {
+    Q_OBJECT
+public:
+    PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice& prefill,
+                   QWidget* parent = nullptr);
+    const dlg::SetAllChoice& result() const { return c_; }
+    void pressOk();
+
+private:
+    void updateMethodControls();
+
+    const Analysis& a_;
+    dlg::SetAllChoice c_;
+    QCheckBox *setMethod_, *setSource_;
+    QComboBox *method_, *source_;
+    QLabel* labels_[3];
+    QLineEdit* edits_[3];
+    QLabel* units_[3];
+};
+
+class PortPSSheet : public SettingsSheet {
+    Q_OBJECT
+public:
+    PortPSSheet(PortfolioDocument& doc, QWidget* parent = nullptr);
+    ~PortPSSheet() override;
+
+    std::vector<dlg::PortPSMember>& members() { return members_; }
+
+protected:
+    bool applySettings() override;
+    void onOk() override;
+    void onCancel() override;
+
+private:
+    PortfolioDocument& doc_;
+    std::unique_ptr<Portfolio> backup_;
+    std::vector<dlg::PortPSMember> members_;
+    dlg::CrossoverValues crossover_;
+    PortPSMethodsPage* methodsPage_ = nullptr;
+    int savedGrid_, savedMarkers_, savedShowMa_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
+    bool applied_ = false;
+};
+
+// Command 32873.
+void RunPortfolioPositionSizingSheet(PortfolioDocument& doc, QWidget* parent);
+
+} // namespace keq::ui

@@ -1,0 +1,39 @@
+#pragma once
+// "Position Sizing" of a market system: the method with its parameter
+// source and parameters, and the equity-curve crossover rules. Every Apply
+// writes everything and recalculates; Cancel after an Apply restores the
+// analysis and the chart settings as they were when the sheet opened.
+#include "dialogs/core/ps_values.h"
+#include "dialogs/settings_sheet.h"
+#include "engine/analysis.h"
+
+namespace keq::ui {
+
+class MarketSystemDocument;
+class PSMethodPage;
+
+class PosSizeSheet : public SettingsSheet {
+    Q_OBJECT
+public:
+    PosSizeSheet(MarketSystemDocument& doc, QWidget* parent = nullptr);
+    ~PosSizeSheet() override;
+
+protected:
+    bool applySettings() override;
+    void onOk() override;
+    void onCancel() override;
+
+private:
+    MarketSystemDocument& doc_;
+    Analysis backup_;
+    dlg::PSMethodValues method_;
+    dlg::CrossoverValues crossover_;
+    PSMethodPage* methodPage_ = nullptr;
+    int savedShowMa_, savedGrid_, savedMarkers_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
+    bool applied_ = false;
+};
+
+// Command 170.
+void RunPositionSizingSheet(MarketSystemDocument& doc, QWidget* parent);
+
+} // namespace keq::ui
