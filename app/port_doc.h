@@ -64,6 +64,8 @@ public:
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return portfolio->combined.busy.load() != 0; }
     void showProperties();
+    // File > Export Analysis Report (210).
+    void registerReportCommands();
 
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;
