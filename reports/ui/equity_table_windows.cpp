@@ -132,6 +132,7 @@ EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, Q
     grid_ = new QTableView(this);
     SetControlId(grid_, 1332);
     model_ = new EquityTableModel(this);
+    model_->setParent(this);
     grid_->setModel(model_);
     grid_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grid_->setSortingEnabled(false);
@@ -171,7 +172,13 @@ EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, Q
                            lcid_);
 }
 
-EquityTableWindow::~EquityTableWindow() = default;
+EquityTableWindow::~EquityTableWindow()
+{
+    // The grid asks its model while the dialog hides on destruction, by
+    // which time this window's texts are gone.
+    delete grid_;
+    grid_ = nullptr;
+}
 
 AnalysisDocument* EquityTableWindow::document() const
 {

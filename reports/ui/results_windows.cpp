@@ -113,7 +113,10 @@ ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent) : QDialog
     resize(TemplateSize(599, 390, QStringLiteral("MS Shell Dlg"), 8));
 }
 
-ResultsWindow::~ResultsWindow() = default;
+ResultsWindow::~ResultsWindow()
+{
+    view_->setReports({});
+}
 
 int ResultsWindow::selectedTab() const
 {
