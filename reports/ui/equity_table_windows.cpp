@@ -134,7 +134,9 @@ EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, Q
     model_ = new EquityTableModel(this);
     model_->setParent(this);
     grid_->setModel(model_);
-    grid_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(9);
+    grid_->setFont(fixed);
     grid_->setSortingEnabled(false);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setWordWrap(false);
@@ -243,8 +245,18 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
         headers_.push_back(headerLine_ >= 0 ? headerOf(lines[static_cast<size_t>(headerLine_)], c)
                                             : QString());
     model_->reset();
-    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths_.size()); ++c)
-        grid_->setColumnWidth(c, ScaleByDpi(this, widths_[static_cast<size_t>(c)]));
+    // The widths were made for a narrower face; a column is also wide
+    // enough for its header and the texts of its first rows.
+    const QFontMetrics fm(grid_->font());
+    const QFontMetrics headerFm(grid_->horizontalHeader()->font());
+    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths_.size()); ++c) {
+        const int given = ScaleByDpi(this, widths_[static_cast<size_t>(c)]);
+        const int header = headerFm.horizontalAdvance(headerText(c)) + 24;
+        int cell = 0;
+        for (int r = 0; r < std::min(rows_, 50); ++r)
+            cell = std::max(cell, fm.horizontalAdvance(cellText(r, c)) + 12);
+        grid_->setColumnWidth(c, std::max({given, header, cell}));
+    }
     QHeaderView* header = grid_->horizontalHeader();
     header->setSortIndicatorShown(s.sortColumn >= 0);
     if (s.sortColumn >= 0)
