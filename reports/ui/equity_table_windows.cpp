@@ -95,6 +95,17 @@ namespace {
 
 constexpr int kPageTop = 5, kPageGap = 5, kPageLeft = 10, kPageWidth = 600, kPageFont = 10;
 
+class CharacterMeasurer : public TextMeasurer {
+public:
+    TextExtent Measure(std::string_view utf8, const ReportFont& font) const override
+    {
+        int32_t chars = 0;
+        for (const char c : utf8)
+            chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return {chars * std::max(1, font.height * 3 / 5), font.height};
+    }
+};
+
 QString Trimmed(const std::string& cell)
 {
     return ToQString(cell).trimmed();
@@ -191,7 +202,11 @@ void EquityTableWindow::layoutForScreen(int width, int height)
 {
     report_.SetPageMetrics(kPageTop, kPageGap, kPageLeft, kPageWidth, kPageFont, kPageFont, {},
                            lcid_);
-    QtTextMeasurer measurer(this);
+    // The table's report is never painted: copy and save read only its
+    // cells, and print lays it out again on the printer. Character counts
+    // therefore measure well enough, and spare a font engine 16 cells a
+    // trade.
+    const CharacterMeasurer measurer;
     report_.Layout(markup_, height, width, measurer);
 }
 
