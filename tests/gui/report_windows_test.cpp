@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
+#include <QWheelEvent>
 #include <QPrinter>
 #include <QTableView>
 #include <gtest/gtest.h>
@@ -307,6 +309,61 @@ TEST_F(ReportWindowsTest, PrinterFailureIsReported)
     EXPECT_EQ(gui.boxes().last().caption, "KEQ");
     EXPECT_EQ(gui.boxes().last().text, "Printer wouldn't initalize");
     EXPECT_FALSE(w->report(0).printing);
+}
+
+TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWheelStep)
+{
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    std::vector<std::string> lines = {"\\hTitle \\\\t not a table", "\\t\\bA\\fB\\f",
+                                      "\\n1\\f2\\f\\e", "\\s"};
+    for (int i = 0; i < 80; ++i)
+        lines.push_back("line " + std::to_string(i));
+    ui::KEQReportDlgNoTabs dlg(lines, kLcidEnglishUS, QStringLiteral("Results"));
+    dlg.resize(600, 300);
+    dlg.show();
+    QApplication::processEvents();
+    for (QAction* a : dlg.contextMenu()->actions())
+        if (a->data().toInt() != cmd::kHelp)
+            EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+
+    // Plain wheel steps scroll one line each, whatever their size; with
+    // Ctrl or Shift they are left to others.
+    ui::ReportView* view = dlg.view();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &e);
+        return e.isAccepted();
+    };
+    EXPECT_EQ(dlg.report().vScroll.pos, 1);
+    EXPECT_TRUE(wheel(-720, Qt::NoModifier));
+    EXPECT_EQ(dlg.report().vScroll.pos, 2);
+    EXPECT_FALSE(wheel(-120, Qt::ControlModifier));
+    EXPECT_FALSE(wheel(-120, Qt::ShiftModifier));
+    EXPECT_EQ(dlg.report().vScroll.pos, 2);
+    EXPECT_TRUE(wheel(120, Qt::NoModifier));
+    EXPECT_EQ(dlg.report().vScroll.pos, 1);
+    EXPECT_EQ(dlg.report().vOffset, 0);
+
+    dlg.copyAll();
+    const QString clip = QApplication::clipboard()->text();
+    EXPECT_TRUE(clip.startsWith("TITLE \\T NOT A TABLE\r\nA\tB\r\n1\t2\r\n"))
+        << clip.left(60).toStdString();
+    const QString pdf = gui.folder() + "/single.pdf";
+    {
+        PdfPrinting printing(pdf);
+        EXPECT_TRUE(dlg.print());
+    }
+    EXPECT_EQ(PdfPageCount(pdf), ExpectedPages({&lines}, kLcidEnglishUS));
+
+    // Without lines there is nothing to copy, save or print.
+    ui::KEQReportDlgNoTabs empty({}, kLcidEnglishUS, QStringLiteral("Empty"));
+    for (QAction* a : empty.contextMenu()->actions())
+        if (a->data().toInt() != cmd::kHelp)
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_EQ(empty.saveToFile(), 0);
+    EXPECT_FALSE(empty.print());
 }
 
 TEST(EquityTableSort, SymbolKeysAndStableOrderInBothDirections)
