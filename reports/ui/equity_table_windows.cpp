@@ -1,6 +1,7 @@
 #include "reports/ui/equity_table_windows.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -413,6 +414,18 @@ void EquityTableWindow::accept()
 void EquityTableWindow::reject()
 {
     emit closeRequested(2);
+}
+
+// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
+// window by itself.
+void EquityTableWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void EquityTableWindow::closeEvent(QCloseEvent* event)

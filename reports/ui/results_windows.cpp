@@ -1,6 +1,7 @@
 #include "reports/ui/results_windows.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -261,6 +262,18 @@ void ResultsWindow::accept()
 void ResultsWindow::reject()
 {
     emit closeRequested(2);
+}
+
+// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
+// window by itself.
+void ResultsWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ResultsWindow::closeEvent(QCloseEvent* event)

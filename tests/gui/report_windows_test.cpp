@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QWheelEvent>
@@ -229,7 +230,14 @@ TEST_F(ReportWindowsTest, ResultsWindowClosesOnlyThroughTheMainWindow)
     QPointer<SimResultsDialog> w = frame()->simResults();
     ASSERT_TRUE(w);
     w->show();
-    w->reject();
+    int code = 0;
+    QObject::connect(w, &SimResultsDialog::closeRequested, [&code](int c) { code = c; });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(code, 1);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w, &esc);
+    EXPECT_EQ(code, 2);
     // The notice is posted: the window is still there until the frame runs it.
     EXPECT_TRUE(w);
     EXPECT_EQ(frame()->simResults(), w.data());
