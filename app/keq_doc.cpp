@@ -1,5 +1,6 @@
 #include "app/keq_doc.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,6 +12,7 @@
 #include "framework/message_box_qt.h"
 #include "framework/settings.h"
 #include "platform/archive.h"
+#include "reports/ui/analysis_export.h"
 #include "resources/command_ids.h"
 
 namespace keq::app {
@@ -37,6 +39,7 @@ KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
 {
     registerCommands();
     registerTradeCommands();
+    registerReportCommands();
 }
 
 KEQDoc::~KEQDoc() = default;
@@ -222,6 +225,21 @@ void KEQDoc::showProperties()
 {
     ShowFileProperties(path(), QString::fromStdString(marketSystem.tradesFilePath),
                        QStringLiteral("Market System"), fileVersion);
+}
+
+void KEQDoc::registerReportCommands()
+{
+    // The export reads the trades, which a running analysis may be
+    // reordering, so both wait for it to end.
+    onCommand(
+        cmd::kExportAnalysisReport,
+        [this] { ui::ExportMarketSystemAnalysisReport(QApplication::activeWindow(), *this); },
+        [this](ui::CommandState& s) {
+            s.enabled = !isBusy() && marketSystem.sequence.orderLength >= 1;
+        });
+    onCommand(
+        cmd::kTradesExport, [this] { ui::ExportTradeData(QApplication::activeWindow(), *this); },
+        [this](ui::CommandState& s) { s.enabled = !isBusy() && hasTrades(); });
 }
 
 } // namespace keq::app

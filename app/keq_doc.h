@@ -117,6 +117,8 @@ private:
     bool confirmTradeFileCreation();
     void registerCommands();
     void registerTradeCommands();
+    // File > Export Analysis Report (210) and Trades > Export (136).
+    void registerReportCommands();
 };
 
 } // namespace keq::app

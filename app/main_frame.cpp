@@ -29,6 +29,9 @@
 #include "framework/settings.h"
 #include "framework/tab_groups.h"
 #include "framework/themes.h"
+#include "reports/ui/equity_table_windows.h"
+#include "reports/ui/report_view.h"
+#include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 
 namespace keq::app {
@@ -119,6 +122,7 @@ MainFrame::MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::Do
     setMenuDescription(cmd::kResPortfolio, PortfolioMenu());
     createBars();
     registerCommands();
+    registerResultWindows();
     connect(this, &MdiMainWindow::activeFrameChanged, this,
             [this] { PostActiveDocumentChanged(); });
     connect(docs_, &ui::DocManager::documentRemoved, this, [this] { PostActiveDocumentChanged(); });
@@ -302,6 +306,7 @@ void MainFrame::onActiveDocumentChanged()
 
 void MainFrame::redrawAllDocuments()
 {
+    repaintResultWindows();
     for (ui::Document* d : docs_->documents()) {
         if (auto* ms = qobject_cast<KEQDoc*>(d)) {
             const int was = ms->redrawOnly;
@@ -413,6 +418,204 @@ void MainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+// ---- result windows ----
+
+ui::TradeViewDialog* MainFrame::tradeView() const
+{
+    return tradeView_;
+}
+
+ui::PortTradeViewDlg* MainFrame::portTradeView() const
+{
+    return portTradeView_;
+}
+
+ui::SimResultsDialog* MainFrame::simResults() const
+{
+    return simResults_;
+}
+
+ui::PortResultsDialog* MainFrame::portResults() const
+{
+    return portResults_;
+}
+
+namespace {
+
+template <typename Window>
+void DestroyWindow(QPointer<Window>& window)
+{
+    if (window) {
+        window->hide();
+        window->deleteLater();
+    }
+    window = nullptr;
+}
+
+} // namespace
+
+void MainFrame::registerResultWindows()
+{
+    using ui::CommandState;
+    auto activeMarket = [this]() -> KEQDoc* { return qobject_cast<KEQDoc*>(activeDocument()); };
+    auto activePort = [this]() -> PortDoc* { return qobject_cast<PortDoc*>(activeDocument()); };
+    auto marketReady = [activeMarket] {
+        KEQDoc* d = activeMarket();
+        return d && !d->isBusy() && d->marketSystem.sequence.orderLength >= 1;
+    };
+    auto portReady = [activePort] {
+        PortDoc* d = activePort();
+        return d && !d->isBusy() && d->combined().sequence.orderLength >= 1;
+    };
+
+    onCommand(
+        cmd::kViewEquityTable,
+        [this, activeMarket] {
+            if (tradeView_)
+                return onResultWindowClosed(ui::kMsgTradeViewClosed);
+            tradeView_ = new ui::TradeViewDialog(this);
+            connect(tradeView_, &ui::TradeViewDialog::closeRequested, this, [this](int) {
+                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgTradeViewClosed); });
+            });
+            tradeView_->BuildTable(activeMarket());
+            tradeView_->show();
+        },
+        [this, marketReady](CommandState& s) {
+            s.checkable = true;
+            s.checked = tradeView_ != nullptr;
+            s.enabled = tradeView_ != nullptr || marketReady();
+        });
+    onCommand(
+        cmd::kViewPortEquityTable,
+        [this, activePort] {
+            if (portTradeView_)
+                return onResultWindowClosed(ui::kMsgPortTradeViewClosed);
+            portTradeView_ = new ui::PortTradeViewDlg(this);
+            connect(portTradeView_, &ui::PortTradeViewDlg::closeRequested, this, [this](int) {
+                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgPortTradeViewClosed); });
+            });
+            portTradeView_->BuildTable(activePort());
+            portTradeView_->show();
+        },
+        [this, portReady](CommandState& s) {
+            s.checkable = true;
+            s.checked = portTradeView_ != nullptr;
+            s.enabled = portTradeView_ != nullptr || portReady();
+        });
+    onCommand(
+        cmd::kViewPerformanceResults,
+        [this, activeMarket] {
+            if (simResults_)
+                return onResultWindowClosed(ui::kMsgSimResultsClosed);
+            simResults_ = new ui::SimResultsDialog(this);
+            connect(simResults_, &ui::SimResultsDialog::closeRequested, this, [this](int) {
+                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgSimResultsClosed); });
+            });
+            simResults_->show();
+            simResults_->Open(activeMarket());
+        },
+        [this, marketReady](CommandState& s) {
+            s.checkable = true;
+            s.checked = simResults_ != nullptr;
+            s.enabled = simResults_ != nullptr || marketReady();
+        });
+    onCommand(
+        cmd::kViewPortPerformanceResults,
+        [this, activePort] {
+            if (portResults_)
+                return onResultWindowClosed(ui::kMsgPortResultsClosed);
+            portResults_ = new ui::PortResultsDialog(this);
+            connect(portResults_, &ui::PortResultsDialog::closeRequested, this, [this](int) {
+                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgPortResultsClosed); });
+            });
+            portResults_->show();
+            portResults_->Open(activePort());
+        },
+        [this, portReady](CommandState& s) {
+            s.checkable = true;
+            s.checked = portResults_ != nullptr;
+            s.enabled = portResults_ != nullptr || portReady();
+        });
+
+    connect(this, &MainFrame::marketSystemRefresh, this,
+            [this](KEQDoc* doc, bool, bool rebuildTable) {
+                if (simResults_)
+                    simResults_->BuildReports(doc);
+                if (tradeView_ && rebuildTable)
+                    tradeView_->BuildTable(doc);
+            });
+    connect(this, &MainFrame::portfolioRefresh, this,
+            [this](PortDoc* doc, bool, bool rebuildTable) {
+                if (portResults_)
+                    portResults_->BuildReports(doc);
+                if (portTradeView_ && rebuildTable)
+                    portTradeView_->BuildTable(doc);
+            });
+    connect(docs_, &ui::DocManager::documentRemoved, this,
+            [this] { closeResultWindowsWithoutDocuments(); });
+
+    summaryPane_->resultsWindowOpen = [this] {
+        if (qobject_cast<PortDoc*>(activeDocument()))
+            return portResults_ != nullptr;
+        return simResults_ != nullptr;
+    };
+    summaryPane_->toggleResultsWindow = [this] {
+        routeCommand(qobject_cast<PortDoc*>(activeDocument()) ? cmd::kViewPortPerformanceResults
+                                                              : cmd::kViewPerformanceResults);
+    };
+}
+
+void MainFrame::onResultWindowClosed(int message)
+{
+    switch (message) {
+        case ui::kMsgTradeViewClosed:
+            DestroyWindow(tradeView_);
+            break;
+        case ui::kMsgSimResultsClosed:
+            DestroyWindow(simResults_);
+            break;
+        case ui::kMsgPortTradeViewClosed:
+            DestroyWindow(portTradeView_);
+            break;
+        case ui::kMsgPortResultsClosed:
+            DestroyWindow(portResults_);
+            break;
+        default:
+            break;
+    }
+}
+
+// A window whose last document of its kind closed goes with it.
+void MainFrame::closeResultWindowsWithoutDocuments()
+{
+    bool market = false, port = false;
+    for (ui::Document* d : docs_->documents()) {
+        market = market || qobject_cast<KEQDoc*>(d) != nullptr;
+        port = port || qobject_cast<PortDoc*>(d) != nullptr;
+    }
+    if (!market) {
+        DestroyWindow(tradeView_);
+        DestroyWindow(simResults_);
+    }
+    if (!port) {
+        DestroyWindow(portTradeView_);
+        DestroyWindow(portResults_);
+    }
+}
+
+void MainFrame::repaintResultWindows()
+{
+    for (QWidget* w :
+         {static_cast<QWidget*>(simResults_.data()), static_cast<QWidget*>(portResults_.data())}) {
+        if (w)
+            w->update();
+    }
+    if (simResults_)
+        simResults_->view()->viewport()->update();
+    if (portResults_)
+        portResults_->view()->viewport()->update();
 }
 
 } // namespace keq::app

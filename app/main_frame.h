@@ -8,6 +8,13 @@
 
 class QToolBar;
 
+namespace keq::ui {
+class PortResultsDialog;
+class PortTradeViewDlg;
+class SimResultsDialog;
+class TradeViewDialog;
+} // namespace keq::ui
+
 namespace keq::app {
 
 class KEQDoc;
@@ -45,6 +52,15 @@ public:
     // document. True when every document closed.
     bool closeAllDocuments();
 
+    // The result windows (nullptr while closed).
+    ui::TradeViewDialog* tradeView() const;
+    ui::PortTradeViewDlg* portTradeView() const;
+    ui::SimResultsDialog* simResults() const;
+    ui::PortResultsDialog* portResults() const;
+    // A result window's close notice (kMsgTradeViewClosed ..
+    // kMsgPortResultsClosed): the window is destroyed.
+    void onResultWindowClosed(int message);
+
 signals:
     // The refresh decided that the summary pane and/or the equity table of
     // a document must be rebuilt (the pane and the tables listen).
@@ -59,12 +75,21 @@ private:
     void registerCommands();
     void forwardToolbar(int toolbarId, int marketSystemId, int portfolioId);
     void showHelpTopic(const QString& topic);
+    // Commands 145, 260, 159 and 273, the rebuilds on refresh, and the
+    // summary pane's full-results hooks.
+    void registerResultWindows();
+    void closeResultWindowsWithoutDocuments();
+    void repaintResultWindows();
 
     ui::DocManager* docs_;
     QToolBar* mainToolbar_ = nullptr;
     SummaryPane* summaryPane_ = nullptr;
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
+    QPointer<ui::TradeViewDialog> tradeView_;
+    QPointer<ui::PortTradeViewDlg> portTradeView_;
+    QPointer<ui::SimResultsDialog> simResults_;
+    QPointer<ui::PortResultsDialog> portResults_;
     bool lastWasMarketSystem_ = true;
 };
 

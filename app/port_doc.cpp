@@ -1,5 +1,7 @@
 #include "app/port_doc.h"
 
+#include <QApplication>
+
 #include "app/app_globals.h"
 #include "app/document_file.h"
 #include "app/document_views.h"
@@ -9,6 +11,7 @@
 #include "framework/message_box_qt.h"
 #include "framework/settings.h"
 #include "platform/archive.h"
+#include "reports/ui/analysis_export.h"
 #include "resources/command_ids.h"
 
 namespace keq::app {
@@ -32,6 +35,7 @@ PortDoc::PortDoc(QObject* parent) : ui::Document(parent), portfolio(std::make_un
     onCommand(
         cmd::kFileProperties, [this] { showProperties(); },
         [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
+    registerReportCommands();
 }
 
 PortDoc::~PortDoc() = default;
@@ -165,6 +169,18 @@ void PortDoc::onPortfolioReload()
 void PortDoc::showProperties()
 {
     ShowFileProperties(path(), QString(), QStringLiteral("Portfolio"), fileVersion);
+}
+
+void PortDoc::registerReportCommands()
+{
+    onCommand(
+        cmd::kExportAnalysisReport,
+        [this] {
+            ui::ExportPortfolioAnalysisReport(QApplication::activeWindow(), *this, fileVersion);
+        },
+        [this](ui::CommandState& s) {
+            s.enabled = !isBusy() && combined().sequence.orderLength >= 1;
+        });
 }
 
 } // namespace keq::app

@@ -66,6 +66,8 @@ public:
     void showProperties();
     // Reads every member file again, keeping each member's order.
     void onPortfolioReload();
+    // File > Export Analysis Report (210).
+    void registerReportCommands();
 
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;

@@ -24,6 +24,7 @@ using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
 void AddShellDialogShots(Shots& shots);
 void AddTradeFileDialogShots(Shots& shots);
 void AddSettingsSheetShots(Shots& shots);
+void AddReportWindowShots(Shots& shots);
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     AddShellDialogShots(shots);
     AddTradeFileDialogShots(shots);
     AddSettingsSheetShots(shots);
+    AddReportWindowShots(shots);
 
     for (auto& [name, make] : shots) {
         std::unique_ptr<QWidget> w(make());

@@ -1,0 +1,222 @@
+#include "reports/ui/report_painter.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+#include "framework/clipboard.h"
+#include "framework/file_dialogs.h"
+#include "framework/message_box_qt.h"
+#include "framework/themes.h"
+#include "platform/date_text.h"
+#include "platform/ole_date.h"
+#include "reports/report_export.h"
+#include "reports/report_printing.h"
+
+namespace keq::ui {
+
+QString ToQString(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string ToUtf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QFont ReportQFont(const ReportFont& font)
+{
+    QFont f;
+    if (!font.face.empty())
+        f.setFamily(ToQString(font.face));
+    f.setPixelSize(std::max(1, font.height));
+    f.setWeight(font.weight >= 600 ? QFont::Bold : QFont::Normal);
+    // Layout and drawing must agree on every width, on any device scale.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    return f;
+}
+
+const QFontMetricsF& QtTextMeasurer::metricsFor(const ReportFont& font) const
+{
+    if (!metrics_ || font.height != lastFont_.height || font.weight != lastFont_.weight ||
+        font.face != lastFont_.face) {
+        lastFont_ = font;
+        metrics_ = device_ ? std::make_unique<QFontMetricsF>(ReportQFont(font), device_)
+                           : std::make_unique<QFontMetricsF>(ReportQFont(font));
+    }
+    return *metrics_;
+}
+
+TextExtent QtTextMeasurer::Measure(std::string_view utf8, const ReportFont& font) const
+{
+    const QFontMetricsF& fm = metricsFor(font);
+    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return {static_cast<int32_t>(std::ceil(fm.horizontalAdvance(text))),
+            static_cast<int32_t>(std::ceil(fm.height()))};
+}
+
+QPainterReportCanvas::QPainterReportCanvas(QPainter& painter, QColor text, QColor back,
+                                           QPrinter* printer)
+    : painter_(painter), printer_(printer)
+{
+    painter_.setPen(text);
+    painter_.setBackground(back);
+    painter_.setBackgroundMode(Qt::OpaqueMode);
+}
+
+void QPainterReportCanvas::SetFont(const ReportFont& font)
+{
+    const QFont f = ReportQFont(font);
+    painter_.setFont(f);
+    ascent_ = QFontMetricsF(f, painter_.device()).ascent();
+}
+
+void QPainterReportCanvas::DrawText(int32_t x, int32_t y, std::string_view utf8)
+{
+    painter_.drawText(QPointF(x, y + ascent_),
+                      QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+bool QPainterReportCanvas::BeginPage()
+{
+    if (firstPage_) {
+        firstPage_ = false;
+        return painter_.isActive();
+    }
+    return printer_ == nullptr || printer_->newPage();
+}
+
+ReportScreenFonts& ReportWindowFonts()
+{
+    static ReportScreenFonts fonts{QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(),
+                                   12, 14};
+    return fonts;
+}
+
+QColor ReportTextColour()
+{
+    const QColor c = CurrentThemeColors().reportText;
+    return c.isValid() ? c : QColor(Qt::black);
+}
+
+QColor ReportBackColour()
+{
+    const QColor c = CurrentThemeColors().reportBack;
+    return c.isValid() ? c : QColor(Qt::white);
+}
+
+double DpiFactor(const QWidget* widget)
+{
+    const int dpi = widget ? widget->logicalDpiY() : 96;
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+int ScaleByDpi(const QWidget* widget, int value)
+{
+    const double f = DpiFactor(widget);
+    return f == 1.0 ? value : static_cast<int>(value * f + 0.5);
+}
+
+namespace {
+
+PrintDialogHandler& Handler()
+{
+    static PrintDialogHandler handler;
+    return handler;
+}
+
+} // namespace
+
+PrintDialogHandler SetPrintDialogHandler(PrintDialogHandler handler)
+{
+    PrintDialogHandler old = std::move(Handler());
+    Handler() = std::move(handler);
+    return old;
+}
+
+bool RunPrintDialog(QPrinter& printer, QWidget* parent)
+{
+    if (Handler())
+        return Handler()(printer, parent);
+    QPrintDialog dialog(&printer, parent);
+    // Copies and collation stay with the driver; the desktop's own "print
+    // to file" printers (PDF) remain offered.
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
+                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid)
+{
+    printer.setDocName(caption);
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        ShowMessageBox(QStringLiteral("KEQ"), QStringLiteral("Printer wouldn't initalize"), MbOk,
+                       MbIconExclamation);
+        for (Report* r : reports)
+            r->printing = false;
+        return false;
+    }
+    const int dpiX = std::max(1, printer.logicalDpiX());
+    const int dpiY = std::max(1, printer.logicalDpiY());
+    painter.scale(dpiX / 1440.0, dpiY / 1440.0);
+
+    ReportPrintJob job;
+    job.physicalHeightDots =
+        static_cast<int32_t>(printer.paperRect(QPrinter::DevicePixel).height());
+    job.dpiY = dpiY;
+    job.face = ToUtf8(ReportWindowFonts().face);
+    job.lcid = lcid;
+    job.headerDate = FormatDateText(OleDate::now(), lcid, 0);
+
+    QtTextMeasurer measurer(&printer);
+    QPainterReportCanvas canvas(painter, ReportTextColour(), ReportBackColour(), &printer);
+    const ReportPrintResult result = PrintReports(reports, markups, canvas, measurer, job);
+    if (result == ReportPrintResult::FirstPageFailed) {
+        ShowMessageBox(QStringLiteral("KEQ"), QStringLiteral("Could not start page"), MbOk,
+                       MbIconExclamation);
+        printer.abort();
+        painter.end();
+        return false;
+    }
+    painter.end();
+    return true;
+}
+
+bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
+                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!RunPrintDialog(printer, parent))
+        return false;
+    return PrintReportsOn(printer, caption, reports, markups, lcid);
+}
+
+int ExportReportsWithDialog(QWidget* parent, const QString& title,
+                            const std::vector<const Report*>& reports)
+{
+    const QString path = FileDialogs().saveFile(
+        parent, title,
+        QStringLiteral("Text Files (tab delimited) (*.txt)|*.txt|Word Files (*.doc)|*.doc|"
+                       "Spreadsheet Files (Comma Separated) (*.csv)|*.csv|Web Files (HTML) "
+                       "(*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||"),
+        QString(), QStringLiteral("txt"));
+    if (path.isEmpty())
+        return 0;
+    return ExportReportsToFile(ToUtf8(path), reports);
+}
+
+void CopyReportsToClipboard(const std::vector<const Report*>& reports)
+{
+    CopyTextToClipboard(ToQString(ReportsClipboardText(reports)));
+}
+
+} // namespace keq::ui

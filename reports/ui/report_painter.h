@@ -1,0 +1,107 @@
+#pragma once
+// The report renderer on Qt devices: text measured with the device's font
+// metrics, lines drawn with a QPainter (screen, printer, image), the print
+// command of a report window, and the export through the save dialog.
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/locale_info.h"
+#include "reports/report.h"
+
+class QPainter;
+class QPaintDevice;
+class QPrinter;
+class QWidget;
+
+namespace keq::ui {
+
+// The Qt font of a report font: pixel height in the device's logical units
+// (pixels on screen, twips on a printer page scaled to 1440 per inch); an
+// empty face leaves the choice to the other attributes.
+QFont ReportQFont(const ReportFont& font);
+
+// Measures with QFontMetricsF on `device` (the screen when null). Keeps the
+// metrics of the last font, since layout asks for one font many times in a
+// row.
+class QtTextMeasurer : public TextMeasurer {
+public:
+    explicit QtTextMeasurer(QPaintDevice* device = nullptr) : device_(device) { }
+    TextExtent Measure(std::string_view utf8, const ReportFont& font) const override;
+
+private:
+    const QFontMetricsF& metricsFor(const ReportFont& font) const;
+    QPaintDevice* device_;
+    mutable ReportFont lastFont_{-1, 0, {}};
+    mutable std::unique_ptr<QFontMetricsF> metrics_;
+};
+
+// Draws on an active painter; texts on an opaque background of the report
+// colours. With a printer, each further page is a new printer page.
+class QPainterReportCanvas : public ReportCanvas {
+public:
+    QPainterReportCanvas(QPainter& painter, QColor text, QColor back, QPrinter* printer = nullptr);
+    void SetFont(const ReportFont& font) override;
+    void DrawText(int32_t x, int32_t y, std::string_view utf8) override;
+    bool BeginPage() override;
+    void EndPage() override { }
+
+private:
+    QPainter& painter_;
+    QPrinter* printer_;
+    bool firstPage_ = true;
+    qreal ascent_ = 0;
+};
+
+// The report font settings and colours of the program, read by every
+// report window. The application sets the fonts once at start-up.
+struct ReportScreenFonts {
+    QString face;
+    int height = 12;
+    int headingHeight = 14;
+};
+ReportScreenFonts& ReportWindowFonts();
+QColor ReportTextColour();
+QColor ReportBackColour();
+
+// Screen metrics scaled by the DPI factor of `widget` (value x factor +
+// 0.5, truncated, when the factor is not 1).
+int ScaleByDpi(const QWidget* widget, int value);
+double DpiFactor(const QWidget* widget);
+
+// The print dialog: shows it and answers whether to print. Tests install
+// a handler that points the printer at a PDF file instead.
+using PrintDialogHandler = std::function<bool(QPrinter& printer, QWidget* parent)>;
+PrintDialogHandler SetPrintDialogHandler(PrintDialogHandler handler);
+bool RunPrintDialog(QPrinter& printer, QWidget* parent);
+
+// The print command of a report window: asks for the printer, then prints
+// the reports laid out again from their markups as one stream of pages
+// named `caption`, with the page header in `lcid`. The caller lays the
+// reports out for the screen again afterwards. Failures show "Printer
+// wouldn't initalize" or "Could not start page" (caption "KEQ"). True when
+// something was printed.
+bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
+                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
+// The same on a printer already chosen (no dialog).
+bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
+                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
+
+// The save command: asks for a file ("Export " + caption as the dialog
+// title) and writes every report into it in the form its extension picks.
+// 1 when written.
+int ExportReportsWithDialog(QWidget* parent, const QString& title,
+                            const std::vector<const Report*>& reports);
+
+// Copy All: every report's text, joined by CR LF, on the clipboard.
+void CopyReportsToClipboard(const std::vector<const Report*>& reports);
+
+QString ToQString(const std::string& utf8);
+std::string ToUtf8(const QString& text);
+
+} // namespace keq::ui
