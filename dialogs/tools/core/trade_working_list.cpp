@@ -139,6 +139,8 @@ int TradeWorkingList::AddTrade(int selectedRow, const OleDate& now)
 {
     Trade t;
     t.currencyConv = 1.0;
+    // Shown as "Long", and stored so, so the trade file reads it back alike.
+    t.direction = 1;
     const int number = selectedRow >= 0 && selectedRow < count() ? selectedRow + 1 : -1;
     if (number >= 1) {
         t.entryDate = trades_[number - 1].entryDate;
