@@ -210,7 +210,7 @@ QVariant EditAddTradesModel::headerData(int section, Qt::Orientation o, int role
         return {};
     if (o == Qt::Horizontal)
         return QString::fromLatin1(tools::EditorColumnHeader(section));
-    return {};
+    return QString();
 }
 
 Qt::ItemFlags EditAddTradesModel::flags(const QModelIndex& index) const
@@ -260,8 +260,20 @@ EditAddTradesDlg::EditAddTradesDlg(MarketSystemDocument& doc, QWidget* parent)
     grid_->setSortingEnabled(false);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    for (int c = 0; c < tools::kEditorColumnCount; ++c)
-        grid_->setColumnWidth(c, tools::EditorColumnWidth(c));
+    // The template's widths, widened where this font's dates and type names
+    // would not fit them.
+    const QFontMetrics fm(grid_->font());
+    for (int c = 0; c < tools::kEditorColumnCount; ++c) {
+        int width = tools::EditorColumnWidth(c);
+        if (c == tools::GridEntryDate || c == tools::GridExitDate)
+            width = std::max(width,
+                             fm.horizontalAdvance(QStringLiteral("12/30/2022 12:45:00 PM")) + 12);
+        else if (c == tools::GridTradeType)
+            width = std::max(width, fm.horizontalAdvance(QStringLiteral("Add/With Amt")) + 12);
+        grid_->setColumnWidth(c, width);
+    }
+    // Row headers select whole rows; the Trade column already numbers them.
+    grid_->verticalHeader()->setMinimumWidth(14);
     // A header click clears the selection; the grid is never sorted.
     connect(grid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int) { grid_->clearSelection(); });

@@ -98,7 +98,8 @@ TEST_F(EditAddTradesTest, TemplateControlsTitleAndColumns)
     EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), "Conv Currency");
     EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
     EXPECT_TRUE(model->flags(model->index(0, 7)) & Qt::ItemIsEditable);
-    EXPECT_EQ(dlg.grid()->columnWidth(2), 125);
+    EXPECT_GE(dlg.grid()->columnWidth(2), 125);
+    EXPECT_EQ(dlg.grid()->columnWidth(1), 68);
 
     // The context menu's entries and their states with nothing selected.
     dlg.grid()->clearSelection();
