@@ -21,6 +21,7 @@
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/optimisation_dlg.h"
 #include "dialogs/parameter_studies_dlg.h"
+#include "dialogs/port_trade_size_dlg.h"
 #include "dialogs/set_date_range_dlg.h"
 #include "dialogs/tools/core/trade_risks.h"
 #include "dialogs/trade_risks_dlg.h"
@@ -29,6 +30,7 @@
 #include "framework/dialog_units.h"
 #include "engine/ps_method.h"
 #include "portfolio/portfolio.h"
+#include "portfolio/portfolio_fixtures.h"
 
 namespace {
 
@@ -140,6 +142,22 @@ void AddToolsShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& s
     shots.emplace_back(QStringLiteral("optimize_portfolio"), [] {
         static ShotPortfolioDoc doc;
         return static_cast<QWidget*>(new PortfolioOptimisationDlg(doc, nullptr, {}));
+    });
+    shots.emplace_back(QStringLiteral("portfolio_trade_size"), [] {
+        static Portfolio pf;
+        test::Build(pf,
+                    {test::MemberSetup({test::Dated(100, 1, 2)}, 1, kPSFixedSize, 2),
+                     test::MemberSetup({test::Dated(40, 1, 3)}, 1, kPSFixedSize, 1)},
+                    100000);
+        pf.settings.Member(0).path = "/home/trader/KEQ/Systems/Trend ES.keq";
+        pf.settings.Member(1).path = "/home/trader/KEQ/Systems/Breakout NQ.keq";
+        for (MarketSystem& ms : pf.members)
+            ms.analysis.initialMargin = 5000;
+        auto* dlg = new PortTradeSizeDlg(pf);
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEquity))->setText("100000");
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEntry))->setText("4512.25");
+        dlg->calculate();
+        return static_cast<QWidget*>(dlg);
     });
     shots.emplace_back(QStringLiteral("parameter_studies"), [] {
         auto* dlg =
