@@ -236,6 +236,8 @@ void OptimisationDlgBase::optimize()
     setRunningState(true);
     setMessage(QString::fromLatin1(tools::kOptimRunningText));
     busyFlag() = 1;
+    // Views update now without recalculating: the system is busy.
+    runStarting();
     refreshProgress();
     QPointer<OptimisationDlgBase> self(this);
     worker_ = std::thread([this, self] {
@@ -497,9 +499,13 @@ bool MarketSystemOptimisationDlg::writeSettings()
     a.optWindowLength = tools::ClampWindowLength(window, system_.sequence.tradeCount);
     window_->setText(FieldText(a.optWindowLength));
     a.exhaustiveSearch = search_->checkedId();
+    return true;
+}
+
+void MarketSystemOptimisationDlg::runStarting()
+{
     doc_.postFrameRefresh();
     doc_.updateViews();
-    return true;
 }
 
 int MarketSystemOptimisationDlg::runEngine()
@@ -738,9 +744,13 @@ bool PortfolioOptimisationDlg::writeSettings()
     a.generations = generations;
     a.crossoverPercent = crossover;
     a.mutationPercent = mutation;
+    return true;
+}
+
+void PortfolioOptimisationDlg::runStarting()
+{
     doc_.postFrameRefresh();
     doc_.updateViews();
-    return true;
 }
 
 int PortfolioOptimisationDlg::runEngine()

@@ -90,6 +90,8 @@ protected:
     virtual bool cancelSaveAllowed() const = 0;
     // Takes the fields into the model (false when one is bad: no run).
     virtual bool writeSettings() = 0;
+    // The document learns of the start once the system is marked busy.
+    virtual void runStarting() = 0;
     virtual int runEngine() = 0; // on the worker
     virtual void runEnded(int result) = 0;
     virtual void showProgress() = 0;
@@ -167,6 +169,7 @@ protected:
     const char* boxTitle() const override { return kTitle; }
     bool cancelSaveAllowed() const override;
     bool writeSettings() override;
+    void runStarting() override;
     int runEngine() override;
     void runEnded(int result) override;
     void showProgress() override;
@@ -233,6 +236,7 @@ protected:
     const char* boxTitle() const override { return kBoxTitle; }
     bool cancelSaveAllowed() const override { return true; }
     bool writeSettings() override;
+    void runStarting() override;
     int runEngine() override;
     void runEnded(int result) override;
     void showProgress() override;
