@@ -86,7 +86,7 @@ TEST_F(PortTradeSizeModelTest, ResultsTotalsAndNoStaleValues)
     m.Calculate();
     rows = m.GridRows();
     EXPECT_EQ(rows[0][6], "?");
-    EXPECT_EQ(rows[4][10], "$0.00"); // an excluded member: totals are known, and zero
+    EXPECT_EQ(rows[4][10], "$0.00");       // an excluded member: totals are known, and zero
     EXPECT_EQ(rows[11][8], "($3,000.00)"); // equity 0 less the open margin
 }
 
