@@ -25,6 +25,7 @@ void AddShellDialogShots(Shots& shots);
 void AddTradeFileDialogShots(Shots& shots);
 void AddSettingsSheetShots(Shots& shots);
 void AddReportWindowShots(Shots& shots);
+void AddToolsShots(Shots& shots);
 
 namespace {
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     AddTradeFileDialogShots(shots);
     AddSettingsSheetShots(shots);
     AddReportWindowShots(shots);
+    AddToolsShots(shots);
 
     for (auto& [name, make] : shots) {
         std::unique_ptr<QWidget> w(make());

@@ -1,0 +1,822 @@
+#include "dialogs/optimisation_dlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "dialogs/tools/core/optim_progress.h"
+#include "dialogs/tools_fields.h"
+#include "engine/market_system.h"
+#include "engine/optim_data.h"
+#include "engine/ps_texts.h"
+#include "framework/dialog_units.h"
+#include "framework/document_interfaces.h"
+#include "framework/message_box_qt.h"
+#include "framework/posted_messages.h"
+#include "portfolio/genetic_optimiser.h"
+#include "portfolio/portfolio.h"
+
+namespace keq::ui {
+
+namespace {
+
+constexpr int kProgressPeriodMs = 500;
+
+QString TitleFor(const char* prefix, const std::string& docTitle)
+{
+    QString t = QString::fromStdString(docTitle);
+    const int cut = std::max(t.lastIndexOf(QLatin1Char('\\')), t.lastIndexOf(QLatin1Char('/')));
+    if (cut >= 0)
+        t = t.mid(cut + 1);
+    return t.isEmpty() ? QString::fromLatin1(prefix)
+                       : QString::fromLatin1(prefix) + QStringLiteral(": ") + t;
+}
+
+QLineEdit* ValueField(QWidget* parent, int id)
+{
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);
+    SetControlId(e, id);
+    return e;
+}
+
+QLabel* Label(QWidget* parent, const QString& text, int id = 0)
+{
+    auto* l = new QLabel(text, parent);
+    if (id)
+        SetControlId(l, id);
+    return l;
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+// ---- shared base ------------------------------------------------------------------
+
+OptimisationDlgBase::OptimisationDlgBase(QWidget* parent, std::function<void()> viewFullResults)
+    : QDialog(parent), viewFullResults_(std::move(viewFullResults))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
+    setFont(dialogFont);
+    titleFont_ = dialogFont;
+    titleFont_.setPixelSize(12);
+    titleFont_.setWeight(QFont::Normal);
+    titleFont_.setStyleHint(QFont::SansSerif);
+    timer_ = new QTimer(this);
+    timer_->setInterval(kProgressPeriodMs);
+    connect(timer_, &QTimer::timeout, this, &OptimisationDlgBase::refreshProgress);
+}
+
+OptimisationDlgBase::~OptimisationDlgBase() = default;
+
+void OptimisationDlgBase::stopWorker()
+{
+    // The owner went away mid-run: the worker must not outlive the model
+    // it works on.
+    if (worker_.joinable()) {
+        cancelFlag() = 1;
+        worker_.join();
+        busyFlag() = 0;
+    }
+}
+
+MarketSystemOptimisationDlg::~MarketSystemOptimisationDlg()
+{
+    stopWorker();
+}
+PortfolioOptimisationDlg::~PortfolioOptimisationDlg()
+{
+    stopWorker();
+}
+
+void OptimisationDlgBase::buildCommon(const QString& title, const QString& name, int objective,
+                                      int limitDrawdown, double maxDrawdown, int simulation)
+{
+    setWindowTitle(title);
+    maximizeTitle_ = Label(this, QStringLiteral("Maximize:"), kMaximizeTitle);
+    maximizeTitle_->setFont(titleFont_);
+    objectives_ = new QButtonGroup(this);
+    static const char* texts[8] = {"Net Profit",        "Ave Trade, %",     "Profit Factor",
+                                   "Return-DD Ratio",   "Sharpe Ratio",     "Mod Sharpe Ratio",
+                                   "Ave Position Size", "Max Position Size"};
+    for (int i = 0; i < 8; ++i) {
+        auto* r = new QRadioButton(QString::fromLatin1(texts[i]), this);
+        SetControlId(r, kObjectiveIds[i]);
+        objectives_->addButton(r, i);
+    }
+    if (QAbstractButton* b = objectives_->button(objective >= 0 && objective < 8 ? objective : 0))
+        b->setChecked(true);
+    limit_ = new QCheckBox(QStringLiteral("Limit max percent drawdown to "), this);
+    SetControlId(limit_, kLimitDrawdown);
+    limit_->setChecked(limitDrawdown != 0);
+    drawdown_ = new QLineEdit(FieldText(maxDrawdown), this);
+    SetControlId(drawdown_, kMaxDrawdown);
+    drawdown_->setEnabled(limitDrawdown != 0);
+    percent_ = Label(this, QStringLiteral("%"), kPercentLabel);
+    connect(limit_, &QCheckBox::clicked, this,
+            [this](bool on) { drawdown_->setEnabled(on && limit_->isEnabled()); });
+
+    simulationTitle_ = Label(this, QStringLiteral("Simulation Type:"), kSimulationTitle);
+    simulationTitle_->setFont(titleFont_);
+    simulation_ = new QButtonGroup(this);
+    auto* cur = new QRadioButton(QStringLiteral("Current sequence of trades"), this);
+    auto* mc = new QRadioButton(QStringLiteral("Monte Carlo analysis"), this);
+    SetControlId(cur, kCurrentSequence);
+    SetControlId(mc, kMonteCarlo);
+    simulation_->addButton(cur, 0);
+    simulation_->addButton(mc, 1);
+    (simulation == 1 ? mc : cur)->setChecked(true);
+
+    auto button = [this](int id, const char* text, const char* tip) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        SetControlId(b, id);
+        b->setAutoDefault(false);
+        if (tip)
+            b->setToolTip(QString::fromLatin1(tip));
+        return b;
+    };
+    optimize_ = button(kOptimize, "Optimize", nullptr);
+    optimize_->setDefault(true);
+    cancel_ = button(kCancelRun, "Cancel", "Cancel optimization without saving results");
+    cancelSave_ =
+        button(kCancelSave, "Cancel Save", "Cancel optimization and save current best results");
+    close_ = button(kClose, "Close", nullptr);
+    viewResults_ = button(kViewResults, "View Full Results", nullptr);
+    connect(optimize_, &QPushButton::clicked, this, &OptimisationDlgBase::optimize);
+    connect(cancel_, &QPushButton::clicked, this, [this] { askCancel(false); });
+    connect(cancelSave_, &QPushButton::clicked, this, [this] { askCancel(true); });
+    connect(close_, &QPushButton::clicked, this, [this] { close(); });
+    connect(viewResults_, &QPushButton::clicked, this, [this] {
+        if (viewFullResults_)
+            viewFullResults_();
+    });
+
+    name_ = ValueField(this, kName);
+    name_->setText(name);
+    elapsed_ = ValueField(this, kElapsed);
+    remaining_ = ValueField(this, kRemaining);
+    iteration_ = ValueField(this, kIteration);
+    iteration_->setText(QStringLiteral("0"));
+    message_ = ValueField(this, kMessage);
+    message_->setText(QString::fromLatin1(tools::kOptimIdleText));
+}
+
+void OptimisationDlgBase::finishLayout(QLayout* settings, QLayout* progress, int widthDlu,
+                                       int heightDlu)
+{
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {optimize_, cancel_, cancelSave_, close_, viewResults_})
+        buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(settings);
+    layout->addLayout(buttons);
+    layout->addLayout(progress);
+    layout->addStretch();
+    setRunningState(false);
+    viewResults_->setEnabled(false);
+    resize(DluToPixels(widthDlu, heightDlu, BaseUnitsOf(font())).expandedTo(sizeHint()));
+    // Optimize follows the model's busy flag even between runs: a Monte
+    // Carlo run started from the view must not share the system with us.
+    timer_->start();
+}
+
+QString OptimisationDlgBase::message() const
+{
+    return message_->text();
+}
+
+void OptimisationDlgBase::setMessage(const QString& text)
+{
+    message_->setText(text);
+}
+
+int OptimisationDlgBase::objective() const
+{
+    return objectives_->checkedId();
+}
+int OptimisationDlgBase::simulationType() const
+{
+    return simulation_->checkedId();
+}
+
+void OptimisationDlgBase::setRunningState(bool running)
+{
+    optimize_->setEnabled(!running && busyFlag().load() == 0);
+    cancel_->setEnabled(running);
+    close_->setEnabled(!running);
+    cancelSave_->setEnabled(running && cancelSaveAllowed());
+    if (running)
+        viewResults_->setEnabled(false);
+    setSettingsEnabled(!running);
+}
+
+void OptimisationDlgBase::optimize()
+{
+    if (running() || busyFlag().load() != 0)
+        return;
+    // A bad field stops here: a run must not start on half-taken settings.
+    if (!writeSettings())
+        return;
+    setRunningState(true);
+    setMessage(QString::fromLatin1(tools::kOptimRunningText));
+    busyFlag() = 1;
+    // Views update now without recalculating: the system is busy.
+    runStarting();
+    refreshProgress();
+    QPointer<OptimisationDlgBase> self(this);
+    worker_ = std::thread([this, self] {
+        const int result = runEngine();
+        result_.store(result);
+        Post(this, [self, result] {
+            if (self)
+                self->finished(result);
+        });
+    });
+}
+
+void OptimisationDlgBase::finished(int result)
+{
+    if (worker_.joinable())
+        worker_.join();
+    busyFlag() = 0;
+    runEnded(result);
+    setRunningState(false);
+    if (result != 0)
+        viewResults_->setEnabled(true);
+    refreshProgress();
+    emit runFinished(result);
+}
+
+void OptimisationDlgBase::askCancel(bool saveBest)
+{
+    const char* text = saveBest ? tools::kCancelSaveQuestion : tools::kCancelNoSaveQuestion;
+    if (ShowMessageBox(QString::fromLatin1(boxTitle()), QString::fromLatin1(text), MbYesNo,
+                       MbIconQuestion) != IdYes)
+        return;
+    if (saveBest)
+        saveBestFlag() = 1;
+    cancelFlag() = 1;
+    setMessage(QString::fromLatin1(tools::kOptimCancellingText));
+}
+
+void OptimisationDlgBase::refreshProgress()
+{
+    if (!running())
+        optimize_->setEnabled(busyFlag().load() == 0);
+    showProgress();
+}
+
+void OptimisationDlgBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        askCancel(false);
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void OptimisationDlgBase::reject()
+{
+    // Esc comes here through the dialog's own handling: it asks instead.
+    askCancel(false);
+}
+
+void OptimisationDlgBase::closeEvent(QCloseEvent* event)
+{
+    if (running() || busyFlag().load() != 0) {
+        event->ignore();
+        return;
+    }
+    timer_->stop();
+    event->accept();
+}
+
+// ---- market system ----------------------------------------------------------------
+
+MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& doc, QWidget* parent,
+                                                         std::function<void()> viewFullResults)
+    : OptimisationDlgBase(parent, std::move(viewFullResults)), doc_(doc), system_(doc.system())
+{
+    const Analysis& a = system_.analysis;
+    buildCommon(TitleFor(kTitle, doc.documentTitle()), Q(doc.documentTitle()), a.objective,
+                a.drawdownLimitOn, a.drawdownLimit, a.optUseMonteCarlo);
+    optimize_->setToolTip(QStringLiteral("Start the position sizing optimization"));
+    viewResults_->setToolTip(QStringLiteral("Open the position sizing optimization report"));
+
+    auto* typeTitle = Label(this, QStringLiteral("Optimization Type:"), kTypeTitle);
+    typeTitle->setFont(titleFont_);
+    type_ = new QButtonGroup(this);
+    auto* all = new QRadioButton(QStringLiteral("All trades in current sequence"), this);
+    auto* walk = new QRadioButton(QStringLiteral("Walk forward. Opt window:"), this);
+    SetControlId(all, kAllTrades);
+    SetControlId(walk, kWalkForward);
+    type_->addButton(all, 0);
+    type_->addButton(walk, 1);
+    (a.walkForward ? walk : all)->setChecked(true);
+    window_ = new QLineEdit(FieldText(a.optWindowLength), this);
+    SetControlId(window_, kWindowLength);
+    auto* trades = Label(this, QStringLiteral("trades"), kTradesLabel);
+    auto* searchTitle = Label(this, QStringLiteral("Search Method:"), kSearchTitle);
+    searchTitle->setFont(titleFont_);
+    search_ = new QButtonGroup(this);
+    auto* adaptive = new QRadioButton(QStringLiteral("Adaptive search (default)"), this);
+    auto* exhaustive = new QRadioButton(
+        QStringLiteral("Exhaustive search (recommended for fixed size position sizing)"), this);
+    SetControlId(adaptive, kAdaptive);
+    SetControlId(exhaustive, kExhaustive);
+    search_->addButton(adaptive, 0);
+    search_->addButton(exhaustive, 1);
+    (a.exhaustiveSearch ? exhaustive : adaptive)->setChecked(true);
+
+    connect(type_, &QButtonGroup::idClicked, this, [this](int) { showWindowLabels(); });
+    connect(window_, &QLineEdit::textEdited, this, [this] {
+        type_->button(1)->setChecked(true);
+        showWindowLabels();
+    });
+    connect(objectives_, &QButtonGroup::idClicked, this, [this](int) { updateObjectiveLabels(); });
+
+    // Settings block.
+    auto* s = new QGridLayout;
+    s->addWidget(maximizeTitle_, 0, 0, 1, 2);
+    for (int i = 0; i < 8; ++i)
+        s->addWidget(objectives_->button(i), 1 + i % 4, i / 4);
+    auto* dd = new QHBoxLayout;
+    dd->addWidget(limit_);
+    dd->addWidget(drawdown_);
+    dd->addWidget(percent_);
+    dd->addStretch();
+    s->addLayout(dd, 5, 0, 1, 2);
+    s->addWidget(typeTitle, 0, 2);
+    s->addWidget(all, 1, 2);
+    auto* wrow = new QHBoxLayout;
+    wrow->addWidget(walk);
+    wrow->addWidget(window_);
+    wrow->addWidget(trades);
+    s->addLayout(wrow, 2, 2);
+    s->addWidget(simulationTitle_, 3, 2);
+    s->addWidget(simulation_->button(0), 4, 2);
+    s->addWidget(simulation_->button(1), 5, 2);
+    s->addWidget(searchTitle, 6, 0, 1, 3);
+    s->addWidget(adaptive, 7, 0, 1, 3);
+    s->addWidget(exhaustive, 8, 0, 1, 3);
+
+    // Progress block.
+    auto* progressTitle = Label(this, QStringLiteral("Optimization:"), kProgressTitle);
+    progressTitle->setFont(titleFont_);
+    auto* windowLabel = Label(this, QStringLiteral("Window:"), kWindowLabel);
+    auto* bestWindowLabel = Label(this, QStringLiteral("Window:"), kBestWindowLabel);
+    windowNow_ = ValueField(this, kWindow);
+    bestWindow_ = ValueField(this, kBestWindow);
+    const QString paramName = Q(GetPSParamName(a)) + QStringLiteral(":");
+    auto* paramLabel = Label(this, paramName, kParamLabel);
+    auto* bestParamLabel = Label(this, paramName, kBestParamLabel);
+    param_ = ValueField(this, kParam);
+    bestParam_ = ValueField(this, kBestParam);
+    objectiveLabel_ = Label(this, QString(), kObjectiveLabel);
+    bestObjectiveLabel_ = Label(this, QString(), kBestObjectiveLabel);
+    objectiveValue_ = ValueField(this, kObjectiveValue);
+    bestObjective_ = ValueField(this, kBestObjective);
+    drawdownNow_ = ValueField(this, kDrawdown);
+    bestDrawdown_ = ValueField(this, kBestDrawdown);
+    windowNow_->setText(QStringLiteral("0"));
+    bestWindow_->setText(QStringLiteral("0"));
+
+    auto* p = new QGridLayout;
+    int r = 0;
+    p->addWidget(progressTitle, r++, 0, 1, 4);
+    p->addWidget(Label(this, QStringLiteral("Market System:")), r, 0);
+    p->addWidget(name_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Elapsed Time:")), r, 0);
+    p->addWidget(elapsed_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Estimated Time to Completion:")), r, 0);
+    p->addWidget(remaining_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Iteration No.:")), r, 0);
+    p->addWidget(iteration_, r, 1);
+    p->addWidget(windowLabel, r, 2);
+    p->addWidget(windowNow_, r++, 3);
+    p->addWidget(paramLabel, r, 0);
+    p->addWidget(param_, r, 1);
+    p->addWidget(objectiveLabel_, r, 2);
+    p->addWidget(objectiveValue_, r++, 3);
+    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 0);
+    p->addWidget(drawdownNow_, r++, 1);
+    p->addWidget(Label(this, QStringLiteral("Best Result:")), r++, 0);
+    p->addWidget(bestWindowLabel, r, 2);
+    p->addWidget(bestWindow_, r++, 3);
+    p->addWidget(bestParamLabel, r, 0);
+    p->addWidget(bestParam_, r, 1);
+    p->addWidget(bestObjectiveLabel_, r, 2);
+    p->addWidget(bestObjective_, r++, 3);
+    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 0);
+    p->addWidget(bestDrawdown_, r++, 1);
+    p->addWidget(message_, r++, 0, 1, 4);
+
+    settingsWidgets_ = {maximizeTitle_,
+                        limit_,
+                        percent_,
+                        typeTitle,
+                        all,
+                        walk,
+                        window_,
+                        trades,
+                        simulationTitle_,
+                        simulation_->button(0),
+                        simulation_->button(1),
+                        searchTitle,
+                        adaptive,
+                        exhaustive};
+    for (QAbstractButton* b : objectives_->buttons())
+        settingsWidgets_.append(b);
+    windowLabels_ = {windowLabel, bestWindowLabel, windowNow_, bestWindow_};
+
+    updateObjectiveLabels();
+    finishLayout(s, p, 359, 261);
+    showWindowLabels();
+}
+
+std::atomic<int32_t>& MarketSystemOptimisationDlg::busyFlag()
+{
+    return system_.busy;
+}
+std::atomic<int32_t>& MarketSystemOptimisationDlg::cancelFlag()
+{
+    return system_.cancel;
+}
+std::atomic<int32_t>& MarketSystemOptimisationDlg::saveBestFlag()
+{
+    return system_.saveBest;
+}
+
+bool MarketSystemOptimisationDlg::cancelSaveAllowed() const
+{
+    return type_->checkedId() == 0;
+}
+
+void MarketSystemOptimisationDlg::showWindowLabels()
+{
+    const bool walk = type_->checkedId() == 1;
+    for (QWidget* w : windowLabels_)
+        w->setVisible(walk);
+}
+
+void MarketSystemOptimisationDlg::updateObjectiveLabels()
+{
+    const QString text = Q(GetOptMetricName(objective())) + QStringLiteral(":");
+    objectiveLabel_->setText(text);
+    bestObjectiveLabel_->setText(text);
+}
+
+bool MarketSystemOptimisationDlg::writeSettings()
+{
+    double maxDrawdown = system_.analysis.drawdownLimit;
+    int window = system_.analysis.optWindowLength;
+    if (!ExchangeDouble(drawdown_, maxDrawdown, std::make_pair(0.0, 100.0)) ||
+        !ExchangeInt(window_, window))
+        return false;
+    Analysis& a = system_.analysis;
+    a.objective = objective();
+    a.drawdownLimitOn = limit_->isChecked() ? 1 : 0;
+    a.drawdownLimit = maxDrawdown;
+    a.optUseMonteCarlo = simulationType();
+    a.walkForward = type_->checkedId();
+    a.optWindowLength = tools::ClampWindowLength(window, system_.sequence.tradeCount);
+    window_->setText(FieldText(a.optWindowLength));
+    a.exhaustiveSearch = search_->checkedId();
+    return true;
+}
+
+void MarketSystemOptimisationDlg::runStarting()
+{
+    doc_.postFrameRefresh();
+    doc_.updateViews();
+}
+
+int MarketSystemOptimisationDlg::runEngine()
+{
+    const int result = system_.OptimizePositionSizing();
+    system_.monteCarloResult = result;
+    return result;
+}
+
+void MarketSystemOptimisationDlg::runEnded(int result)
+{
+    doc_.postFrameRefresh();
+    if (result != 0) {
+        doc_.markModified();
+        system_.analysis.monteCarloValid = 0;
+        doc_.refreshPanesFlag() = 1;
+    }
+    doc_.updateViews();
+    setMessage(
+        QString::fromLatin1(result != 0 ? tools::kOptimSuccessText : tools::kOptimInvalidText));
+    // The engine's reason for no result, shown here on the window's thread.
+    if (result == 0 && !system_.statusText.empty())
+        ShowMessageBox(QString::fromLatin1(kTitle), Q(system_.statusText), MbOk, MbIconExclamation);
+}
+
+void MarketSystemOptimisationDlg::showProgress()
+{
+    const tools::MarketOptimTexts t =
+        tools::FormatMarketOptimProgress(system_.OptimProgressSnapshot(), system_.analysis.psMethod,
+                                         objective(), system_.busy.load() != 0);
+    iteration_->setText(Q(t.iteration));
+    windowNow_->setText(Q(t.window));
+    bestWindow_->setText(Q(t.window));
+    if (running() || t.iteration != "0") {
+        param_->setText(Q(t.parameterCurrent));
+        bestParam_->setText(Q(t.parameterBest));
+        objectiveValue_->setText(Q(t.objectiveCurrent));
+        bestObjective_->setText(Q(t.objectiveBest));
+        drawdownNow_->setText(Q(t.drawdownCurrent));
+        bestDrawdown_->setText(Q(t.drawdownBest));
+        elapsed_->setText(Q(t.elapsed));
+    }
+    remaining_->setText(Q(t.remaining));
+}
+
+void MarketSystemOptimisationDlg::setSettingsEnabled(bool enabled)
+{
+    for (QWidget* w : settingsWidgets_)
+        w->setEnabled(enabled);
+    drawdown_->setEnabled(enabled && limit_->isChecked());
+}
+
+// ---- portfolio ---------------------------------------------------------------------
+
+PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidget* parent,
+                                                   std::function<void()> viewFullResults)
+    : OptimisationDlgBase(parent, std::move(viewFullResults)), doc_(doc),
+      portfolio_(doc.portfolioObject())
+{
+    const Analysis& a = portfolio_.combined.analysis;
+    buildCommon(TitleFor(kTitle, doc.documentTitle()), Q(doc.documentTitle()), a.objective,
+                a.drawdownLimitOn, a.drawdownLimit, a.optUseMonteCarlo);
+    SetControlId(name_, kPortfolioName);
+    objectives_->button(3)->setText(QStringLiteral("Return-Drawdown Ratio"));
+    optimize_->setToolTip(QStringLiteral("Start the portfolio optimization"));
+    viewResults_->setToolTip(QStringLiteral("Open the portfolio optimization report"));
+
+    auto* startTitle = Label(this, QStringLiteral("Starting Point:"), kStartTitle);
+    startTitle->setFont(titleFont_);
+    start_ = new QButtonGroup(this);
+    auto* current =
+        new QRadioButton(QStringLiteral("Current position sizing parameter values"), this);
+    auto* program = new QRadioButton(QStringLiteral("Values chosen by program"), this);
+    SetControlId(current, kStartCurrent);
+    SetControlId(program, kStartProgram);
+    start_->addButton(current, 0);
+    start_->addButton(program, 1);
+    (a.geneticStart ? program : current)->setChecked(true);
+
+    auto* geneticTitle =
+        Label(this, QStringLiteral("Genetic Optimization Settings:"), kGeneticTitle);
+    geneticTitle->setFont(titleFont_);
+    auto edit = [this](int id, const QString& text) {
+        auto* e = new QLineEdit(text, this);
+        SetControlId(e, id);
+        connect(e, &QLineEdit::textEdited, this, [this, e] { clampTyped(e); });
+        return e;
+    };
+    population_ = edit(kPopulation, FieldText(a.populationSize));
+    generations_ = edit(kGenerations, FieldText(a.generations));
+    crossover_ = edit(kCrossover, FieldText(a.crossoverPercent));
+    mutation_ = edit(kMutation, FieldText(a.mutationPercent));
+    connect(drawdown_, &QLineEdit::textEdited, this, [this] { clampTyped(drawdown_); });
+    auto* popLabel = Label(this, QStringLiteral("Population Size:"), kPopulationLabel);
+    auto* genLabel = Label(this, QStringLiteral("Number of Generations:"), kGenerationsLabel);
+    auto* crossLabel = Label(this, QStringLiteral("Crossover Percentage:"), kCrossoverLabel);
+    auto* crossPct = Label(this, QStringLiteral("%"), kCrossoverPercent);
+    auto* mutLabel = Label(this, QStringLiteral("Mutation Percentage:"), kMutationLabel);
+    auto* mutPct = Label(this, QStringLiteral("%"), kMutationPercent);
+
+    auto* s = new QGridLayout;
+    s->addWidget(maximizeTitle_, 0, 0, 1, 2);
+    for (int i = 0; i < 8; ++i)
+        s->addWidget(objectives_->button(i), 1 + i % 4, i / 4);
+    auto* dd = new QHBoxLayout;
+    dd->addWidget(limit_);
+    dd->addWidget(drawdown_);
+    dd->addWidget(percent_);
+    dd->addStretch();
+    s->addLayout(dd, 5, 0, 1, 2);
+    s->addWidget(simulationTitle_, 0, 2, 1, 3);
+    s->addWidget(simulation_->button(0), 1, 2, 1, 3);
+    s->addWidget(simulation_->button(1), 2, 2, 1, 3);
+    s->addWidget(startTitle, 3, 2, 1, 3);
+    s->addWidget(current, 4, 2, 1, 3);
+    s->addWidget(program, 5, 2, 1, 3);
+    s->addWidget(geneticTitle, 6, 0, 1, 5);
+    s->addWidget(popLabel, 7, 0);
+    s->addWidget(population_, 7, 1);
+    s->addWidget(crossLabel, 7, 2);
+    s->addWidget(crossover_, 7, 3);
+    s->addWidget(crossPct, 7, 4);
+    s->addWidget(genLabel, 8, 0);
+    s->addWidget(generations_, 8, 1);
+    s->addWidget(mutLabel, 8, 2);
+    s->addWidget(mutation_, 8, 3);
+    s->addWidget(mutPct, 8, 4);
+
+    auto* progressTitle = Label(this, QStringLiteral("Optimization:"), kProgressTitle);
+    progressTitle->setFont(titleFont_);
+    fitness_ = ValueField(this, kFitness);
+    drawdownNow_ = ValueField(this, kDrawdownNow);
+    bestFitness_ = ValueField(this, kBestFitness);
+    bestDrawdown_ = ValueField(this, kBestDrawdown);
+    auto* p = new QGridLayout;
+    int r = 0;
+    p->addWidget(progressTitle, r++, 0, 1, 4);
+    p->addWidget(Label(this, QStringLiteral("Portfolio:")), r, 0);
+    p->addWidget(name_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Elapsed Time:")), r, 0);
+    p->addWidget(elapsed_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Estimated Time to Completion:")), r, 0);
+    p->addWidget(remaining_, r++, 1, 1, 3);
+    p->addWidget(Label(this, QStringLiteral("Generation:")), r, 0);
+    p->addWidget(iteration_, r++, 1);
+    p->addWidget(Label(this, QStringLiteral("Fitness:")), r, 0);
+    p->addWidget(fitness_, r, 1);
+    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 2);
+    p->addWidget(drawdownNow_, r++, 3);
+    p->addWidget(Label(this, QStringLiteral("Best Result:")), r++, 0);
+    p->addWidget(Label(this, QStringLiteral("Fitness:")), r, 0);
+    p->addWidget(bestFitness_, r, 1);
+    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 2);
+    p->addWidget(bestDrawdown_, r++, 3);
+    p->addWidget(message_, r++, 0, 1, 4);
+
+    settingsWidgets_ = {maximizeTitle_,
+                        limit_,
+                        percent_,
+                        simulationTitle_,
+                        simulation_->button(0),
+                        simulation_->button(1),
+                        startTitle,
+                        current,
+                        program,
+                        geneticTitle,
+                        popLabel,
+                        genLabel,
+                        crossLabel,
+                        mutLabel,
+                        crossPct,
+                        mutPct,
+                        population_,
+                        generations_,
+                        crossover_,
+                        mutation_};
+    for (QAbstractButton* b : objectives_->buttons())
+        settingsWidgets_.append(b);
+    finishLayout(s, p, 361, 268);
+}
+
+std::atomic<int32_t>& PortfolioOptimisationDlg::busyFlag()
+{
+    return portfolio_.combined.busy;
+}
+std::atomic<int32_t>& PortfolioOptimisationDlg::cancelFlag()
+{
+    return portfolio_.combined.cancel;
+}
+std::atomic<int32_t>& PortfolioOptimisationDlg::saveBestFlag()
+{
+    return portfolio_.combined.saveBest;
+}
+
+void PortfolioOptimisationDlg::clampTyped(QLineEdit* field)
+{
+    // Only the typed field is clamped; an unreadable text is left for the
+    // check at Optimize (no pop-up while typing).
+    if (field == population_ || field == generations_) {
+        const auto v = ParseFieldInt(field->text());
+        if (!v)
+            return;
+        const int c = field == population_ ? tools::ClampPopulationTyped(*v)
+                                           : tools::ClampGenerationsTyped(*v);
+        if (c != *v)
+            field->setText(FieldText(c));
+        return;
+    }
+    const auto v = ParseFieldDouble(field->text());
+    if (!v)
+        return;
+    const double c =
+        field == drawdown_ ? tools::ClampDrawdownTyped(*v) : tools::ClampPercentTyped(*v);
+    if (c != *v)
+        field->setText(FieldText(c));
+}
+
+bool PortfolioOptimisationDlg::writeSettings()
+{
+    Analysis& a = portfolio_.combined.analysis;
+    double maxDrawdown = a.drawdownLimit, crossover = a.crossoverPercent,
+           mutation = a.mutationPercent;
+    int population = a.populationSize, generations = a.generations;
+    if (!ExchangeDouble(drawdown_, maxDrawdown, std::make_pair(0.0, 100.0)) ||
+        !ExchangeInt(population_, population, std::make_pair(1, 2147483647)) ||
+        !ExchangeInt(generations_, generations, std::make_pair(0, 2147483647)) ||
+        !ExchangeDouble(crossover_, crossover, std::make_pair(0.0, 100.0)) ||
+        !ExchangeDouble(mutation_, mutation, std::make_pair(0.0, 100.0)))
+        return false;
+    a.objective = objective();
+    a.drawdownLimitOn = limit_->isChecked() ? 1 : 0;
+    a.drawdownLimit = maxDrawdown;
+    a.optUseMonteCarlo = simulationType();
+    a.geneticStart = start_->checkedId();
+    a.populationSize = population;
+    a.generations = generations;
+    a.crossoverPercent = crossover;
+    a.mutationPercent = mutation;
+    return true;
+}
+
+void PortfolioOptimisationDlg::runStarting()
+{
+    doc_.postFrameRefresh();
+    doc_.updateViews();
+}
+
+int PortfolioOptimisationDlg::runEngine()
+{
+    std::string message;
+    const int result = OptimizePortfolio(portfolio_, message);
+    portfolio_.monteCarloResult = result;
+    return result;
+}
+
+void PortfolioOptimisationDlg::runEnded(int result)
+{
+    doc_.postFrameRefresh();
+    if (result != 0) {
+        doc_.markModified();
+        portfolio_.combined.analysis.monteCarloValid = 0;
+        doc_.refreshPanesFlag() = 1;
+    }
+    doc_.updateViews();
+    std::string status, error;
+    if (result == 0 && ReadOptimiserTexts(portfolio_, status, error, 1000) && !error.empty())
+        ShowMessageBox(QString::fromLatin1(kBoxTitle), Q(error), MbOk, MbIconExclamation);
+}
+
+void PortfolioOptimisationDlg::showProgress()
+{
+    PortOptProgress progress;
+    if (!portfolio_.ReadProgress(progress, 0))
+        return; // the engine holds the block this instant; the next tick reads it
+    const tools::PortfolioOptimTexts t = tools::FormatPortfolioOptimProgress(
+        progress, objective(), OleDate::now(), portfolio_.combined.busy.load() != 0);
+    iteration_->setText(Q(t.generation));
+    if (running() || progress.generation > 0 || progress.improved) {
+        fitness_->setText(Q(t.fitnessCurrent));
+        bestFitness_->setText(Q(t.fitnessBest));
+        drawdownNow_->setText(Q(t.drawdownCurrent));
+        bestDrawdown_->setText(Q(t.drawdownBest));
+        elapsed_->setText(Q(t.elapsed));
+    }
+    remaining_->setText(Q(t.remaining));
+    std::string status, error;
+    if (ReadOptimiserTexts(portfolio_, status, error, 0) && !status.empty())
+        setMessage(Q(status));
+}
+
+void PortfolioOptimisationDlg::setSettingsEnabled(bool enabled)
+{
+    for (QWidget* w : settingsWidgets_)
+        w->setEnabled(enabled);
+    drawdown_->setEnabled(enabled && limit_->isChecked());
+}
+
+QDialog* OpenOptimisationDialog(MarketSystemDocument& doc, QWidget* parent,
+                                std::function<void()> viewFullResults)
+{
+    auto* dlg = new MarketSystemOptimisationDlg(doc, parent, std::move(viewFullResults));
+    dlg->show();
+    return dlg;
+}
+
+QDialog* OpenPortfolioOptimisationDialog(PortfolioDocument& doc, QWidget* parent,
+                                         std::function<void()> viewFullResults)
+{
+    auto* dlg = new PortfolioOptimisationDlg(doc, parent, std::move(viewFullResults));
+    dlg->show();
+    return dlg;
+}
+
+} // namespace keq::ui

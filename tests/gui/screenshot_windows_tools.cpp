@@ -1,0 +1,174 @@
+// Windows of the trade tools for the screenshot program, built on the
+// sample system the program has open: the editor holding the sample, the
+// small trade dialogs, both optimisation dialogs (one in progress), the
+// trade-size calculator after a Calculate and a parameter study plotted.
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/keq_app.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "dialogs/create_trades_dlg.h"
+#include "dialogs/edit_add_trades_dlg.h"
+#include "dialogs/optimisation_dlg.h"
+#include "dialogs/parameter_studies_dlg.h"
+#include "dialogs/port_trade_size_dlg.h"
+#include "dialogs/set_date_range_dlg.h"
+#include "dialogs/tools/core/trade_risks.h"
+#include "dialogs/trade_risks_dlg.h"
+#include "dialogs/trade_size_dlg.h"
+#include "engine/optimisation.h"
+#include "framework/dialog_units.h"
+#include "engine/ps_method.h"
+#include "portfolio/portfolio.h"
+#include "portfolio/portfolio_fixtures.h"
+
+namespace {
+
+using namespace keq;
+using namespace keq::ui;
+
+app::KEQDoc* SampleDoc()
+{
+    return qobject_cast<app::KEQDoc*>(app::KEQApp::instance()->mainFrame()->activeDocument());
+}
+
+// An optimisation held at its fifth trial, so the shot shows a run in
+// progress; released when the window goes.
+class HeldOptimisation : public MarketSystemOptimisationDlg {
+public:
+    using MarketSystemOptimisationDlg::MarketSystemOptimisationDlg;
+    ~HeldOptimisation() override { release = true; }
+    std::atomic<int> trials{0};
+    std::atomic<bool> release{false};
+
+protected:
+    int runEngine() override
+    {
+        OptimHooks hooks;
+        hooks.beforeTrial = [this] {
+            if (++trials == 5)
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        OptimHookScope scope(hooks);
+        return MarketSystemOptimisationDlg::runEngine();
+    }
+};
+
+// A portfolio document without members: enough for the dialog's settings.
+class ShotPortfolioDoc : public PortfolioDocument {
+public:
+    std::string documentTitle() const override { return "Futures portfolio.keqport"; }
+    std::string documentPath() const override { return {}; }
+    void markModified() override { }
+    void updateViews() override { }
+    void postFrameRefresh() override { }
+    int& setupPageIndex() override { return ints[0]; }
+    int& dependencyPageIndex() override { return ints[1]; }
+    int& formatPageIndex() override { return ints[2]; }
+    int& positionSizingPageIndex() override { return ints[3]; }
+    int& redrawOnlyFlag() override { return ints[4]; }
+    int& reloadChangedFlag() override { return ints[5]; }
+    int& refreshPanesFlag() override { return ints[6]; }
+    int& showMonteCarloResultsFlag() override { return ints[7]; }
+    std::vector<int32_t>& summaryMetricList() override { return metrics; }
+    Portfolio& portfolioObject() override { return portfolio; }
+    PortChartFormat& chartFormatRecord() override
+    {
+        return *static_cast<PortChartFormat*>(nullptr);
+    }
+    void postPortfolioChanged() override { }
+    int ints[8] = {};
+    std::vector<int32_t> metrics;
+    Portfolio portfolio;
+};
+
+} // namespace
+
+void AddToolsShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& shots)
+{
+    using namespace keq;
+    using namespace keq::ui;
+    shots.emplace_back(QStringLiteral("edit_add_trades"), [] {
+        auto* dlg = new EditAddTradesDlg(*SampleDoc());
+        dlg->resize(1100, 420);
+        return static_cast<QWidget*>(dlg);
+    });
+    shots.emplace_back(QStringLiteral("set_date_range"), [] {
+        tools::DateRangeChoice choice{1, 1.25, 2};
+        return static_cast<QWidget*>(new SetDateRangeDlg(OleDate::fromParts(2022, 3, 2),
+                                                         OleDate::fromParts(2022, 4, 29), choice));
+    });
+    shots.emplace_back(QStringLiteral("create_trades_from_statistics"), [] {
+        return static_cast<QWidget*>(new CreateTradesDlg(SampleDoc()->marketSystem));
+    });
+    shots.emplace_back(QStringLiteral("trade_risks"), [] {
+        MarketSystem& ms = SampleDoc()->marketSystem;
+        return static_cast<QWidget*>(
+            new TradeRisksDlg(tools::ComputeLossStatistics(ms), ms.accountLcid));
+    });
+    shots.emplace_back(QStringLiteral("trade_size"), [] {
+        MarketSystem& ms = SampleDoc()->marketSystem;
+        ms.analysis.psMethod = kPSFixedRisk;
+        auto* dlg = new TradeSizeDlg(ms);
+        dlg->findChild<QLineEdit*>(ControlName(TradeSizeDlg::kEquity))->setText("100000");
+        dlg->findChild<QLineEdit*>(ControlName(TradeSizeDlg::kPrice))->setText("95.5");
+        dlg->calculate();
+        return static_cast<QWidget*>(dlg);
+    });
+    shots.emplace_back(QStringLiteral("optimize_position_sizing"), [] {
+        SampleDoc()->marketSystem.analysis.psMethod = kPSFixedRisk;
+        return static_cast<QWidget*>(new MarketSystemOptimisationDlg(*SampleDoc(), nullptr, {}));
+    });
+    shots.emplace_back(QStringLiteral("optimize_position_sizing_in_progress"), [] {
+        SampleDoc()->marketSystem.analysis.psMethod = kPSFixedSize;
+        auto* dlg = new HeldOptimisation(*SampleDoc(), nullptr, {});
+        dlg->optimize();
+        while (dlg->running() && dlg->trials < 5)
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        dlg->refreshProgress();
+        return static_cast<QWidget*>(dlg);
+    });
+    shots.emplace_back(QStringLiteral("optimize_portfolio"), [] {
+        static ShotPortfolioDoc doc;
+        return static_cast<QWidget*>(new PortfolioOptimisationDlg(doc, nullptr, {}));
+    });
+    shots.emplace_back(QStringLiteral("portfolio_trade_size"), [] {
+        static Portfolio pf;
+        test::Build(pf,
+                    {test::MemberSetup({test::Dated(100, 1, 2)}, 1, kPSFixedSize, 2),
+                     test::MemberSetup({test::Dated(40, 1, 3)}, 1, kPSFixedSize, 1)},
+                    100000);
+        pf.settings.Member(0).path = "/home/trader/KEQ/Systems/Trend ES.keq";
+        pf.settings.Member(1).path = "/home/trader/KEQ/Systems/Breakout NQ.keq";
+        for (MarketSystem& ms : pf.members)
+            ms.analysis.initialMargin = 5000;
+        auto* dlg = new PortTradeSizeDlg(pf);
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEquity))->setText("100000");
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEntry))->setText("4512.25");
+        dlg->calculate();
+        return static_cast<QWidget*>(dlg);
+    });
+    shots.emplace_back(QStringLiteral("parameter_studies"), [] {
+        auto* dlg =
+            new ParameterStudiesDlg(std::make_unique<MarketSystem>(SampleDoc()->marketSystem));
+        dlg->findChild<QLineEdit*>(ControlName(ParameterStudiesDlg::kMaxX))->setText("10");
+        dlg->findChild<QLineEdit*>(ControlName(ParameterStudiesDlg::kPoints))->setText("11");
+        QEventLoop loop;
+        QObject::connect(dlg, &ParameterStudiesDlg::studyFinished, &loop, &QEventLoop::quit);
+        dlg->plot();
+        if (dlg->running())
+            loop.exec();
+        return static_cast<QWidget*>(dlg);
+    });
+}

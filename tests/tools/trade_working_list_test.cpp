@@ -1,0 +1,223 @@
+// The trade editor's working list: row operations, order arithmetic, cell
+// texts and typed edits.
+#include "dialogs/tools/core/trade_working_list.h"
+
+#include <gtest/gtest.h>
+
+#include "support/market_system_fixtures.h"
+
+namespace keq::tools {
+namespace {
+
+using test::D;
+using test::T;
+
+Trade Numbered(double pl)
+{
+    return T().pl(pl);
+}
+
+TradeWorkingList ListOf(int n, int first = 0, int last = -2, std::vector<int32_t> order = {})
+{
+    TradeWorkingList list;
+    for (int i = 0; i < n; ++i)
+        list.trades().push_back(Numbered(i + 1));
+    if (last == -2) {
+        last = n - 1;
+        for (int i = 0; i < n; ++i)
+            order.push_back(i);
+    }
+    list.setRange(first, last, order);
+    return list;
+}
+
+std::vector<double> Pls(const TradeWorkingList& l)
+{
+    std::vector<double> v;
+    for (const Trade& t : l.trades())
+        v.push_back(t.profitLoss);
+    return v;
+}
+
+TEST(TradeWorkingList, CopiesOnlyRealTradesNotSpareSlots)
+{
+    Sequence s;
+    s.Resize(0, 0, 5);
+    for (int i = 0; i < 3; ++i)
+        s.AddTrade(i + 1, 1, 0, 1, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 1, 0);
+    ASSERT_EQ(s.capacity, 5);
+    const auto list = TradeWorkingList::FromSequence(s, kLcidEnglishUS);
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(list.order(), (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(TradeWorkingList, InsertAndRemoveKeepTheRangeOnItsTrades)
+{
+    struct Case {
+        const char* name;
+        int insertAt;
+        int first, last;
+        std::vector<int32_t> order;
+    };
+    // Range 4..8 of ten trades.
+    const Case cases[] = {
+        {"before the range moves it up", 3, 5, 9, {5, 6, 7, 8, 9}},
+        {"inside the range adds the new index", 7, 4, 9, {4, 5, 6, 7, 8, 9}},
+        {"after the range leaves it", 11, 4, 8, {4, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        auto list = ListOf(10, 4, 8, {4, 5, 6, 7, 8});
+        list.InsertTradeAt(c.insertAt, Numbered(99));
+        EXPECT_EQ(list.first(), c.first) << c.name;
+        EXPECT_EQ(list.last(), c.last) << c.name;
+        auto sorted = list.order();
+        EXPECT_EQ(sorted, c.order) << c.name;
+        EXPECT_EQ(list.count(), 11);
+    }
+    // Inside the range: the new index 6 sits at order position 2.
+    auto list = ListOf(10, 4, 8, {4, 5, 6, 7, 8});
+    list.InsertTradeAt(7, Numbered(99));
+    EXPECT_EQ(list.order()[2], 6);
+
+    // Removing goes back.
+    list.RemoveTradeAt(7);
+    EXPECT_EQ(list.order(), (std::vector<int32_t>{4, 5, 6, 7, 8}));
+    list.RemoveTradeAt(1);
+    EXPECT_EQ(list.first(), 3);
+    EXPECT_EQ(list.last(), 7);
+    EXPECT_EQ(list.order(), (std::vector<int32_t>{3, 4, 5, 6, 7}));
+    list.RemoveTradeAt(0);
+    list.RemoveTradeAt(99);
+    EXPECT_EQ(list.count(), 9);
+}
+
+TEST(TradeWorkingList, AddCopyInsertDelete)
+{
+    auto list = ListOf(5);
+    list.trade(2).entryDate = D(3);
+    list.trade(2).exitDate = D(4);
+    // Add with trade 3 selected: the new trade 3 carries trade 3's dates.
+    EXPECT_EQ(list.AddTrade(2, D(20)), 2);
+    EXPECT_EQ(list.count(), 6);
+    EXPECT_EQ(list.trade(2).exitDate, D(4));
+    EXPECT_EQ(list.trade(3).profitLoss, 3);
+    // Without a selection: appended, dated now.
+    EXPECT_EQ(list.AddTrade(-1, D(20)), 6);
+    EXPECT_EQ(list.trade(6).entryDate, D(20));
+
+    // Rows 1..3 with a generated withdrawal in the middle copy two trades.
+    auto l2 = ListOf(5);
+    l2.trade(2).isPeriodicAddWith = 1;
+    const auto copied = l2.CopyTrades({{1, 3}});
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(l2.InsertTrades(0, copied), std::make_pair(0, 1));
+    EXPECT_EQ(Pls(l2), (std::vector<double>{2, 4, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(l2.InsertTrades(-1, copied), std::make_pair(7, 8));
+    EXPECT_EQ(l2.InsertTrades(-1, {}), std::make_pair(-1, -1));
+
+    // Whole rows: removed, generated withdrawals kept.
+    EXPECT_EQ(l2.count(), 9);
+    RowRange whole{3, 5};
+    whole.wholeRows = true;
+    const auto d = l2.DeleteSelection({whole});
+    EXPECT_TRUE(d.removed);
+    EXPECT_EQ(Pls(l2), (std::vector<double>{2, 4, 1, 3, 5, 2, 4}));
+    EXPECT_EQ(d.selectRow, 3);
+
+    // A block of cells: cleared, trades kept.
+    auto l3 = ListOf(3);
+    l3.trade(1).size = 7;
+    l3.trade(1).direction = -1;
+    const auto c = l3.DeleteSelection({{0, 2, GridSize, GridLongShort}});
+    EXPECT_TRUE(c.cleared);
+    EXPECT_FALSE(c.removed);
+    EXPECT_EQ(l3.count(), 3);
+    EXPECT_EQ(l3.trade(1).size, 0);
+    EXPECT_EQ(l3.trade(1).direction, 1);
+    EXPECT_EQ(l3.trade(1).profitLoss, 2);
+    EXPECT_EQ(c.selectColumn, GridSize);
+}
+
+struct CellCase {
+    Lcid lcid;
+    int column;
+    const char* typed;
+    const char* shown;
+};
+
+TEST(TradeWorkingList, EditsAndCellTextsPerLocale)
+{
+    const CellCase cases[] = {
+        {kLcidEnglishUS, GridProfitLoss, "($1,234.50)", "-1,234.50"},
+        {kLcidEnglishUS, GridProfitLoss, "", ""},
+        {kLcidEnglishUS, GridEntryPrice, "30", "60"}, // shown x factor 2
+        {kLcidEnglishUS, GridSize, "-12.7", "12"},
+        {kLcidEnglishUS, GridRisk, "0", ""},
+        {kLcidEnglishUS, GridConvCurrency, "", "2."}, // unreadable -> 1, shown as the factor
+        {kLcidGerman, GridProfitLoss, "1.234,5", "1.234,50"},
+        {kLcidGerman, GridEntryPrice, "10,5", "21,"},
+    };
+    for (const CellCase& c : cases) {
+        TradeWorkingList list;
+        list.trades().push_back(T().cf(2.0));
+        list = [&] {
+            Sequence s;
+            s.Resize(0, 0, 1);
+            s.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 2.0, 0);
+            return TradeWorkingList::FromSequence(s, c.lcid);
+        }();
+        ASSERT_TRUE(list.ApplyEdit(0, c.column, c.typed));
+        std::string shown = list.CellText(0, c.column);
+        if (c.column == GridConvCurrency) {
+            EXPECT_EQ(list.trade(0).currencyConv, 1.0) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(shown.substr(0, std::string(c.shown).size()), c.shown)
+            << c.lcid << " " << c.typed;
+    }
+}
+
+TEST(TradeWorkingList, ProtectedRowsAndFixedColumns)
+{
+    auto list = ListOf(2);
+    list.trade(1).isPeriodicAddWith = 1;
+    EXPECT_FALSE(list.ApplyEdit(1, GridProfitLoss, "5"));
+    EXPECT_FALSE(list.ApplyEdit(0, GridTrade, "5"));
+    EXPECT_FALSE(list.ApplyEdit(7, GridProfitLoss, "5"));
+    EXPECT_FALSE(list.SetChoice(1, GridLongShort, 1));
+    EXPECT_TRUE(list.SetChoice(0, GridLongShort, 1));
+    EXPECT_EQ(list.CellText(0, GridLongShort), "Short");
+    EXPECT_TRUE(list.SetChoice(0, GridTradeType, 2));
+    EXPECT_EQ(list.CellText(0, GridTradeType), "Add/With Amt");
+    EXPECT_EQ(list.CellText(0, GridTrade), "     1");
+    EXPECT_EQ(list.CellText(0, GridEntryDate), "");
+    EXPECT_TRUE(list.SetDate(0, GridEntryDate, OleDate::fromParts(2021, 3, 2, 0, 0, 0)));
+    EXPECT_EQ(list.CellText(0, GridEntryDate), "3/2/2021");
+}
+
+TEST(TradeWorkingList, AverageLengthAndTable)
+{
+    auto list = ListOf(3);
+    EXPECT_EQ(list.AverageTradeLength().specifyLength, 0);
+    list.trade(0).entryDate = D(1);
+    list.trade(0).exitDate = D(3);
+    list.trade(1).entryDate = D(5);
+    list.trade(1).exitDate = D(1); // reversed counts by its size
+    const auto avg = list.AverageTradeLength();
+    EXPECT_EQ(avg.specifyLength, 1);
+    EXPECT_EQ(avg.unit, 2);
+    EXPECT_NEAR(avg.length, 3.0, 1e-9);
+
+    // The table shows the edits of the working list.
+    list.ApplyEdit(0, GridSymbol, "Ölmühle €");
+    const auto rows = WorkingListTable(list);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][GridProfitLoss], "Profit/Loss");
+    EXPECT_EQ(rows[1][GridSymbol], "Ölmühle €");
+    EXPECT_EQ(rows[1][GridTrade], "1");
+    EXPECT_NE(TableAsCsv({{"a,b", "c\"d"}}).find("\"a,b\",\"c\"\"d\""), std::string::npos);
+    EXPECT_NE(TableAsHtml({{"h"}, {"<x>"}}).find("<td>&lt;x&gt;</td>"), std::string::npos);
+}
+
+} // namespace
+} // namespace keq::tools
