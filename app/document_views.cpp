@@ -34,6 +34,7 @@ constexpr char kRecalcPending[] = "keqRecalcPending";
 constexpr char kRecalcFull[] = "keqRecalcFull";
 constexpr int kMarketReloadTimer = 2;
 constexpr int kPortfolioReloadTimer = 3;
+int gRecalculations = 0;
 
 // Metric numbers of the figures summaryLines shows.
 constexpr int kShownMetrics[] = {0, 6, 7, 10, 11, 35, 36, 3};
@@ -139,6 +140,7 @@ void RecalculateMarketDocument(KEQDoc* d, bool full)
         finish();
         return;
     }
+    ++gRecalculations;
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<KEQDoc> guard(d);
     RunRecalculation(
@@ -172,6 +174,7 @@ void RecalculatePortfolioDocument(PortDoc* d, bool full)
         finish();
         return;
     }
+    ++gRecalculations;
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<PortDoc> guard(d);
     RunRecalculation(
@@ -242,6 +245,11 @@ void StartRun(MarketSystem& system, std::function<void()> work)
 }
 
 } // namespace
+
+int ViewRecalculationCount()
+{
+    return gRecalculations;
+}
 
 WorkerStarter& ChartWorkerStarter()
 {

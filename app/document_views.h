@@ -25,6 +25,8 @@ class PortDoc;
 // Tests replace it to simulate a failure.
 using WorkerStarter = std::function<bool(std::function<void()> work)>;
 WorkerStarter& ChartWorkerStarter();
+// How many times a document's analysis was run by the views (all documents).
+int ViewRecalculationCount();
 
 // Shared by both views: mouse modes, zoom, painting, printing, copying.
 class ChartView : public ui::View {

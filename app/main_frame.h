@@ -11,6 +11,7 @@ class QToolBar;
 
 namespace keq::app {
 
+class ChartToolbar;
 class KEQDoc;
 class PortDoc;
 
@@ -27,6 +28,7 @@ public:
     int startHelp = 0;
     QToolBar* mainToolbar() const { return mainToolbar_; }
     QDockWidget* summaryPane() const { return summaryPane_; }
+    ChartToolbar* chartToolbar() const { return chartToolbar_; }
 
     // The refresh from the active document, queued (kMsgActiveDocumentChanged).
     Q_INVOKABLE void onActiveDocumentChanged();
@@ -63,6 +65,7 @@ private:
     ui::DocManager* docs_;
     QToolBar* mainToolbar_ = nullptr;
     QDockWidget* summaryPane_ = nullptr;
+    ChartToolbar* chartToolbar_ = nullptr;
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
     bool lastWasMarketSystem_ = true;
