@@ -23,6 +23,7 @@
 using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
 void AddShellDialogShots(Shots& shots);
 void AddTradeFileDialogShots(Shots& shots);
+void AddChartShots(Shots& shots);
 
 namespace {
 
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     Shots shots;
     AddShellDialogShots(shots);
     AddTradeFileDialogShots(shots);
+    AddChartShots(shots);
 
     for (auto& [name, make] : shots) {
         std::unique_ptr<QWidget> w(make());
