@@ -1125,6 +1125,12 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
 
 // ---- portfolio chart ---------------------------------------------------------------
 
+void PortChart::CopyFormat(PortChartFormat& format, const Sequence& combined)
+{
+    EquityChart::CopyFormat(format, combined);
+    title = format.GetTitle(combined);
+}
+
 bool PortChart::PortfolioCurveShown(const Portfolio& portfolio)
 {
     return portfolio.settings.displayMode != 0 || portfolio.settings.FirstChartSelected() == -1;

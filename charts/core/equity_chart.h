@@ -212,6 +212,8 @@ public:
 class PortChart : public EquityChart {
 public:
     double sizeDataMin = 0.0, sizeDataMax = 1.0;
+    // As the base, with the portfolio's own automatic title.
+    void CopyFormat(PortChartFormat& format, const Sequence& combined);
     ChartEffects Layout(TextMeasure& measure, int width, int height, int ppiX, int ppiY,
                         Portfolio& portfolio, PortChartFormat& format);
     void Draw(ChartCanvas& canvas, const Portfolio& portfolio);

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/keq_doc.h"
 #include "charts/chart_paint.h"
 #include "portfolio/portfolio.h"
+#include "support/market_system_fixtures.h"
 
 namespace {
 
@@ -26,21 +26,26 @@ QWidget* Picture(const QImage& image)
     return label;
 }
 
-QWidget* MarketChart(const std::function<void(keq::app::KEQDoc&)>& prepare)
+void Analyse(keq::MarketSystem& ms)
 {
-    keq::app::KEQDoc doc;
-    if (!doc.readFile(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.keq")))
-        return nullptr;
-    keq::MarketSystem& ms = doc.marketSystem;
     ms.CalcLargestLoss();
     ms.CalcKellyAndOptimalF();
     ms.SetDefaultStartingEquity();
     int32_t sizing = 0;
     ms.CalcEquity(sizing);
-    prepare(doc);
+}
+
+// 150 dated futures trades of the test fixtures, analysed.
+QWidget* MarketChart(const std::function<void(keq::MarketSystem&, keq::KEQ2ChartFormat&)>& prepare)
+{
+    keq::MarketSystem ms;
+    keq::test::LoadDatedFuturesTrades(ms, 150, -560.0);
+    Analyse(ms);
+    keq::KEQ2ChartFormat format;
+    prepare(ms, format);
     keq::KEQ2Chart chart;
-    chart.CopyFormat(doc.chartFormat, ms.sequence);
-    return Picture(keq::charts::RenderChartImage(kChartSize, chart, ms, doc.chartFormat));
+    chart.CopyFormat(format, ms.sequence);
+    return Picture(keq::charts::RenderChartImage(kChartSize, chart, ms, format));
 }
 
 } // namespace
@@ -48,34 +53,43 @@ QWidget* MarketChart(const std::function<void(keq::app::KEQDoc&)>& prepare)
 void AddChartShots(Shots& shots)
 {
     shots.emplace_back(QStringLiteral("chart_market_system_by_trade"), [] {
-        return MarketChart([](keq::app::KEQDoc& d) {
-            d.chartFormat.showMovingAverage = 1;
-            d.chartFormat.showNewHighs = 1;
-            d.marketSystem.analysis.maLength = 3;
+        return MarketChart([](keq::MarketSystem& ms, keq::KEQ2ChartFormat& f) {
+            f.showMovingAverage = 1;
+            f.showNewHighs = 1;
+            ms.analysis.maLength = 10;
         });
     });
     shots.emplace_back(QStringLiteral("chart_market_system_by_month"), [] {
-        return MarketChart([](keq::app::KEQDoc& d) { d.chartFormat.plotType = 3; });
+        return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.plotType = 2; });
     });
     shots.emplace_back(QStringLiteral("chart_market_system_log_scale"), [] {
-        return MarketChart([](keq::app::KEQDoc& d) { d.chartFormat.logScale = 1; });
+        return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.logScale = 1; });
     });
     shots.emplace_back(QStringLiteral("chart_market_system_monte_carlo"), [] {
-        return MarketChart([](keq::app::KEQDoc& d) {
-            keq::MarketSystem& ms = d.marketSystem;
+        return MarketChart([](keq::MarketSystem& ms, keq::KEQ2ChartFormat& f) {
             ms.analysis.mcResampleLast = 1;
-            ms.analysis.mcResampleCount = 6;
+            ms.analysis.mcResampleCount = 40;
             ms.RunMonteCarlo();
-            d.chartFormat.equityType = ms.analysis.monteCarloValid ? 1 : 0;
+            f.equityType = ms.analysis.monteCarloValid ? 1 : 0;
         });
     });
     shots.emplace_back(QStringLiteral("chart_portfolio_members"), []() -> QWidget* {
         auto portfolio = std::make_unique<keq::Portfolio>();
-        const std::vector<std::string> paths = {KEQ_SAMPLES_DIR "/futures_tab.keq",
-                                                KEQ_SAMPLES_DIR "/es_tradestation_1033.keq"};
-        portfolio->SetMarketSystems(2, 0, paths, {1, 1});
-        std::string failed;
-        portfolio->InitMarketSystems(failed);
+        const std::vector<std::string> paths = {"/data/es_breakout.keq", "/data/nq_trend.keq",
+                                                "/data/cl_swing.keq"};
+        portfolio->SetMarketSystems(3, 0, paths, {1, 1, 1});
+        const int sizes[] = {120, 90, 60};
+        const double lows[] = {-560.0, -620.0, -500.0};
+        for (int i = 0; i < 3; ++i) {
+            keq::MarketSystem& m = portfolio->members[i];
+            keq::test::LoadDatedFuturesTrades(m, sizes[i], lows[i]);
+            for (keq::Trade& t : m.sequence.trades)
+                t.memberIndex = i;
+            portfolio->combined.AppendTrades(m);
+            portfolio->FillDefaultPSParameters(i);
+        }
+        const keq::Sequence& combined = portfolio->combined.sequence;
+        portfolio->SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
         portfolio->DefaultStartingEquity();
         int32_t error = 0;
         portfolio->Simulate(error);
