@@ -19,6 +19,7 @@
 #include "app/port_doc.h"
 #include "app/recalculation.h"
 #include "charts/chart_paint.h"
+#include "charts/equity_curve_selection.h"
 #include "engine/perf_stats.h"
 #include "framework/action_manager.h"
 #include "framework/message_box_qt.h"
@@ -984,6 +985,21 @@ void PortView::registerCommands()
     onCommand(
         cmd::kPortfolioMonteCarlo, [this] { startMonteCarlo(); },
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    onCommand(cmd::kEquityCurveSelection, [this] {
+        charts::EquityCurveSelectionHooks hooks;
+        hooks.readDescription = [](const std::string& path) {
+            // The member file's own title, read into a document of its own.
+            KEQDoc member;
+            if (!member.readFile(QString::fromStdString(path)) || member.chartFormat.autoTitle)
+                return std::string();
+            return member.chartFormat.title;
+        };
+        hooks.chart = &chart_;
+        hooks.zoomOut = [this] { zoomOut(); };
+        hooks.repaint = [this] { update(); };
+        charts::EquityCurveSelectionDlg dialog(*doc(), std::move(hooks), this);
+        dialog.exec();
+    });
 }
 
 } // namespace keq::app
