@@ -101,16 +101,41 @@ void QtChartCanvas::drawLine(double x1, double y1, double x2, double y2)
     painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
+namespace {
+
+// A curve with several points in most pixel columns looks the same without
+// smoothing its edges, and draws many times faster.
+constexpr std::size_t kSmoothedPointLimit = 1000;
+
+class SmoothingFor {
+public:
+    SmoothingFor(QPainter& painter, std::size_t count) : painter_(painter)
+    {
+        if (count > kSmoothedPointLimit)
+            painter_.setRenderHint(QPainter::Antialiasing, false);
+    }
+    ~SmoothingFor() { painter_.setRenderHint(QPainter::Antialiasing, true); }
+
+private:
+    QPainter& painter_;
+};
+
+} // namespace
+
 void QtChartCanvas::drawPolyline(const CanvasPoint* points, std::size_t count)
 {
-    if (count > 1)
-        painter_.drawPolyline(Polygon(points, count));
+    if (count < 2)
+        return;
+    const SmoothingFor smoothing(painter_, count);
+    painter_.drawPolyline(Polygon(points, count));
 }
 
 void QtChartCanvas::drawPolygon(const CanvasPoint* points, std::size_t count)
 {
-    if (count > 2)
-        painter_.drawPolygon(Polygon(points, count));
+    if (count < 3)
+        return;
+    const SmoothingFor smoothing(painter_, count);
+    painter_.drawPolygon(Polygon(points, count));
 }
 
 void QtChartCanvas::drawRect(double left, double top, double right, double bottom)

@@ -570,6 +570,30 @@ std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points)
     return out;
 }
 
+std::vector<CanvasPoint> ThinArea(const std::vector<CanvasPoint>& points, double baseline)
+{
+    if (points.size() < 64)
+        return points;
+    std::vector<CanvasPoint> out;
+    out.reserve(std::min<std::size_t>(points.size(), 4096));
+    out.push_back(points.front());
+    std::size_t i = 1;
+    while (i + 1 < points.size()) {
+        const long column = std::lround(std::floor(points[i].x));
+        std::size_t far = i;
+        std::size_t j = i;
+        while (j + 2 < points.size() && std::lround(std::floor(points[j + 1].x)) == column) {
+            ++j;
+            if (std::fabs(points[j].y - baseline) > std::fabs(points[far].y - baseline))
+                far = j;
+        }
+        out.push_back(points[far]);
+        i = j + 1;
+    }
+    out.push_back(points.back());
+    return out;
+}
+
 std::vector<CanvasPoint> EquityChart::CurvePoints(const std::vector<double>& xs,
                                                   const std::vector<double>& ys) const
 {
@@ -822,9 +846,9 @@ void EquityChart::DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& 
     canvas.drawPolyline(thin.data(), thin.size());
     const double baseline = BaselineY();
     if (fillArea && equityType == 0) {
-        std::vector<CanvasPoint> area = thin;
-        area.push_back({thin.back().x, baseline});
-        area.push_back({thin.front().x, baseline});
+        std::vector<CanvasPoint> area = ThinArea(all, baseline);
+        area.push_back({area.back().x, baseline});
+        area.push_back({area.front().x, baseline});
         canvas.drawPolygon(area.data(), area.size());
     }
     if (showMarkers || showNewHighs) {

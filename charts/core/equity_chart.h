@@ -231,5 +231,9 @@ private:
 // Thins a polyline of increasing x to at most four points per pixel column
 // (first, lowest, highest, last), which draws the same picture.
 std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points);
+// The outline of the area between such a curve and a baseline: per pixel
+// column the point farthest from the baseline (the area's extent there),
+// with the first and last points kept.
+std::vector<CanvasPoint> ThinArea(const std::vector<CanvasPoint>& points, double baseline);
 
 } // namespace keq
