@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include "app/chart_toolbar.h"
+#include "app/child_frames.h"
 #include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
@@ -166,6 +167,23 @@ TEST_F(ChartViewsTest, TradeNumbersAreCheckedOnReturnAndRecalculate)
     EXPECT_EQ(doc->marketSystem.pointCount, 2);
     EXPECT_EQ(toolbar().firstEdit()->text(), "8");
     EXPECT_EQ(toolbar().lastEdit()->text(), "8");
+}
+
+TEST_F(ChartViewsTest, FrameFocusKeepsAnEditedRangeOnce)
+{
+    auto* childFrame = qobject_cast<app::KEQChildFrame*>(view->frame());
+    ASSERT_NE(childFrame, nullptr);
+    // A date picked in the toolbar wrote trade 5 and marked the range edited.
+    toolbar().firstEdit()->setText("5");
+    toolbar().rangeEdited = true;
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_FALSE(toolbar().rangeEdited);
+    EXPECT_EQ(toolbar().firstEdit()->text(), "5");
+    // The next focus refreshes from the document again.
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_EQ(toolbar().firstEdit()->text(), "1");
 }
 
 TEST_F(ChartViewsTest, RecalculationsOfOneTurnRunOnce)
