@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QStatusBar>
 #include <cmath>
 #include <thread>
@@ -246,6 +247,25 @@ void StartRun(MarketSystem& system, std::function<void()> work)
 }
 
 } // namespace
+
+double ChartWidthScale(ui::Document* doc)
+{
+    ChartView* view = nullptr;
+    if (MainFrame* frame = MainFrame::instance())
+        if (auto* active = qobject_cast<ChartView*>(frame->activeView()))
+            if (active->document() == doc)
+                view = active;
+    if (!view && doc)
+        for (ui::View* v : doc->views())
+            if ((view = qobject_cast<ChartView*>(v)))
+                break;
+    // A chart not painted yet has no scale of its own.
+    if (view && view->chart().unitsPerPixel > 1.0)
+        return view->chart().unitsPerPixel;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / std::max(1.0, dpi);
+}
 
 int ViewRecalculationCount()
 {

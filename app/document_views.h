@@ -165,6 +165,11 @@ private:
     PortChart chart_;
 };
 
+// The line-width scale the Chart Format sheet needs: chart units per screen
+// pixel of `doc`'s chart in the active window when it shows `doc`, else of
+// its first chart view, else of a screen at its logical resolution.
+double ChartWidthScale(ui::Document* doc);
+
 // Posts the main window's refresh from the active document.
 void PostActiveDocumentChanged();
 

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThread>
 #include <QToolButton>
 
@@ -291,6 +292,21 @@ TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
         for (int x = 0; x < image.width() && !found; x += 2)
             found = image.pixel(x, y) == curve;
     EXPECT_TRUE(found);
+}
+
+TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShows)
+{
+    const QImage screen = view->chartImage();
+    QImage printed(view->size(), QImage::Format_ARGB32_Premultiplied);
+    printed.fill(Qt::white);
+    {
+        QPainter painter(&printed);
+        view->printChart(painter, QRect(QPoint(0, 0), view->size()));
+    }
+    EXPECT_EQ(printed.convertToFormat(screen.format()), screen);
+    // The Format Chart sheet's width scale is the view's own chart's.
+    EXPECT_DOUBLE_EQ(app::ChartWidthScale(doc), view->chart().unitsPerPixel);
+    EXPECT_GT(app::ChartWidthScale(nullptr), 1.0);
 }
 
 TEST_F(ChartViewsTest, MonteCarloThatCannotStartLeavesNothingBusy)
