@@ -77,6 +77,9 @@ EquityCurveSelectionDlg::EquityCurveSelectionDlg(ui::PortfolioDocument& doc,
         grid_->setItem(i, 4, text(PathFolder(path)));
     }
     filling_ = false;
+    // A long file name widens its column rather than being cut.
+    grid_->resizeColumnToContents(2);
+    grid_->setColumnWidth(2, std::max(widths[2], grid_->columnWidth(2)));
 
     auto* selectAllButton = new QPushButton(QStringLiteral("Select All"), this);
     ui::SetControlId(selectAllButton, 1101);

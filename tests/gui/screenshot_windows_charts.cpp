@@ -9,7 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/keq_doc.h"
+#include "app/port_doc.h"
+#include "charts/chart_format_sheet.h"
 #include "charts/chart_paint.h"
+#include "charts/equity_curve_selection.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
 
@@ -102,5 +106,32 @@ void AddChartShots(Shots& shots)
         keq::PortChart chart;
         chart.CopyFormat(format, portfolio->combined.sequence);
         return Picture(keq::charts::RenderChartImage(kChartSize, chart, *portfolio, format));
+    });
+    shots.emplace_back(QStringLiteral("chart_format_sheet"), []() -> QWidget* {
+        static keq::app::KEQDoc doc; // outlives the sheet
+        return new keq::charts::ChartFormatSheet(
+            doc, doc.chartFormat, doc.marketSystem.analysis,
+            doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 0);
+    });
+    shots.emplace_back(QStringLiteral("chart_format_sheet_lines"), []() -> QWidget* {
+        static keq::app::KEQDoc doc;
+        return new keq::charts::ChartFormatSheet(
+            doc, doc.chartFormat, doc.marketSystem.analysis,
+            doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 1);
+    });
+    shots.emplace_back(QStringLiteral("equity_curve_selection"), []() -> QWidget* {
+        static keq::app::PortDoc doc;
+        doc.portfolio->SetMarketSystems(3, 0,
+                                        {"/home/trader/KEQ/es_breakout.keq",
+                                         "/home/trader/KEQ/nq_trend.keq",
+                                         "/home/trader/KEQ/cl_swing.keq"},
+                                        {1, 1, 1});
+        doc.portfolio->settings.SetChartSelected(1, 1);
+        keq::charts::EquityCurveSelectionHooks hooks;
+        hooks.readDescription = [](const std::string& path) {
+            return path.find("nq") != std::string::npos ? std::string("NQ trend, 60 min")
+                                                        : std::string();
+        };
+        return new keq::charts::EquityCurveSelectionDlg(doc, hooks);
     });
 }
