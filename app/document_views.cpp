@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QSet>
 #include <QStatusBar>
 #include <cmath>
 #include <thread>
@@ -37,6 +38,20 @@ constexpr char kRecalcFull[] = "keqRecalcFull";
 constexpr int kMarketReloadTimer = 2;
 constexpr int kPortfolioReloadTimer = 3;
 int gRecalculations = 0;
+
+// Systems a worker started by these views is working on. The portfolio
+// setup sets busy ahead of the automatic run it asks for; that busy flag
+// has no worker behind it and must not stop the run.
+QSet<const MarketSystem*>& RunningSystems()
+{
+    static QSet<const MarketSystem*> running;
+    return running;
+}
+
+bool WorkerOwns(const MarketSystem& system)
+{
+    return system.busy.load() && RunningSystems().contains(&system);
+}
 
 // Metric numbers of the figures summaryLines shows.
 constexpr int kShownMetrics[] = {0, 6, 7, 10, 11, 35, 36, 3};
@@ -145,10 +160,12 @@ void RecalculateMarketDocument(KEQDoc* d, bool full)
     ++gRecalculations;
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<KEQDoc> guard(d);
+    RunningSystems().insert(&ms);
     RunRecalculation(
         d, ms.busy, ms.sequence.tradeCount,
         [&ms, result] { result->first = RecalculateMarketSystem(ms, result->second); },
-        [guard, result, finish] {
+        [guard, result, finish, system = &ms] {
+            RunningSystems().remove(system);
             if (!guard)
                 return;
             KEQDoc* doc = guard;
@@ -172,22 +189,25 @@ void RecalculatePortfolioDocument(PortDoc* d, bool full)
         for (PortView* v : ViewsOf<PortView>(d))
             v->afterRecalculation();
     };
-    if (!full || portfolio.combined.busy.load() || portfolio.count == 0) {
+    if (!full || WorkerOwns(portfolio.combined) || portfolio.count == 0) {
         finish();
         return;
     }
     ++gRecalculations;
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<PortDoc> guard(d);
+    const MarketSystem* combined = &portfolio.combined;
+    RunningSystems().insert(combined);
     RunRecalculation(
         d, portfolio.combined.busy, portfolio.combined.sequence.tradeCount,
         [&portfolio, result] { result->first = RecalculatePortfolio(portfolio, result->second); },
-        [guard, result, finish] {
+        [guard, result, finish, combined] {
+            RunningSystems().remove(combined);
             if (!guard)
                 return;
             PortDoc* doc = guard;
             MarketSystem& c = doc->combined();
-            if (doc->chartFormat.equityType != 0 && !c.analysis.monteCarloValid && !c.busy.load()) {
+            if (doc->chartFormat.equityType != 0 && !c.analysis.monteCarloValid && !WorkerOwns(c)) {
                 doc->showMonteCarloResults = 0;
                 if (PortView* view = ViewsOf<PortView>(doc).value(0))
                     view->startMonteCarlo();
@@ -204,6 +224,7 @@ void MonteCarloDone(ui::AnalysisDocument& doc, MarketSystem& system, int result,
                     KEQ2ChartFormat& format, const std::string& statusText)
 {
     QApplication::restoreOverrideCursor();
+    RunningSystems().remove(&system);
     system.busy = 0;
     PostActiveDocumentChanged();
     if (result == 0) {
@@ -233,10 +254,12 @@ void MonteCarloDone(ui::AnalysisDocument& doc, MarketSystem& system, int result,
 void StartRun(MarketSystem& system, std::function<void()> work)
 {
     system.busy = 1;
+    RunningSystems().insert(&system);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     system.cancel = 0;
     PostActiveDocumentChanged();
     if (!ChartWorkerStarter()(std::move(work))) {
+        RunningSystems().remove(&system);
         system.busy = 0;
         QApplication::restoreOverrideCursor();
         PostActiveDocumentChanged();
