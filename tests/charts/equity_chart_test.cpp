@@ -378,6 +378,14 @@ TEST_F(ChartFixture, HugeEquityAndTinyFontsStillLayOut)
     EXPECT_EQ(tiny.calls[0].kind, Recorded::Fill);
 }
 
+TEST_F(ChartFixture, UnknownLocaleGivesNoCurrencySymbol)
+{
+    ms.accountLcid = 0x7FFF; // no such locale: the lookup fails
+    Layout();
+    EXPECT_EQ(chart.yTitle, "Equity ()");
+    EXPECT_TRUE(chart.plotValid);
+}
+
 TEST_F(ChartFixture, BusySystemPaintsOnlyTheBusyText)
 {
     ms.busy = 1;
