@@ -143,6 +143,18 @@ void QtChartCanvas::drawRect(double left, double top, double right, double botto
     painter_.drawRect(QRectF(QPointF(left, top), QPointF(right, bottom)));
 }
 
+void QtChartCanvas::drawRects(const std::vector<CanvasPoint>& corners)
+{
+    QVector<QRectF> rects;
+    rects.reserve(static_cast<qsizetype>(corners.size() / 2));
+    for (std::size_t i = 0; i + 1 < corners.size(); i += 2)
+        rects.append(QRectF(QPointF(corners[i].x, corners[i].y),
+                            QPointF(corners[i + 1].x, corners[i + 1].y)));
+    // Upright rectangles lose nothing without edge smoothing.
+    const SmoothingFor smoothing(painter_, kSmoothedPointLimit + 1);
+    painter_.drawRects(rects);
+}
+
 void QtChartCanvas::drawEllipse(double left, double top, double right, double bottom)
 {
     painter_.drawEllipse(QRectF(QPointF(left, top), QPointF(right, bottom)));

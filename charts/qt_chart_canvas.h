@@ -27,6 +27,7 @@ public:
     void drawPolyline(const CanvasPoint* points, std::size_t count) override;
     void drawPolygon(const CanvasPoint* points, std::size_t count) override;
     void drawRect(double left, double top, double right, double bottom) override;
+    void drawRects(const std::vector<CanvasPoint>& corners) override;
     void drawEllipse(double left, double top, double right, double bottom) override;
     void drawText(double x, double y, const CanvasFont& font, const std::string& text,
                   ColorRef color) override;

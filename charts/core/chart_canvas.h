@@ -4,6 +4,7 @@
 // QPainter implementation; tests record the calls.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "charts/core/chart_format.h"
 
@@ -43,6 +44,12 @@ public:
     virtual void drawPolyline(const CanvasPoint* points, std::size_t count) = 0;
     virtual void drawPolygon(const CanvasPoint* points, std::size_t count) = 0;
     virtual void drawRect(double left, double top, double right, double bottom) = 0;
+    // Many axis-aligned rectangles (left, top, right, bottom each) at once.
+    virtual void drawRects(const std::vector<CanvasPoint>& corners)
+    {
+        for (std::size_t i = 0; i + 1 < corners.size(); i += 2)
+            drawRect(corners[i].x, corners[i].y, corners[i + 1].x, corners[i + 1].y);
+    }
     virtual void drawEllipse(double left, double top, double right, double bottom) = 0;
     // Text with its top-left corner at (x, y).
     virtual void drawText(double x, double y, const CanvasFont& font, const std::string& text,

@@ -938,12 +938,17 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     int base_x, base_y;
     SizeToPixel(sizeXMin, sizeMin, base_x, base_y);
     const double halfWidth = (barWidth / 2) / unitsPerPixel;
+    const double base = DeviceY(base_y);
     // Bars that land on one pixel column draw as the tallest of them.
+    std::vector<CanvasPoint> corners;
+    corners.reserve(4096);
     double column = -1e18;
     double columnTop = 0.0;
     auto flush = [&]() {
-        if (column > -1e17)
-            canvas.drawRect(column - halfWidth, columnTop, column + halfWidth, DeviceY(base_y));
+        if (column > -1e17) {
+            corners.push_back({column - halfWidth, columnTop});
+            corners.push_back({column + halfWidth, base});
+        }
     };
     for (int k = 0; k < count; ++k) {
         const double x = positions ? positions->GetPortfolioPosition(k + 1) : k + 1;
@@ -962,6 +967,7 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
         columnTop = top;
     }
     flush();
+    canvas.drawRects(corners);
 }
 
 void EquityChart::DrawOverlays(ChartCanvas& canvas, bool portfolio)
