@@ -1,19 +1,59 @@
 #include "app/document_views.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSet>
+#include <QStatusBar>
+#include <cmath>
+#include <thread>
 
 #include "app/keq_doc.h"
+#include "app/main_frame.h"
 #include "app/port_doc.h"
 #include "app/recalculation.h"
+#include "charts/chart_paint.h"
+#include "charts/equity_curve_selection.h"
 #include "engine/perf_stats.h"
+#include "framework/action_manager.h"
+#include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
 #include "framework/themes.h"
+#include "resources/command_ids.h"
 
 namespace keq::app {
 
 namespace {
 
-// Metric numbers of the figures the view shows.
+constexpr char kRecalcPending[] = "keqRecalcPending";
+constexpr char kRecalcFull[] = "keqRecalcFull";
+constexpr int kMarketReloadTimer = 2;
+constexpr int kPortfolioReloadTimer = 3;
+int gRecalculations = 0;
+
+// Systems a worker started by these views is working on. The portfolio
+// setup sets busy ahead of the automatic run it asks for; that busy flag
+// has no worker behind it and must not stop the run.
+QSet<const MarketSystem*>& RunningSystems()
+{
+    static QSet<const MarketSystem*> running;
+    return running;
+}
+
+bool WorkerOwns(const MarketSystem& system)
+{
+    return system.busy.load() && RunningSystems().contains(&system);
+}
+
+// Metric numbers of the figures summaryLines shows.
 constexpr int kShownMetrics[] = {0, 6, 7, 10, 11, 35, 36, 3};
 
 QStringList Figures(const MarketSystem& ms, const QString& name)
@@ -43,31 +83,634 @@ QStringList Figures(const MarketSystem& ms, const QString& name)
     return lines;
 }
 
-void PaintLines(QWidget* widget, const QStringList& lines)
+// Asks once per document and event-loop turn; `full` when any request of
+// the turn was not a redraw only (the flag is read now: its setter restores
+// it right after the update).
+bool ScheduleRecalculation(QObject* doc, bool full)
 {
-    QPainter p(widget);
-    const ui::ThemeColors& colors = ui::CurrentThemeColors();
-    p.fillRect(widget->rect(), colors.chartBack);
-    p.setPen(colors.chartText);
-    QFont font = widget->font();
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    p.setFont(font);
-    const int step = QFontMetrics(font).lineSpacing();
-    int y = 24 + step;
-    for (int i = 0; i < lines.size(); ++i) {
-        QFont f = font;
-        f.setBold(i == 0);
-        p.setFont(f);
-        p.drawText(24, y, lines[i]);
-        y += step + (i == 0 ? step / 2 : 0);
+    if (full)
+        doc->setProperty(kRecalcFull, true);
+    if (doc->property(kRecalcPending).toBool())
+        return false;
+    doc->setProperty(kRecalcPending, true);
+    return true;
+}
+
+bool TakeRecalculation(QObject* doc)
+{
+    const bool full = doc->property(kRecalcFull).toBool();
+    doc->setProperty(kRecalcPending, false);
+    doc->setProperty(kRecalcFull, false);
+    return full;
+}
+
+void ShowRecalcMessages(int result, int reminder)
+{
+    if (result < -1)
+        ui::ShowMessageBox(
+            QStringLiteral("KEQ"),
+            QStringLiteral(
+                "Profit/loss undefined for one or more trades. Equity curve may be incomplete."),
+            MbOk, MbIconExclamation);
+    const char* text = nullptr;
+    switch (reminder) {
+        case 4:
+            text =
+                "REMINDER. Fixed Risk and Profit Risk position sizing require risk values for each "
+                "trade.";
+            break;
+        case 5:
+            text = "REMINDER. Entry prices are required for selected position sizing method.";
+            break;
+        case 6:
+            text = "REMINDER. Average True Range (ATR) values are required for selected position "
+                   "sizing "
+                   "method.";
+            break;
+        default:
+            break;
+    }
+    if (text)
+        ui::ShowMessageBox(QStringLiteral("KEQ"), QString::fromUtf8(text), MbOk, MbIconExclamation);
+}
+
+template <class ViewT, class DocT>
+QList<ViewT*> ViewsOf(DocT* doc)
+{
+    QList<ViewT*> out;
+    for (ui::View* v : doc->views())
+        if (auto* view = qobject_cast<ViewT*>(v))
+            out << view;
+    return out;
+}
+
+void RecalculateMarketDocument(KEQDoc* d, bool full)
+{
+    MarketSystem& ms = d->marketSystem;
+    const QList<KEQView*> views = ViewsOf<KEQView>(d);
+    auto finish = [d]() {
+        for (KEQView* v : ViewsOf<KEQView>(d))
+            v->afterRecalculation();
+    };
+    // While a worker owns the system its results are not read or rerun.
+    if (!full || ms.busy.load() || views.isEmpty()) {
+        finish();
+        return;
+    }
+    ++gRecalculations;
+    auto result = std::make_shared<std::pair<int, int>>(0, 0);
+    QPointer<KEQDoc> guard(d);
+    RunningSystems().insert(&ms);
+    RunRecalculation(
+        d, ms.busy, ms.sequence.tradeCount,
+        [&ms, result] { result->first = RecalculateMarketSystem(ms, result->second); },
+        [guard, result, finish, system = &ms] {
+            RunningSystems().remove(system);
+            if (!guard)
+                return;
+            KEQDoc* doc = guard;
+            if (doc->chartFormat.equityType != 0 && !doc->marketSystem.analysis.monteCarloValid &&
+                !doc->marketSystem.busy.load()) {
+                doc->showMonteCarloResults = 0;
+                if (KEQView* view = ViewsOf<KEQView>(doc).value(0))
+                    view->startMonteCarlo();
+            }
+            ShowRecalcMessages(result->first, result->second);
+            PostActiveDocumentChanged();
+            finish();
+        });
+    finish();
+}
+
+void RecalculatePortfolioDocument(PortDoc* d, bool full)
+{
+    Portfolio& portfolio = *d->portfolio;
+    auto finish = [d]() {
+        for (PortView* v : ViewsOf<PortView>(d))
+            v->afterRecalculation();
+    };
+    if (!full || WorkerOwns(portfolio.combined) || portfolio.count == 0) {
+        finish();
+        return;
+    }
+    ++gRecalculations;
+    auto result = std::make_shared<std::pair<int, int>>(0, 0);
+    QPointer<PortDoc> guard(d);
+    const MarketSystem* combined = &portfolio.combined;
+    RunningSystems().insert(combined);
+    RunRecalculation(
+        d, portfolio.combined.busy, portfolio.combined.sequence.tradeCount,
+        [&portfolio, result] { result->first = RecalculatePortfolio(portfolio, result->second); },
+        [guard, result, finish, combined] {
+            RunningSystems().remove(combined);
+            if (!guard)
+                return;
+            PortDoc* doc = guard;
+            MarketSystem& c = doc->combined();
+            if (doc->chartFormat.equityType != 0 && !c.analysis.monteCarloValid && !WorkerOwns(c)) {
+                doc->showMonteCarloResults = 0;
+                if (PortView* view = ViewsOf<PortView>(doc).value(0))
+                    view->startMonteCarlo();
+            }
+            ShowRecalcMessages(result->first, result->second);
+            PostActiveDocumentChanged();
+            finish();
+        });
+    finish();
+}
+
+// The end of a Monte Carlo run on the GUI thread.
+void MonteCarloDone(ui::AnalysisDocument& doc, MarketSystem& system, int result,
+                    KEQ2ChartFormat& format, const std::string& statusText)
+{
+    QApplication::restoreOverrideCursor();
+    RunningSystems().remove(&system);
+    system.busy = 0;
+    PostActiveDocumentChanged();
+    if (result == 0) {
+        system.analysis.monteCarloValid = 0;
+        format.equityType = 0;
+        doc.updateViews();
+        ui::ShowMessageBox(QStringLiteral("Monte Carlo Analysis"),
+                           QString::fromStdString(statusText), MbOk, MbIconExclamation);
+        return;
+    }
+    doc.markModified();
+    doc.refreshPanesFlag() = 1;
+    format.equityType = 1;
+    doc.updateViews();
+    if (doc.showMonteCarloResultsFlag()) {
+        ui::Post(qApp, [] {
+            if (MainFrame* frame = MainFrame::instance())
+                frame->routeCommand(cmd::kMonteCarloResults);
+        });
+    } else {
+        doc.showMonteCarloResultsFlag() = 1;
+    }
+}
+
+// The start of a run: busy, wait cursor, the frame's refresh, the worker.
+// A worker that cannot start leaves nothing busy and says so.
+void StartRun(MarketSystem& system, std::function<void()> work)
+{
+    system.busy = 1;
+    RunningSystems().insert(&system);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    system.cancel = 0;
+    PostActiveDocumentChanged();
+    if (!ChartWorkerStarter()(std::move(work))) {
+        RunningSystems().remove(&system);
+        system.busy = 0;
+        QApplication::restoreOverrideCursor();
+        PostActiveDocumentChanged();
+        ui::ShowMessageBox(QStringLiteral("Monte Carlo Analysis"),
+                           QStringLiteral("The Monte Carlo analysis could not be started."), MbOk,
+                           MbIconExclamation);
     }
 }
 
 } // namespace
 
-KEQView::KEQView(KEQDoc* doc, QWidget* parent) : ui::View(doc, parent)
+double ChartWidthScale(ui::Document* doc)
+{
+    ChartView* view = nullptr;
+    if (MainFrame* frame = MainFrame::instance())
+        if (auto* active = qobject_cast<ChartView*>(frame->activeView()))
+            if (active->document() == doc)
+                view = active;
+    if (!view && doc)
+        for (ui::View* v : doc->views())
+            if ((view = qobject_cast<ChartView*>(v)))
+                break;
+    // A chart not painted yet has no scale of its own.
+    if (view && view->chart().unitsPerPixel > 1.0)
+        return view->chart().unitsPerPixel;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / std::max(1.0, dpi);
+}
+
+int ViewRecalculationCount()
+{
+    return gRecalculations;
+}
+
+WorkerStarter& ChartWorkerStarter()
+{
+    static WorkerStarter starter = [](std::function<void()> work) {
+        try {
+            std::thread(std::move(work)).detach();
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    };
+    return starter;
+}
+
+// ---- shared view ------------------------------------------------------------------
+
+ChartView::ChartView(ui::Document* doc, QWidget* parent) : ui::View(doc, parent)
 {
     setMinimumSize(200, 150);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    reloadTimer_.setSingleShot(false);
+    registerChartCommands();
+}
+
+void ChartView::RefreshChartOptions()
+{
+    chart().CopyOptions(chartFormat());
+    update();
+}
+
+void ChartView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const ChartEffects effects = paintChart(painter, rect());
+    applyEffects(effects);
+}
+
+void ChartView::applyEffects(const ChartEffects& effects)
+{
+    if (!effects.any())
+        return;
+    QPointer<ui::Document> doc(document());
+    auto* analysis = dynamic_cast<ui::AnalysisDocument*>(document());
+    if (!analysis)
+        return;
+    ui::Post(this, [doc, analysis, effects] {
+        if (!doc)
+            return;
+        if (effects.formatChanged) {
+            analysis->markModified();
+            analysis->updateViews();
+        }
+        for (const ChartMessage& m : effects.messages)
+            ui::ShowMessageBox(QString::fromStdString(m.caption), QString::fromStdString(m.text),
+                               MbOk,
+                               m.icon == kIconExclamation ? MbIconExclamation : MbIconInformation);
+    });
+}
+
+bool ChartView::insidePlot(const QPoint& p) const
+{
+    return const_cast<ChartView*>(this)->chart().GetPlotRect().contains(p.x(), p.y());
+}
+
+void ChartView::setStatus(const QString& text)
+{
+    statusText_ = text;
+    if (MainFrame* frame = MainFrame::instance()) {
+        frame->statusBar()->showMessage(text);
+        frame->statusBar()->repaint();
+    }
+}
+
+void ChartView::showTip(const QPoint& point, bool first)
+{
+    EquityChart& c = chart();
+    const DataTipTexts texts = formatDataTip(point.x(), point.y());
+    setStatus(QString::fromStdString(DataTipStatusText(texts, c.equityType, isPortfolio())));
+    if (first) {
+        c.dataTipShown = 1;
+        c.SetCrosshair({point.x(), point.y()});
+    }
+    c.SetCrosshair({point.x(), point.y()});
+    c.tip = DataTipForChart(texts, c.equityType);
+    if (first)
+        c.tipBox = PixelRect{};
+    for (const PixelRect& r : c.GetCrosshairRects(isPortfolio()))
+        update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
+    for (const PixelRect& r : {c.tipBox, c.prevTipBox})
+        if (!r.empty())
+            update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).adjusted(-1, -1, 1, 1));
+    setCursor(insidePlot(point) ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void ChartView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return ui::View::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    EquityChart& c = chart();
+    if (overDivider_ && c.plotType == 0 && !isBusy()) {
+        draggingDivider_ = true;
+        overDivider_ = false;
+    } else if (zoomArmed_) {
+        if (insidePlot(p)) {
+            zoomArmed_ = false;
+            zoomDragging_ = true;
+            c.zoomBoxShown = 1;
+            c.zoomAnchor = c.zoomCorner = c.zoomPrevCorner = {p.x(), p.y()};
+        }
+    } else if (orderLength() > 0 && !isBusy()) {
+        dataTipActive_ = true;
+        showTip(p, true);
+    }
+}
+
+void ChartView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint p = event->position().toPoint();
+    EquityChart& c = chart();
+    if (dataTipActive_) {
+        showTip(p, false);
+    } else if (overDivider_) {
+        if (!c.HitDivider(p.x(), p.y())) {
+            overDivider_ = false;
+            unsetCursor();
+        }
+    } else if (draggingDivider_) {
+        bool changed = false;
+        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
+            if (changed)
+                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
+                    a->markModified();
+            update();
+        }
+    } else if (zoomArmed_) {
+        if (!zoomEnteredPlot_) {
+            zoomEnteredPlot_ = insidePlot(p);
+        } else if (!insidePlot(p)) {
+            arm(false);
+            zoomDragging_ = false;
+        }
+    } else if (zoomDragging_) {
+        c.zoomPrevCorner = c.zoomCorner;
+        c.zoomCorner = {p.x(), p.y()};
+        for (const PixelRect& r : c.GetZoomBoxEdges())
+            update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).adjusted(-1, -1, 1, 1));
+    } else if (c.plotType == 0 && !isBusy() && c.HitDivider(p.x(), p.y())) {
+        overDivider_ = true;
+        setCursor(Qt::SizeVerCursor);
+    }
+}
+
+void ChartView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return ui::View::mouseReleaseEvent(event);
+    const QPoint p = event->position().toPoint();
+    EquityChart& c = chart();
+    if (dataTipActive_) {
+        dataTipActive_ = false;
+        c.dataTipShown = 0;
+        c.SetCrosshair({p.x(), p.y()});
+        c.GetCrosshairRects(isPortfolio());
+        update();
+        unsetCursor();
+    } else if (draggingDivider_) {
+        draggingDivider_ = false;
+        unsetCursor();
+        bool changed = false;
+        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
+            if (changed)
+                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
+                    a->markModified();
+            update();
+        }
+    } else if (zoomDragging_) {
+        zoomDragging_ = false;
+        unsetCursor();
+        c.zoomBoxShown = 0;
+        c.zoomPrevCorner = c.zoomCorner;
+        c.zoomCorner = {p.x(), p.y()};
+        applyZoomRule();
+        update();
+    }
+}
+
+void ChartView::applyZoomRule()
+{
+    EquityChart& c = chart();
+    const MarketSystem* unused = nullptr;
+    (void)unused;
+    // The chart's own mapping; a date display finds the trades by date.
+    auto map = [&](const PixelPoint& p) {
+        ChartHit hit;
+        const double xv =
+            (p.x - c.originX) * c.unitsPerPixel * (c.xMax - c.xMin) / std::max(1, c.plotWidth) +
+            c.xMin;
+        if (c.dateAxis())
+            hit.trade = tradeAtDate(std::clamp(xv, c.xMin, c.xMax), xv < c.xMax);
+        else
+            hit.trade = static_cast<int>(std::floor(std::clamp(xv, c.xMin, c.xMax) + 0.5));
+        const double d = (c.originY - p.y) * c.unitsPerPixelY;
+        const int panel = c.plotHeight - c.sizePanelHeight;
+        if (d < c.sizePanelHeight) {
+            hit.panel = 1;
+            const double pv = c.sizePanelHeight >= 1
+                ? c.sizeMin + (c.sizeMax - c.sizeMin) / c.sizePanelHeight * d
+                : c.sizeMin;
+            hit.value = std::max(pv, c.sizeMin);
+        } else {
+            const double v =
+                panel >= 1 ? (c.yMax - c.yMin) / panel * (d - c.sizePanelHeight) + c.yMin : c.yMin;
+            const double pv = std::min(v, c.yMax);
+            hit.value = c.logScale ? std::pow(10.0, pv) : pv;
+        }
+        return hit;
+    };
+    const ChartHit a = map(c.zoomAnchor);
+    const ChartHit b = map(c.zoomCorner);
+    c.zoomFirstTrade = a.trade;
+    c.zoomLastTrade = b.trade;
+    c.zoomAnchorPanel = a.panel;
+    c.zoomCornerPanel = b.panel;
+    if (a.panel == 0)
+        c.zoomEquityLow = a.value;
+    else
+        c.zoomSizeLow = static_cast<int>(a.value);
+    if (b.panel == 0)
+        c.zoomEquityHigh = b.value;
+    else
+        c.zoomSizeHigh = static_cast<int>(b.value);
+    const double axisBottom = c.logScale ? std::pow(10.0, c.yMin) : c.yMin;
+    if (a.panel == 0 && b.panel == 0) {
+        c.equityZoom = 1;
+        c.sizeZoom = 0;
+    } else if (a.panel == 1 && b.panel == 1) {
+        c.equityZoom = 0;
+        c.sizeZoom = 1;
+    } else if (a.panel == 0) {
+        c.equityZoom = c.sizeZoom = 1;
+        c.zoomEquityHigh = axisBottom;
+        c.zoomSizeLow = static_cast<int>(c.sizeMax);
+    } else {
+        c.equityZoom = c.sizeZoom = 1;
+        c.zoomSizeHigh = static_cast<int>(c.sizeMax);
+        c.zoomEquityLow = axisBottom;
+    }
+}
+
+void ChartView::arm(bool on)
+{
+    zoomArmed_ = on;
+    if (on) {
+        setCursor(Qt::CrossCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void ChartView::zoomIn()
+{
+    EquityChart& c = chart();
+    zoomEnteredPlot_ = false;
+    arm(true);
+    if (c.equityZoom || c.sizeZoom)
+        return;
+    c.zoomEquityLow = c.logScale ? std::pow(10.0, c.yMin) : c.yMin;
+    c.zoomEquityHigh = c.logScale ? std::pow(10.0, c.yMax) : c.yMax;
+    c.zoomSizeLow = static_cast<int>(c.sizeMin);
+    c.zoomSizeHigh = static_cast<int>(c.sizeMax);
+    if (c.dateAxis()) {
+        c.zoomFirstTrade = tradeAtDate(c.xMin, true);
+        c.zoomLastTrade = tradeAtDate(c.xMax, false);
+    } else {
+        c.zoomFirstTrade = static_cast<int>(c.xMin);
+        c.zoomLastTrade = static_cast<int>(c.xMax);
+    }
+    c.splitBeforeZoom =
+        (c.plotType == 0 && c.equityType == 0) ? c.sizePanelHeight : c.hiddenPanelSplit;
+}
+
+void ChartView::zoomOut()
+{
+    EquityChart& c = chart();
+    arm(false);
+    zoomDragging_ = false;
+    c.equityZoom = c.sizeZoom = c.zoomBoxShown = 0;
+    c.sizePanelHeight = c.splitBeforeZoom;
+    if (c.plotType != 0 || c.equityType != 0)
+        c.hiddenPanelSplit = c.splitBeforeZoom;
+    update();
+}
+
+void ChartView::resetMouseModes()
+{
+    zoomArmed_ = zoomDragging_ = false;
+    EquityChart& c = chart();
+    c.equityZoom = c.sizeZoom = c.zoomBoxShown = c.dataTipShown = 0;
+}
+
+void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The format sheet must not open over a running analysis.
+    if (event->button() == Qt::LeftButton && !isBusy())
+        if (MainFrame* frame = MainFrame::instance())
+            frame->routeCommand(cmd::kFormatChart);
+}
+
+void ChartView::contextMenuEvent(QContextMenuEvent* event)
+{
+    arm(false);
+    zoomDragging_ = false;
+    MainFrame* frame = MainFrame::instance();
+    if (!frame)
+        return;
+    frame->updateCommandStates();
+    QMenu menu(this);
+    for (int id : contextMenuCommands()) {
+        if (id == 0)
+            menu.addSeparator();
+        else if (QAction* action = frame->actions()->action(id))
+            menu.addAction(action);
+    }
+    menu.exec(event->globalPos());
+}
+
+void ChartView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        cancelRun();
+        return;
+    }
+    ui::View::keyPressEvent(event);
+}
+
+void ChartView::copyChart()
+{
+    QApplication::clipboard()->setImage(chartImage());
+}
+
+void ChartView::printView(bool preview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    auto print = [this](QPrinter* p) {
+        QPainter painter(p);
+        printChart(painter,
+                   p->pageRect(QPrinter::DevicePixel)
+                       .toRect()
+                       .translated(-p->pageRect(QPrinter::DevicePixel).toRect().topLeft()));
+    };
+    if (preview) {
+        QPrintPreviewDialog dialog(&printer, this);
+        connect(&dialog, &QPrintPreviewDialog::paintRequested, this, print);
+        dialog.exec();
+        return;
+    }
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        print(&printer);
+}
+
+void ChartView::armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged,
+                               int timerId)
+{
+    (void)timerId;
+    if (autoReload) {
+        if (!reloadTimerSet_ || reloadChanged) {
+            const double half = 0.5 / 86400.0;
+            const int64_t seconds =
+                static_cast<int64_t>((reloadDays + (reloadDays < 0 ? -half : half)) * 86400.0);
+            const int64_t period = seconds * 1000;
+            reloadTimer_.stop();
+            if (seconds >= 1) {
+                reloadTimer_.start(static_cast<int>(std::min<int64_t>(period, 2147483647)));
+                reloadTimerSet_ = true;
+            }
+            reloadChanged = 0;
+        }
+    } else if (reloadTimerSet_) {
+        reloadTimer_.stop();
+        reloadTimerSet_ = false;
+    }
+}
+
+void ChartView::registerChartCommands()
+{
+    onCommand(
+        cmd::kZoomIn, [this] { zoomIn(); },
+        [this](ui::CommandState& s) {
+            s.enabled = orderLength() >= 1 && !isBusy() && !zoomArmed_ && !zoomDragging_;
+        });
+    onCommand(
+        cmd::kZoomOut, [this] { zoomOut(); },
+        [this](ui::CommandState& s) {
+            s.enabled = !isBusy() &&
+                (zoomArmed_ || zoomDragging_ || chart().equityZoom || chart().sizeZoom);
+        });
+    onCommand(cmd::kEditCopy, [this] { copyChart(); });
+    onCommand(cmd::kFilePrint, [this] { printView(false); });
+    onCommand(cmd::kFilePrintDirect, [this] { printView(false); });
+    onCommand(cmd::kFilePrintPreview, [this] { printView(true); });
+}
+
+// ---- market-system view ------------------------------------------------------------
+
+KEQView::KEQView(KEQDoc* doc, QWidget* parent) : ChartView(doc, parent)
+{
+    registerCommands();
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+        // A reload under a running analysis would rewrite its trades.
+        if (!isBusy())
+            if (MainFrame* frame = MainFrame::instance())
+                frame->routeCommand(cmd::kTradesReload);
+    });
 }
 
 KEQDoc* KEQView::doc() const
@@ -75,35 +718,50 @@ KEQDoc* KEQView::doc() const
     return static_cast<KEQDoc*>(document());
 }
 
-void KEQView::onUpdate(ui::View*, int)
+KEQ2ChartFormat& KEQView::chartFormat()
 {
-    recalculate();
+    return doc()->chartFormat;
 }
 
-void KEQView::recalculate()
+bool KEQView::isBusy() const
+{
+    return doc() && doc()->isBusy();
+}
+
+int KEQView::orderLength() const
+{
+    return doc() ? doc()->marketSystem.sequence.GetOrderLength() : 0;
+}
+
+void KEQView::onInitialUpdate()
+{
+    resetMouseModes();
+    ChartView::onInitialUpdate();
+}
+
+void KEQView::onUpdate(ui::View*, int)
 {
     KEQDoc* d = doc();
-    if (!d || d->isBusy())
+    if (!d)
         return;
-    if (d->redrawOnly) {
-        update();
+    chart_.CopyFormat(d->chartFormat, d->marketSystem.sequence);
+    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
         return;
-    }
-    MarketSystem& ms = d->marketSystem;
-    auto result = std::make_shared<int>(0);
-    RunRecalculation(
-        this, ms.busy, ms.sequence.tradeCount,
-        [&ms, result] {
-            int sizing = 0;
-            *result = RecalculateMarketSystem(ms, sizing);
-        },
-        [this, result] {
-            lastResult_ = *result;
-            update();
-            PostActiveDocumentChanged();
-        });
+    QPointer<KEQDoc> guard(d);
+    ui::Post(d, [guard] {
+        if (guard)
+            RecalculateMarketDocument(guard, TakeRecalculation(guard));
+    });
+}
+
+void KEQView::afterRecalculation()
+{
+    KEQDoc* d = doc();
+    if (!d)
+        return;
+    armReloadTimer(d->marketSystem.autoReload, d->marketSystem.reloadDays.totalDays(),
+                   d->reloadChanged, kMarketReloadTimer);
     update();
-    PostActiveDocumentChanged();
 }
 
 QStringList KEQView::summaryLines() const
@@ -112,16 +770,120 @@ QStringList KEQView::summaryLines() const
     return d ? Figures(d->marketSystem, d->title()) : QStringList();
 }
 
-void KEQView::paintEvent(QPaintEvent*)
+ChartEffects KEQView::paintChart(QPainter& painter, const QRect& area)
 {
-    PaintLines(this, summaryLines());
-    if (KEQDoc* d = doc())
-        d->drawnEvent.set();
+    KEQDoc* d = doc();
+    if (!d) {
+        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
+        return {};
+    }
+    const ChartEffects effects =
+        charts::PaintChart(painter, area, chart_, d->marketSystem, d->chartFormat);
+    d->drawnEvent.set();
+    return effects;
 }
 
-PortView::PortView(PortDoc* doc, QWidget* parent) : ui::View(doc, parent)
+QImage KEQView::chartImage()
 {
-    setMinimumSize(200, 150);
+    ChartEffects effects;
+    const QImage image =
+        charts::RenderChartImage(size(), chart_, doc()->marketSystem, doc()->chartFormat, &effects);
+    applyEffects(effects);
+    return image;
+}
+
+void KEQView::printChart(QPainter& painter, const QRect& area)
+{
+    KEQ2Chart printed = chart_;
+    printed.dataTipShown = 0;
+    printed.zoomBoxShown = 0;
+    applyEffects(
+        charts::PaintChart(painter, area, printed, doc()->marketSystem, doc()->chartFormat));
+}
+
+DataTipTexts KEQView::formatDataTip(int x, int y)
+{
+    return FormatDataTip(chart_, doc()->marketSystem, x, y);
+}
+
+int KEQView::tradeAtDate(double date, bool tieToEarlier) const
+{
+    return doc()->marketSystem.FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
+}
+
+void KEQView::cancelRun()
+{
+    if (doc())
+        doc()->marketSystem.cancel = 1;
+}
+
+QList<int> KEQView::contextMenuCommands() const
+{
+    return {cmd::kZoomIn,
+            cmd::kZoomOut,
+            0,
+            cmd::kRandomizeTradeOrder,
+            cmd::kRestoreOriginalOrder,
+            0,
+            cmd::kMonteCarloAnalysis,
+            cmd::kMonteCarloResults,
+            0,
+            cmd::kFormatChart,
+            cmd::kEditCopy};
+}
+
+void KEQView::startMonteCarlo()
+{
+    KEQDoc* d = doc();
+    MarketSystem* ms = &d->marketSystem;
+    QPointer<KEQDoc> guard(d);
+    StartRun(*ms, [ms, guard] {
+        ms->monteCarloResult = ms->RunMonteCarlo();
+        ui::Post(qApp, [guard, ms] {
+            // The document refuses to close while busy, so it is still here.
+            if (guard)
+                MonteCarloDone(*guard, *ms, ms->monteCarloResult, guard->chartFormat,
+                               ms->statusText);
+        });
+    });
+}
+
+void KEQView::registerCommands()
+{
+    onCommand(
+        cmd::kMonteCarloAnalysis, [this] { startMonteCarlo(); },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    onCommand(
+        cmd::kRandomizeTradeOrder,
+        [this] {
+            doc()->marketSystem.sequence.Randomize(0, 0);
+            doc()->updateAllViews();
+        },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    onCommand(
+        cmd::kRestoreOriginalOrder,
+        [this] {
+            Sequence& seq = doc()->marketSystem.sequence;
+            for (int i = 0; i < seq.orderLength; ++i)
+                seq.order[static_cast<std::size_t>(i)] = seq.firstIndex + i;
+            seq.orderChanged = 0;
+            doc()->updateAllViews();
+        },
+        [this](ui::CommandState& s) {
+            s.enabled = doc() && doc()->marketSystem.sequence.orderChanged && !isBusy();
+        });
+}
+
+// ---- portfolio view ------------------------------------------------------------------
+
+PortView::PortView(PortDoc* doc, QWidget* parent) : ChartView(doc, parent)
+{
+    registerCommands();
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+        if (!isBusy())
+            if (MainFrame* frame = MainFrame::instance())
+                frame->routeCommand(cmd::kPortfolioReload);
+    });
 }
 
 PortDoc* PortView::doc() const
@@ -129,33 +891,53 @@ PortDoc* PortView::doc() const
     return static_cast<PortDoc*>(document());
 }
 
-void PortView::onUpdate(ui::View*, int)
+KEQ2ChartFormat& PortView::chartFormat()
 {
-    recalculate();
+    return doc()->chartFormat;
 }
 
-void PortView::recalculate()
+bool PortView::isBusy() const
+{
+    return doc() && doc()->isBusy();
+}
+
+int PortView::orderLength() const
+{
+    return doc() ? doc()->combined().sequence.GetOrderLength() : 0;
+}
+
+void PortView::onInitialUpdate()
+{
+    // The data-tip flag is kept, as the portfolio chart always did.
+    const int tip = chart_.dataTipShown;
+    resetMouseModes();
+    chart_.dataTipShown = tip;
+    ChartView::onInitialUpdate();
+}
+
+void PortView::onUpdate(ui::View*, int)
 {
     PortDoc* d = doc();
-    if (!d || d->isBusy())
+    if (!d)
         return;
-    if (d->redrawOnly || d->portfolio->count == 0) {
-        update();
+    chart_.CopyFormat(d->chartFormat, d->combined().sequence);
+    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
         return;
-    }
-    Portfolio& portfolio = *d->portfolio;
-    RunRecalculation(
-        this, portfolio.combined.busy, portfolio.combined.sequence.tradeCount,
-        [&portfolio] {
-            int sizing = 0;
-            RecalculatePortfolio(portfolio, sizing);
-        },
-        [this] {
-            update();
-            PostActiveDocumentChanged();
-        });
+    QPointer<PortDoc> guard(d);
+    ui::Post(d, [guard] {
+        if (guard)
+            RecalculatePortfolioDocument(guard, TakeRecalculation(guard));
+    });
+}
+
+void PortView::afterRecalculation()
+{
+    PortDoc* d = doc();
+    if (!d)
+        return;
+    armReloadTimer(d->combined().autoReload, d->combined().reloadDays.totalDays(), d->reloadChanged,
+                   kPortfolioReloadTimer);
     update();
-    PostActiveDocumentChanged();
 }
 
 QStringList PortView::summaryLines() const
@@ -168,9 +950,99 @@ QStringList PortView::summaryLines() const
     return lines;
 }
 
-void PortView::paintEvent(QPaintEvent*)
+ChartEffects PortView::paintChart(QPainter& painter, const QRect& area)
 {
-    PaintLines(this, summaryLines());
+    PortDoc* d = doc();
+    if (!d) {
+        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
+        return {};
+    }
+    return charts::PaintChart(painter, area, chart_, *d->portfolio, d->chartFormat);
+}
+
+QImage PortView::chartImage()
+{
+    ChartEffects effects;
+    const QImage image =
+        charts::RenderChartImage(size(), chart_, *doc()->portfolio, doc()->chartFormat, &effects);
+    applyEffects(effects);
+    return image;
+}
+
+void PortView::printChart(QPainter& painter, const QRect& area)
+{
+    PortChart printed = chart_;
+    printed.dataTipShown = 0;
+    printed.zoomBoxShown = 0;
+    applyEffects(charts::PaintChart(painter, area, printed, *doc()->portfolio, doc()->chartFormat));
+}
+
+DataTipTexts PortView::formatDataTip(int x, int y)
+{
+    Portfolio& p = *doc()->portfolio;
+    return FormatDataTip(chart_, p, PortChart::PlottedSystem(p, doc()->chartFormat), x, y);
+}
+
+int PortView::tradeAtDate(double date, bool tieToEarlier) const
+{
+    const Portfolio& p = *doc()->portfolio;
+    return PortChart::PlottedSystem(p, doc()->chartFormat)
+        .FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
+}
+
+void PortView::cancelRun()
+{
+    if (doc())
+        doc()->combined().cancel = 1;
+}
+
+QList<int> PortView::contextMenuCommands() const
+{
+    return {cmd::kZoomIn,
+            cmd::kZoomOut,
+            0,
+            cmd::kPortfolioMonteCarlo,
+            0,
+            cmd::kFormatChart,
+            cmd::kEquityCurveSelection,
+            cmd::kEditCopy};
+}
+
+void PortView::startMonteCarlo()
+{
+    PortDoc* d = doc();
+    Portfolio* p = d->portfolio.get();
+    QPointer<PortDoc> guard(d);
+    StartRun(p->combined, [p, guard] {
+        p->monteCarloResult = p->RunMonteCarlo();
+        ui::Post(qApp, [guard, p] {
+            if (guard)
+                MonteCarloDone(*guard, p->combined, p->monteCarloResult, guard->chartFormat,
+                               p->statusText);
+        });
+    });
+}
+
+void PortView::registerCommands()
+{
+    onCommand(
+        cmd::kPortfolioMonteCarlo, [this] { startMonteCarlo(); },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    onCommand(cmd::kEquityCurveSelection, [this] {
+        charts::EquityCurveSelectionHooks hooks;
+        hooks.readDescription = [](const std::string& path) {
+            // The member file's own title, read into a document of its own.
+            KEQDoc member;
+            if (!member.readFile(QString::fromStdString(path)) || member.chartFormat.autoTitle)
+                return std::string();
+            return member.chartFormat.title;
+        };
+        hooks.chart = &chart_;
+        hooks.zoomOut = [this] { zoomOut(); };
+        hooks.repaint = [this] { update(); };
+        charts::EquityCurveSelectionDlg dialog(*doc(), std::move(hooks), this);
+        dialog.exec();
+    });
 }
 
 } // namespace keq::app

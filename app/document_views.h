@@ -1,45 +1,174 @@
 #pragma once
-// The views of the two documents. Each recalculates its document when the
-// document changes and posts the main window's refresh; it shows the main
-// figures of the analysis as text. The equity chart replaces this body.
+// The views of the two documents: each owns the equity chart of its
+// document, paints, prints and copies it, drives the mouse modes (data tip,
+// divider, zoom) and turns a document change into a recalculation.
+//
+// Recalculation is coalesced: every update of a document asks for one, and
+// the requests of one event-loop turn (from all views of the document) run
+// the engine once. Nothing on the GUI thread waits for a paint or a worker.
+#include <QTimer>
+#include <functional>
+
+#include "charts/core/data_tip.h"
+#include "charts/core/equity_chart.h"
 #include "framework/view.h"
+
+class QMenu;
+class QPrinter;
 
 namespace keq::app {
 
 class KEQDoc;
 class PortDoc;
 
-class KEQView : public ui::View {
+// Starts `work` on a worker thread; false when no thread could be started.
+// Tests replace it to simulate a failure.
+using WorkerStarter = std::function<bool(std::function<void()> work)>;
+WorkerStarter& ChartWorkerStarter();
+// How many times a document's analysis was run by the views (all documents).
+int ViewRecalculationCount();
+
+// Shared by both views: mouse modes, zoom, painting, printing, copying.
+class ChartView : public ui::View {
+    Q_OBJECT
+public:
+    explicit ChartView(ui::Document* doc, QWidget* parent = nullptr);
+
+    virtual EquityChart& chart() = 0;
+    // The chart format the mouse and the toolbar change.
+    virtual KEQ2ChartFormat& chartFormat() = 0;
+    virtual bool isBusy() const = 0;
+    virtual int orderLength() const = 0;
+    virtual bool isPortfolio() const = 0;
+
+    // Copies scale, plot and equity type from the format and repaints.
+    void RefreshChartOptions();
+    // The whole chart drawn into an image of the view's size.
+    virtual QImage chartImage() = 0;
+    // The chart drawn into `area` of a printer's page.
+    virtual void printChart(QPainter& painter, const QRect& area) = 0;
+
+    void zoomIn();
+    void zoomOut();
+    bool zoomArmed() const { return zoomArmed_; }
+    bool zoomDragging() const { return zoomDragging_; }
+    bool dataTipActive() const { return dataTipActive_; }
+    // The last status-bar text of a data tip.
+    QString statusText() const { return statusText_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    virtual ChartEffects paintChart(QPainter& painter, const QRect& area) = 0;
+    virtual DataTipTexts formatDataTip(int x, int y) = 0;
+    virtual void cancelRun() = 0;
+    virtual QList<int> contextMenuCommands() const = 0;
+    // A finished zoom in a date display maps dates to trades.
+    virtual int tradeAtDate(double date, bool tieToEarlier) const = 0;
+    // After a paint: format changes, modified flag, views, messages (queued).
+    void applyEffects(const ChartEffects& effects);
+    void registerChartCommands();
+    void resetMouseModes();
+    void arm(bool on);
+    void copyChart();
+    void printView(bool preview);
+    void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged, int timerId);
+
+    QTimer reloadTimer_;
+    bool reloadTimerSet_ = false;
+
+private:
+    void showTip(const QPoint& point, bool first);
+    void applyZoomRule();
+    bool insidePlot(const QPoint& point) const;
+    void setStatus(const QString& text);
+
+    bool dataTipActive_ = false;
+    bool overDivider_ = false;
+    bool draggingDivider_ = false;
+    bool zoomArmed_ = false;
+    bool zoomDragging_ = false;
+    bool zoomEnteredPlot_ = false;
+    QString statusText_;
+};
+
+class KEQView : public ChartView {
     Q_OBJECT
 public:
     explicit KEQView(KEQDoc* doc, QWidget* parent = nullptr);
     KEQDoc* doc() const;
+    void onInitialUpdate() override;
     void onUpdate(ui::View* sender, int hint) override;
-    // The lines the view shows (tests read them).
+    // The main figures of the analysis as text (tests read them).
     QStringList summaryLines() const;
 
+    EquityChart& chart() override { return chart_; }
+    KEQ2ChartFormat& chartFormat() override;
+    bool isBusy() const override;
+    int orderLength() const override;
+    bool isPortfolio() const override { return false; }
+    QImage chartImage() override;
+    void printChart(QPainter& painter, const QRect& area) override;
+
+    // Starts a Monte Carlo run of the document's market system on a worker.
+    void startMonteCarlo();
+    // After the document's recalculation: reload timer and repaint.
+    void afterRecalculation();
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    ChartEffects paintChart(QPainter& painter, const QRect& area) override;
+    DataTipTexts formatDataTip(int x, int y) override;
+    void cancelRun() override;
+    QList<int> contextMenuCommands() const override;
+    int tradeAtDate(double date, bool tieToEarlier) const override;
 
 private:
-    void recalculate();
-    int lastResult_ = 0;
+    void registerCommands();
+    KEQ2Chart chart_;
 };
 
-class PortView : public ui::View {
+class PortView : public ChartView {
     Q_OBJECT
 public:
     explicit PortView(PortDoc* doc, QWidget* parent = nullptr);
     PortDoc* doc() const;
+    void onInitialUpdate() override;
     void onUpdate(ui::View* sender, int hint) override;
     QStringList summaryLines() const;
 
+    EquityChart& chart() override { return chart_; }
+    KEQ2ChartFormat& chartFormat() override;
+    bool isBusy() const override;
+    int orderLength() const override;
+    bool isPortfolio() const override { return true; }
+    QImage chartImage() override;
+    void printChart(QPainter& painter, const QRect& area) override;
+
+    void startMonteCarlo();
+    void afterRecalculation();
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    ChartEffects paintChart(QPainter& painter, const QRect& area) override;
+    DataTipTexts formatDataTip(int x, int y) override;
+    void cancelRun() override;
+    QList<int> contextMenuCommands() const override;
+    int tradeAtDate(double date, bool tieToEarlier) const override;
 
 private:
-    void recalculate();
+    void registerCommands();
+    PortChart chart_;
 };
+
+// The line-width scale the Chart Format sheet needs: chart units per screen
+// pixel of `doc`'s chart in the active window when it shows `doc`, else of
+// its first chart view, else of a screen at its logical resolution.
+double ChartWidthScale(ui::Document* doc);
 
 // Posts the main window's refresh from the active document.
 void PostActiveDocumentChanged();

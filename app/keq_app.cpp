@@ -12,6 +12,7 @@
 #include "app/about_dlg.h"
 #include "app/app_globals.h"
 #include "app/dialog_hooks.h"
+#include "app/child_frames.h"
 #include "app/document_views.h"
 #include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
@@ -119,6 +120,7 @@ void KEQApp::registerTemplates()
     ms->extensions = {QStringLiteral("keq")};
     ms->createDocument = [] { return new KEQDoc; };
     ms->createView = [](ui::Document* d) { return new KEQView(static_cast<KEQDoc*>(d)); };
+    ms->createFrame = [](ui::View* v) -> ui::ChildFrame* { return new KEQChildFrame(v); };
     docs_->addTemplate(std::move(ms));
 
     auto pf = std::make_unique<ui::DocTemplate>();
@@ -129,6 +131,7 @@ void KEQApp::registerTemplates()
     pf->extensions = {QStringLiteral("keqport"), QStringLiteral("kqp")};
     pf->createDocument = [] { return new PortDoc; };
     pf->createView = [](ui::Document* d) { return new PortView(static_cast<PortDoc*>(d)); };
+    pf->createFrame = [](ui::View* v) -> ui::ChildFrame* { return new PortChildFrame(v); };
     docs_->addTemplate(std::move(pf));
 }
 

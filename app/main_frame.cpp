@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "app/chart_toolbar.h"
 #include "app/document_views.h"
 #include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
@@ -145,6 +146,9 @@ void MainFrame::createBars()
             actions()->action(id)->setIcon(CommandIcon(id, style()));
     }
     addToolBar(Qt::TopToolBarArea, mainToolbar_);
+    chartToolbar_ = new ChartToolbar(this);
+    addToolBar(Qt::TopToolBarArea, chartToolbar_);
+    chartToolbar_->hide();
 
     statusBar()->showMessage(QStringLiteral("For Help, press F1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -175,6 +179,12 @@ void MainFrame::createBars()
 void MainFrame::registerCommands()
 {
     using ui::CommandState;
+    onCommand(
+        cmd::kViewChartToolbar, [this] { chartToolbar_->setVisible(!chartToolbar_->isVisible()); },
+        [this](CommandState& s) {
+            s.checkable = true;
+            s.checked = chartToolbar_->isVisible();
+        });
     onCommand(
         cmd::kViewToolbar, [this] { mainToolbar_->setVisible(!mainToolbar_->isVisible()); },
         [this](CommandState& s) {
@@ -264,10 +274,12 @@ void MainFrame::onActiveDocumentChanged()
     // The pane shows whenever a document window is active, so a pane the
     // user hid comes back with the next document.
     summaryPane_->setVisible(frame != nullptr);
+    chartToolbar_->setVisible(frame != nullptr);
     ui::Document* doc = frame ? frame->document() : nullptr;
     if (!doc)
         return;
     auto setBarsEnabled = [this](bool on) {
+        chartToolbar_->setEnabled(on);
         mainToolbar_->setEnabled(on);
         statusBar()->setEnabled(on);
     };
@@ -280,6 +292,7 @@ void MainFrame::onActiveDocumentChanged()
             return;
         }
         setBarsEnabled(true);
+        chartToolbar_->loadFrom(ms);
         const bool rebuildSummary = ms->refreshPanes || docChanged || !lastWasMarketSystem_;
         const bool rebuildTable = ms->refreshPanes || docChanged;
         emit marketSystemRefresh(ms, rebuildSummary, rebuildTable);
@@ -294,6 +307,7 @@ void MainFrame::onActiveDocumentChanged()
             return;
         }
         setBarsEnabled(true);
+        chartToolbar_->loadFrom(pf);
         const bool rebuildSummary = pf->refreshPanes || docChanged || lastWasMarketSystem_;
         const bool rebuildTable = pf->refreshPanes || docChanged;
         emit portfolioRefresh(pf, rebuildSummary, rebuildTable);

@@ -17,6 +17,7 @@ class TradeViewDialog;
 
 namespace keq::app {
 
+class ChartToolbar;
 class KEQDoc;
 class PortDoc;
 class SummaryPane;
@@ -34,6 +35,7 @@ public:
     int startHelp = 0;
     QToolBar* mainToolbar() const { return mainToolbar_; }
     SummaryPane* summaryPane() const { return summaryPane_; }
+    ChartToolbar* chartToolbar() const { return chartToolbar_; }
 
     // The refresh from the active document, queued (kMsgActiveDocumentChanged).
     Q_INVOKABLE void onActiveDocumentChanged();
@@ -84,6 +86,7 @@ private:
     ui::DocManager* docs_;
     QToolBar* mainToolbar_ = nullptr;
     SummaryPane* summaryPane_ = nullptr;
+    ChartToolbar* chartToolbar_ = nullptr;
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
     QPointer<ui::TradeViewDialog> tradeView_;

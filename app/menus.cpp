@@ -70,8 +70,8 @@ std::vector<MenuItem> MainMenu()
                             {NewSubmenu(), C(kFileOpen), C(kFilePrintSetup), Sep(),
                              C(kFileMruFirst), Sep(), C(kFileClose), C(kAppExit)}),
             MenuItem::popup("&View",
-                            {C(kViewToolbar), C(kViewStatusBar), ThemeSubmenu(), Sep(),
-                             C(kViewGettingStarted)}),
+                            {C(kViewToolbar), C(kViewChartToolbar), C(kViewStatusBar),
+                             ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
             WindowMenu(false), HelpMenu()};
 }
 
@@ -90,27 +90,28 @@ std::vector<MenuItem> MarketSystemMenu()
                  C(kRandomizeTradeOrder), C(kRestoreOriginalOrder)}),
             MenuItem::popup("&View",
                             {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewEquityTable),
-                             C(kViewPerformanceResults), Sep(), C(kViewToolbar), C(kViewStatusBar),
-                             C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
+                             C(kViewPerformanceResults), Sep(), C(kViewToolbar),
+                             C(kViewChartToolbar), C(kViewStatusBar), C(kViewSummaryPane),
+                             ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
             WindowMenu(true),
             HelpMenu()};
 }
 
 std::vector<MenuItem> PortfolioMenu()
 {
-    return {
-        DocumentFileMenu(),
-        MenuItem::popup(
-            "&Portfolio",
-            {C(kPortfolioSetup), C(kPortfolioPositionSizing), C(kPortfolioDependencyRules),
-             C(kPortfolioTradeSize), C(kPortfolioReload), Sep(), C(kPortfolioMonteCarlo),
-             C(kMonteCarloResults), C(kPortfolioOptimize), C(kOptimizationResults), Sep(),
-             C(kRandomizeTradeOrder), C(kRestoreOriginalOrder), C(kEquityCurveSelection)}),
-        MenuItem::popup("&View",
-                        {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewPortEquityTable),
-                         C(kViewPortPerformanceResults), Sep(), C(kViewToolbar), C(kViewStatusBar),
-                         C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
-        WindowMenu(true), HelpMenu()};
+    return {DocumentFileMenu(),
+            MenuItem::popup(
+                "&Portfolio",
+                {C(kPortfolioSetup), C(kPortfolioPositionSizing), C(kPortfolioDependencyRules),
+                 C(kPortfolioTradeSize), C(kPortfolioReload), Sep(), C(kPortfolioMonteCarlo),
+                 C(kMonteCarloResults), C(kPortfolioOptimize), C(kOptimizationResults), Sep(),
+                 C(kRandomizeTradeOrder), C(kRestoreOriginalOrder), C(kEquityCurveSelection)}),
+            MenuItem::popup("&View",
+                            {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(),
+                             C(kViewPortEquityTable), C(kViewPortPerformanceResults), Sep(),
+                             C(kViewToolbar), C(kViewChartToolbar), C(kViewStatusBar),
+                             C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
+            WindowMenu(true), HelpMenu()};
 }
 
 std::vector<int> MainToolbarButtons()

@@ -26,6 +26,7 @@ void AddTradeFileDialogShots(Shots& shots);
 void AddSettingsSheetShots(Shots& shots);
 void AddReportWindowShots(Shots& shots);
 void AddToolsShots(Shots& shots);
+void AddChartShots(Shots& shots);
 
 namespace {
 
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     AddSettingsSheetShots(shots);
     AddReportWindowShots(shots);
     AddToolsShots(shots);
+    AddChartShots(shots);
 
     for (auto& [name, make] : shots) {
         std::unique_ptr<QWidget> w(make());

@@ -1,0 +1,375 @@
+#include "charts/chart_format_sheet.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "charts/core/chart_format_sheet.h"
+#include "charts/qt_chart_canvas.h"
+#include "engine/market_system.h"
+#include "framework/dialog_units.h"
+#include "framework/document_interfaces.h"
+#include "framework/message_box_qt.h"
+#include "portfolio/portfolio.h"
+
+namespace keq::charts {
+
+namespace {
+
+constexpr int kColorIds[5] = {1513, 1520, 1518, 1519, 1522};
+constexpr const char* kColorTexts[5] = {"Equity Curve", "Trade Size", "Moving Ave", "Ideal Equity",
+                                        "New Highs"};
+
+QString Text(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+QComboBox* WidthCombo(int id, int width, double scale, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    ui::SetControlId(combo, id);
+    for (int i = 0; i < kWidthEntryCount; ++i)
+        combo->addItem(QString::fromStdString(WidthEntryText(i)));
+    combo->setCurrentIndex(WidthEntryIndex(width, scale));
+    return combo;
+}
+
+} // namespace
+
+ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& format,
+                                   Analysis& analysis, const std::string& title, double widthScale,
+                                   int firstPage, QWidget* parent)
+    : QDialog(parent), doc_(doc), format_(format), analysis_(analysis), savedFormat_(format),
+      savedMALength_(analysis.maLength), widthScale_(widthScale > 0.0 ? widthScale : 1.0)
+{
+    setWindowTitle(QStringLiteral("Chart Format"));
+    labelFace_ = format.labelFace;
+    titleFace_ = format.titleFace;
+    labelPointSize_ = format.labelPointSize;
+    titlePointSize_ = format.titlePointSize;
+    colors_[0] = format.equityColor;
+    colors_[1] = format.sizeColor;
+    colors_[2] = format.maColor;
+    colors_[3] = format.idealColor;
+    colors_[4] = format.newHighColor;
+
+    tabs_ = new QTabWidget(this);
+    // ---- Fonts and Options ----
+    auto* p1 = new QWidget;
+    auto* v1 = new QVBoxLayout(p1);
+    auto* titleBox = new QGroupBox(QStringLiteral("Title"), p1);
+    ui::SetControlId(titleBox, 1661);
+    auto* tg = new QGridLayout(titleBox);
+    tg->addWidget(new QLabel(QStringLiteral("Chart Title:")), 0, 0, 1, 2);
+    title_ = new QLineEdit(Text(title), titleBox);
+    ui::SetControlId(title_, 1050);
+    tg->addWidget(title_, 1, 0, 1, 2);
+    auto* titleFont = new QPushButton(QStringLiteral("Font..."), titleBox);
+    ui::SetControlId(titleFont, 1049);
+    titleSample_ = new QLabel(titleBox);
+    tg->addWidget(titleFont, 2, 0);
+    tg->addWidget(titleSample_, 2, 1);
+    v1->addWidget(titleBox);
+
+    auto* labelBox = new QGroupBox(QStringLiteral("Labels"), p1);
+    ui::SetControlId(labelBox, 1662);
+    auto* lg = new QHBoxLayout(labelBox);
+    auto* labelFont = new QPushButton(QStringLiteral("Font..."), labelBox);
+    ui::SetControlId(labelFont, 1048);
+    labelSample_ = new QLabel(labelBox);
+    lg->addWidget(labelFont);
+    lg->addWidget(labelSample_, 1);
+    v1->addWidget(labelBox);
+
+    auto* optionBox = new QGroupBox(QStringLiteral("Options"), p1);
+    ui::SetControlId(optionBox, 1663);
+    auto* og = new QGridLayout(optionBox);
+    auto check = [optionBox](int id, const char* text, int value) {
+        auto* c = new QCheckBox(QString::fromLatin1(text), optionBox);
+        ui::SetControlId(c, id);
+        c->setChecked(value != 0);
+        return c;
+    };
+    markers_ = check(1044, "Show data point markers", format.showMarkers);
+    grid_ = check(1045, "Show grid", format.showGrid);
+    movingAverage_ =
+        check(1269, "Show moving average of equity curve. Length:", format.showMovingAverage);
+    maLength_ = new QLineEdit(QString::number(analysis.maLength), optionBox);
+    ui::SetControlId(maLength_, 1273);
+    maLength_->setMaximumWidth(70);
+    ideal_ = check(1486, "Show ideal equity curve", format.showIdeal);
+    fillArea_ = check(1488, "Draw area equity curve", format.fillArea);
+    newHighs_ = check(1494, "Mark new highs in equity", format.showNewHighs);
+    og->addWidget(markers_, 0, 0, 1, 3);
+    og->addWidget(grid_, 1, 0, 1, 3);
+    og->addWidget(movingAverage_, 2, 0);
+    og->addWidget(maLength_, 2, 1);
+    og->addWidget(new QLabel(QStringLiteral("trades")), 2, 2);
+    og->addWidget(ideal_, 3, 0, 1, 3);
+    og->addWidget(fillArea_, 4, 0, 1, 3);
+    og->addWidget(newHighs_, 5, 0, 1, 3);
+    v1->addWidget(optionBox);
+    v1->addStretch();
+    tabs_->addTab(p1, QStringLiteral("Fonts and Options"));
+
+    // ---- Lines and Colors ----
+    auto* p2 = new QWidget;
+    auto* v2 = new QVBoxLayout(p2);
+    auto* settings = new QGroupBox(QStringLiteral("Settings"), p2);
+    ui::SetControlId(settings, 1664);
+    auto* sg = new QGridLayout(settings);
+    for (int i = 0; i < 5; ++i) {
+        colorButtons_[i] = new QPushButton(settings);
+        ui::SetControlId(colorButtons_[i], kColorIds[i]);
+        colorButtons_[i]->setMinimumWidth(90);
+        sg->addWidget(new QLabel(QString::fromLatin1(kColorTexts[i])), i, 0);
+        sg->addWidget(colorButtons_[i], i, 1);
+        refreshColorButton(i);
+        connect(colorButtons_[i], &QPushButton::clicked, this, [this, i] {
+            const QColor c = QColorDialog::getColor(ToQColor(colors_[i]), this);
+            if (!c.isValid())
+                return;
+            setColor(i, MakeColorRef(c.red(), c.green(), c.blue()));
+            selectMatchingScheme();
+        });
+    }
+    equityWidth_ = WidthCombo(1524, format.equityWidth, widthScale_, settings);
+    maWidth_ = WidthCombo(1526, format.maWidth, widthScale_, settings);
+    idealWidth_ = WidthCombo(1527, format.idealWidth, widthScale_, settings);
+    sg->addWidget(equityWidth_, 0, 2);
+    sg->addWidget(maWidth_, 2, 2);
+    sg->addWidget(idealWidth_, 3, 2);
+    sg->addWidget(new QLabel(QStringLiteral("Color Scheme:")), 5, 0);
+    scheme_ = new QComboBox(settings);
+    ui::SetControlId(scheme_, 1368);
+    for (const ColorScheme& s : ColorSchemes())
+        scheme_->addItem(QString::fromLatin1(s.name));
+    scheme_->addItem(QStringLiteral("NA"));
+    sg->addWidget(scheme_, 5, 1, 1, 2);
+    v2->addWidget(settings);
+    v2->addStretch();
+    tabs_->addTab(p2, QStringLiteral("Lines and Colors"));
+    selectMatchingScheme();
+    connect(scheme_, &QComboBox::activated, this, [this](int index) { selectScheme(index); });
+
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    apply_ = buttons->button(QDialogButtonBox::Apply);
+    ui::SetControlId(apply_, 12321);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(apply_, &QPushButton::clicked, this, [this] {
+        if (applyFormat())
+            apply_->setEnabled(false);
+    });
+    apply_->setEnabled(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addWidget(buttons);
+
+    connect(titleFont, &QPushButton::clicked, this, [this] { chooseFont(true); });
+    connect(labelFont, &QPushButton::clicked, this, [this] { chooseFont(false); });
+    auto modified = [this] { apply_->setEnabled(true); };
+    for (QCheckBox* c : {markers_, grid_, movingAverage_, ideal_, fillArea_, newHighs_})
+        connect(c, &QCheckBox::toggled, this, [this, modified] {
+            modified();
+            updateEnabled();
+        });
+    connect(title_, &QLineEdit::textChanged, this, modified);
+    connect(maLength_, &QLineEdit::textChanged, this, [this, modified] {
+        if (movingAverage_->isChecked())
+            modified();
+    });
+    for (QComboBox* c : {equityWidth_, maWidth_, idealWidth_})
+        connect(c, &QComboBox::activated, this, modified);
+    updateEnabled();
+    updateSamples();
+    tabs_->setCurrentIndex(std::clamp(firstPage, 0, 1));
+}
+
+void ChartFormatSheet::refreshColorButton(int which)
+{
+    const QColor c = ToQColor(colors_[which]);
+    colorButtons_[which]->setStyleSheet(
+        QStringLiteral("background-color: %1; min-height: 18px;").arg(c.name()));
+}
+
+void ChartFormatSheet::setColor(int which, ColorRef color)
+{
+    colors_[which] = color;
+    refreshColorButton(which);
+    apply_->setEnabled(true);
+}
+
+int ChartFormatSheet::schemeIndex() const
+{
+    return scheme_->currentIndex();
+}
+
+void ChartFormatSheet::selectScheme(int index)
+{
+    if (index >= 0 && index < kColorSchemeCount) {
+        const ColorScheme& s = ColorSchemes()[index];
+        const ColorRef colors[5] = {s.equity, s.size, s.movingAverage, s.ideal, s.newHighs};
+        for (int i = 0; i < 5; ++i)
+            setColor(i, colors[i]);
+        previousScheme_ = index;
+        scheme_->setCurrentIndex(index);
+    } else {
+        scheme_->setCurrentIndex(previousScheme_);
+    }
+    apply_->setEnabled(true);
+}
+
+void ChartFormatSheet::selectMatchingScheme()
+{
+    const int index = MatchingScheme(colors_[0], colors_[1], colors_[2], colors_[3], colors_[4]);
+    scheme_->setCurrentIndex(index);
+    previousScheme_ = index;
+}
+
+void ChartFormatSheet::updateEnabled()
+{
+    colorButtons_[2]->setEnabled(movingAverage_->isChecked());
+    maWidth_->setEnabled(movingAverage_->isChecked());
+    colorButtons_[3]->setEnabled(ideal_->isChecked());
+    idealWidth_->setEnabled(ideal_->isChecked());
+    colorButtons_[4]->setEnabled(newHighs_->isChecked());
+}
+
+void ChartFormatSheet::updateSamples()
+{
+    auto sample = [](QLabel* label, const std::string& face, int points) {
+        QFont f(Text(face));
+        f.setPointSize(std::max(1, points));
+        label->setFont(f);
+        label->setText(QStringLiteral("%1 %2 pt").arg(Text(face)).arg(points));
+    };
+    sample(titleSample_, titleFace_, titlePointSize_);
+    sample(labelSample_, labelFace_, labelPointSize_);
+}
+
+void ChartFormatSheet::chooseFont(bool title)
+{
+    std::string& face = title ? titleFace_ : labelFace_;
+    int& points = title ? titlePointSize_ : labelPointSize_;
+    QFont start(Text(face));
+    start.setPointSize(std::max(1, points));
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, start, this);
+    if (ok) {
+        // A face longer than a font face can be is cut to its 31 characters.
+        face = chosen.family().left(31).toStdString();
+        points = chosen.pointSize();
+    }
+    updateSamples();
+    apply_->setEnabled(true);
+}
+
+bool ChartFormatSheet::applyFormat()
+{
+    bool ok = false;
+    const int length = maLength_->text().trimmed().toInt(&ok);
+    if (!ok || length < 0 || length > 100000) {
+        ui::ShowMessageBox(QStringLiteral("KEQ"),
+                           QStringLiteral("Please enter an integer between 0 and 100000."), MbOk,
+                           MbIconExclamation);
+        tabs_->setCurrentIndex(0);
+        maLength_->setFocus();
+        return false;
+    }
+    format_.title = title_->text().toStdString();
+    format_.autoTitle = 0;
+    format_.labelPointSize = labelPointSize_;
+    format_.titlePointSize = titlePointSize_;
+    format_.labelFace = labelFace_;
+    format_.titleFace = titleFace_;
+    format_.showGrid = grid_->isChecked();
+    format_.showMarkers = markers_->isChecked();
+    format_.showMovingAverage = movingAverage_->isChecked();
+    format_.showIdeal = ideal_->isChecked();
+    format_.fillArea = fillArea_->isChecked();
+    if (length == analysis_.maLength) {
+        lastRedrawOnly_ = 1;
+    } else {
+        analysis_.maLength = length;
+        lastRedrawOnly_ = 0;
+    }
+    format_.showNewHighs = newHighs_->isChecked();
+    format_.equityColor = colors_[0];
+    format_.sizeColor = colors_[1];
+    format_.maColor = colors_[2];
+    format_.idealColor = colors_[3];
+    format_.newHighColor = colors_[4];
+    // A width the list cannot show is kept as stored.
+    if (equityWidth_->currentIndex() >= 0)
+        format_.equityWidth = WidthFromEntry(equityWidth_->currentIndex(), widthScale_);
+    if (maWidth_->currentIndex() >= 0)
+        format_.maWidth = WidthFromEntry(maWidth_->currentIndex(), widthScale_);
+    if (idealWidth_->currentIndex() >= 0)
+        format_.idealWidth = WidthFromEntry(idealWidth_->currentIndex(), widthScale_);
+    applied_ = true;
+    doc_.refreshPanesFlag() = 1;
+    doc_.redrawOnlyFlag() = lastRedrawOnly_;
+    doc_.updateViews();
+    doc_.redrawOnlyFlag() = 0;
+    return true;
+}
+
+void ChartFormatSheet::done(int result)
+{
+    if (result == QDialog::Accepted) {
+        activePage = tabs_->currentIndex();
+        if (!applyFormat())
+            return; // stays open
+        doc_.markModified();
+    } else if (applied_) {
+        static_cast<KEQ2ChartFormat&>(format_) = savedFormat_;
+        analysis_.maLength = savedMALength_;
+        doc_.refreshPanesFlag() = 1;
+        doc_.redrawOnlyFlag() = lastRedrawOnly_;
+        doc_.updateViews();
+        doc_.redrawOnlyFlag() = 0;
+    }
+    QDialog::done(result);
+}
+
+bool RunChartFormatSheet(ui::MarketSystemDocument& doc, double widthScale, QWidget* parent)
+{
+    KEQ2ChartFormat& format = doc.chartFormatRecord();
+    MarketSystem& ms = doc.system();
+    const std::string title = format.GetTitle(ms.sequence);
+    ChartFormatSheet sheet(doc, format, ms.analysis, title, widthScale, doc.formatPageIndex(),
+                           parent);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    doc.formatPageIndex() = sheet.activePage;
+    return true;
+}
+
+bool RunChartFormatSheet(ui::PortfolioDocument& doc, double widthScale, QWidget* parent)
+{
+    PortChartFormat& format = doc.chartFormatRecord();
+    MarketSystem& combined = doc.portfolioObject().combined;
+    const std::string title = format.GetTitle(combined.sequence);
+    ChartFormatSheet sheet(doc, format, combined.analysis, title, widthScale, doc.formatPageIndex(),
+                           parent);
+    if (sheet.exec() != QDialog::Accepted)
+        return false;
+    doc.formatPageIndex() = sheet.activePage;
+    return true;
+}
+
+} // namespace keq::charts

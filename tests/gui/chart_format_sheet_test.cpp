@@ -1,0 +1,145 @@
+// The "Chart Format" sheet on a fake market-system document: schemes,
+// widths, Apply with and without a recalculation, Cancel after Apply, and
+// the refused moving-average length.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <memory>
+
+#include "charts/chart_format_sheet.h"
+#include "engine/market_system.h"
+#include "framework/document_interfaces.h"
+#include "platform/message_box_recorder.h"
+
+namespace keq::test {
+namespace {
+
+class FakeDocument : public ui::MarketSystemDocument {
+public:
+    std::string documentTitle() const override { return "Fake"; }
+    std::string documentPath() const override { return {}; }
+    void markModified() override { modified = true; }
+    void updateViews() override { updates.push_back(redrawOnly); }
+    void postFrameRefresh() override { }
+    int& setupPageIndex() override { return pages[0]; }
+    int& dependencyPageIndex() override { return pages[1]; }
+    int& formatPageIndex() override { return pages[2]; }
+    int& positionSizingPageIndex() override { return pages[3]; }
+    int& redrawOnlyFlag() override { return redrawOnly; }
+    int& reloadChangedFlag() override { return flags[0]; }
+    int& refreshPanesFlag() override { return flags[1]; }
+    int& showMonteCarloResultsFlag() override { return flags[2]; }
+    std::vector<int32_t>& summaryMetricList() override { return metrics; }
+    MarketSystem& system() override { return ms; }
+    KEQ2ChartFormat& chartFormatRecord() override { return format; }
+
+    MarketSystem ms;
+    KEQ2ChartFormat format;
+    bool modified = false;
+    int redrawOnly = 0;
+    std::vector<int> updates; // redrawOnly at each update
+    int pages[4] = {};
+    int flags[3] = {};
+    std::vector<int32_t> metrics;
+};
+
+class ChartFormatSheetTest : public ::testing::Test {
+protected:
+    std::shared_ptr<MessageBoxRecorder> boxes = std::make_shared<MessageBoxRecorder>();
+    ScopedMessageBoxService scoped{boxes};
+    FakeDocument doc;
+
+    std::unique_ptr<charts::ChartFormatSheet> open(double scale = 15.0)
+    {
+        return std::make_unique<charts::ChartFormatSheet>(
+            doc, doc.format, doc.ms.analysis, doc.format.GetTitle(doc.ms.sequence), scale, 0);
+    }
+    template <class T>
+    T* control(QWidget* sheet, int id)
+    {
+        return sheet->findChild<T*>(QStringLiteral("ctl%1").arg(id));
+    }
+};
+
+TEST_F(ChartFormatSheetTest, DefaultsShowDarkBlueAndTwoPixelLines)
+{
+    auto sheet = open();
+    EXPECT_EQ(sheet->schemeIndex(), 0);
+    EXPECT_EQ(control<QComboBox>(sheet.get(), 1524)->currentText(), "2");
+    EXPECT_EQ(control<QComboBox>(sheet.get(), 1368)->count(), 7);
+    EXPECT_EQ(control<QComboBox>(sheet.get(), 1368)->itemText(6), "NA");
+}
+
+TEST_F(ChartFormatSheetTest, GreySchemeAndWidthStoredOnOk)
+{
+    auto sheet = open(10.0); // 144 dots per inch
+    sheet->selectScheme(5);
+    control<QComboBox>(sheet.get(), 1524)->setCurrentIndex(10); // "12"
+    sheet->selectScheme(6);                                     // "NA" keeps Grey
+    EXPECT_EQ(sheet->schemeIndex(), 5);
+    sheet->done(QDialog::Accepted);
+    EXPECT_EQ(doc.format.equityColor, 0xC0C0C0u);
+    EXPECT_EQ(doc.format.sizeColor, 0x000080u);
+    EXPECT_EQ(doc.format.maColor, 0x000080u);
+    EXPECT_EQ(doc.format.idealColor, 0x808080u);
+    EXPECT_EQ(doc.format.newHighColor, 0x800000u);
+    EXPECT_EQ(doc.format.equityWidth, 120);
+    EXPECT_EQ(doc.format.autoTitle, 0);
+    EXPECT_TRUE(doc.modified);
+}
+
+TEST_F(ChartFormatSheetTest, ApplyRecalculatesOnlyForANewLength)
+{
+    auto sheet = open();
+    ASSERT_TRUE(sheet->applyFormat());
+    auto* length = control<QLineEdit>(sheet.get(), 1273);
+    length->setText("25");
+    ASSERT_TRUE(sheet->applyFormat());
+    EXPECT_EQ(doc.updates, (std::vector<int>{1, 0}));
+    EXPECT_EQ(doc.ms.analysis.maLength, 25);
+    EXPECT_EQ(doc.redrawOnly, 0);
+}
+
+TEST_F(ChartFormatSheetTest, CancelAfterApplyRestores)
+{
+    const KEQ2ChartFormat before = doc.format;
+    const int length = doc.ms.analysis.maLength;
+    auto sheet = open();
+    sheet->selectScheme(3);
+    control<QLineEdit>(sheet.get(), 1273)->setText("40");
+    ASSERT_TRUE(sheet->applyFormat());
+    EXPECT_EQ(doc.format.equityColor, 0xFFFF00u);
+    sheet->done(QDialog::Rejected);
+    EXPECT_EQ(doc.format.equityColor, before.equityColor);
+    EXPECT_EQ(doc.format.autoTitle, before.autoTitle);
+    EXPECT_EQ(doc.ms.analysis.maLength, length);
+    EXPECT_EQ(doc.updates.size(), 2u);
+    EXPECT_FALSE(doc.modified);
+}
+
+TEST_F(ChartFormatSheetTest, WidthBeyondTheListIsKept)
+{
+    doc.format.equityWidth = 30000;
+    auto sheet = open();
+    EXPECT_EQ(control<QComboBox>(sheet.get(), 1524)->currentIndex(), -1);
+    sheet->done(QDialog::Accepted);
+    EXPECT_EQ(doc.format.equityWidth, 30000);
+}
+
+TEST_F(ChartFormatSheetTest, BadLengthWritesNothingAndStaysOpen)
+{
+    auto sheet = open();
+    sheet->selectScheme(2);
+    for (const char* text : {"abc", "100001", "-1", ""}) {
+        control<QLineEdit>(sheet.get(), 1273)->setText(text);
+        sheet->done(QDialog::Accepted);
+        EXPECT_NE(sheet->result(), QDialog::Accepted) << text;
+    }
+    EXPECT_EQ(boxes->calls().size(), 4u);
+    EXPECT_EQ(doc.format.equityColor, KEQ2ChartFormat().equityColor);
+    EXPECT_TRUE(doc.updates.empty());
+}
+
+} // namespace
+} // namespace keq::test

@@ -1,0 +1,344 @@
+// The chart views and the chart toolbar driven as a user would: a sample
+// opened, the toolbar's choices (and refusals), zoom and divider with
+// synthetic mouse events, data tips, Copy, and the recalculation and Monte
+// Carlo start rules.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QToolButton>
+
+#include "app/chart_toolbar.h"
+#include "app/child_frames.h"
+#include "app/document_views.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "framework/mdi_main_window.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+
+void Mouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
+           Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+void Press(QWidget* w, const QPoint& p)
+{
+    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+}
+void Release(QWidget* w, const QPoint& p)
+{
+    Mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+void Move(QWidget* w, const QPoint& p, Qt::MouseButtons buttons = Qt::NoButton)
+{
+    Mouse(w, QEvent::MouseMove, p, Qt::NoButton, buttons);
+}
+void Key(QWidget* w, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+}
+
+class ChartViewsTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+    app::ChartToolbar& toolbar() { return *frame().chartToolbar(); }
+
+    void SetUp() override
+    {
+        frame().resize(1200, 800);
+        frame().show();
+        const QString path = gui.folder() + "/futures.txt";
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(kTabSample, path));
+        gui.openTradeFile(path);
+        doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        ASSERT_NE(doc, nullptr);
+        view = qobject_cast<app::KEQView*>(doc->firstView());
+        ASSERT_NE(view, nullptr);
+        view->repaint();
+        QuietGuiApp::settle();
+        ASSERT_TRUE(view->chart().plotValid);
+        gui.boxes().clear();
+    }
+
+    QPoint plotPoint(double fx, double fy)
+    {
+        const PixelRect r = view->chart().GetPlotRect();
+        return QPoint(r.left + static_cast<int>((r.right - r.left) * fx),
+                      r.top + static_cast<int>((r.bottom - r.top) * fy));
+    }
+
+    std::vector<std::string> boxTexts()
+    {
+        std::vector<std::string> out;
+        for (const auto& c : gui.boxes().calls())
+            out.push_back(c.text);
+        return out;
+    }
+
+    app::KEQDoc* doc = nullptr;
+    app::KEQView* view = nullptr;
+};
+
+TEST_F(ChartViewsTest, ToolbarShowsTheDocumentAndFollowsItsChoices)
+{
+    EXPECT_TRUE(toolbar().isVisible());
+    EXPECT_EQ(toolbar().firstEdit()->text(), "1");
+    EXPECT_EQ(toolbar().lastEdit()->text(), "14");
+    EXPECT_EQ(toolbar().findChild<QComboBox*>("ctl1515")->currentIndex(), 0);
+
+    toolbar().plotTypeCombo()->setCurrentIndex(3); // by month
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->chartFormat.plotType, 3);
+    EXPECT_TRUE(doc->isModified());
+    view->repaint();
+    EXPECT_TRUE(view->chart().dateAxis());
+    EXPECT_EQ(view->chart().sizePanelHeight, 0);
+
+    toolbar().plotScaleCombo()->setCurrentIndex(1);
+    QuietGuiApp::settle();
+    view->repaint();
+    EXPECT_EQ(doc->chartFormat.logScale, 1);
+    EXPECT_EQ(view->chart().logScale, 1);
+    EXPECT_TRUE(boxTexts().empty());
+}
+
+TEST_F(ChartViewsTest, ToolbarRefusesWhatCannotBeDrawn)
+{
+    // Monte Carlo before a run.
+    toolbar().equityTypeCombo()->setCurrentIndex(1);
+    // Log scale with equity at or below zero.
+    doc->marketSystem.analysis.statsAll.values[5] = -10.0;
+    toolbar().plotScaleCombo()->setCurrentIndex(1);
+    // A period plot of trades out of date order.
+    doc->marketSystem.sequence.chronological = 0;
+    toolbar().plotTypeCombo()->setCurrentIndex(1);
+    QuietGuiApp::settle();
+    const std::vector<std::string> texts = boxTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Monte Carlo plotting unavailable. Please run Monte Carlo analysis first.");
+    EXPECT_EQ(texts[1], "Log plotting unavailable. Negative or zero equity values.");
+    EXPECT_EQ(texts[2], doc->marketSystem.sequence.GetDateRangeError());
+    EXPECT_EQ(toolbar().equityTypeCombo()->currentIndex(), 0);
+    EXPECT_EQ(toolbar().plotScaleCombo()->currentIndex(), 0);
+    EXPECT_EQ(toolbar().plotTypeCombo()->currentIndex(), 0);
+    EXPECT_EQ(doc->chartFormat.equityType, 0);
+    EXPECT_EQ(doc->chartFormat.logScale, 0);
+    EXPECT_EQ(doc->chartFormat.plotType, 0);
+}
+
+TEST_F(ChartViewsTest, TradeNumbersAreCheckedOnReturnAndRecalculate)
+{
+    QLineEdit* first = toolbar().firstEdit();
+    first->clear(); // on the way to a new number
+    Key(first, Qt::Key_Minus, "-");
+    EXPECT_TRUE(boxTexts().empty());
+    first->setText("abc");
+    EXPECT_TRUE(boxTexts().empty());
+    Key(first, Qt::Key_Return);
+    ASSERT_EQ(boxTexts().size(), 1u);
+    EXPECT_EQ(boxTexts()[0], "Invalid trade number entered in menu bar.");
+
+    // 8 to 3 applies 8 to 8; the views recalculate the new range.
+    first->setText("8");
+    toolbar().lastEdit()->setText("3");
+    toolbar().recalculateButton()->click();
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->marketSystem.sequence.firstIndex, 7);
+    EXPECT_EQ(doc->marketSystem.sequence.lastIndex, 7);
+    EXPECT_EQ(doc->marketSystem.pointCount, 2);
+    EXPECT_EQ(toolbar().firstEdit()->text(), "8");
+    EXPECT_EQ(toolbar().lastEdit()->text(), "8");
+}
+
+TEST_F(ChartViewsTest, FrameFocusKeepsAnEditedRangeOnce)
+{
+    auto* childFrame = qobject_cast<app::KEQChildFrame*>(view->frame());
+    ASSERT_NE(childFrame, nullptr);
+    // A date picked in the toolbar wrote trade 5 and marked the range edited.
+    toolbar().firstEdit()->setText("5");
+    toolbar().rangeEdited = true;
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_FALSE(toolbar().rangeEdited);
+    EXPECT_EQ(toolbar().firstEdit()->text(), "5");
+    // The next focus refreshes from the document again.
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_EQ(toolbar().firstEdit()->text(), "1");
+}
+
+TEST_F(ChartViewsTest, RecalculationsOfOneTurnRunOnce)
+{
+    const int before = app::ViewRecalculationCount();
+    doc->updateAllViews();
+    doc->updateAllViews();
+    doc->updateAllViews();
+    QuietGuiApp::settle();
+    EXPECT_EQ(app::ViewRecalculationCount(), before + 1);
+    // A redraw only runs no analysis.
+    doc->redrawOnly = 1;
+    doc->updateAllViews();
+    doc->redrawOnly = 0;
+    QuietGuiApp::settle();
+    EXPECT_EQ(app::ViewRecalculationCount(), before + 1);
+    // Busy: the engine steps are skipped.
+    doc->marketSystem.busy = 1;
+    doc->updateAllViews();
+    QuietGuiApp::settle();
+    doc->marketSystem.busy = 0;
+    EXPECT_EQ(app::ViewRecalculationCount(), before + 1);
+}
+
+TEST_F(ChartViewsTest, ZoomInAndOutWithTheMouse)
+{
+    const double fullMin = view->chart().yMin, fullMax = view->chart().yMax;
+    view->zoomIn();
+    EXPECT_TRUE(view->zoomArmed());
+    const QPoint a = plotPoint(0.2, 0.1), b = plotPoint(0.6, 0.4);
+    Press(view, a);
+    EXPECT_TRUE(view->zoomDragging());
+    Move(view, b, Qt::LeftButton);
+    Release(view, b);
+    EXPECT_TRUE(view->chart().equityZoom);
+    EXPECT_FALSE(view->chart().sizeZoom);
+    view->repaint();
+    EXPECT_EQ(view->chart().sizePanelHeight, 0); // equity only: the size panel hides
+    EXPECT_GT(view->chart().yMin, fullMin);
+    EXPECT_LT(view->chart().yMax, fullMax);
+    EXPECT_LT(view->chart().xMax - view->chart().xMin, 15);
+
+    view->zoomOut();
+    view->repaint();
+    EXPECT_FALSE(view->chart().equityZoom);
+    EXPECT_DOUBLE_EQ(view->chart().yMin, fullMin);
+    EXPECT_DOUBLE_EQ(view->chart().yMax, fullMax);
+    EXPECT_GT(view->chart().sizePanelHeight, 0);
+
+    // Armed, entering the plot and leaving it cancels the zoom.
+    view->zoomIn();
+    for (const QPoint& p : {plotPoint(0.5, 0.5), QPoint(2, 2)})
+        Move(view, p);
+    EXPECT_FALSE(view->zoomArmed());
+}
+
+TEST_F(ChartViewsTest, DividerDragsAndIsKeptInTheFormat)
+{
+    EquityChart& c = view->chart();
+    const int dividerY = c.originY - static_cast<int>(c.sizePanelHeight / c.unitsPerPixelY);
+    const QPoint on(plotPoint(0.5, 0).x(), dividerY);
+    Move(view, on);
+    Press(view, on);
+    const QPoint up(on.x(), on.y() - 60);
+    Move(view, up, Qt::LeftButton);
+    Release(view, up);
+    EXPECT_EQ(doc->chartFormat.userSplit, 1);
+    EXPECT_NEAR(doc->chartFormat.splitHeight, (c.originY - up.y()) * c.unitsPerPixelY, 1);
+    EXPECT_EQ(c.sizePanelHeight, doc->chartFormat.splitHeight);
+    EXPECT_FALSE(view->dataTipActive());
+}
+
+TEST_F(ChartViewsTest, DataTipFollowsThePressAndLeavesTheStatusText)
+{
+    const QPoint p = plotPoint(0.5, 0.3);
+    Press(view, p);
+    EXPECT_TRUE(view->dataTipActive());
+    EXPECT_TRUE(view->chart().dataTipShown);
+    EXPECT_TRUE(view->statusText().contains("Account: "));
+    EXPECT_TRUE(view->statusText().contains("Trade: "));
+    // The sample's trade 7 is a fee: the size line names it instead.
+    const QString position = QString::fromStdString(view->chart().tip.position);
+    if (view->statusText().contains("Trade: 7 ")) {
+        EXPECT_EQ(position, "  Cost/Fee");
+        EXPECT_TRUE(view->statusText().endsWith(")  Cost/Fee"));
+    } else {
+        EXPECT_TRUE(position.startsWith("Position Size: "));
+        EXPECT_TRUE(view->statusText().contains("  Size: "));
+    }
+    Release(view, p);
+    EXPECT_FALSE(view->chart().dataTipShown);
+    EXPECT_FALSE(view->statusText().isEmpty());
+}
+
+TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
+{
+    view->runCommand(cmd::kEditCopy);
+    const QImage image = QApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), view->size());
+    // The chart, not a blank: the curve's colour is in it.
+    const QRgb curve = qRgb(0, 0, 0x80);
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; y += 2)
+        for (int x = 0; x < image.width() && !found; x += 2)
+            found = image.pixel(x, y) == curve;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShows)
+{
+    const QImage screen = view->chartImage();
+    QImage printed(view->size(), QImage::Format_ARGB32_Premultiplied);
+    printed.fill(Qt::white);
+    {
+        QPainter painter(&printed);
+        view->printChart(painter, QRect(QPoint(0, 0), view->size()));
+    }
+    EXPECT_EQ(printed.convertToFormat(screen.format()), screen);
+    // The Format Chart sheet's width scale is the view's own chart's.
+    EXPECT_DOUBLE_EQ(app::ChartWidthScale(doc), view->chart().unitsPerPixel);
+    EXPECT_GT(app::ChartWidthScale(nullptr), 1.0);
+}
+
+TEST_F(ChartViewsTest, MonteCarloThatCannotStartLeavesNothingBusy)
+{
+    app::WorkerStarter saved = app::ChartWorkerStarter();
+    app::ChartWorkerStarter() = [](std::function<void()>) { return false; };
+    view->runCommand(cmd::kMonteCarloAnalysis);
+    app::ChartWorkerStarter() = saved;
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->marketSystem.busy.load(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(gui.boxes().calls().size(), 1u);
+    EXPECT_EQ(gui.boxes().calls()[0].caption, "Monte Carlo Analysis");
+}
+
+TEST_F(ChartViewsTest, MonteCarloRunEndsInTheMonteCarloDisplay)
+{
+    doc->showMonteCarloResults = 0; // no results window
+    view->runCommand(cmd::kMonteCarloAnalysis);
+    for (int i = 0; i < 600 && doc->marketSystem.busy.load(); ++i) {
+        QThread::msleep(50);
+        QApplication::processEvents();
+    }
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->marketSystem.busy.load(), 0);
+    EXPECT_EQ(doc->chartFormat.equityType, 1);
+    EXPECT_TRUE(doc->marketSystem.analysis.monteCarloValid);
+    view->repaint();
+    EXPECT_EQ(view->chart().equityType, 1);
+    EXPECT_EQ(view->chart().sizePanelHeight, 0);
+    EXPECT_EQ(toolbar().equityTypeCombo()->currentIndex(), 1);
+}
+
+} // namespace
+} // namespace keq::test

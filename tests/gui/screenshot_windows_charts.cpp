@@ -1,0 +1,137 @@
+// Equity charts for the screenshot program: the market-system chart by
+// trade, by month and with the Monte Carlo band, and a portfolio chart of
+// several members, each drawn by the views' own routine.
+#include <QLabel>
+#include <QPixmap>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/keq_doc.h"
+#include "app/port_doc.h"
+#include "charts/chart_format_sheet.h"
+#include "charts/chart_paint.h"
+#include "charts/equity_curve_selection.h"
+#include "portfolio/portfolio.h"
+#include "support/market_system_fixtures.h"
+
+namespace {
+
+using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
+const QSize kChartSize(900, 560);
+
+QWidget* Picture(const QImage& image)
+{
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(image));
+    label->resize(image.size());
+    return label;
+}
+
+void Analyse(keq::MarketSystem& ms)
+{
+    ms.CalcLargestLoss();
+    ms.CalcKellyAndOptimalF();
+    ms.SetDefaultStartingEquity();
+    int32_t sizing = 0;
+    ms.CalcEquity(sizing);
+}
+
+// 150 dated futures trades of the test fixtures, analysed.
+QWidget* MarketChart(const std::function<void(keq::MarketSystem&, keq::KEQ2ChartFormat&)>& prepare)
+{
+    keq::MarketSystem ms;
+    keq::test::LoadDatedFuturesTrades(ms, 150, -560.0);
+    Analyse(ms);
+    keq::KEQ2ChartFormat format;
+    prepare(ms, format);
+    keq::KEQ2Chart chart;
+    chart.CopyFormat(format, ms.sequence);
+    return Picture(keq::charts::RenderChartImage(kChartSize, chart, ms, format));
+}
+
+} // namespace
+
+void AddChartShots(Shots& shots)
+{
+    shots.emplace_back(QStringLiteral("chart_market_system_by_trade"), [] {
+        return MarketChart([](keq::MarketSystem& ms, keq::KEQ2ChartFormat& f) {
+            f.showMovingAverage = 1;
+            f.showNewHighs = 1;
+            ms.analysis.maLength = 10;
+        });
+    });
+    shots.emplace_back(QStringLiteral("chart_market_system_by_month"), [] {
+        return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.plotType = 2; });
+    });
+    shots.emplace_back(QStringLiteral("chart_market_system_log_scale"), [] {
+        return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.logScale = 1; });
+    });
+    shots.emplace_back(QStringLiteral("chart_market_system_monte_carlo"), [] {
+        return MarketChart([](keq::MarketSystem& ms, keq::KEQ2ChartFormat& f) {
+            ms.analysis.mcResampleLast = 1;
+            ms.analysis.mcResampleCount = 40;
+            ms.RunMonteCarlo();
+            f.equityType = ms.analysis.monteCarloValid ? 1 : 0;
+        });
+    });
+    shots.emplace_back(QStringLiteral("chart_portfolio_members"), []() -> QWidget* {
+        auto portfolio = std::make_unique<keq::Portfolio>();
+        const std::vector<std::string> paths = {"/data/es_breakout.keq", "/data/nq_trend.keq",
+                                                "/data/cl_swing.keq"};
+        portfolio->SetMarketSystems(3, 0, paths, {1, 1, 1});
+        const int sizes[] = {120, 90, 60};
+        const double lows[] = {-560.0, -620.0, -500.0};
+        for (int i = 0; i < 3; ++i) {
+            keq::MarketSystem& m = portfolio->members[i];
+            keq::test::LoadDatedFuturesTrades(m, sizes[i], lows[i]);
+            for (keq::Trade& t : m.sequence.trades)
+                t.memberIndex = i;
+            portfolio->combined.AppendTrades(m);
+            portfolio->FillDefaultPSParameters(i);
+        }
+        const keq::Sequence& combined = portfolio->combined.sequence;
+        portfolio->SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
+        portfolio->DefaultStartingEquity();
+        int32_t error = 0;
+        portfolio->Simulate(error);
+        for (std::size_t i = 0; i < portfolio->settings.settings.size(); ++i)
+            portfolio->settings.settings[i].chartSelected = 1;
+        portfolio->settings.displayMode = 1;
+        keq::PortChartFormat format;
+        format.fillArea = 0;
+        format.showIdeal = 0;
+        keq::PortChart chart;
+        chart.CopyFormat(format, portfolio->combined.sequence);
+        return Picture(keq::charts::RenderChartImage(kChartSize, chart, *portfolio, format));
+    });
+    shots.emplace_back(QStringLiteral("chart_format_sheet"), []() -> QWidget* {
+        static keq::app::KEQDoc doc; // outlives the sheet
+        return new keq::charts::ChartFormatSheet(
+            doc, doc.chartFormat, doc.marketSystem.analysis,
+            doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 0);
+    });
+    shots.emplace_back(QStringLiteral("chart_format_sheet_lines"), []() -> QWidget* {
+        static keq::app::KEQDoc doc;
+        return new keq::charts::ChartFormatSheet(
+            doc, doc.chartFormat, doc.marketSystem.analysis,
+            doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 1);
+    });
+    shots.emplace_back(QStringLiteral("equity_curve_selection"), []() -> QWidget* {
+        static keq::app::PortDoc doc;
+        doc.portfolio->SetMarketSystems(3, 0,
+                                        {"/home/trader/KEQ/es_breakout.keq",
+                                         "/home/trader/KEQ/nq_trend.keq",
+                                         "/home/trader/KEQ/cl_swing.keq"},
+                                        {1, 1, 1});
+        doc.portfolio->settings.SetChartSelected(1, 1);
+        keq::charts::EquityCurveSelectionHooks hooks;
+        hooks.readDescription = [](const std::string& path) {
+            return path.find("nq") != std::string::npos ? std::string("NQ trend, 60 min")
+                                                        : std::string();
+        };
+        return new keq::charts::EquityCurveSelectionDlg(doc, hooks);
+    });
+}
