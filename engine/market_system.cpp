@@ -58,6 +58,7 @@ MarketSystem& MarketSystem::operator=(const MarketSystem& other)
         return *this;
     ClearSeries();
     portfolioPositions.clear();
+    closingPositions.clear();
     mcHighCurve.clear();
     mcLowCurve.clear();
     mcMidCurve.clear();
@@ -168,6 +169,7 @@ void MarketSystem::Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepR
         SizeSeries(N);
     }
     portfolioPositions.clear();
+    closingPositions.clear();
     FreeTradeCache();
 }
 

@@ -97,11 +97,13 @@ public:
     // drawdown per unit, and (when the order is not empty) the Monte Carlo
     // curves. The result series are sized for the trade list's capacity C
     // (C + 1 points, C trades) and zero-filled. Status text, result code,
-    // save-best and path-re-based flags, run state, optimisation progress
-    // and the trade-number map are not copied; the caches start empty.
+    // save-best and path-re-based flags, run state, optimisation progress,
+    // the trade-number map and the closing positions are not copied; the
+    // caches start empty.
     MarketSystem(const MarketSystem& other);
     // As the copy constructor; the fields it does not copy keep their own
-    // values, except the trade-number map, which is emptied.
+    // values, except the trade-number map and the closing positions, which
+    // are emptied.
     MarketSystem& operator=(const MarketSystem& other);
     ~MarketSystem() override;
 
@@ -112,7 +114,8 @@ public:
     //    count 0, name "NA", combined, busy, cancel and save-best 0 and both
     //    locale ids the user's default; otherwise the series are sized N + 1
     //    and N, zero-filled.
-    // 4. The trade-number map and the caches are emptied.
+    // 4. The trade-number map, the closing positions and the caches are
+    //    emptied.
     void Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepRisks, int32_t resetAnalysis,
                int32_t keepSettings, int32_t N);
 
@@ -390,6 +393,14 @@ public:
     // Trade-number map of a portfolio member: position k's index in the
     // combined sequence. Empty for a stand-alone system.
     std::vector<int32_t> portfolioPositions;
+    // Combined system of a portfolio: closingPositions[J] is the order
+    // position of the trade the last portfolio simulation closed at closing
+    // number J, so the statistics read that trade's type, direction, dates
+    // and per-unit result. Empty when trades close in position order (a
+    // stand-alone system, or a combined list already in closing order).
+    // Written by the portfolio simulation; emptied by Reset, assignment and
+    // the equity run; not copied.
+    std::vector<int32_t> closingPositions;
     std::vector<int32_t> openPositionCounts; // [N] at the entry, the trade included; 0 not taken
     int32_t isCombined = 0;
     std::vector<double> mcHighCurve; // Monte Carlo: upper confidence curve

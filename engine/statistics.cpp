@@ -11,6 +11,12 @@
 // new peak. A side record measures its drawdown on its own equity, without
 // additions. Dates of position i are those of stored trade first + i.
 //
+// Closing numbers. The series are indexed by closing number i; the trade
+// behind closing number i is the one at order position k(i) =
+// closingPositions[i] when the last run left that map (a portfolio whose
+// combined list is not in closing order), else k(i) = i. Its type,
+// direction, dates and per-unit result are read at k(i).
+//
 // Risk of ruin over the per-unit results u of the qualifying trades, with p
 // the share of wins, W the mean win, L the mean |loss| and S the starting
 // equity:
@@ -797,6 +803,14 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         return k >= 0 && k < curvePoints ? curve[k] : 0.0;
     };
     const TradeListView list(sequence);
+    // The order position of the trade closed at closing number i.
+    const int32_t* closedAt = closingPositions.size() == un ? closingPositions.data() : nullptr;
+    const auto positionClosedAt = [closedAt, n](int32_t i) {
+        if (closedAt == nullptr)
+            return i;
+        const int32_t k = closedAt[i];
+        return k >= 0 && k < n ? k : i;
+    };
 
     const double startEquity = equityAt(0);
     RecordPass allPass;
@@ -819,11 +833,12 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             deferred[i] = 0.0;
             if (At(tradeUnits, i) == 0)
                 continue;
-            const int32_t dir = list.Direction(list.OrderAt(i));
+            const int32_t k = positionClosedAt(i);
+            const int32_t dir = list.Direction(list.OrderAt(k));
             if (dir == 0)
                 continue;
             const int s = dir > 0 ? 0 : 1;
-            const OleDate exit = list.ExitDate(sequence.firstIndex + i);
+            const OleDate exit = list.ExitDate(sequence.firstIndex + k);
             if (hasNext[s] && SameDate(exit, nextExit[s]))
                 deferred[i] = 1.0;
             nextExit[s] = exit;
@@ -854,15 +869,16 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         const double h = equityAt(i);
         pos.q = equityAt(i + 1);
         pos.pct = h == 0.0 ? 0.0 : pos.a * 100.0 / h;
-        const int32_t slot = sequence.firstIndex + i;
+        const int32_t k = positionClosedAt(i);
+        const int32_t slot = sequence.firstIndex + k;
         pos.entry = list.EntryDate(slot);
         pos.exit = list.ExitDate(slot);
         pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
         pos.duration = pos.hasDuration ? LinearValue(pos.exit) - LinearValue(pos.entry) : 0.0;
-        const int32_t type = list.TypeAt(i);
+        const int32_t type = list.TypeAt(k);
         const bool regular = type == TradeRegular;
         pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;
-        const int32_t dir = list.Direction(list.OrderAt(i));
+        const int32_t dir = list.Direction(list.OrderAt(k));
         double* v = allPass.v;
 
         if (pos.taken) {
@@ -874,7 +890,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             v[kTotalTrades] += 1.0;
             if (sides && dir != 0)
                 sidePass[dir > 0 ? 0 : 1].v[kTotalTrades] += 1.0;
-            const double u = unitResults[static_cast<std::size_t>(i)];
+            const double u = unitResults[static_cast<std::size_t>(k)];
             ruin[0].Add(u);
             if (sides && dir != 0)
                 ruin[dir > 0 ? 1 : 2].Add(u);
@@ -930,7 +946,9 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     // Drawdowns still open end with the last trade of the range. A side
     // amount still waiting is booked first, so the side's equity, net
     // profit and drawdown all hold every one of its trades.
-    const OleDate lastExit = sequence.GetExitDate(sequence.lastIndex);
+    const OleDate lastExit = closedAt == nullptr
+        ? sequence.GetExitDate(sequence.lastIndex)
+        : sequence.GetExitDate(sequence.firstIndex + positionClosedAt(n - 1));
     pos.exit = lastExit;
     pos.index = n - 1;
     if (allPass.episodeOpen)

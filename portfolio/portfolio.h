@@ -286,6 +286,7 @@ private:
         int32_t ratioStarted = 0;
         double previousResult = 0.0; // profit per unit of the last Regular trade
         double pending = 0.0;        // closed but not yet booked into its curve
+        int32_t listSlots = 0;       // combined positions of its trades found so far
     };
     struct SimTrade { // per combined index
         int32_t units = 0;
@@ -301,6 +302,7 @@ private:
         double entryEquity = 0.0;
         double entryTime = 0.0; // event times of its slot
         double exitTime = 0.0;
+        int32_t listPosition = 0; // combined order position holding its trade
     };
     std::vector<TradeEvent> simEvents_;
     std::vector<SimMember> simMembers_;

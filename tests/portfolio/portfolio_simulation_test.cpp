@@ -48,6 +48,11 @@ struct TradeBuilder {
         t.tradeType = v;
         return *this;
     }
+    TradeBuilder& dir(int32_t v)
+    {
+        t.direction = v;
+        return *this;
+    }
     TradeBuilder& dates(int in, int out)
     {
         t.entryDate = D(in);
@@ -91,7 +96,16 @@ using V = std::vector<double>;
 using I = std::vector<int32_t>;
 
 constexpr int kNetProfitMetric = 0;
+constexpr int kGrossProfitMetric = 1;
+constexpr int kGrossLossMetric = 2;
+constexpr int kFinalEquityMetric = 6;
 constexpr int kTotalTradesMetric = 10;
+constexpr int kMaxDrawdownMetric = 35;
+constexpr int kTradeAtMaxDrawdownMetric = 42;
+constexpr int kDateMaxDrawdownMetric = 48;
+constexpr int kAveWinLengthMetric = 71;
+constexpr int kAveLossLengthMetric = 72;
+constexpr int kTotalAdditionsMetric = 82;
 constexpr int kMaxOpenPositionsMetric = 104;
 
 double Metric(const MarketSystem& ms, int id)
@@ -256,6 +270,142 @@ TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
     EXPECT_EQ(Net(pf.members[1]), (V{400}));
     EXPECT_EQ(EntryEquity(pf.members[0]), (V{1400}));
     EXPECT_EQ(Units(pf.members[0]), (I{2}));
+}
+
+// ---- combined statistics by closing number ----------------------------------------------
+
+// Each case: members on Fixed Size 1 from 10,000; P/L given, so a trade's
+// net result is its P/L. Additions and costs are booked unsized: they move
+// the equity but are not taken trades, so neither side counts them.
+struct ClosingOrderCase {
+    const char* name;
+    std::vector<MemberSetup> members;
+    // Hand-worked totals.
+    double netProfit;
+    double grossProfit;
+    double grossLoss;
+    double totalAdditions;
+    double totalTrades;
+    double longNetProfit;
+    double shortNetProfit;
+    double longTrades;
+    double shortTrades;
+    double finalEquity;
+};
+
+Trade Short(double v, int in, int out)
+{
+    return Dated(v, in, out).dir(-1);
+}
+Trade Undated(double v, int32_t dir = 1, int32_t type = TradeRegular)
+{
+    return Pl(v).dir(dir).type(type);
+}
+
+TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
+{
+    const double S = 10000;
+    const std::vector<ClosingOrderCase> cases = {
+        // List D0 D1 D2 U0 U1 U2; undated trades walk first, so they close
+        // U0 U1 U2 D0 D1 D2.
+        //   net    = 300 - 100 - 20 + 50 + 80 = 310 (the +1,000 is an addition)
+        //   long   = 300 + 50 = 350, short = -100 + 80 = -20
+        //   final  = 10,000 + 1,000 + 310 = 11,310
+        {"dated before undated",
+         {{{Dated(300, 1, 2), Short(-100, 3, 4), Dated(-20, 5, 6).type(TradeCostFee)},
+           1,
+           kPSFixedSize,
+           1},
+          {{Undated(1000, 1, TradeAddWithAmount), Undated(50), Undated(80, -1)},
+           0,
+           kPSFixedSize,
+           1}},
+         310,
+         430,
+         -120,
+         1000,
+         4,
+         350,
+         -20,
+         2,
+         2,
+         11310},
+        // List U0 U1 A0 A1 B0 B1; closing U0 U1 A0 (3 Mar) B0 (4 Mar)
+        // B1 (7 Mar) A1 (8 Mar).
+        //   net    = 40 - 30 + 100 + 70 - 30 = 150 (the +500 is an addition)
+        //   long   = 40 + 100 + 70 = 210, short = -30 - 30 = -60
+        //   final  = 10,000 + 500 + 150 = 10,650
+        {"undated before two interleaved dated members",
+         {{{Undated(40), Undated(-30, -1)}, 0, kPSFixedSize, 1},
+          {{Dated(100, 1, 3), Dated(500, 5, 8).type(TradeAddWithAmount)}, 1, kPSFixedSize, 1},
+          {{Dated(70, 2, 4), Short(-30, 6, 7)}, 1, kPSFixedSize, 1}},
+         150,
+         210,
+         -60,
+         500,
+         5,
+         210,
+         -60,
+         3,
+         2,
+         10650},
+        // Dated members only: the list is sorted by exit, A0 (3 Mar) B0
+        // (4 Mar) B1 (6 Mar) A1 (7 Mar), which is the closing order.
+        //   net    = 100 - 10 + 60 - 40 = 110
+        //   long   = 100 + 60 = 160, short = -40
+        {"list already in closing order",
+         {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+          {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+         110,
+         160,
+         -50,
+         0,
+         3,
+         160,
+         -40,
+         2,
+         1,
+         10110},
+    };
+    for (const ClosingOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        Build(pf, c.members, S);
+        ASSERT_EQ(Simulate(pf).result, 1);
+        const PerfStats& all = pf.combined.analysis.statsAll;
+        const PerfStats& longs = pf.combined.analysis.statsLong;
+        const PerfStats& shorts = pf.combined.analysis.statsShort;
+        EXPECT_DOUBLE_EQ(all.values[kNetProfitMetric], c.netProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossProfitMetric], c.grossProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossLossMetric], c.grossLoss);
+        EXPECT_DOUBLE_EQ(all.values[kTotalAdditionsMetric], c.totalAdditions);
+        EXPECT_DOUBLE_EQ(all.values[kTotalTradesMetric], c.totalTrades);
+        EXPECT_DOUBLE_EQ(all.values[kFinalEquityMetric], c.finalEquity);
+        EXPECT_DOUBLE_EQ(longs.values[kNetProfitMetric], c.longNetProfit);
+        EXPECT_DOUBLE_EQ(shorts.values[kNetProfitMetric], c.shortNetProfit);
+        EXPECT_DOUBLE_EQ(longs.values[kTotalTradesMetric], c.longTrades);
+        EXPECT_DOUBLE_EQ(shorts.values[kTotalTradesMetric], c.shortTrades);
+    }
+}
+
+TEST(PortfolioSimulation, ListInClosingOrderKeepsItsDatedStatistics)
+{
+    // The third case above, by date: curve 10,000 10,100 10,090 10,150
+    // 10,110. The deepest drawdown is the 40 of A1, the fourth closing,
+    // exiting 7 Mar. Wins last 2 days (A0) and 1 day (B1); the one taken
+    // loss, A1, 3 days (the cost is not a taken trade).
+    Portfolio pf;
+    Build(pf,
+          {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+           {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+          10000);
+    ASSERT_EQ(Simulate(pf).result, 1);
+    const std::vector<double>& v = pf.combined.analysis.statsAll.values;
+    EXPECT_DOUBLE_EQ(v[kMaxDrawdownMetric], 40);
+    EXPECT_DOUBLE_EQ(v[kTradeAtMaxDrawdownMetric], 4);
+    EXPECT_DOUBLE_EQ(v[kDateMaxDrawdownMetric], D(7).value());
+    EXPECT_DOUBLE_EQ(v[kAveWinLengthMetric], 1.5);
+    EXPECT_DOUBLE_EQ(v[kAveLossLengthMetric], 3.0);
 }
 
 // ---- open-position limit ----------------------------------------------------------------
