@@ -706,8 +706,8 @@ void ResetProbabilityTests(AnalysisSettings& s)
     s.probLessThanValue = 0.0;
     s.probAtLeastResult = 0.0;
     s.probLessThanResult = 0.0;
-    s.probAtLeastMetric = 0;
-    s.probLessThanMetric = 35;
+    s.probAtLeastMetric = kNetProfit;
+    s.probLessThanMetric = kMaxDrawdown;
 }
 
 } // namespace

@@ -5,21 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/metric_id.h"
 #include "engine/series_stats.h"
 #include "trades/shared_functions.h"
 
 namespace keq {
 
 namespace {
-
-// Metrics this part fills.
-constexpr int kSortinoRatio = 54;
-constexpr int kSharpeRatio = 57;
-constexpr int kTotalTradingPeriod = 73;
-constexpr int kYearsInPeriod = 74;
-constexpr int kMonthsInPeriod = 75;
-constexpr int kWeeksInPeriod = 76;
-constexpr int kDaysInPeriod = 77;
 
 constexpr double kDaysPerYear = 365.25;
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/metric_id.h"
 #include "portfolio_fixtures.h"
 
 // Counts operator new calls, so a test can show that a repeated simulation
@@ -94,19 +95,6 @@ using test::Units;
 
 using V = std::vector<double>;
 using I = std::vector<int32_t>;
-
-constexpr int kNetProfitMetric = 0;
-constexpr int kGrossProfitMetric = 1;
-constexpr int kGrossLossMetric = 2;
-constexpr int kFinalEquityMetric = 6;
-constexpr int kTotalTradesMetric = 10;
-constexpr int kMaxDrawdownMetric = 35;
-constexpr int kTradeAtMaxDrawdownMetric = 42;
-constexpr int kDateMaxDrawdownMetric = 48;
-constexpr int kAveWinLengthMetric = 71;
-constexpr int kAveLossLengthMetric = 72;
-constexpr int kTotalAdditionsMetric = 82;
-constexpr int kMaxOpenPositionsMetric = 104;
 
 double Metric(const MarketSystem& ms, int id)
 {
@@ -202,13 +190,13 @@ TEST_F(TwoDatedMembers, BusyCopiesSkipMemberStatisticsOnly)
 {
     pf.combined.busy = 1;
     Simulate(pf);
-    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 0);
-    EXPECT_EQ(Metric(pf.combined, kTotalTradesMetric), 4);
-    EXPECT_EQ(Metric(pf.combined, kNetProfitMetric), 230);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTrades), 0);
+    EXPECT_EQ(Metric(pf.combined, kTotalTrades), 4);
+    EXPECT_EQ(Metric(pf.combined, kNetProfit), 230);
     pf.combined.busy = 0;
     Simulate(pf);
-    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 2);
-    EXPECT_EQ(Metric(pf.members[1], kNetProfitMetric), 230);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTrades), 2);
+    EXPECT_EQ(Metric(pf.members[1], kNetProfit), 230);
 }
 
 // ---- one member, two exits at one moment -----------------------------------------------
@@ -375,16 +363,16 @@ TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
         const PerfStats& all = pf.combined.analysis.statsAll;
         const PerfStats& longs = pf.combined.analysis.statsLong;
         const PerfStats& shorts = pf.combined.analysis.statsShort;
-        EXPECT_DOUBLE_EQ(all.values[kNetProfitMetric], c.netProfit);
-        EXPECT_DOUBLE_EQ(all.values[kGrossProfitMetric], c.grossProfit);
-        EXPECT_DOUBLE_EQ(all.values[kGrossLossMetric], c.grossLoss);
-        EXPECT_DOUBLE_EQ(all.values[kTotalAdditionsMetric], c.totalAdditions);
-        EXPECT_DOUBLE_EQ(all.values[kTotalTradesMetric], c.totalTrades);
-        EXPECT_DOUBLE_EQ(all.values[kFinalEquityMetric], c.finalEquity);
-        EXPECT_DOUBLE_EQ(longs.values[kNetProfitMetric], c.longNetProfit);
-        EXPECT_DOUBLE_EQ(shorts.values[kNetProfitMetric], c.shortNetProfit);
-        EXPECT_DOUBLE_EQ(longs.values[kTotalTradesMetric], c.longTrades);
-        EXPECT_DOUBLE_EQ(shorts.values[kTotalTradesMetric], c.shortTrades);
+        EXPECT_DOUBLE_EQ(all.values[kNetProfit], c.netProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossProfit], c.grossProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossLoss], c.grossLoss);
+        EXPECT_DOUBLE_EQ(all.values[kTotalAdditions], c.totalAdditions);
+        EXPECT_DOUBLE_EQ(all.values[kTotalTrades], c.totalTrades);
+        EXPECT_DOUBLE_EQ(all.values[kFinalEquity], c.finalEquity);
+        EXPECT_DOUBLE_EQ(longs.values[kNetProfit], c.longNetProfit);
+        EXPECT_DOUBLE_EQ(shorts.values[kNetProfit], c.shortNetProfit);
+        EXPECT_DOUBLE_EQ(longs.values[kTotalTrades], c.longTrades);
+        EXPECT_DOUBLE_EQ(shorts.values[kTotalTrades], c.shortTrades);
     }
 }
 
@@ -401,11 +389,11 @@ TEST(PortfolioSimulation, ListInClosingOrderKeepsItsDatedStatistics)
           10000);
     ASSERT_EQ(Simulate(pf).result, 1);
     const std::vector<double>& v = pf.combined.analysis.statsAll.values;
-    EXPECT_DOUBLE_EQ(v[kMaxDrawdownMetric], 40);
-    EXPECT_DOUBLE_EQ(v[kTradeAtMaxDrawdownMetric], 4);
-    EXPECT_DOUBLE_EQ(v[kDateMaxDrawdownMetric], D(7).value());
-    EXPECT_DOUBLE_EQ(v[kAveWinLengthMetric], 1.5);
-    EXPECT_DOUBLE_EQ(v[kAveLossLengthMetric], 3.0);
+    EXPECT_DOUBLE_EQ(v[kMaxDrawdown], 40);
+    EXPECT_DOUBLE_EQ(v[kTradeAtMaxDrawdown], 4);
+    EXPECT_DOUBLE_EQ(v[kDateMaxDrawdown], D(7).value());
+    EXPECT_DOUBLE_EQ(v[kAveWinLength], 1.5);
+    EXPECT_DOUBLE_EQ(v[kAveLossLength], 3.0);
 }
 
 // ---- open-position limit ----------------------------------------------------------------
@@ -426,7 +414,7 @@ TEST(PortfolioSimulation, OpenPositionLimitSkipsAndCountsByClosingNumber)
     EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
     // The count after each trade's entry, stored at its closing number.
     EXPECT_EQ(OpenCounts(pf.combined), (I{2, 0, 1}));
-    EXPECT_EQ(pf.combined.analysis.statsAll.values[kMaxOpenPositionsMetric], 2);
+    EXPECT_EQ(pf.combined.analysis.statsAll.values[kMaxOpenPositions], 2);
     // The skipped member holds no open position and records none.
     EXPECT_EQ(OpenCounts(pf.members[2]), (I{0}));
     EXPECT_EQ(pf.members[2].openPositions, 0);
