@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/metric_id.h"
+#include "engine/numeric.h"
 #include "engine/series_stats.h"
 #include "trades/shared_functions.h"
 
@@ -52,16 +53,6 @@ double SharpeOf(double mean, double deviation, double riskFreeRate)
     if (mean < 0.0)
         return -100.0;
     return 0.0;
-}
-
-// x when `keep`, else +0.0, without a branch.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 // The drawdown part of PeriodAccumulator::Add, after the additions and

@@ -12,22 +12,11 @@
 #include <vector>
 
 #include "engine/market_system.h"
+#include "engine/numeric.h"
 
 namespace keq {
 
 namespace {
-
-// Integer part toward zero, held inside int32 (NaN gives 0).
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The stored trade at position p, or nullptr outside the order or the
 // stored trades (TradeAtPosition, here inline for the per-trade loops).
@@ -57,18 +46,6 @@ inline double LinearValue(const OleDate& d)
 {
     const double v = d.value();
     return v >= 0.0 ? v : d.linear();
-}
-
-// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
-// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
-// when both are), and x + 0.0 is x for every other x.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 // Truncated toward zero to four decimals: the precision the sizing sheet

@@ -30,6 +30,7 @@
 
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
+#include "engine/numeric.h"
 #include "engine/period_tables.h"
 #include "engine/series_stats.h"
 
@@ -92,18 +93,6 @@ private:
     int64_t slots_;
     int64_t dated_;
 };
-
-// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
-// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
-// when both are), and x + 0.0 is x for every other x.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // OleDate::linear with the common case (a date on or after day 0) inline.
 inline double LinearValue(const OleDate& d)

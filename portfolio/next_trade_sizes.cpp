@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "engine/numeric.h"
 #include "portfolio/portfolio.h"
 
 namespace keq {
@@ -68,17 +69,6 @@ struct SizingState {
         ms.crossoverAverage = crossoverAverage;
     }
 };
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 bool AnyCrossoverRule(const AnalysisSettings& s)
 {

@@ -27,22 +27,12 @@
 #include <limits>
 #include <span>
 
+#include "engine/numeric.h"
 #include "portfolio/portfolio.h"
 
 namespace keq {
 
 namespace {
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // A date without a usable value (NaN) orders as day 0; a NaN key would leave
 // the sort without a defined order.
