@@ -13,6 +13,7 @@
 
 #include "engine/market_system.h"
 #include "engine/numeric.h"
+#include "engine/sizing_run_state.h"
 
 namespace keq {
 
@@ -257,52 +258,6 @@ double OptimalFPercent(const std::vector<double>& r)
     }
     return 50.0 * (lo + hi);
 }
-
-// The run state that sizing a trade advances: fixed-ratio level, rule-9
-// added units, periodic-rule state, the open-position count and the
-// crossover rule's running average.
-struct SizingRunState {
-    double ratioUpper;
-    double ratioLower;
-    int32_t ratioLevel;
-    int32_t addedUnits;
-    int32_t openPositions;
-    OleDate currentDate;
-    double profitRuleBaseEquity;
-    double lossRuleBaseEquity;
-    PeriodState profitRuleState;
-    PeriodState lossRuleState;
-    int32_t profitRuleActive;
-    int32_t lossRuleActive;
-    RunningMovingAverage crossoverAverage;
-
-    explicit SizingRunState(const MarketSystem& ms)
-        : ratioUpper(ms.ratioUpper), ratioLower(ms.ratioLower), ratioLevel(ms.ratioLevel),
-          addedUnits(ms.addedUnits), openPositions(ms.openPositions), currentDate(ms.currentDate),
-          profitRuleBaseEquity(ms.profitRuleBaseEquity), lossRuleBaseEquity(ms.lossRuleBaseEquity),
-          profitRuleState(ms.profitRuleState), lossRuleState(ms.lossRuleState),
-          profitRuleActive(ms.profitRuleActive), lossRuleActive(ms.lossRuleActive),
-          crossoverAverage(ms.crossoverAverage)
-    {
-    }
-
-    void RestoreTo(MarketSystem& ms) const
-    {
-        ms.ratioUpper = ratioUpper;
-        ms.ratioLower = ratioLower;
-        ms.ratioLevel = ratioLevel;
-        ms.addedUnits = addedUnits;
-        ms.openPositions = openPositions;
-        ms.currentDate = currentDate;
-        ms.profitRuleBaseEquity = profitRuleBaseEquity;
-        ms.lossRuleBaseEquity = lossRuleBaseEquity;
-        ms.profitRuleState = profitRuleState;
-        ms.lossRuleState = lossRuleState;
-        ms.profitRuleActive = profitRuleActive;
-        ms.lossRuleActive = lossRuleActive;
-        ms.crossoverAverage = crossoverAverage;
-    }
-};
 
 } // namespace
 
