@@ -4,24 +4,12 @@
 #include <limits>
 #include <string>
 
+#include "engine/numeric.h"
 #include "platform/archive.h"
 
 namespace keq {
 
 namespace {
-
-// Truncation toward zero that stays defined for every double: NaN gives 0,
-// values beyond the int32 range saturate.
-int32_t TruncToInt32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // Objective codes of documents up to version 35000: 0, 1, 2 -> Net Profit;
 // 3 -> Ave Trade (%); 4 -> Profit Factor; 5 -> Return-DD Ratio;
@@ -706,8 +694,8 @@ void ResetProbabilityTests(AnalysisSettings& s)
     s.probLessThanValue = 0.0;
     s.probAtLeastResult = 0.0;
     s.probLessThanResult = 0.0;
-    s.probAtLeastMetric = 0;
-    s.probLessThanMetric = 35;
+    s.probAtLeastMetric = kNetProfit;
+    s.probLessThanMetric = kMaxDrawdown;
 }
 
 } // namespace

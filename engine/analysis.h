@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/metric_id.h"
 #include "engine/optim_data.h"
 #include "engine/perf_stats.h"
 #include "engine/ps_method.h"
@@ -100,11 +101,11 @@ struct AnalysisSettings {
     int32_t mcSamples = 500;
     double mcConfidence = 95.0; // percent
     int32_t probAtLeastOn = 0;
-    int32_t probAtLeastMetric = 0; // QWMetric
+    int32_t probAtLeastMetric = kNetProfit; // QWMetric
     double probAtLeastValue = 0.0;
     double probAtLeastResult = 0.0; // percent
     int32_t probLessThanOn = 0;
-    int32_t probLessThanMetric = 35; // QWMetric
+    int32_t probLessThanMetric = kMaxDrawdown; // QWMetric
     double probLessThanValue = 0.0;
     double probLessThanResult = 0.0; // percent
     KeyResultTable mcKeyResults{};   // [row][level], zero (reset always)

@@ -30,7 +30,8 @@ class MarketSystem;
 // that was read returns kDocumentRead; the caller of any other result
 // shows the matching text below and binds no document to the file.
 enum DocumentReadResult : int32_t {
-    kDocumentRefused = -1, // version outside 10000..40000; nothing was read
+    kDocumentRefused = -1, // version outside 10000..40000 (nothing was read), or a
+                           // portfolio beyond the limit of one trade list
     kDocumentDamaged = 0,  // truncated or inconsistent; reading stopped
     kDocumentRead = 1,
 };

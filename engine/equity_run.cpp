@@ -24,21 +24,11 @@
 #include <span>
 
 #include "engine/market_system.h"
+#include "engine/numeric.h"
 
 namespace keq {
 
 namespace {
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // A date without a usable value (NaN) orders as day 0; a NaN key would
 // leave the sort without a defined order. Dates from day 0 on are their own
@@ -102,6 +92,7 @@ void SortByTime(TradeEvent* first, TradeEvent* last)
 int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 {
     sizingError = 0;
+    closingPositions.clear(); // this run closes its trades in position order
     const int32_t n = sequence.orderLength;
     if (n < 1) {
         ComputeStatistics(0);

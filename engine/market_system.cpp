@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/numeric.h"
+
 namespace keq {
 
 namespace {
@@ -26,18 +28,6 @@ int32_t PointsIn(int32_t pointCount, std::size_t seriesSize)
         std::clamp<int64_t>(pointCount, 0, static_cast<int64_t>(seriesSize)));
 }
 
-// Integer part toward zero, held inside int32 (NaN gives 0).
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
-
 } // namespace
 
 MarketSystem::MarketSystem() : accountLcid(UserDefaultLcid()), fileLcid(accountLcid)
@@ -58,6 +48,7 @@ MarketSystem& MarketSystem::operator=(const MarketSystem& other)
         return *this;
     ClearSeries();
     portfolioPositions.clear();
+    closingPositions.clear();
     mcHighCurve.clear();
     mcLowCurve.clear();
     mcMidCurve.clear();
@@ -168,6 +159,7 @@ void MarketSystem::Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepR
         SizeSeries(N);
     }
     portfolioPositions.clear();
+    closingPositions.clear();
     FreeTradeCache();
 }
 

@@ -97,22 +97,23 @@ public:
     // drawdown per unit, and (when the order is not empty) the Monte Carlo
     // curves. The result series are sized for the trade list's capacity C
     // (C + 1 points, C trades) and zero-filled. Status text, result code,
-    // save-best and path-re-based flags, run state, optimisation progress
-    // and the trade-number map are not copied; the caches start empty.
+    // save-best and path-re-based flags, run state, optimisation progress,
+    // the trade-number map and the closing positions are not copied; the
+    // caches start empty.
     MarketSystem(const MarketSystem& other);
     // As the copy constructor; the fields it does not copy keep their own
-    // values, except the trade-number map, which is emptied.
+    // values, except the trade-number map and the closing positions, which
+    // are emptied.
     MarketSystem& operator=(const MarketSystem& other);
     ~MarketSystem() override;
 
-    // 1. resizeTrades: the trade list is resized to N (Sequence::Resize with
-    //    keepTrades, keepRisks).
-    // 2. resetAnalysis: Analysis::Reset(keepSettings).
-    // 3. Every point and per-trade series is emptied; N < 1 then gives point
-    //    count 0, name "NA", combined, busy, cancel and save-best 0 and both
-    //    locale ids the user's default; otherwise the series are sized N + 1
-    //    and N, zero-filled.
-    // 4. The trade-number map and the caches are emptied.
+    // Afterwards: with resizeTrades the trade list has N slots (trades and
+    // risks kept as asked, Sequence::Resize); with resetAnalysis the
+    // settings and results are reset (the user's settings kept with
+    // keepSettings); the series hold N + 1 points and N trades, zero-filled.
+    // N < 1 leaves no series, point count 0, name "NA", combined, busy,
+    // cancel and save-best 0 and both locale ids the user's default. The
+    // trade-number map, the closing positions and the caches are empty.
     void Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepRisks, int32_t resetAnalysis,
                int32_t keepSettings, int32_t N);
 
@@ -367,67 +368,148 @@ public:
     void tradesSortedOnRead() override;
 
     // ---- fields --------------------------------------------------------------
+    // Each field: what it holds, its unit, and who writes it. "The run" is
+    // CalcEquity, or for a portfolio's members and combined system the
+    // portfolio simulation; amounts are in the account currency; [N] and
+    // [N+1] are per-trade and point series (see the file comment).
+
+    // The trades, their order and active range. Written by the trade-file
+    // readers, the document load, AppendTrades and the order commands.
     Sequence sequence;
+    // The settings and every stored result (statistics records, Monte Carlo
+    // and optimisation results, test results). Settings are written by the
+    // user (through the dialogs) and the document load; results by the
+    // analyses that produce them.
     Analysis analysis;
-    std::vector<int32_t> streakCounts;         // [N] +k k-th win in a row, -k k-th loss
-    int32_t addedUnits = 0;                    // dependency rule 9, never below 0
-    std::vector<double> equityCurve;           // [N+1]
-    std::vector<double> firstPassEquity;       // [N+1] without rules (crossover basis)
-    std::vector<OleDate> pointDates;           // [N+1] null when not chronological
-    std::vector<double> pointDrawdowns;        // [N+1] currency
-    std::vector<double> pointDrawdownPercents; // [N+1]
-    int32_t pointCount = 0;                    // n + 1 after a run
-    std::vector<int32_t> tradeUnits;           // [N] size after rules and limits
-    std::vector<double> tradePSParameters;     // [N] first sizing parameter used
-    std::vector<double> tradeNetProfits;       // [N] after costs
-    std::vector<double> tradeNetRisks;         // [N] net result at the risk (a loss); 0 unknown
-    std::vector<double> tradeSlippages;        // [N]
-    std::vector<double> tradeCommissions;      // [N] commissions and fees
-    std::vector<double> tradeMargins;          // [N]
-    std::vector<double> totalMargins;          // [N] all open positions just after the entry
-    std::vector<double> totalPositionValues;   // [N]
-    std::vector<double> entryEquities;         // [N]
-    // Trade-number map of a portfolio member: position k's index in the
-    // combined sequence. Empty for a stand-alone system.
+    // [N] position p: +k when it is the k-th win in a row, -k the k-th
+    // loss, judged on the unsized result per unit (a non-Regular trade
+    // repeats the count before it). Written by the run.
+    std::vector<int32_t> streakCounts;
+    // Units added by dependency rule 9 so far, never below 0. Run state of
+    // the sizing rules.
+    int32_t addedUnits = 0;
+    // [N+1] account equity: point 0 the starting equity, point p + 1 the
+    // equity after the exit of position p. Written by the run.
+    std::vector<double> equityCurve;
+    // [N+1] the same curve run without the trade rules: the basis of the
+    // crossover rules. Written by the run's first pass.
+    std::vector<double> firstPassEquity;
+    // [N+1] date of each point: point 0 the earliest entry, point p + 1 the
+    // exit of position p; null dates when the list is not chronological.
+    // Written by the run.
+    std::vector<OleDate> pointDates;
+    // [N+1] closed-trade drawdown after each point, in currency and in
+    // percent of the peak. Written by ComputeStatistics.
+    std::vector<double> pointDrawdowns;
+    std::vector<double> pointDrawdownPercents;
+    // Points of the last run: n + 1 (0 before any run). The accessors read
+    // no point at or beyond it. Written by the run, Reset and the loaders.
+    int32_t pointCount = 0;
+    // [N] per position, written by the run: units taken after the rules and
+    // limits (0: not taken); the first sizing parameter used; the net result
+    // after costs; the net result had the trade reached its risk (a loss,
+    // 0 when the risk is unknown); slippage; commissions and fees; the
+    // trade's own margin; the margin and the value of all open positions
+    // just after its entry; the equity at its entry.
+    std::vector<int32_t> tradeUnits;
+    std::vector<double> tradePSParameters;
+    std::vector<double> tradeNetProfits;
+    std::vector<double> tradeNetRisks;
+    std::vector<double> tradeSlippages;
+    std::vector<double> tradeCommissions;
+    std::vector<double> tradeMargins;
+    std::vector<double> totalMargins;
+    std::vector<double> totalPositionValues;
+    std::vector<double> entryEquities;
+    // Trade-number map of a portfolio member: position k's closing number
+    // in the portfolio's combined run. Empty for a stand-alone system.
+    // Written by the portfolio simulation.
     std::vector<int32_t> portfolioPositions;
-    std::vector<int32_t> openPositionCounts; // [N] at the entry, the trade included; 0 not taken
+    // Combined system of a portfolio: closingPositions[J] is the order
+    // position of the trade the last portfolio simulation closed at closing
+    // number J, so the statistics read that trade's type, direction, dates
+    // and per-unit result. Empty when trades close in position order (a
+    // stand-alone system, or a combined list already in closing order).
+    // Written by the portfolio simulation; emptied by Reset, assignment and
+    // the equity run; not copied.
+    std::vector<int32_t> closingPositions;
+    // [N] open positions at the entry of position p, itself included; 0
+    // when it was not taken. Written by the run.
+    std::vector<int32_t> openPositionCounts;
+    // 1 for the combined system of a portfolio (its trades are the
+    // members'; it has no trade file of its own).
     int32_t isCombined = 0;
-    std::vector<double> mcHighCurve; // Monte Carlo: upper confidence curve
-    std::vector<double> mcLowCurve;  // lower confidence curve
-    std::vector<double> mcMidCurve;  // median curve
+    // Monte Carlo equity curves (upper confidence, lower confidence,
+    // median), one point per point of the run, in currency. Written by
+    // RunMonteCarlo and the document load; empty when there are none.
+    std::vector<double> mcHighCurve;
+    std::vector<double> mcLowCurve;
+    std::vector<double> mcMidCurve;
+    // The linked trade file: its path ("Undef" when none), its column
+    // layout, whether the trades live in it, and whether they changed since
+    // they were last written to it. Written by the trade-file commands and
+    // the document load and save.
     std::string tradesFilePath = "Undef";
     TextFileFmt tradesFileFormat;
-    int32_t tradesFromFile = 0; // the trades live in the linked file
-    int32_t tradesUnsaved = 0;  // changed since last written to it
+    int32_t tradesFromFile = 0;
+    int32_t tradesUnsaved = 0;
+    // Whether and how often (in days) the trade file is read again.
     int32_t autoReload = 0;
-    OleDateSpan reloadDays;           // period of the automatic reload
-    Lcid accountLcid;                 // numbers and money
-    Lcid fileLcid;                    // the trade file
-    int32_t changedOnLoad = 0;        // path re-based or trades re-sorted on load
-    std::atomic<int32_t> busy{0};     // a background analysis works on it
-    std::atomic<int32_t> cancel{0};   // stop the running analysis
-    std::atomic<int32_t> saveBest{0}; // a cancelled optimisation keeps its best
-    int32_t monteCarloResult = 0;     // result code of the last background run
-    std::string statusText;           // its message
-    double ratioUpper = 0.0;          // fixed-ratio state: thresholds and level
+    OleDateSpan reloadDays;
+    // Locale of numbers and money shown for this system, and locale the
+    // trade file is written in. Written by the user and the document load.
+    Lcid accountLcid;
+    Lcid fileLcid;
+    // 1 when the load moved the trade file's path or re-sorted its trades,
+    // so the document is modified. Written by the document load.
+    int32_t changedOnLoad = 0;
+    // Flags of a background analysis, shared between the user-interface
+    // thread and the workers: one works on this system, it is asked to
+    // stop, a stopped optimisation keeps its best result.
+    std::atomic<int32_t> busy{0};
+    std::atomic<int32_t> cancel{0};
+    std::atomic<int32_t> saveBest{0};
+    // Result code of the last background Monte Carlo or optimisation run
+    // (1 success) and its message (empty after a success). Written by those
+    // runs.
+    int32_t monteCarloResult = 0;
+    std::string statusText;
+    // Fixed-ratio state: upper and lower equity thresholds (currency) and
+    // the level. Run state of the sizing.
+    double ratioUpper = 0.0;
     double ratioLower = 0.0;
     int32_t ratioLevel = 0;
     Event systemEvent; // auto-reset; signalled when emptied
+    // Largest gross loss per unit of the Regular trades and largest
+    // drawdown per unit of all entries, in currency: the bases of the
+    // methods sized on them. Written by CalcLargestLoss and
+    // CalcKellyAndOptimalF.
     double largestLossPerUnit = 0.0;
     double maxDrawdownPerUnit = 0.0;
-    std::vector<double> sizingScratch; // per-unit results of the passes over all trades; not copied
+    // Per-unit results of the passes over all trades; working memory, not
+    // copied.
+    std::vector<double> sizingScratch;
+    // Name given by the user; "NA" when none.
     std::string name = "NA";
-    std::vector<double> profitCache; // [n]
-    std::vector<double> riskCache;   // [n]
-    std::vector<int32_t> unitsCache; // [n]
+    // [n] percent-of-equity trades converted to money (BuildTradeCache):
+    // profit and risk in currency, units. Valid while cachesValid is 1.
+    std::vector<double> profitCache;
+    std::vector<double> riskCache;
+    std::vector<int32_t> unitsCache;
     int32_t cachesValid = 0;
-    double dependencyAdjustment = 0.0; // run state of the trade being sized
+    // Run state of the trade being sized, written by the sizing rules: the
+    // dependency and crossover adjustments (units), whether a dependency
+    // rule skipped it, whether the crossover rule stopped trading.
+    double dependencyAdjustment = 0.0;
     double crossoverAdjustment = 0.0;
     int32_t dependencySkip = 0;
     int32_t crossoverStop = 0;
     OleDate currentDate{0.0}; // its entry date (chronological runs)
     double equity = 0.0;      // running equity; final equity afterwards
     int32_t openPositions = 0;
+    // Periodic profit and loss rules: the equity each period is measured
+    // from, where the calendar stood, and whether each rule is acting.
+    // Run state, started by InitProfitLossRules.
     double profitRuleBaseEquity = 0.0;
     double lossRuleBaseEquity = 0.0;
     PeriodState profitRuleState;

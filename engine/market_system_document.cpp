@@ -162,17 +162,13 @@ void RestoreStoredOrder(Sequence& seq, const StoredList& s)
     seq.orderChanged = s.orderChanged;
 }
 
-// A trade list kept as the document gave it (no linked file) must still
-// describe its own trades: a range outside them is brought inside and the
-// order over it becomes the identity order.
-void KeepListInBounds(Sequence& seq)
+// The record stores the counts, range and order of its trade list but never
+// its trades: without a linked file no byte of the document backs them, so
+// the list opens empty instead of as that many blank trades (a header
+// counting two million of them would otherwise cost hundreds of megabytes).
+void DropUnstoredTrades(Sequence& seq)
 {
-    if (seq.HasValidOrder())
-        return;
-    const int32_t last = std::max(seq.tradeCount, 0) - 1;
-    seq.firstIndex = std::clamp(seq.firstIndex, 0, last + 1);
-    seq.lastIndex = std::clamp(seq.lastIndex, seq.firstIndex - 1, last);
-    seq.ResetOrder();
+    seq.Resize(0, 0, 0);
 }
 
 // Empties the system after its trades could not be read, keeping the
@@ -257,6 +253,24 @@ void ReadCurves(MarketSystem& ms, Archive& ar)
     }
 }
 
+// What a load that failed part-way leaves: the state of a new system, so
+// that no count read before the failure disagrees with the arrays behind it
+// (a trade count of 20 over an empty list would crash the next reader).
+void ResetAfterFailedLoad(MarketSystem& ms)
+{
+    ms.Reset(1, 0, 0, 1, 0, 0);
+    ms.mcHighCurve.clear();
+    ms.mcLowCurve.clear();
+    ms.mcMidCurve.clear();
+    ms.tradesFromFile = 0;
+    ms.tradesFilePath = "Undef";
+    ms.tradesUnsaved = 0;
+    ms.autoReload = 0;
+    ms.reloadDays = OleDateSpan(0.0);
+    ms.tradesFileFormat.SetEmpty();
+    ms.changedOnLoad = 0;
+}
+
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
@@ -323,8 +337,8 @@ void LoadRecord(MarketSystem& ms, Archive& ar, int version, const std::string& d
         }
         if (ms.tradesFromFile)
             tradesRead = ReloadLinkedTrades(ms, stored, documentPath, *GetDocumentPrompts());
-        if (!tradesRead)
-            KeepListInBounds(ms.sequence);
+        else
+            DropUnstoredTrades(ms.sequence);
     }
 
     if ((ms.isCombined || !ms.tradesFromFile || !tradesRead) && ms.sequence.capacity > 0)
@@ -346,11 +360,12 @@ int32_t MarketSystem::Serialize(Archive& ar, const std::string& documentPath)
     }
     if (version < kOldestDocumentVersion || version > kCurrentDocumentVersion)
         return kDocumentRefused;
-    // A damaged file ends the load wherever it is found; what was read so far
-    // stays, and the caller binds no document to the file.
+    // A damaged file ends the load wherever it is found; the system goes
+    // back to its reset state, and the caller binds no document to the file.
     try {
         LoadRecord(*this, ar, version, documentPath);
     } catch (const std::exception&) {
+        ResetAfterFailedLoad(*this);
         return kDocumentDamaged;
     }
     return kDocumentRead;

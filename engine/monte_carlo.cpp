@@ -488,6 +488,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     }
 
     a.monteCarloValid = 1;
+    system.statusText.clear();
     return 1;
 }
 

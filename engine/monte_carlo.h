@@ -97,8 +97,8 @@ struct MonteCarloOptions {
 
 // The analysis; blocks until it has ended. Returns 1 on success, 0 on
 // failure or cancellation, leaving the reason in system.statusText
-// ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."). A
-// failure also sets the cancel flag. Settings come from system.analysis:
+// ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."); a
+// success empties it. A failure also sets the cancel flag. Settings come from system.analysis:
 // mcSamples (S = max(1, samples)), mcConfidence (Z), mcResampleLast and
 // mcResampleCount (Sequence::Randomize), and the at-least / less-than tests;
 // a test whose metric number lies outside the catalogue counts as off.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "engine/metric_id.h"
 #include "platform/archive.h"
 
 namespace keq {
@@ -21,14 +22,14 @@ struct Objective {
 };
 
 constexpr std::array<Objective, kOptimObjectiveCount> kObjectives = {{
-    {"Net Profit", 0},
-    {"Ave Trade (%)", 29},
-    {"Profit Factor", 3},
-    {"Return-DD Ratio", 52},
-    {"Sharpe Ratio", 57},
-    {"Mod Sharpe Ratio", 56},
-    {"Ave Position Size", 34},
-    {"Max Position Size", 32},
+    {"Net Profit", kNetProfit},
+    {"Ave Trade (%)", kAvePctTrade},
+    {"Profit Factor", kProfitFactor},
+    {"Return-DD Ratio", kRetDDRatio},
+    {"Sharpe Ratio", kSharpeRatio},
+    {"Mod Sharpe Ratio", kModSharpeRatio},
+    {"Ave Position Size", kAveShares},
+    {"Max Position Size", kMaxShares},
 }};
 
 // Objective codes of documents before 35001: 0-2 net profit, 3 average %

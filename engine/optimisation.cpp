@@ -9,6 +9,7 @@
 
 #include "engine/analysis.h"
 #include "engine/market_system.h"
+#include "engine/metric_id.h"
 #include "engine/optim_data.h"
 #include "engine/ps_method.h"
 
@@ -22,7 +23,6 @@ namespace {
 
 thread_local const OptimHooks* tHooks = nullptr;
 
-constexpr int kMetricMaxPercentDrawdown = 36;
 // Exhaustive search without a drawdown limit: a trial counts as over the
 // limit above this drawdown.
 constexpr double kUnlimitedDrawdown = 100.0;
@@ -453,7 +453,7 @@ double MarketSystem::EvaluateObjective(double parameter, double& drawdown)
         int metric = GetOptMetric(analysis.objective);
         if (metric < 0)
             metric = 0;
-        drawdown = MetricOrZero(*stats, kMetricMaxPercentDrawdown);
+        drawdown = MetricOrZero(*stats, kMaxPctDrawdown);
         value = MetricOrZero(*stats, metric);
     }
     // A run stopped by Cancel describes part of the trades (or, for Monte

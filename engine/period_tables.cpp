@@ -5,21 +5,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/metric_id.h"
+#include "engine/numeric.h"
 #include "engine/series_stats.h"
 #include "trades/shared_functions.h"
 
 namespace keq {
 
 namespace {
-
-// Metrics this part fills.
-constexpr int kSortinoRatio = 54;
-constexpr int kSharpeRatio = 57;
-constexpr int kTotalTradingPeriod = 73;
-constexpr int kYearsInPeriod = 74;
-constexpr int kMonthsInPeriod = 75;
-constexpr int kWeeksInPeriod = 76;
-constexpr int kDaysInPeriod = 77;
 
 constexpr double kDaysPerYear = 365.25;
 
@@ -60,16 +53,6 @@ double SharpeOf(double mean, double deviation, double riskFreeRate)
     if (mean < 0.0)
         return -100.0;
     return 0.0;
-}
-
-// x when `keep`, else +0.0, without a branch.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 // The drawdown part of PeriodAccumulator::Add, after the additions and

@@ -12,22 +12,12 @@
 #include <vector>
 
 #include "engine/market_system.h"
+#include "engine/numeric.h"
+#include "engine/sizing_run_state.h"
 
 namespace keq {
 
 namespace {
-
-// Integer part toward zero, held inside int32 (NaN gives 0).
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // The stored trade at position p, or nullptr outside the order or the
 // stored trades (TradeAtPosition, here inline for the per-trade loops).
@@ -57,18 +47,6 @@ inline double LinearValue(const OleDate& d)
 {
     const double v = d.value();
     return v >= 0.0 ? v : d.linear();
-}
-
-// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
-// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
-// when both are), and x + 0.0 is x for every other x.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
 }
 
 // Truncated toward zero to four decimals: the precision the sizing sheet
@@ -280,52 +258,6 @@ double OptimalFPercent(const std::vector<double>& r)
     }
     return 50.0 * (lo + hi);
 }
-
-// The run state that sizing a trade advances: fixed-ratio level, rule-9
-// added units, periodic-rule state, the open-position count and the
-// crossover rule's running average.
-struct SizingRunState {
-    double ratioUpper;
-    double ratioLower;
-    int32_t ratioLevel;
-    int32_t addedUnits;
-    int32_t openPositions;
-    OleDate currentDate;
-    double profitRuleBaseEquity;
-    double lossRuleBaseEquity;
-    PeriodState profitRuleState;
-    PeriodState lossRuleState;
-    int32_t profitRuleActive;
-    int32_t lossRuleActive;
-    RunningMovingAverage crossoverAverage;
-
-    explicit SizingRunState(const MarketSystem& ms)
-        : ratioUpper(ms.ratioUpper), ratioLower(ms.ratioLower), ratioLevel(ms.ratioLevel),
-          addedUnits(ms.addedUnits), openPositions(ms.openPositions), currentDate(ms.currentDate),
-          profitRuleBaseEquity(ms.profitRuleBaseEquity), lossRuleBaseEquity(ms.lossRuleBaseEquity),
-          profitRuleState(ms.profitRuleState), lossRuleState(ms.lossRuleState),
-          profitRuleActive(ms.profitRuleActive), lossRuleActive(ms.lossRuleActive),
-          crossoverAverage(ms.crossoverAverage)
-    {
-    }
-
-    void RestoreTo(MarketSystem& ms) const
-    {
-        ms.ratioUpper = ratioUpper;
-        ms.ratioLower = ratioLower;
-        ms.ratioLevel = ratioLevel;
-        ms.addedUnits = addedUnits;
-        ms.openPositions = openPositions;
-        ms.currentDate = currentDate;
-        ms.profitRuleBaseEquity = profitRuleBaseEquity;
-        ms.lossRuleBaseEquity = lossRuleBaseEquity;
-        ms.profitRuleState = profitRuleState;
-        ms.lossRuleState = lossRuleState;
-        ms.profitRuleActive = profitRuleActive;
-        ms.lossRuleActive = lossRuleActive;
-        ms.crossoverAverage = crossoverAverage;
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 
 #include "engine/analysis.h"
 #include "engine/market_system.h"
+#include "engine/metric_id.h"
 #include "trades/trade.h"
 
 namespace keq {
@@ -277,11 +278,6 @@ double MetricOrZero(const PerfStats& stats, int id)
         : 0.0;
 }
 
-// Metrics the t-test reads.
-constexpr int kMetricWins = 8;
-constexpr int kMetricLosses = 9;
-constexpr int kMetricAveTrade = 28;
-constexpr int kMetricTradeStdDev = 30;
 // t of a system whose trades all give the same result.
 constexpr double kTForZeroDeviation = 9999.0;
 
@@ -408,8 +404,7 @@ void MarketSystem::RunDependencyAnalysis()
 
 void Analysis::TestAverageTrade()
 {
-    const double trades =
-        MetricOrZero(statsAll, kMetricWins) + MetricOrZero(statsAll, kMetricLosses);
+    const double trades = MetricOrZero(statsAll, kWins) + MetricOrZero(statsAll, kLosses);
     const int32_t n = trades > 0.0 && trades < 2147483647.0 ? static_cast<int32_t>(trades) : 0;
     const int32_t df = std::max<int32_t>(0, n - tTestRules);
     tTestDegreesOfFreedom = df;
@@ -419,8 +414,8 @@ void Analysis::TestAverageTrade()
     const int level = std::clamp<int32_t>(tTestConfidenceIndex, 0, kTTestLevelCount - 1);
     const double tCritical = StudentTLookup(df, kTTestLevels[static_cast<std::size_t>(level)],
                                             StudentTDirection::Forward);
-    const double sigma = MetricOrZero(statsAll, kMetricTradeStdDev);
-    const double average = MetricOrZero(statsAll, kMetricAveTrade);
+    const double sigma = MetricOrZero(statsAll, kTradeStdDev);
+    const double average = MetricOrZero(statsAll, kAveTrade);
     tTestHalfWidth = n > 0 ? sigma * tCritical / std::sqrt(static_cast<double>(n)) : 0.0;
 
     double t = 0.0;

@@ -11,6 +11,12 @@
 // new peak. A side record measures its drawdown on its own equity, without
 // additions. Dates of position i are those of stored trade first + i.
 //
+// Closing numbers. The series are indexed by closing number i; the trade
+// behind closing number i is the one at order position k(i) =
+// closingPositions[i] when the last run left that map (a portfolio whose
+// combined list is not in closing order), else k(i) = i. Its type,
+// direction, dates and per-unit result are read at k(i).
+//
 // Risk of ruin over the per-unit results u of the qualifying trades, with p
 // the share of wins, W the mean win, L the mean |loss| and S the starting
 // equity:
@@ -23,117 +29,14 @@
 #include <cstring>
 
 #include "engine/market_system.h"
+#include "engine/metric_id.h"
+#include "engine/numeric.h"
 #include "engine/period_tables.h"
 #include "engine/series_stats.h"
 
 namespace keq {
 
 namespace {
-
-enum Metric : int {
-    kNetProfit = 0,
-    kGrossProfit = 1,
-    kGrossLoss = 2,
-    kProfitFactor = 3,
-    kEquityHigh = 4,
-    kEquityLow = 5,
-    kFinalEquity = 6,
-    kAccountReturn = 7,
-    kWins = 8,
-    kLosses = 9,
-    kTotalTrades = 10,
-    kPctWins = 11,
-    kMaxWin = 12,
-    kMaxWinPctOfEquity = 13,
-    kMaxPctWin = 14,
-    kMaxPctWinAmount = 15,
-    kAveWin = 16,
-    kAvePctWin = 17,
-    kMaxLoss = 18,
-    kMaxLossPctOfEquity = 19,
-    kMaxPctLoss = 20,
-    kMaxPctLossAmount = 21,
-    kAveLoss = 22,
-    kAvePctLoss = 23,
-    kMaxConsecLosses = 24,
-    kMaxConsecWins = 25,
-    kWinLossRatio = 26,
-    kPctWinLossRatio = 27,
-    kAveTrade = 28,
-    kAvePctTrade = 29,
-    kTradeStdDev = 30,
-    kPctTradeStdDev = 31,
-    kMaxShares = 32,
-    kMinShares = 33,
-    kAveShares = 34,
-    kMaxDrawdown = 35,
-    kMaxPctDrawdown = 36,
-    kMaxDrawdownPct = 37,
-    kMaxPctDrawdownAmount = 38,
-    kAveDrawdown = 39,
-    kAvePctDrawdown = 40,
-    kTotalDrawdowns = 41,
-    kTradeAtMaxDrawdown = 42,
-    kTradeAtMaxPctDrawdown = 43,
-    kTradesInMaxDrawdown = 44,
-    kTradesInMaxPctDrawdown = 45,
-    kAveTradesInDrawdowns = 46,
-    kAveTimeInDrawdowns = 47,
-    kDateMaxDrawdown = 48,
-    kLengthMaxDrawdown = 49,
-    kDateMaxPctDrawdown = 50,
-    kLengthMaxPctDrawdown = 51,
-    kRetDDRatio = 52,
-    kPLDDRatio = 53,
-    kMARRatio = 55,
-    kModSharpeRatio = 56,
-    kAveAnnualPL = 58,
-    kAveAnnualReturn = 59,
-    kAveMonthlyPL = 60,
-    kAveMonthlyReturn = 61,
-    kAveWeeklyPL = 62,
-    kAveWeeklyReturn = 63,
-    kAveDailyPL = 64,
-    kAveDailyReturn = 65,
-    kAveMargin = 66,
-    kAveMarginPct = 67,
-    kMaxMarginPct = 68,
-    kMaxMarginPctAmount = 69,
-    kDateMaxMarginPct = 70,
-    kAveWinLength = 71,
-    kAveLossLength = 72,
-    kYearsInPeriod = 74,
-    kMonthsInPeriod = 75,
-    kWeeksInPeriod = 76,
-    kDaysInPeriod = 77,
-    kLongestDrawdownLength = 78,
-    kLongestDrawdownStart = 79,
-    kLongestDrawdownEnd = 80,
-    kLongestDrawdownPct = 81,
-    kTotalAdditions = 82,
-    kTotalWithdrawals = 83,
-    kRiskOfRuin = 84,
-    kPessimisticReturnRatio = 85,
-    kAveRMultWins = 86,
-    kAveRMultLosses = 87,
-    kAveRMult = 88,
-    kRMultStdDev = 89,
-    kTotalRMult = 90,
-    kVanTharpSQN = 91,
-    kAveRisk = 92,
-    kAveRiskPct = 93,
-    kMaxRiskPct = 94,
-    kMaxRiskPctAmount = 95,
-    kDateMaxRiskPct = 96,
-    kAveLeverage = 97,
-    kMaxLeverage = 98,
-    kDateMaxLeverage = 99,
-    kTotalCommission = 100,
-    kTotalSlippage = 101,
-    kTotalShares = 102,
-    kAveOpenPositions = 103,
-    kMaxOpenPositions = 104,
-};
 
 // Guard of the ratios whose divisor may be a rounding residue: 2^-23.
 constexpr double kTinyDivisor = 1.1920928955078125e-7;
@@ -190,18 +93,6 @@ private:
     int64_t slots_;
     int64_t dated_;
 };
-
-// x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
-// unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
-// when both are), and x + 0.0 is x for every other x.
-inline double KeepIf(bool keep, double x)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    bits &= -static_cast<uint64_t>(keep);
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // OleDate::linear with the common case (a date on or after day 0) inline.
 inline double LinearValue(const OleDate& d)
@@ -797,6 +688,14 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         return k >= 0 && k < curvePoints ? curve[k] : 0.0;
     };
     const TradeListView list(sequence);
+    // The order position of the trade closed at closing number i.
+    const int32_t* closedAt = closingPositions.size() == un ? closingPositions.data() : nullptr;
+    const auto positionClosedAt = [closedAt, n](int32_t i) {
+        if (closedAt == nullptr)
+            return i;
+        const int32_t k = closedAt[i];
+        return k >= 0 && k < n ? k : i;
+    };
 
     const double startEquity = equityAt(0);
     RecordPass allPass;
@@ -819,11 +718,12 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             deferred[i] = 0.0;
             if (At(tradeUnits, i) == 0)
                 continue;
-            const int32_t dir = list.Direction(list.OrderAt(i));
+            const int32_t k = positionClosedAt(i);
+            const int32_t dir = list.Direction(list.OrderAt(k));
             if (dir == 0)
                 continue;
             const int s = dir > 0 ? 0 : 1;
-            const OleDate exit = list.ExitDate(sequence.firstIndex + i);
+            const OleDate exit = list.ExitDate(sequence.firstIndex + k);
             if (hasNext[s] && SameDate(exit, nextExit[s]))
                 deferred[i] = 1.0;
             nextExit[s] = exit;
@@ -854,15 +754,16 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         const double h = equityAt(i);
         pos.q = equityAt(i + 1);
         pos.pct = h == 0.0 ? 0.0 : pos.a * 100.0 / h;
-        const int32_t slot = sequence.firstIndex + i;
+        const int32_t k = positionClosedAt(i);
+        const int32_t slot = sequence.firstIndex + k;
         pos.entry = list.EntryDate(slot);
         pos.exit = list.ExitDate(slot);
         pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
         pos.duration = pos.hasDuration ? LinearValue(pos.exit) - LinearValue(pos.entry) : 0.0;
-        const int32_t type = list.TypeAt(i);
+        const int32_t type = list.TypeAt(k);
         const bool regular = type == TradeRegular;
         pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;
-        const int32_t dir = list.Direction(list.OrderAt(i));
+        const int32_t dir = list.Direction(list.OrderAt(k));
         double* v = allPass.v;
 
         if (pos.taken) {
@@ -874,7 +775,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             v[kTotalTrades] += 1.0;
             if (sides && dir != 0)
                 sidePass[dir > 0 ? 0 : 1].v[kTotalTrades] += 1.0;
-            const double u = unitResults[static_cast<std::size_t>(i)];
+            const double u = unitResults[static_cast<std::size_t>(k)];
             ruin[0].Add(u);
             if (sides && dir != 0)
                 ruin[dir > 0 ? 1 : 2].Add(u);
@@ -930,7 +831,9 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     // Drawdowns still open end with the last trade of the range. A side
     // amount still waiting is booked first, so the side's equity, net
     // profit and drawdown all hold every one of its trades.
-    const OleDate lastExit = sequence.GetExitDate(sequence.lastIndex);
+    const OleDate lastExit = closedAt == nullptr
+        ? sequence.GetExitDate(sequence.lastIndex)
+        : sequence.GetExitDate(sequence.firstIndex + positionClosedAt(n - 1));
     pos.exit = lastExit;
     pos.index = n - 1;
     if (allPass.episodeOpen)

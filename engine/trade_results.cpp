@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/market_system.h"
+#include "engine/numeric.h"
 
 namespace keq {
 
@@ -18,17 +19,6 @@ constexpr double kSameAmount = 0.01;
 bool IsSpecialType(int32_t type)
 {
     return type == TradeCostFee || type == TradeAddWithAmount || type == TradeAddWithPercent;
-}
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
 }
 
 template <typename T>

@@ -8,13 +8,15 @@
 //         on with the rest of the input: the trade list, the link, the
 //         locales and the Monte Carlo curves, where the loader's own logic
 //         is, are reached without first getting a settings record right.
-// Whatever the input, the load must not crash and must report kDocumentRead,
-// kDocumentDamaged or kDocumentRefused. A record that was read and holds no
+// Whatever the input, the load must not crash, must report kDocumentRead,
+// kDocumentDamaged or kDocumentRefused, and must leave a trade list whose
+// counts its trades back. A record that was read and holds no
 // trades outside a linked file is stored again, and loading and storing
 // that must give the same bytes: what the writer stores, the reader takes.
 //
 // No dialog is shown (every prompt is cancelled), no folder is searched and
 // nothing is written to disk.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -107,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t left = 0;
     const int32_t result = LoadInto(ms, record, version, left);
     Check(result == kDocumentRead || result == kDocumentDamaged || result == kDocumentRefused);
+    // Whatever the result, no count outlives the trades behind it.
+    Check(ms.sequence.tradeCount >= 0 &&
+          static_cast<size_t>(ms.sequence.tradeCount) <= ms.sequence.trades.size());
+    Check(static_cast<size_t>(std::max(ms.sequence.capacity, 0)) == ms.sequence.trades.size());
     if (result != kDocumentRead)
         return 0;
     Check(ms.tradesFileFormat.columnCount >= 0 &&

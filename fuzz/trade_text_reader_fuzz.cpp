@@ -9,7 +9,8 @@
 //           (byte 3 - 5) % 32 codes from the bytes that follow, each
 //           (byte % 18) - 1 (so -1 and 16 occur)
 // The file is read twice into one list (replacing, then replacing or
-// appending), and the list must stay sound. The reader's shortcuts are
+// appending), and once more as a trade file's text (ToTradeText), and the
+// lists must stay sound. The reader's shortcuts are
 // checked against what they stand for: dates and plain numbers at the
 // start of the file against the locale parsers, and column (byte 2 >> 6)
 // of every record against the tokenizer's own walk.
@@ -223,6 +224,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckList(target.seq);
     if (second == 1)
         Check(target.seq.tradeCount == (append && before > 0 ? 2 * before : before));
+
+    // The same bytes as a trade file hands them over: a marked Unicode
+    // text as its 8-bit twin, a binary one not at all.
+    std::string decoded(file);
+    if (ToTradeText(decoded)) {
+        FuzzTarget twin(lcid);
+        if (ReadTradesText(twin, decoded, layout, 1, quiet) == 1)
+            CheckList(twin.seq);
+    } else {
+        Check(decoded.size() == file.size() && decoded.find('\0') != std::string::npos);
+    }
 
     CheckDates(file, lcid);
     CheckNumber(file, layout, lcid);

@@ -121,6 +121,17 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
     if (exists && !S_ISREG(st.st_mode))
         return Fail(error, "Not a regular file");
 
+    // Replacing the file must be no way round its permissions: a file this
+    // process may not write is refused for the reason a plain write would
+    // give (a folder we may write lets us replace any file in it). Opening
+    // without truncating leaves the file as it was.
+    if (exists) {
+        const int probe = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (probe < 0)
+            return Fail(error, errno);
+        ::close(probe);
+    }
+
     const std::string folder = FolderOf(target);
     const std::string name = NameOf(target);
     if (name.empty())

@@ -9,11 +9,13 @@
 
 namespace keq {
 
-// Writes `bytes` to `path` atomically. An existing target keeps its
-// permissions (and owner, where the process may set it); a link is followed
-// and its target replaced. On failure returns false and, when `error` is
-// given, the system's text for the cause (for example "No such file or
-// directory").
+// Writes `bytes` to `path` atomically. An existing target that the process
+// may not write (for example mode 0444) is refused as a plain write would
+// refuse it ("Permission denied"), even in a folder it may write; one it may
+// write keeps its permission bits (and owner, where the process may set
+// it). A link is followed and its target replaced. On failure returns false
+// and, when `error` is given, the system's text for the cause (for example
+// "No such file or directory").
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
 constexpr size_t kReadWholeFileLimit = size_t{1} << 30;

@@ -154,6 +154,24 @@ void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
     member.pointCount = seq.orderLength + 1;
 }
 
+// True when a combined list of `held` trades can take `adding` more without
+// passing the limit of one trade list.
+bool CombinedListTakes(int32_t held, int32_t adding)
+{
+    return static_cast<int64_t>(std::max(held, 0)) + std::max(adding, 0) <=
+        Sequence::kMaxStoredTrades;
+}
+
+// A portfolio refused for its size keeps its settings and member list but
+// none of the members' trades.
+void DropMemberTrades(Portfolio& pf)
+{
+    for (MarketSystem& m : pf.members)
+        m.Reset(1, 0, 0, 1, 0, 0);
+    pf.combined.Reset(1, 0, 0, 0, 1, 0);
+    pf.combined.isCombined = 1;
+}
+
 // The loop both loaders share. `saved` is null for a new member list
 // (identity orders, default parameters filled), else one saved order per
 // member.
@@ -206,6 +224,11 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
             RestoreSavedOrder(m, (*saved)[member]);
         }
 
+        if (!CombinedListTakes(pf.combined.sequence.tradeCount, m.sequence.tradeCount)) {
+            DropMemberTrades(pf);
+            prompts->message(kCaption, kCombinedListLimitText, MbOk, MbIconExclamation);
+            return kMembersBeyondLimit;
+        }
         pf.combined.AppendTrades(m);
         if (saved == nullptr)
             pf.FillDefaultPSParameters(static_cast<int32_t>(member));
@@ -224,6 +247,8 @@ int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved,
                                      std::string& firstFailedPath)
 {
     const int32_t result = ReadMembers(*this, &saved, firstFailedPath);
+    if (result == kMembersBeyondLimit)
+        return result;
     SetPortfolioTradeRange(combined.sequence.firstIndex + 1, combined.sequence.lastIndex + 1);
     MapCombinedOrder();
     return result;

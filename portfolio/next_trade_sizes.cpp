@@ -10,75 +10,13 @@
 #include <limits>
 #include <vector>
 
+#include "engine/numeric.h"
+#include "engine/sizing_run_state.h"
 #include "portfolio/portfolio.h"
 
 namespace keq {
 
 namespace {
-
-// The run state that sizing a trade advances: fixed-ratio level, rule-9
-// added units, open positions, periodic-rule state and the crossover rule's
-// running average.
-struct SizingState {
-    double ratioUpper = 0.0;
-    double ratioLower = 0.0;
-    int32_t ratioLevel = 0;
-    int32_t addedUnits = 0;
-    int32_t openPositions = 0;
-    OleDate currentDate;
-    double profitRuleBaseEquity = 0.0;
-    double lossRuleBaseEquity = 0.0;
-    PeriodState profitRuleState;
-    PeriodState lossRuleState;
-    int32_t profitRuleActive = 0;
-    int32_t lossRuleActive = 0;
-    RunningMovingAverage crossoverAverage;
-
-    void SaveFrom(const MarketSystem& ms)
-    {
-        ratioUpper = ms.ratioUpper;
-        ratioLower = ms.ratioLower;
-        ratioLevel = ms.ratioLevel;
-        addedUnits = ms.addedUnits;
-        openPositions = ms.openPositions;
-        currentDate = ms.currentDate;
-        profitRuleBaseEquity = ms.profitRuleBaseEquity;
-        lossRuleBaseEquity = ms.lossRuleBaseEquity;
-        profitRuleState = ms.profitRuleState;
-        lossRuleState = ms.lossRuleState;
-        profitRuleActive = ms.profitRuleActive;
-        lossRuleActive = ms.lossRuleActive;
-        crossoverAverage = ms.crossoverAverage;
-    }
-
-    void RestoreTo(MarketSystem& ms) const
-    {
-        ms.ratioUpper = ratioUpper;
-        ms.ratioLower = ratioLower;
-        ms.ratioLevel = ratioLevel;
-        ms.addedUnits = addedUnits;
-        ms.openPositions = openPositions;
-        ms.currentDate = currentDate;
-        ms.profitRuleBaseEquity = profitRuleBaseEquity;
-        ms.lossRuleBaseEquity = lossRuleBaseEquity;
-        ms.profitRuleState = profitRuleState;
-        ms.lossRuleState = lossRuleState;
-        ms.profitRuleActive = profitRuleActive;
-        ms.lossRuleActive = lossRuleActive;
-        ms.crossoverAverage = crossoverAverage;
-    }
-};
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 bool AnyCrossoverRule(const AnalysisSettings& s)
 {
@@ -104,7 +42,7 @@ void Portfolio::GetNextTradeSizes(std::span<int32_t> sizes, std::span<const doub
         count = std::min(count, n);
     count = std::min(count, static_cast<std::size_t>(std::max(settings.IncludedCount(), 0)));
 
-    std::vector<SizingState> saved(count + 1);
+    std::vector<SizingRunState> saved(count + 1);
     for (std::size_t j = 0; j < count; ++j)
         saved[j].SaveFrom(members[j]);
     saved[count].SaveFrom(combined);

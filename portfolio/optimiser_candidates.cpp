@@ -7,6 +7,7 @@
 
 #include <specialfunctions.h>
 
+#include "engine/metric_id.h"
 #include "engine/optim_data.h"
 #include "platform/crt_random.h"
 #include "portfolio/portfolio.h"
@@ -21,7 +22,6 @@ constexpr int32_t kMutationAttempts = 200;
 constexpr int32_t kMutationDraws = 20;
 // Drawdown reported with a candidate that has no result.
 constexpr double kNoDrawdown = 3.4028234663852886e38;
-constexpr QWMetric kDrawdownMetric = 36; // Max % Drawdown
 
 double Uniform()
 {
@@ -209,7 +209,7 @@ double Portfolio::EvaluateFitness(const std::vector<double>& genes, double& draw
         return kLowestFitness;
     }
 
-    drawdown = Metric(*stats, kDrawdownMetric);
+    drawdown = Metric(*stats, kMaxPctDrawdown);
     const double value = Metric(*stats, ObjectiveMetric(a.objective));
     return PenalisedFitness(value, drawdown, a.drawdownLimitOn, a.drawdownLimit);
 }

@@ -96,6 +96,14 @@ struct SavedMemberOrder {
 // Message of a member document that could not be opened.
 std::string MemberNotOpenedText(const std::string& path);
 
+// Result of the member loaders when the members' trades together would pass
+// the limit of one trade list (Sequence::kMaxStoredTrades), and its message.
+constexpr int32_t kMembersBeyondLimit = -1;
+static_assert(Sequence::kMaxStoredTrades == 2'000'000, "the message names the limit");
+inline constexpr const char* kCombinedListLimitText =
+    "The market systems of this portfolio hold more than 2,000,000 trades together, more than "
+    "a portfolio can hold. The portfolio was not opened.";
+
 class Portfolio {
 public:
     // Empty: no members, settings for 0 files, combined system marked
@@ -137,6 +145,9 @@ public:
     // Reads every included file into its member with the identity order and
     // fills default parameters. 1 when every included file was read,
     // otherwise 0 with the first that was not in firstFailedPath.
+    // kMembersBeyondLimit (after its message) when the members' trades
+    // together would pass the limit of one list: then no member keeps
+    // trades and the combined list is empty.
     int32_t InitMarketSystems(std::string& firstFailedPath);
     // Reads every included file and restores the saved orders (one entry
     // per member; an order may be extended by trades added to the file).
@@ -164,7 +175,9 @@ public:
     // portfolio and returns a DocumentReadResult (engine/document_prompts.h):
     // kDocumentDamaged for a truncated or inconsistent part (what was read
     // stays, no member is loaded), kDocumentRefused for a version outside
-    // 30000..40000. Members that cannot be opened are reported through the
+    // 30000..40000 or members whose trades together pass the limit of one
+    // list (reported through the document prompts; no member keeps
+    // trades). Members that cannot be opened are reported through the
     // document prompts and do not fail the load. Throws nothing on loading.
     int32_t Serialize(Archive& ar, const std::string& documentPath = std::string());
 
@@ -286,6 +299,7 @@ private:
         int32_t ratioStarted = 0;
         double previousResult = 0.0; // profit per unit of the last Regular trade
         double pending = 0.0;        // closed but not yet booked into its curve
+        int32_t listSlots = 0;       // combined positions of its trades found so far
     };
     struct SimTrade { // per combined index
         int32_t units = 0;
@@ -301,6 +315,7 @@ private:
         double entryEquity = 0.0;
         double entryTime = 0.0; // event times of its slot
         double exitTime = 0.0;
+        int32_t listPosition = 0; // combined order position holding its trade
     };
     std::vector<TradeEvent> simEvents_;
     std::vector<SimMember> simMembers_;

@@ -162,8 +162,10 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
         ar.checkCount(n, kSequenceBlockBytes);
 
         const int32_t combinedResult = combined.Serialize(ar, documentPath);
-        if (combinedResult != kDocumentRead)
+        if (combinedResult != kDocumentRead) {
+            combined.isCombined = 1; // a failed load resets the system
             return combinedResult;
+        }
         if (!combined.isCombined)
             Damaged("portfolio record without a combined system");
         optData.Serialize(ar);
@@ -212,7 +214,10 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
 
     if (count > 0) {
         std::string failedPath;
-        if (!LoadMarketSystems(saved, failedPath))
+        const int32_t loaded = LoadMarketSystems(saved, failedPath);
+        if (loaded == kMembersBeyondLimit)
+            return kDocumentRefused;
+        if (loaded == 0)
             GetDocumentPrompts()->message("KEQ", MemberNotOpenedText(failedPath), MbOk,
                                           MbIconExclamation);
     }

@@ -304,6 +304,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
     }
 
     a.monteCarloValid = 1;
+    pf.statusText.clear();
     return 1;
 }
 

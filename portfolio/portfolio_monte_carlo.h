@@ -42,8 +42,8 @@ struct PortfolioMonteCarloOptions {
 
 // The analysis; blocks until every worker has ended. Returns 1 when results
 // were stored, 0 otherwise with the reason in portfolio.statusText
-// ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."). A
-// failure stops the running workers through the cancel flag and clears the
+// ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."); a
+// success empties it. A failure stops the running workers through the cancel flag and clears the
 // flag again once they have ended, unless it was already set. Settings come
 // from the combined system's analysis as for a market system.
 int32_t RunPortfolioMonteCarlo(Portfolio& portfolio, const PortfolioMonteCarloOptions& options);

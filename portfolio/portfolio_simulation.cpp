@@ -27,22 +27,12 @@
 #include <limits>
 #include <span>
 
+#include "engine/numeric.h"
 #include "portfolio/portfolio.h"
 
 namespace keq {
 
 namespace {
-
-int32_t TruncToInt32(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
-}
 
 // A date without a usable value (NaN) orders as day 0; a NaN key would leave
 // the sort without a defined order.
@@ -175,6 +165,8 @@ private:
 
     void Prepare();
     void PrepareEvents();
+    void MapListPositions();
+    void FinishClosingPositions();
     void StartFixedRatio();
     Entry TradeResult(MarketSystem& ms, int32_t p);
     // Adds an exit's net result to the pending amounts and books the
@@ -200,7 +192,8 @@ private:
     int32_t memberCrossover_ = 0;
     int32_t portfolioCrossover_ = 0;
     int32_t memberDependency_ = 0;
-    int32_t closed_ = 0; // J
+    int32_t closed_ = 0;      // J
+    bool listMapped_ = false; // every member slot found in the combined range
     bool haveFirstDate_ = false;
     OleDate firstDate_;
 };
@@ -295,6 +288,7 @@ void PortfolioSimulation::Prepare()
     pf_.simTrades_.assign(static_cast<std::size_t>(total_), Portfolio::SimTrade{});
     EnsureSeries(combined_, n_);
     PrepareEvents();
+    MapListPositions();
 
     // Periodic rules start from the first dated event (an entry, which
     // precedes its own exit).
@@ -316,6 +310,46 @@ void PortfolioSimulation::Prepare()
                 memberCrossover_ = 1;
     portfolioCrossover_ = AnyCrossoverRule(combined_.analysis) ? 1 : 0;
     memberDependency_ = pf_.deactivateMemberDependency ? 0 : 1;
+}
+
+// The combined list keeps each member's trades in member order, so member
+// j's slot p is the p-th combined position that holds one of j's trades.
+// A range that does not hold exactly the members' slots (inconsistent
+// input) maps nothing, and the statistics read the list as it stands.
+void PortfolioSimulation::MapListPositions()
+{
+    const Sequence& cs = combined_.sequence;
+    const int32_t F = cs.firstIndex;
+    const auto members = static_cast<int32_t>(pf_.simMembers_.size());
+    for (Portfolio::SimMember& sm : pf_.simMembers_)
+        sm.listSlots = 0;
+    listMapped_ = total_ == n_ && F >= 0 &&
+        static_cast<int64_t>(F) + n_ <= static_cast<int64_t>(cs.trades.size());
+    for (int32_t k = 0; listMapped_ && k < n_; ++k) {
+        const int32_t j = cs.trades[static_cast<std::size_t>(F + k)].memberIndex;
+        if (j < 0 || j >= members) {
+            listMapped_ = false;
+            break;
+        }
+        Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(j)];
+        if (sm.listSlots >= sm.length) {
+            listMapped_ = false;
+            break;
+        }
+        pf_.simTrades_[static_cast<std::size_t>(sm.start + sm.listSlots++)].listPosition = k;
+    }
+}
+
+// Keeps the closing positions only when they are a complete map that
+// differs from the list's own order.
+void PortfolioSimulation::FinishClosingPositions()
+{
+    std::vector<int32_t>& map = combined_.closingPositions;
+    bool identity = true;
+    for (int32_t J = 0; J < n_ && identity; ++J)
+        identity = map[static_cast<std::size_t>(J)] == J;
+    if (!listMapped_ || closed_ != n_ || identity)
+        map.clear();
 }
 
 void PortfolioSimulation::StartFixedRatio()
@@ -664,6 +698,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             combined_.tradePSParameters[c] = st.parameter;
             combined_.openPositionCounts[c] = st.openCount;
             combined_.equityCurve[c + 1] = E_;
+            combined_.closingPositions[c] = st.listPosition;
             pf_.memberOfTrade[c] = m;
             pf_.positionInMember[c] = p;
         }
@@ -728,6 +763,8 @@ void PortfolioSimulation::RecordNotTraded(std::size_t from)
             combined_.openPositionCounts[c] = 0;
             combined_.streakCounts[c] = J > 0 ? combined_.streakCounts[c - 1] : 0;
             combined_.equityCurve[c + 1] = E_;
+            combined_.closingPositions[c] =
+                pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)].listPosition;
             pf_.memberOfTrade[c] = m;
             pf_.positionInMember[c] = p;
         }
@@ -764,7 +801,9 @@ int32_t PortfolioSimulation::Run(int32_t& errorCode)
         MemberCurvesPass();
     if (portfolioCrossover_)
         PortfolioCurvePass();
+    combined_.closingPositions.assign(static_cast<std::size_t>(n_), 0);
     MainWalk(errorCode);
+    FinishClosingPositions();
 
     if (!combined_.busy.load(std::memory_order_relaxed))
         for (MarketSystem& ms : pf_.members)

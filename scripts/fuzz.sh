@@ -70,6 +70,10 @@ link='\001\000\000\000\377\376\377\006e\000s\000.\000c\000s\000v\000\000\000\000
 layout='\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000\006\000\000\000'
 locales='\011\004\000\000\007\004\000\000'
 printf "\000$list$link$layout$locales" > "$doc_corpus/linked"
+# A list header claiming two million trades that no byte stores.
+huge='\200\204\036\000\200\204\036\000\200\204\036\000\000\000\000\000\000\000\000\000\377\377\377\377\000\000\000\000\000\000\000\000\000\000\000\000'
+unlinked='\000\000\000\000\377\376\377\001x\000\000\000\000\000\000\000\000\000\000\000\000\000'
+printf "\000$huge$unlinked$layout$locales" > "$doc_corpus/huge-count"
 printf "\004\007\004\000\000" > "$doc_corpus/combined"
 printf "\001\100\234\000\000\000\000\000\000\377\376\377\002N\000A\000" > "$doc_corpus/raw40000"
 
@@ -82,6 +86,20 @@ for target in "${targets[@]}"; do
     while IFS= read -r f; do n=$((n + 1)); cp "$f" "$dir/seed$n"; done < <(seed_files)
   fi
 done
+
+# The portfolio loader's inputs with bit 4 of the form byte carry two member
+# documents (fuzz/portfolio_file_fuzz.cpp): a 16-bit length of the first,
+# then both, each after a sound start of its record. This seed's members
+# claim two million trades each behind a sound chart format.
+chart='\011\000\000\000\014\000\000\000\377\376\377\000\377\376\377\000\377\376\377\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\001\000\000\000'
+member="$work/member.bin"
+printf "$huge$unlinked$layout$locales$chart" > "$member"
+length=$(stat -c %s "$member")
+{
+  printf '\020'
+  printf "\\$(printf %03o $((length & 255)))\\$(printf %03o $((length >> 8)))"
+  cat "$member" "$member"
+} > "$work/portfolio_file_fuzz/corpus/huge-members"
 
 for target in "${targets[@]}"; do
   bin="build/fuzz/fuzz/$target"

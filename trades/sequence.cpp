@@ -884,7 +884,8 @@ void Sequence::LoadLegacy(Archive& ar, int version)
     // These two layouts store every slot; a trade or risk count beyond them
     // describes trades the document does not hold (and would size the list
     // by a number no byte of the file backs).
-    if ((v20000 || version == 10000) && (tc > cap || rc > cap))
+    const bool storesSlots = v20000 || version == 10000;
+    if (storesSlots && (tc > cap || rc > cap))
         ThrowBadSequence("the sequence counts more trades than it stores");
 
     int64_t need = static_cast<int64_t>(len) * 24;
@@ -897,7 +898,7 @@ void Sequence::LoadLegacy(Archive& ar, int version)
     }
     ar.checkCount(need, 1);
 
-    std::vector<int32_t> newOrder(std::max(cap, len), 0);
+    std::vector<int32_t> newOrder(std::max(storesSlots ? cap : tc, len), 0);
     for (int32_t p = 0; p < len; ++p) {
         newOrder[p] = ar.readInt32();
         ar.skip(4 + 8 + 8);
@@ -908,8 +909,11 @@ void Sequence::LoadLegacy(Archive& ar, int version)
         ar.skip(static_cast<std::size_t>(k) * 8 + (static_cast<std::size_t>(tc) + 1) * 4);
 
     // Legacy headers may count more trades or risks than slots; the array
-    // takes the larger count so that no index runs past it.
-    const int32_t newCapacity = std::max({cap, tc, rc});
+    // takes the larger count so that no index runs past it. The layouts
+    // that store no slots back only the trade count (four bytes a trade),
+    // so their list is as long as that count and no longer.
+    const int32_t newCapacity = storesSlots ? std::max({cap, tc, rc}) : std::max(tc, len);
+    const int32_t newRisks = storesSlots ? rc : std::min(rc, newCapacity);
     std::vector<Trade> newTrades(newCapacity);
     if (v20000 || version == 10000)
         for (int32_t i = 0; i < cap; ++i)
@@ -919,7 +923,7 @@ void Sequence::LoadLegacy(Archive& ar, int version)
     order = std::move(newOrder);
     EnsureOrderRoom(newCapacity);
     tradeCount = tc;
-    riskCount = rc;
+    riskCount = newRisks;
     capacity = newCapacity;
     orderLength = len;
     firstIndex = first;

@@ -35,6 +35,7 @@ constexpr size_t kMaxNumberText = 4096;
 constexpr size_t kMaxDateText = 1024;
 
 constexpr char kEmptyFileText[] = "Trades file is empty.";
+constexpr char kNotTextFileText[] = " is not a text file of trades.";
 constexpr char kOutOfSequenceText[] =
     "Trades are out of sequence. List of trades will be sorted by exit date.";
 
@@ -924,7 +925,36 @@ int ReadTradesFile(TradeListTarget& target, const std::string& path, const TextF
             ShowMessageBox("Could not read the trades file: it is larger than 1 GB.");
         return 0;
     }
+    if (!ToTradeText(bytes)) {
+        ShowMessageBox(path + kNotTextFileText);
+        return 0;
+    }
     return ReadTradesText(target, bytes, layout, replace, quiet);
+}
+
+bool ToTradeText(std::string& bytes)
+{
+    const auto startsWith = [&bytes](std::string_view mark) {
+        return bytes.size() >= mark.size() &&
+            std::string_view(bytes).substr(0, mark.size()) == mark;
+    };
+    if (startsWith("\xEF\xBB\xBF")) {
+        bytes = EncodeWindows1252(std::string_view(bytes).substr(3));
+        return true;
+    }
+    const bool little = startsWith("\xFF\xFE");
+    if (little || startsWith("\xFE\xFF")) {
+        // An odd last byte is half a unit: nothing to decode.
+        std::u16string units((bytes.size() - 2) / 2, u'\0');
+        for (size_t k = 0; k < units.size(); ++k) {
+            const auto a = static_cast<uint8_t>(bytes[2 + 2 * k]);
+            const auto b = static_cast<uint8_t>(bytes[3 + 2 * k]);
+            units[k] = static_cast<char16_t>(little ? a | b << 8 : a << 8 | b);
+        }
+        bytes = EncodeWindows1252(Utf16ToUtf8(units));
+        return true;
+    }
+    return bytes.find('\0') == std::string::npos;
 }
 
 } // namespace keq

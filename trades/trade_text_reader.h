@@ -26,10 +26,21 @@ constexpr int32_t kMaxReadTrades = 2'000'000;
 
 // Reads the file at `path`. A path whose extension is "xml" goes to
 // ReadXmlTrades. A file that cannot be opened returns 0 without a message
-// (callers report it); an empty file while the target holds trades shows
-// "Trades file is empty." and returns 0. Otherwise as ReadTradesText.
+// (callers report it); a binary file (see ToTradeText) shows "<path> is
+// not a text file of trades." and returns 0; an empty file while the
+// target holds trades shows "Trades file is empty." and returns 0.
+// Otherwise as ReadTradesText on the file's 8-bit text.
 int ReadTradesFile(TradeListTarget& target, const std::string& path, const TextFileFmt& layout,
                    int replace, int quiet);
+
+// Turns the bytes of a trade file into the 8-bit text the reader takes:
+// after a UTF-8 byte-order mark (EF BB BF) the UTF-8 text, after a UTF-16
+// one (FF FE little-endian, FE FF big-endian) the UTF-16 text, each
+// re-encoded in Windows-1252 (a character it lacks becomes '?'); bytes
+// without a mark stay as they are. False, leaving the bytes alone, when
+// they hold a zero byte and no mark: a binary file, whose text would end
+// at its first zero and read as no trades.
+bool ToTradeText(std::string& bytes);
 
 // Reads the bytes of a trade file (Windows-1252; a zero byte ends the text).
 //  - replace 1 drops the target's trades, 0 appends after them;

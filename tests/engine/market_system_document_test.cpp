@@ -22,6 +22,14 @@
 #include "support/document_folder_test.h"
 #include "support/market_system_fixtures.h"
 
+// Counts the bytes a load asks for, so a test can bound its memory. The
+// sanitizers bring their own allocator, so the count is taken in the plain
+// build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KEQ_COUNT_ALLOCATIONS 1
+#include "support/allocation_counter.h"
+#endif
+
 namespace keq {
 namespace {
 
@@ -1044,6 +1052,107 @@ TEST_F(DocumentTest, HostileCountsAreNeverTrusted)
         EXPECT_GE(ms.tradesFileFormat.columnCount, 0);
         EXPECT_TRUE(ms.sequence.HasValidOrder());
     }
+}
+
+// Loading a document of a few kilobytes must cost a few megabytes at most,
+// whatever its counts claim.
+constexpr long long kLoadBudgetBytes = 64LL << 20;
+
+// Bytes asked for by `load` (0 where they are not counted).
+long long BytesAllocatedBy(const std::function<void()>& load)
+{
+#ifdef KEQ_COUNT_ALLOCATIONS
+    test::gAllocatedBytes = 0;
+    test::gCountAllocations = true;
+    load();
+    test::gCountAllocations = false;
+    return test::gAllocatedBytes.load();
+#else
+    load();
+    return 0;
+#endif
+}
+
+// A version 29999 record: its sequence stores no trade slots, only the
+// order (24 bytes a position), k doubles and tradeCount + 1 int32; then the
+// settings in the version 10000 layout.
+std::vector<uint8_t> Version29999Record(int32_t trades, int32_t capacity)
+{
+    Bytes e;
+    e.i(trades).i(trades).i(capacity).i(trades).i(0).i(0).i(trades - 1).i(0);
+    e.b.insert(e.b.end(), {1, 'x'});
+    for (int32_t p = 0; p < trades; ++p)
+        e.i(p).i(0).d(0).d(0);
+    e.ints(trades + 1);
+    e.append(LegacyAnalysis10000());
+    e.i(kSentinel);
+    return e.b;
+}
+
+TEST_F(DocumentTest, CountsNotBackedByBytesCostNoMemory)
+{
+    WriteTradeFile(At("es.csv"), 3);
+    ListHeader unlinked; // no trade is stored, and no file holds any
+    unlinked.tradeCount = unlinked.riskCount = unlinked.capacity = Sequence::kMaxStoredTrades;
+    ListHeader linked = IdentityList(3);
+    linked.tradeCount = linked.capacity = Sequence::kMaxStoredTrades;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int version;
+        int32_t trades; // what the load leaves
+    };
+    const Case cases[] = {
+        {"unlinked list claiming two million trades", BuildRecord(40000, unlinked, 0, "x"), 40000,
+         0},
+        {"linked list claiming two million trades", BuildRecord(40000, linked, 1, At("es.csv")),
+         40000, 3},
+        {"old list claiming two million slots", Version29999Record(2, Sequence::kMaxStoredTrades),
+         29999, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.bytes.size(), 64u << 10);
+        MarketSystem ms;
+        int32_t result = kDocumentDamaged;
+        const long long bytes = BytesAllocatedBy([&] { result = Load(ms, c.bytes, c.version); });
+        EXPECT_EQ(result, kDocumentRead);
+        EXPECT_LT(bytes, kLoadBudgetBytes);
+        EXPECT_EQ(ms.sequence.tradeCount, c.trades);
+        EXPECT_LE(ms.sequence.capacity, std::max(c.trades, 3));
+        EXPECT_EQ(static_cast<int64_t>(ms.sequence.trades.size()), ms.sequence.capacity);
+        EXPECT_TRUE(ms.sequence.HasValidOrder());
+    }
+}
+
+TEST_F(DocumentTest, DamagedLoadLeavesTheResetState)
+{
+    // The list counts 20 trades, then the record ends before its link: no
+    // count may outlive the load without the trades behind it.
+    ListHeader list;
+    list.tradeCount = list.riskCount = list.capacity = 20;
+    Bytes e;
+    e.i(0).str("Bonds").append(CurrentAnalysisBytes(0));
+    AppendList(e, 40000, list);
+
+    MarketSystem ms;
+    MakeLinked(ms, At("es.csv"), 4);
+    AddCurves(ms);
+    Archive ar = Archive::forLoading(e.b);
+    ar.setObjectSchema(40000);
+    ASSERT_EQ(ms.Serialize(ar, DocPath()), kDocumentDamaged);
+
+    EXPECT_EQ(ms.sequence.tradeCount, 0);
+    EXPECT_EQ(ms.sequence.capacity, 0);
+    EXPECT_EQ(ms.sequence.orderLength, 0);
+    EXPECT_TRUE(ms.sequence.trades.empty());
+    EXPECT_TRUE(ms.equityCurve.empty());
+    EXPECT_TRUE(ms.mcHighCurve.empty());
+    EXPECT_EQ(ms.pointCount, 0);
+    EXPECT_EQ(ms.name, "NA");
+    EXPECT_EQ(ms.tradesFromFile, 0);
+    EXPECT_EQ(ms.tradesFilePath, "Undef");
+    EXPECT_EQ(ms.analysis.startingEquity, MarketSystem().analysis.startingEquity);
 }
 
 TEST_F(DocumentTest, ScrambledOrderBecomesTheIdentityOrder)

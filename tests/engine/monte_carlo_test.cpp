@@ -323,7 +323,7 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
 
     ASSERT_EQ(RunMonteCarlo(ms, Seeded(c.workers)), 1);
     EXPECT_EQ(ms.analysis.monteCarloValid, 1);
-    EXPECT_EQ(ms.statusText, "Monte Carlo analysis failed."); // success leaves the text
+    EXPECT_EQ(ms.statusText, ""); // no failure text is left behind a success
     ExpectSameOutcome(Capture(ms), expected);
     EXPECT_GT(expected.atLeast, 0.0); // the fixture exercises both tests
     EXPECT_LT(expected.atLeast, 100.0);

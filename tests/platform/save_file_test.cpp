@@ -9,7 +9,9 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace keq {
 namespace {
@@ -77,6 +79,72 @@ TEST_F(SaveFile, KeepsThePermissionsOfTheFileItReplaces)
     struct stat st { };
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// Runs a save in a child process without privileges (an administrator may
+// write any file, so as root the child becomes "nobody"): the result and the
+// error text come back.
+struct ChildSave {
+    bool ok = false;
+    std::string error;
+};
+ChildSave SaveAsUnprivilegedUser(const std::string& path, const std::string& bytes)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {false, "no pipe"};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        std::string error;
+        const bool ok = SaveFileAtomically(path, bytes, &error);
+        if (::write(fds[1], error.data(), error.size()) < 0)
+            ::_exit(3);
+        ::_exit(ok ? 0 : 1);
+    }
+    ::close(fds[1]);
+    ChildSave result;
+    char buf[256];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        result.error.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        result.error = "child failed";
+    return result;
+}
+
+TEST_F(SaveFile, ReadOnlyFileIsRefusedAndAWritableOneKeepsItsMode)
+{
+    // A folder everyone may write: replacing is possible, the question is
+    // only whether it is allowed.
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const std::string readOnly = dir_ + "/read-only.keq";
+    const std::string shared = dir_ + "/shared.keq";
+    Put(readOnly, "keep me");
+    Put(shared, "old");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0666), 0);
+
+    const ChildSave refused = SaveAsUnprivilegedUser(readOnly, "new");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "Permission denied");
+    EXPECT_EQ(Contents(readOnly), "keep me");
+    struct stat st { };
+    ASSERT_EQ(::stat(readOnly.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+
+    const ChildSave allowed = SaveAsUnprivilegedUser(shared, "new");
+    EXPECT_TRUE(allowed.ok) << allowed.error;
+    EXPECT_EQ(Contents(shared), "new");
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"read-only.keq", "shared.keq"}));
 }
 
 TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink)

@@ -7,6 +7,14 @@
 #include "member_documents.h"
 #include "portfolio/portfolio.h"
 
+// Counts the bytes a load asks for, so a test can bound its memory. The
+// sanitizers bring their own allocator, so the count is taken in the plain
+// build only.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KEQ_COUNT_ALLOCATIONS 1
+#include "support/allocation_counter.h"
+#endif
+
 namespace keq {
 namespace {
 
@@ -452,6 +460,60 @@ TEST_F(HostilePortfolioTest, OrderEntriesOutsideTheMemberFallBackToItsOwnOrder)
     EXPECT_EQ(OrderOf(pf.members[1].sequence), (std::vector<int32_t>{0, 1}));
     EXPECT_TRUE(pf.combined.sequence.HasValidOrder());
     EXPECT_EQ(pf.combined.sequence.tradeCount, 5);
+}
+
+// A member document whose trade list claims two million trades, with no
+// link to a file that could hold them and none stored.
+std::vector<uint8_t> MemberClaimingTrades(const std::string& name)
+{
+    Analysis a;
+    a.Reset(false);
+    a.startingEquity = 10000;
+    Archive settings = Archive::forStoring();
+    settings.setObjectSchema(40000);
+    a.Serialize(settings);
+
+    Bytes e;
+    e.i(40000).i(0).str(name).append(settings.takeBytes());
+    const int32_t n = Sequence::kMaxStoredTrades;
+    e.i(n).i(n).i(n).i(0).i(0).i(-1).i(0).i(0).i(0); // counts, empty range, flags
+    e.i(0).str("x").i(0).d(0).ints(8).i(0);          // not linked, empty layout
+    e.i(1033).i(1033);
+    e.append(test::ChartFormatBytes(name, 1)).i(0);
+    return e.b;
+}
+
+TEST_F(PortfolioFileTest, MembersClaimingHugeListsCostNoMemory)
+{
+    const std::string a = At("alpha.keq");
+    const std::string b = At("beta.keq");
+    WriteFile(a, MemberClaimingTrades("alpha"));
+    WriteFile(b, MemberClaimingTrades("beta"));
+    Portfolio source;
+    source.SetMarketSystems(2, 0, {a, b}, {1, 1});
+    std::string failed;
+    ASSERT_EQ(source.InitMarketSystems(failed), 1) << failed;
+    const std::vector<uint8_t> bytes = Store(source);
+
+    Portfolio pf;
+    int32_t result = kDocumentDamaged;
+#ifdef KEQ_COUNT_ALLOCATIONS
+    test::gAllocatedBytes = 0;
+    test::gCountAllocations = true;
+#endif
+    result = Load(pf, bytes);
+#ifdef KEQ_COUNT_ALLOCATIONS
+    test::gCountAllocations = false;
+    EXPECT_LT(test::gAllocatedBytes.load(), 64LL << 20);
+#endif
+    EXPECT_EQ(result, kDocumentRead);
+    ExpectInStep(pf);
+    EXPECT_EQ(pf.combined.sequence.tradeCount, 0);
+    EXPECT_EQ(pf.combined.sequence.capacity, 0);
+    for (const MarketSystem& m : pf.members) {
+        EXPECT_EQ(m.sequence.tradeCount, 0);
+        EXPECT_TRUE(m.sequence.trades.empty());
+    }
 }
 
 TEST_F(HostilePortfolioTest, OldFileWithAnotherNumberOfPathsIsDamaged)

@@ -430,8 +430,10 @@ TEST_F(PortfolioMonteCarloTest, LauncherStoresTheResultAndCallsBack)
     process.portfolio = &pf;
     process.done = [&] { ++calls; };
     pf.monteCarloResult = 7;
+    pf.statusText = "Monte Carlo analysis cancelled.";
     EXPECT_EQ(PortMCAProcess::ThreadProc(&process), 0);
     EXPECT_EQ(pf.monteCarloResult, 1);
+    EXPECT_EQ(pf.statusText, ""); // no earlier text is left behind a success
     EXPECT_EQ(calls, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/metric_id.h"
 #include "portfolio_fixtures.h"
 
 // Counts operator new calls, so a test can show that a repeated simulation
@@ -46,6 +47,11 @@ struct TradeBuilder {
     TradeBuilder& type(int32_t v)
     {
         t.tradeType = v;
+        return *this;
+    }
+    TradeBuilder& dir(int32_t v)
+    {
+        t.direction = v;
         return *this;
     }
     TradeBuilder& dates(int in, int out)
@@ -89,10 +95,6 @@ using test::Units;
 
 using V = std::vector<double>;
 using I = std::vector<int32_t>;
-
-constexpr int kNetProfitMetric = 0;
-constexpr int kTotalTradesMetric = 10;
-constexpr int kMaxOpenPositionsMetric = 104;
 
 double Metric(const MarketSystem& ms, int id)
 {
@@ -188,13 +190,13 @@ TEST_F(TwoDatedMembers, BusyCopiesSkipMemberStatisticsOnly)
 {
     pf.combined.busy = 1;
     Simulate(pf);
-    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 0);
-    EXPECT_EQ(Metric(pf.combined, kTotalTradesMetric), 4);
-    EXPECT_EQ(Metric(pf.combined, kNetProfitMetric), 230);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTrades), 0);
+    EXPECT_EQ(Metric(pf.combined, kTotalTrades), 4);
+    EXPECT_EQ(Metric(pf.combined, kNetProfit), 230);
     pf.combined.busy = 0;
     Simulate(pf);
-    EXPECT_EQ(Metric(pf.members[0], kTotalTradesMetric), 2);
-    EXPECT_EQ(Metric(pf.members[1], kNetProfitMetric), 230);
+    EXPECT_EQ(Metric(pf.members[0], kTotalTrades), 2);
+    EXPECT_EQ(Metric(pf.members[1], kNetProfit), 230);
 }
 
 // ---- one member, two exits at one moment -----------------------------------------------
@@ -258,6 +260,142 @@ TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
     EXPECT_EQ(Units(pf.members[0]), (I{2}));
 }
 
+// ---- combined statistics by closing number ----------------------------------------------
+
+// Each case: members on Fixed Size 1 from 10,000; P/L given, so a trade's
+// net result is its P/L. Additions and costs are booked unsized: they move
+// the equity but are not taken trades, so neither side counts them.
+struct ClosingOrderCase {
+    const char* name;
+    std::vector<MemberSetup> members;
+    // Hand-worked totals.
+    double netProfit;
+    double grossProfit;
+    double grossLoss;
+    double totalAdditions;
+    double totalTrades;
+    double longNetProfit;
+    double shortNetProfit;
+    double longTrades;
+    double shortTrades;
+    double finalEquity;
+};
+
+Trade Short(double v, int in, int out)
+{
+    return Dated(v, in, out).dir(-1);
+}
+Trade Undated(double v, int32_t dir = 1, int32_t type = TradeRegular)
+{
+    return Pl(v).dir(dir).type(type);
+}
+
+TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
+{
+    const double S = 10000;
+    const std::vector<ClosingOrderCase> cases = {
+        // List D0 D1 D2 U0 U1 U2; undated trades walk first, so they close
+        // U0 U1 U2 D0 D1 D2.
+        //   net    = 300 - 100 - 20 + 50 + 80 = 310 (the +1,000 is an addition)
+        //   long   = 300 + 50 = 350, short = -100 + 80 = -20
+        //   final  = 10,000 + 1,000 + 310 = 11,310
+        {"dated before undated",
+         {{{Dated(300, 1, 2), Short(-100, 3, 4), Dated(-20, 5, 6).type(TradeCostFee)},
+           1,
+           kPSFixedSize,
+           1},
+          {{Undated(1000, 1, TradeAddWithAmount), Undated(50), Undated(80, -1)},
+           0,
+           kPSFixedSize,
+           1}},
+         310,
+         430,
+         -120,
+         1000,
+         4,
+         350,
+         -20,
+         2,
+         2,
+         11310},
+        // List U0 U1 A0 A1 B0 B1; closing U0 U1 A0 (3 Mar) B0 (4 Mar)
+        // B1 (7 Mar) A1 (8 Mar).
+        //   net    = 40 - 30 + 100 + 70 - 30 = 150 (the +500 is an addition)
+        //   long   = 40 + 100 + 70 = 210, short = -30 - 30 = -60
+        //   final  = 10,000 + 500 + 150 = 10,650
+        {"undated before two interleaved dated members",
+         {{{Undated(40), Undated(-30, -1)}, 0, kPSFixedSize, 1},
+          {{Dated(100, 1, 3), Dated(500, 5, 8).type(TradeAddWithAmount)}, 1, kPSFixedSize, 1},
+          {{Dated(70, 2, 4), Short(-30, 6, 7)}, 1, kPSFixedSize, 1}},
+         150,
+         210,
+         -60,
+         500,
+         5,
+         210,
+         -60,
+         3,
+         2,
+         10650},
+        // Dated members only: the list is sorted by exit, A0 (3 Mar) B0
+        // (4 Mar) B1 (6 Mar) A1 (7 Mar), which is the closing order.
+        //   net    = 100 - 10 + 60 - 40 = 110
+        //   long   = 100 + 60 = 160, short = -40
+        {"list already in closing order",
+         {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+          {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+         110,
+         160,
+         -50,
+         0,
+         3,
+         160,
+         -40,
+         2,
+         1,
+         10110},
+    };
+    for (const ClosingOrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        Build(pf, c.members, S);
+        ASSERT_EQ(Simulate(pf).result, 1);
+        const PerfStats& all = pf.combined.analysis.statsAll;
+        const PerfStats& longs = pf.combined.analysis.statsLong;
+        const PerfStats& shorts = pf.combined.analysis.statsShort;
+        EXPECT_DOUBLE_EQ(all.values[kNetProfit], c.netProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossProfit], c.grossProfit);
+        EXPECT_DOUBLE_EQ(all.values[kGrossLoss], c.grossLoss);
+        EXPECT_DOUBLE_EQ(all.values[kTotalAdditions], c.totalAdditions);
+        EXPECT_DOUBLE_EQ(all.values[kTotalTrades], c.totalTrades);
+        EXPECT_DOUBLE_EQ(all.values[kFinalEquity], c.finalEquity);
+        EXPECT_DOUBLE_EQ(longs.values[kNetProfit], c.longNetProfit);
+        EXPECT_DOUBLE_EQ(shorts.values[kNetProfit], c.shortNetProfit);
+        EXPECT_DOUBLE_EQ(longs.values[kTotalTrades], c.longTrades);
+        EXPECT_DOUBLE_EQ(shorts.values[kTotalTrades], c.shortTrades);
+    }
+}
+
+TEST(PortfolioSimulation, ListInClosingOrderKeepsItsDatedStatistics)
+{
+    // The third case above, by date: curve 10,000 10,100 10,090 10,150
+    // 10,110. The deepest drawdown is the 40 of A1, the fourth closing,
+    // exiting 7 Mar. Wins last 2 days (A0) and 1 day (B1); the one taken
+    // loss, A1, 3 days (the cost is not a taken trade).
+    Portfolio pf;
+    Build(pf,
+          {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+           {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+          10000);
+    ASSERT_EQ(Simulate(pf).result, 1);
+    const std::vector<double>& v = pf.combined.analysis.statsAll.values;
+    EXPECT_DOUBLE_EQ(v[kMaxDrawdown], 40);
+    EXPECT_DOUBLE_EQ(v[kTradeAtMaxDrawdown], 4);
+    EXPECT_DOUBLE_EQ(v[kDateMaxDrawdown], D(7).value());
+    EXPECT_DOUBLE_EQ(v[kAveWinLength], 1.5);
+    EXPECT_DOUBLE_EQ(v[kAveLossLength], 3.0);
+}
+
 // ---- open-position limit ----------------------------------------------------------------
 
 // Three members enter while the others are open; the portfolio allows two.
@@ -276,7 +414,7 @@ TEST(PortfolioSimulation, OpenPositionLimitSkipsAndCountsByClosingNumber)
     EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
     // The count after each trade's entry, stored at its closing number.
     EXPECT_EQ(OpenCounts(pf.combined), (I{2, 0, 1}));
-    EXPECT_EQ(pf.combined.analysis.statsAll.values[kMaxOpenPositionsMetric], 2);
+    EXPECT_EQ(pf.combined.analysis.statsAll.values[kMaxOpenPositions], 2);
     // The skipped member holds no open position and records none.
     EXPECT_EQ(OpenCounts(pf.members[2]), (I{0}));
     EXPECT_EQ(pf.members[2].openPositions, 0);

@@ -903,7 +903,9 @@ TEST_F(SequenceSerialize, Version10000AndOtherOldLayouts)
         Sequence s;
         s.Serialize(in);
         EXPECT_TRUE(in.atEnd()) << version;
-        EXPECT_EQ(s.capacity, 3);
+        // Version 10000 stores its three slots; the other layouts store
+        // none, so only the two counted trades are made.
+        EXPECT_EQ(s.capacity, version == 10000 ? 3 : 2);
         EXPECT_EQ(OrderOf(s), (Order{1, 0}));
         if (version == 10000) {
             EXPECT_EQ(s.trades[0].profitLoss, 25.0);

@@ -655,6 +655,65 @@ TEST_F(TradeTextReaderTest, FilesThatCannotBeReadReturnZeroQuietly)
     EXPECT_EQ(target.seq.tradeCount, 1);
 }
 
+TEST_F(TradeTextReaderTest, MarkedUnicodeFilesReadLikeTheir8BitTwin)
+{
+    // Each file holds "Caf\u00e9,100" and "DAX,-50" in its own encoding.
+    for (const char* name : {"bom_utf8.csv", "bom_utf16le.csv", "bom_utf16be.csv"}) {
+        SCOPED_TRACE(name);
+        ListTarget fresh;
+        ASSERT_EQ(ReadTradesFile(fresh, kDataDir + name, Layout({ColSymbol, ColProfitLoss}), 1, 0),
+                  1);
+        ASSERT_EQ(fresh.seq.tradeCount, 2);
+        EXPECT_EQ(fresh.seq.trades[0].symbol, "Caf\u00e9");
+        EXPECT_EQ(fresh.seq.trades[0].profitLoss, 100.0);
+        EXPECT_EQ(fresh.seq.trades[1].symbol, "DAX");
+        EXPECT_EQ(fresh.seq.trades[1].profitLoss, -50.0);
+    }
+    EXPECT_EQ(boxes->count(), 0u);
+}
+
+TEST_F(TradeTextReaderTest, BinaryFileIsRefusedAndTheTradesStay)
+{
+    ASSERT_EQ(Read("1\n2\n", Layout({ColProfitLoss})), 1);
+    const std::string path = kDataDir + "nul_led.csv";
+    EXPECT_EQ(ReadTradesFile(target, path, Layout({ColProfitLoss}), 1, 0), 0);
+    ASSERT_EQ(boxes->count(), 1u);
+    EXPECT_EQ(boxes->last().text, path + " is not a text file of trades.");
+    EXPECT_EQ(target.seq.tradeCount, 2);
+    EXPECT_EQ(T(1).profitLoss, 2.0);
+}
+
+TEST(ToTradeTextTest, MarksDecideTheEncoding)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text;
+        std::string result;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"no mark", "a,\xE9\r\n", true, "a,\xE9\r\n"},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a,\xC3\xA9",
+         true, "a,\xE9"},
+        {"only a UTF-8 mark", "\xEF\xBB\xBF", true, ""},
+        {"UTF-16 LE, odd last byte",
+         "\xFF\xFE"
+         "a\0\xE9\0\xAC\x20x"s,
+         true, "a\xE9\x80"},
+        {"UTF-16 BE, a character outside the code page", "\xFE\xFF\0a\x4E\x2D"s, true, "a?"},
+        {"zero byte without a mark", "1,2\r\n\0"s, false, "1,2\r\n\0"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = c.bytes;
+        EXPECT_EQ(ToTradeText(bytes), c.text);
+        EXPECT_EQ(bytes, c.result);
+    }
+}
+
 TEST_F(TradeTextReaderTest, XmlExtensionGoesToTheXmlReader)
 {
     ASSERT_EQ(ReadTradesFile(target, kDataDir + "two_trades.xml", Layout({ColProfitLoss}), 1, 0),
