@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
 #include "trades/shared_functions.h"
@@ -125,12 +129,6 @@ double MetricValue(const std::vector<double>& values, QWMetric metric)
         ? values[static_cast<std::size_t>(metric)]
         : 0.0;
 }
-
-constexpr std::size_t kCacheLine = 64;
-
-struct AlignedFree {
-    void operator()(double* p) const { ::operator delete (p, std::align_val_t{kCacheLine}); }
-};
 
 // Runs staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each run straight into n + 55
@@ -278,6 +276,41 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
+namespace {
+
+// Large tables sit on 2 MiB pages where the system allows it: the runs write
+// across every column at once, and with small pages each column of a block
+// is a page of its own (a TLB miss per value written, and a page fault per
+// page at the first touch).
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t TableAlignment(std::size_t bytes)
+{
+    return bytes >= 4 * kHugePage ? kHugePage : kCacheLine;
+}
+
+} // namespace
+
+MonteCarloTable::MonteCarloTable(std::size_t columns, std::size_t samples)
+    : bytes_(columns * samples * sizeof(double))
+{
+    const std::size_t alignment = TableAlignment(bytes_);
+    // Rounded up to whole pages so that the advice covers all of it.
+    const std::size_t size = (bytes_ + alignment - 1) / alignment * alignment;
+    data_ = static_cast<double*>(
+        ::operator new (std::max<std::size_t>(size, 1), std::align_val_t{alignment}));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (alignment == kHugePage)
+        ::madvise(data_, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+}
+
+MonteCarloTable::~MonteCarloTable()
+{
+    ::operator delete (data_, std::align_val_t{TableAlignment(bytes_)});
+}
+
 void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
                             const std::vector<int32_t>& curveRanks,
                             const std::vector<int32_t>& chosenRank,
@@ -387,11 +420,8 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
     run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
 
-    // Left uninitialised: every cell is written by its run before it is read.
-    const std::size_t cells = (static_cast<std::size_t>(n) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double, AlignedFree> table(static_cast<double*>(
-        ::operator new (cells * sizeof(double), std::align_val_t{kCacheLine})));
-    run.table = table.get();
+    const MonteCarloTable table(static_cast<std::size_t>(n) + kMonteCarloStatCount, Ss);
+    run.table = table.data();
 
     // ---- simulations ------------------------------------------------------
     const Clock::time_point simulationStart = Clock::now();

@@ -24,6 +24,7 @@
 // S, on its own copy of the system whose order carries over from run to
 // run. Each worker seeds its thread's C-runtime generator once.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -62,6 +63,22 @@ void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int3
                             const std::vector<int32_t>& curveRanks,
                             const std::vector<int32_t>& chosenRank,
                             const std::vector<int32_t>& keyRanks);
+// The table of an analysis: `columns` columns of `samples` doubles, left
+// uninitialised (every cell is written by its run before it is read),
+// aligned to a cache line at least.
+class MonteCarloTable {
+public:
+    MonteCarloTable(std::size_t columns, std::size_t samples);
+    ~MonteCarloTable();
+    MonteCarloTable(const MonteCarloTable&) = delete;
+    MonteCarloTable& operator=(const MonteCarloTable&) = delete;
+    double* data() const { return data_; }
+
+private:
+    std::size_t bytes_ = 0;
+    double* data_ = nullptr;
+};
+
 // The ranks sorted ascending without repeats.
 std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks);
 // Empties the three kept curves and gives their memory back.

@@ -204,9 +204,8 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
 
     // Left uninitialised: every cell is written by its sample before it is
     // read (a cancelled run reads none).
-    const std::size_t cells = (static_cast<std::size_t>(T) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double[]> table(new double[cells]);
-    run.table = table.get();
+    const MonteCarloTable table(static_cast<std::size_t>(T) + kMonteCarloStatCount, Ss);
+    run.table = table.data();
 
     bool launchFailed = false;
     {
