@@ -102,6 +102,13 @@ void MarketSystem::CopyFrom(const MarketSystem& other)
         mcMidCurve.clear();
     }
     FreeTradeCache();
+    monteCarloRuns_ = MonteCarloRuns();
+}
+
+void MarketSystem::SetMonteCarloRuns(bool on)
+{
+    monteCarloRuns_ = MonteCarloRuns();
+    monteCarloRuns_.on = on;
 }
 
 void MarketSystem::ClearSeries()

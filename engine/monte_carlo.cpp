@@ -144,6 +144,7 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
 {
     try {
         MarketSystem copy(*run.source);
+        copy.SetMonteCarloRuns(true);
         const RunSettings& s = run.settings;
         const std::size_t S = static_cast<std::size_t>(run.samples);
         const int32_t n = run.trades;

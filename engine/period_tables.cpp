@@ -274,6 +274,12 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     // Each close reads only its own table's running figures (and the year
     // the month slots the month close leaves), so the position is booked
     // into all four after the closes.
+    if (monthlyOnly_) {
+        if (months > 0)
+            CloseMonth(months, h, longEquity, shortEquity);
+        Accumulate(a, taken, isAddWith, q, month_);
+        return;
+    }
     if (newDay) {
         CloseDay(dayReference_ + OleDateSpan(kLastSecondOfDay), h);
         dayReference_ = midnight;
@@ -392,9 +398,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
         // empty too, or a row of zeros would read as a month of -100 %.
         EmptyTables();
     } else {
-        const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
-        CloseDay(lastExit, finalEquity);
-        CloseWeek(lastExit, finalEquity);
+        if (!monthlyOnly_) {
+            const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
+            CloseDay(lastExit, finalEquity);
+            CloseWeek(lastExit, finalEquity);
+        }
 
         const double sideEquity[2] = {longEquity, shortEquity};
         month_.CloseRow(MonthRow(all_, monthRow_), finalEquity);
@@ -410,9 +418,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
             monthSlots_[slot] =
                 (finalEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
 
-        PeriodRes& year = YearRow(yearRow_);
-        year_.CloseRow(year, finalEquity);
-        year.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+        if (!monthlyOnly_) {
+            PeriodRes& year = YearRow(yearRow_);
+            year_.CloseRow(year, finalEquity);
+            year.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+        }
     }
 
     if (scratch.size() < offset + all_.monthly.size())
