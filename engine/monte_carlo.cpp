@@ -320,6 +320,73 @@ void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int3
     OrderColumns(table, trades, samples, threads, curveRanks, chosenRank, keyRanks);
 }
 
+double MonteCarloStartPoint(const MarketSystem& system)
+{
+    return system.equityCurve.empty() ? system.analysis.startingEquity : system.equityCurve.front();
+}
+
+MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
+                                      int32_t threads, double startPoint, Analysis& analysis)
+{
+    const int32_t S = std::max(samples, 1);
+    const std::size_t Ss = static_cast<std::size_t>(S);
+    MonteCarloLevels levels;
+    const double Z = analysis.mcConfidence;
+    levels.chosen = MonteCarloLevelIndex(S, Z);
+    levels.upper = MonteCarloLevelIndex(S, 100.0 - Z);
+    levels.median = MonteCarloLevelIndex(S, 50.0);
+    for (std::size_t l = 0; l < levels.key.size(); ++l)
+        levels.key[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
+
+    std::vector<int32_t> keyRanks(levels.key.begin(), levels.key.end());
+    keyRanks.push_back(levels.chosen);
+    OrderColumns(table, trades, S, threads,
+                 SortedUnique({levels.chosen, levels.upper, levels.median}), {levels.chosen},
+                 SortedUnique(std::move(keyRanks)));
+
+    if (trades > 0) {
+        const std::size_t points = static_cast<std::size_t>(trades) + 1;
+        levels.high.resize(points);
+        levels.low.resize(points);
+        levels.mid.resize(points);
+        levels.high[0] = levels.low[0] = levels.mid[0] = startPoint;
+        const double* column = table;
+        for (std::size_t j = 1; j < points; ++j, column += Ss) {
+            levels.low[j] = column[levels.chosen];
+            levels.high[j] = column[levels.upper];
+            levels.mid[j] = column[levels.median];
+        }
+    }
+    // A record never reset has no value array; give it one rather than fail.
+    if (analysis.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
+        analysis.statsMonteCarlo.Reset();
+    return levels;
+}
+
+void StoreMonteCarloLevels(MonteCarloLevels& levels, const double* table, int32_t trades,
+                           int32_t samples, MarketSystem& system)
+{
+    const std::size_t Ss = static_cast<std::size_t>(std::max(samples, 1));
+    Analysis& a = system.analysis;
+    system.mcHighCurve.swap(levels.high);
+    system.mcLowCurve.swap(levels.low);
+    system.mcMidCurve.swap(levels.mid);
+
+    const double* statColumns = table + static_cast<std::size_t>(std::max(trades, 0)) * Ss;
+    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
+        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
+            statColumns[c * Ss + static_cast<std::size_t>(levels.chosen)];
+
+    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
+        const std::size_t c = static_cast<std::size_t>(
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
+            kMonteCarloMetrics.begin());
+        const double* column = statColumns + c * Ss;
+        for (std::size_t l = 0; l < levels.key.size(); ++l)
+            a.mcKeyResults[r][l] = column[static_cast<std::size_t>(levels.key[l])];
+    }
+}
+
 std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks)
 {
     return SortedUnique(std::move(ranks));
@@ -455,38 +522,10 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     // ---- levels -----------------------------------------------------------------
     const Clock::time_point percentileStart = Clock::now();
-    const double Z = a.mcConfidence;
-    const int32_t p = MonteCarloLevelIndex(S, Z);
-    const int32_t q = MonteCarloLevelIndex(S, 100.0 - Z);
-    const int32_t m = MonteCarloLevelIndex(S, 50.0);
-    std::array<int32_t, kKeyResultLevels> levelIndex{};
-    for (std::size_t l = 0; l < levelIndex.size(); ++l)
-        levelIndex[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
-
-    std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
-    keyRanks.push_back(p);
-    OrderColumns(run.table, n, S, W, SortedUnique({p, q, m}), {p},
-                 SortedUnique(std::move(keyRanks)));
+    MonteCarloLevels levels =
+        ReadMonteCarloLevels(run.table, n, S, W, MonteCarloStartPoint(system), a);
     if (options.times)
         options.times->percentileSeconds = SecondsSince(percentileStart);
-
-    std::vector<double> high, low, mid;
-    if (n > 0) {
-        const std::size_t points = static_cast<std::size_t>(n) + 1;
-        high.resize(points);
-        low.resize(points);
-        mid.resize(points);
-        high[0] = low[0] = mid[0] = system.equityCurve.empty() ? 0.0 : system.equityCurve.front();
-        const double* column = run.table;
-        for (std::size_t j = 1; j < points; ++j, column += Ss) {
-            low[j] = column[p];
-            high[j] = column[q];
-            mid[j] = column[m];
-        }
-    }
-    // A record never reset has no value array; give it one rather than fail.
-    if (a.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
-        a.statsMonteCarlo.Reset();
 
     // ---- results (nothing below allocates) -------------------------------------
     int64_t atLeast = 0;
@@ -499,24 +538,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
         a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
     if (run.settings.lessThanOn)
         a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
-
-    system.mcHighCurve.swap(high);
-    system.mcLowCurve.swap(low);
-    system.mcMidCurve.swap(mid);
-
-    const double* statColumns = run.table + static_cast<std::size_t>(n) * Ss;
-    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
-        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
-            statColumns[c * Ss + static_cast<std::size_t>(p)];
-
-    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
-        const std::size_t c = static_cast<std::size_t>(
-            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
-            kMonteCarloMetrics.begin());
-        const double* column = statColumns + c * Ss;
-        for (std::size_t l = 0; l < levelIndex.size(); ++l)
-            a.mcKeyResults[r][l] = column[levelIndex[l]];
-    }
+    StoreMonteCarloLevels(levels, run.table, n, S, system);
 
     a.monteCarloValid = 1;
     return 1;

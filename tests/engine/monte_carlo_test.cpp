@@ -583,6 +583,24 @@ TEST_F(MonteCarloTest, PredictionOutsideTheListLeavesEveryRunAlike)
     }
 }
 
+// Point 0 of every curve is the starting equity: the system's own equity
+// point 0 after a run, the settings' starting equity for a system that has
+// no equity curve (not 0, which would start every curve at a ruined account).
+TEST_F(MonteCarloTest, CurvesStartAtTheStartingEquity)
+{
+    ASSERT_EQ(RunMonteCarlo(ms, Seeded(2)), 1);
+    ASSERT_FALSE(ms.mcLowCurve.empty());
+    for (const auto* curve : {&ms.mcHighCurve, &ms.mcLowCurve, &ms.mcMidCurve})
+        EXPECT_EQ(curve->front(), 100000.0);
+
+    ms.equityCurve.clear();
+    ms.analysis.startingEquity = 25000.0;
+    ASSERT_EQ(RunMonteCarlo(ms, Seeded(2)), 1);
+    ASSERT_FALSE(ms.mcLowCurve.empty());
+    for (const auto* curve : {&ms.mcHighCurve, &ms.mcLowCurve, &ms.mcMidCurve})
+        EXPECT_EQ(curve->front(), 25000.0);
+}
+
 TEST_F(MonteCarloTest, NoTradesBuildsNoCurvesButStoresTheStatistics)
 {
     MarketSystem empty;
