@@ -153,7 +153,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     // Between order-only runs the events (slot times) and the point dates
     // stay what the first run made them.
     const bool slotsKept =
-        monteCarloRuns_.on && monteCarloRuns_.eventsKept && runEvents_.size() == eventCount;
+        monteCarloRuns_.orderOnly && monteCarloRuns_.eventsKept && runEvents_.size() == eventCount;
     runEvents_.resize(eventCount);
     if (slotsKept) {
         // as kept
@@ -357,7 +357,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     equityCurve[0] = startingEquity;
     if (!slotsKept)
         sequence.GetExitDates(std::span<OleDate>(pointDates.data(), points));
-    monteCarloRuns_.eventsKept = monteCarloRuns_.on;
+    monteCarloRuns_.eventsKept = monteCarloRuns_.orderOnly;
     InitProfitLossRules(pointDates[0], startingEquity);
     if (method == kPSFixedRatio)
         InitFixedRatioState(startingEquity);
@@ -387,9 +387,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
         openPositionCounts[p] = 0;
     }
 
-    // A Monte Carlo run reads only the all-trades record, which the long and
-    // short records leave as it is.
-    ComputeStatistics(monteCarloRuns_.on ? 0 : 1);
+    ComputeStatistics(1);
     FreeTradeCache();
 
     if (undefined)

@@ -105,10 +105,11 @@ void MarketSystem::CopyFrom(const MarketSystem& other)
     monteCarloRuns_ = MonteCarloRuns();
 }
 
-void MarketSystem::SetMonteCarloRuns(bool on)
+void MarketSystem::SetMonteCarloRuns(bool on, bool orderOnly)
 {
     monteCarloRuns_ = MonteCarloRuns();
     monteCarloRuns_.on = on;
+    monteCarloRuns_.orderOnly = on && orderOnly;
 }
 
 void MarketSystem::ClearSeries()

@@ -784,7 +784,9 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     if (n < 1)
         return;
     const bool chronological = sequence.IsChronological() != 0;
-    const bool sides = longShort != 0;
+    // A Monte Carlo run reads only the all-trades record, which the long and
+    // short records leave as it is.
+    const bool sides = longShort != 0 && !monteCarloRuns_.on;
 
     PeriodTables periods(*this, all, longStats, shortStats, sides);
     if (monteCarloRuns_.on)

@@ -377,7 +377,7 @@ bool MarketSystem::KeptUnitResults(double* out)
 {
     // Percent inputs are turned into amounts along the order, so they are
     // results of the position, not of the trade.
-    if (!monteCarloRuns_.on || analysis.plInPercent)
+    if (!monteCarloRuns_.orderOnly || analysis.plInPercent)
         return false;
     const Sequence& seq = sequence;
     const int32_t n = std::max(seq.orderLength, 0);
