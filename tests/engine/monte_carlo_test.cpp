@@ -88,14 +88,14 @@ void LoadRichSystem(MarketSystem& ms, int32_t n)
     LoadSystem(ms, n, true);
     for (int32_t i = 0; i < n; ++i) {
         Trade& t = ms.sequence.trades[static_cast<size_t>(i)];
-        t.entryDate = OleDate(40000.0 + 11.0 * i + 0.25 * (i % 3));
-        t.exitDate = OleDate(40000.0 + 11.0 * i + 3.0 + 9.0 * (i % 4));
+        // Exits 11 days apart, in order; holding 3 to 30 days.
+        t.exitDate = OleDate(40030.0 + 11.0 * i + 0.25 * (i % 3));
+        t.entryDate = OleDate(40030.0 + 11.0 * i - 3.0 - 9.0 * (i % 4));
     }
     Trade& addition = ms.sequence.trades[10];
     addition.tradeType = TradeAddWithAmount;
     addition.profitLoss = 5000.0;
     addition.hasRisk = 0;
-    ms.sequence.SortByExitDate();
     ms.Reset(0, 1, 1, 0, 1, n);
     AnalysisSettings& s = ms.analysis;
     s.pointValue = 50;
