@@ -112,8 +112,10 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
         tradeSlippages.size() < trades || tradeCommissions.size() < trades ||
         tradeMargins.size() < trades || totalMargins.size() < trades ||
         totalPositionValues.size() < trades || entryEquities.size() < trades ||
-        openPositionCounts.size() < trades)
+        openPositionCounts.size() < trades) {
         SizeSeries(std::max(n, sequence.capacity));
+        monteCarloRuns_.eventsKept = false;
+    }
 
     const AnalysisSettings& s = analysis;
     const double startingEquity = s.startingEquity;
@@ -139,8 +141,14 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     // books the units and result of this run and releases the margin and
     // the open position the entry took.
     const std::size_t eventCount = 2 * trades;
+    // Between order-only runs the events (slot times) and the point dates
+    // stay what the first run made them.
+    const bool slotsKept =
+        monteCarloRuns_.orderOnly && monteCarloRuns_.eventsKept && runEvents_.size() == eventCount;
     runEvents_.resize(eventCount);
-    if (!chronological) {
+    if (slotsKept) {
+        // as kept
+    } else if (!chronological) {
         for (int32_t i = 0; i < n; ++i) {
             runEvents_[2 * i] = TradeEvent{i, 0, 0, 0.0, kTradeEntry};
             runEvents_[2 * i + 1] = TradeEvent{i, 0, 0, 0.0, kTradeExit};
@@ -338,7 +346,9 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     // Main pass.
     equity = startingEquity;
     equityCurve[0] = startingEquity;
-    sequence.GetExitDates(std::span<OleDate>(pointDates.data(), points));
+    if (!slotsKept)
+        sequence.GetExitDates(std::span<OleDate>(pointDates.data(), points));
+    monteCarloRuns_.eventsKept = monteCarloRuns_.orderOnly;
     InitProfitLossRules(pointDates[0], startingEquity);
     if (method == kPSFixedRatio)
         InitFixedRatioState(startingEquity);

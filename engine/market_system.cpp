@@ -93,6 +93,14 @@ void MarketSystem::CopyFrom(const MarketSystem& other)
         mcMidCurve.clear();
     }
     FreeTradeCache();
+    monteCarloRuns_ = MonteCarloRuns();
+}
+
+void MarketSystem::SetMonteCarloRuns(bool on, bool orderOnly)
+{
+    monteCarloRuns_ = MonteCarloRuns();
+    monteCarloRuns_.on = on;
+    monteCarloRuns_.orderOnly = on && orderOnly;
 }
 
 void MarketSystem::ClearSeries()

@@ -317,6 +317,17 @@ public:
     // grown to the trade count.
     int32_t CalcEquity(int32_t& sizingError);
     void ComputeStatistics(int32_t longShort);
+    // Marks a Monte Carlo worker's copy, of which only the equity curve and
+    // the all-trades statistics' values are read after each run: its
+    // statistics passes leave out the long and short records and the daily,
+    // weekly and annual tables, which no value of the all-trades record
+    // reads. With `orderOnly` only the order of the trades changes between
+    // its runs (Sequence::Randomize), and the runs also reuse what depends on
+    // the time slots or on each stored trade alone (the walk's event order,
+    // the point dates, the trades' per-unit data results), worked out at the
+    // first run. Turning it on or off forgets what was kept; a copy starts
+    // with it off.
+    void SetMonteCarloRuns(bool on, bool orderOnly = true);
     double CalcRiskOfRuin(int32_t direction);
 
     // ---- Monte Carlo, optimisation, runs test ---------------------------------
@@ -548,6 +559,20 @@ private:
     std::vector<double> runProfitPerUnit_;
     std::vector<int32_t> runProfitFromPrices_;
     std::vector<double> runPositionValues_;
+
+    // What SetMonteCarloRuns keeps.
+    struct MonteCarloRuns {
+        bool on = false;
+        bool orderOnly = false;
+        bool eventsKept = false; // runEvents_ and pointDates
+        bool unitResultsKept = false;
+        std::vector<double> unitResultByTrade; // netPerUnit of each stored Regular trade
+    };
+    MonteCarloRuns monteCarloRuns_;
+    // DataUnitResults(true, nullptr, out) from the kept per-trade results
+    // (worked out first when needed); false when the order or the settings
+    // rule them out, leaving `out` as it was.
+    bool KeptUnitResults(double* out);
 };
 
 } // namespace keq

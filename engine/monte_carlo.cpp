@@ -11,6 +11,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
 #include "trades/shared_functions.h"
@@ -126,12 +130,6 @@ double MetricValue(const std::vector<double>& values, QWMetric metric)
         : 0.0;
 }
 
-constexpr std::size_t kCacheLine = 64;
-
-struct AlignedFree {
-    void operator()(double* p) const { ::operator delete (p, std::align_val_t{kCacheLine}); }
-};
-
 // Runs staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each run straight into n + 55
 // columns would touch a cache line per value; a block of runs fills whole
@@ -146,6 +144,7 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
 {
     try {
         MarketSystem copy(*run.source);
+        copy.SetMonteCarloRuns(true);
         const RunSettings& s = run.settings;
         const std::size_t S = static_cast<std::size_t>(run.samples);
         const int32_t n = run.trades;
@@ -278,12 +277,114 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
+namespace {
+
+// Large tables sit on 2 MiB pages where the system allows it: the runs write
+// across every column at once, and with small pages each column of a block
+// is a page of its own (a TLB miss per value written, and a page fault per
+// page at the first touch).
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t TableAlignment(std::size_t bytes)
+{
+    return bytes >= 4 * kHugePage ? kHugePage : kCacheLine;
+}
+
+} // namespace
+
+MonteCarloTable::MonteCarloTable(std::size_t columns, std::size_t samples)
+    : bytes_(columns * samples * sizeof(double))
+{
+    const std::size_t alignment = TableAlignment(bytes_);
+    // Rounded up to whole pages so that the advice covers all of it.
+    const std::size_t size = (bytes_ + alignment - 1) / alignment * alignment;
+    data_ = static_cast<double*>(
+        ::operator new (std::max<std::size_t>(size, 1), std::align_val_t{alignment}));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (alignment == kHugePage)
+        ::madvise(data_, size, MADV_HUGEPAGE); // advice only: a refusal changes nothing
+#endif
+}
+
+MonteCarloTable::~MonteCarloTable()
+{
+    ::operator delete (data_, std::align_val_t{TableAlignment(bytes_)});
+}
+
 void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
                             const std::vector<int32_t>& curveRanks,
                             const std::vector<int32_t>& chosenRank,
                             const std::vector<int32_t>& keyRanks)
 {
     OrderColumns(table, trades, samples, threads, curveRanks, chosenRank, keyRanks);
+}
+
+double MonteCarloStartPoint(const MarketSystem& system)
+{
+    return system.equityCurve.empty() ? system.analysis.startingEquity : system.equityCurve.front();
+}
+
+MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
+                                      int32_t threads, double startPoint, Analysis& analysis)
+{
+    const int32_t S = std::max(samples, 1);
+    const std::size_t Ss = static_cast<std::size_t>(S);
+    MonteCarloLevels levels;
+    const double Z = analysis.mcConfidence;
+    levels.chosen = MonteCarloLevelIndex(S, Z);
+    levels.upper = MonteCarloLevelIndex(S, 100.0 - Z);
+    levels.median = MonteCarloLevelIndex(S, 50.0);
+    for (std::size_t l = 0; l < levels.key.size(); ++l)
+        levels.key[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
+
+    std::vector<int32_t> keyRanks(levels.key.begin(), levels.key.end());
+    keyRanks.push_back(levels.chosen);
+    OrderColumns(table, trades, S, threads,
+                 SortedUnique({levels.chosen, levels.upper, levels.median}), {levels.chosen},
+                 SortedUnique(std::move(keyRanks)));
+
+    if (trades > 0) {
+        const std::size_t points = static_cast<std::size_t>(trades) + 1;
+        levels.high.resize(points);
+        levels.low.resize(points);
+        levels.mid.resize(points);
+        levels.high[0] = levels.low[0] = levels.mid[0] = startPoint;
+        const double* column = table;
+        for (std::size_t j = 1; j < points; ++j, column += Ss) {
+            levels.low[j] = column[levels.chosen];
+            levels.high[j] = column[levels.upper];
+            levels.mid[j] = column[levels.median];
+        }
+    }
+    // A record never reset has no value array; give it one rather than fail.
+    if (analysis.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
+        analysis.statsMonteCarlo.Reset();
+    return levels;
+}
+
+void StoreMonteCarloLevels(MonteCarloLevels& levels, const double* table, int32_t trades,
+                           int32_t samples, MarketSystem& system)
+{
+    const std::size_t Ss = static_cast<std::size_t>(std::max(samples, 1));
+    Analysis& a = system.analysis;
+    system.mcHighCurve.swap(levels.high);
+    system.mcLowCurve.swap(levels.low);
+    system.mcMidCurve.swap(levels.mid);
+
+    const double* statColumns = table + static_cast<std::size_t>(std::max(trades, 0)) * Ss;
+    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
+        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
+            statColumns[c * Ss + static_cast<std::size_t>(levels.chosen)];
+
+    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
+        const std::size_t c = static_cast<std::size_t>(
+            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
+            kMonteCarloMetrics.begin());
+        const double* column = statColumns + c * Ss;
+        for (std::size_t l = 0; l < levels.key.size(); ++l)
+            a.mcKeyResults[r][l] = column[static_cast<std::size_t>(levels.key[l])];
+    }
 }
 
 std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks)
@@ -387,11 +488,8 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
     run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
 
-    // Left uninitialised: every cell is written by its run before it is read.
-    const std::size_t cells = (static_cast<std::size_t>(n) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double, AlignedFree> table(static_cast<double*>(
-        ::operator new (cells * sizeof(double), std::align_val_t{kCacheLine})));
-    run.table = table.get();
+    const MonteCarloTable table(static_cast<std::size_t>(n) + kMonteCarloStatCount, Ss);
+    run.table = table.data();
 
     // ---- simulations ------------------------------------------------------
     const Clock::time_point simulationStart = Clock::now();
@@ -424,38 +522,10 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
 
     // ---- levels -----------------------------------------------------------------
     const Clock::time_point percentileStart = Clock::now();
-    const double Z = a.mcConfidence;
-    const int32_t p = MonteCarloLevelIndex(S, Z);
-    const int32_t q = MonteCarloLevelIndex(S, 100.0 - Z);
-    const int32_t m = MonteCarloLevelIndex(S, 50.0);
-    std::array<int32_t, kKeyResultLevels> levelIndex{};
-    for (std::size_t l = 0; l < levelIndex.size(); ++l)
-        levelIndex[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
-
-    std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
-    keyRanks.push_back(p);
-    OrderColumns(run.table, n, S, W, SortedUnique({p, q, m}), {p},
-                 SortedUnique(std::move(keyRanks)));
+    MonteCarloLevels levels =
+        ReadMonteCarloLevels(run.table, n, S, W, MonteCarloStartPoint(system), a);
     if (options.times)
         options.times->percentileSeconds = SecondsSince(percentileStart);
-
-    std::vector<double> high, low, mid;
-    if (n > 0) {
-        const std::size_t points = static_cast<std::size_t>(n) + 1;
-        high.resize(points);
-        low.resize(points);
-        mid.resize(points);
-        high[0] = low[0] = mid[0] = system.equityCurve.empty() ? 0.0 : system.equityCurve.front();
-        const double* column = run.table;
-        for (std::size_t j = 1; j < points; ++j, column += Ss) {
-            low[j] = column[p];
-            high[j] = column[q];
-            mid[j] = column[m];
-        }
-    }
-    // A record never reset has no value array; give it one rather than fail.
-    if (a.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
-        a.statsMonteCarlo.Reset();
 
     // ---- results (nothing below allocates) -------------------------------------
     int64_t atLeast = 0;
@@ -468,24 +538,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
         a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
     if (run.settings.lessThanOn)
         a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
-
-    system.mcHighCurve.swap(high);
-    system.mcLowCurve.swap(low);
-    system.mcMidCurve.swap(mid);
-
-    const double* statColumns = run.table + static_cast<std::size_t>(n) * Ss;
-    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
-        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
-            statColumns[c * Ss + static_cast<std::size_t>(p)];
-
-    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
-        const std::size_t c = static_cast<std::size_t>(
-            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
-            kMonteCarloMetrics.begin());
-        const double* column = statColumns + c * Ss;
-        for (std::size_t l = 0; l < levelIndex.size(); ++l)
-            a.mcKeyResults[r][l] = column[levelIndex[l]];
-    }
+    StoreMonteCarloLevels(levels, run.table, n, S, system);
 
     a.monteCarloValid = 1;
     system.statusText.clear();

@@ -24,6 +24,7 @@
 // S, on its own copy of the system whose order carries over from run to
 // run. Each worker seeds its thread's C-runtime generator once.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -62,6 +63,47 @@ void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int3
                             const std::vector<int32_t>& curveRanks,
                             const std::vector<int32_t>& chosenRank,
                             const std::vector<int32_t>& keyRanks);
+// The table of an analysis: `columns` columns of `samples` doubles, left
+// uninitialised (every cell is written by its run before it is read),
+// aligned to a cache line at least.
+class MonteCarloTable {
+public:
+    MonteCarloTable(std::size_t columns, std::size_t samples);
+    ~MonteCarloTable();
+    MonteCarloTable(const MonteCarloTable&) = delete;
+    MonteCarloTable& operator=(const MonteCarloTable&) = delete;
+    double* data() const { return data_; }
+
+private:
+    std::size_t bytes_ = 0;
+    double* data_ = nullptr;
+};
+
+// The levels-and-curves step shared by the market-system and portfolio
+// analyses, in two parts so that a memory failure leaves the previous
+// results whole: Read orders the finished table and builds the curves (it
+// allocates), Store hands them over (it allocates nothing).
+struct MonteCarloLevels {
+    int32_t chosen = 0; // i(Z)
+    int32_t upper = 0;  // i(100 - Z)
+    int32_t median = 0; // i(50)
+    std::array<int32_t, kKeyResultLevels> key{};
+    std::vector<double> high, low, mid; // the three curves, trades + 1 points
+};
+// Point 0 of the curves: the system's equity point 0, which is its
+// starting equity; a system that has no equity curve gives the starting
+// equity of its settings.
+double MonteCarloStartPoint(const MarketSystem& system);
+// Orders the table (OrderMonteCarloColumns) for the confidence level of
+// `analysis` and builds the curves, point 0 `startPoint`; gives the Monte
+// Carlo record a value array when it has none.
+MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
+                                      int32_t threads, double startPoint, Analysis& analysis);
+// The curves to `system`, the statistics at i(Z) and the key results into
+// its analysis.
+void StoreMonteCarloLevels(MonteCarloLevels& levels, const double* table, int32_t trades,
+                           int32_t samples, MarketSystem& system);
+
 // The ranks sorted ascending without repeats.
 std::vector<int32_t> SortedUniqueRanks(std::vector<int32_t> ranks);
 // Empties the three kept curves and gives their memory back.

@@ -24,6 +24,20 @@ OleDate EndOfDay(const OleDate& date)
     return date.datePart() + OleDateSpan(kLastSecondOfDay);
 }
 
+// exit.datePart().value() for a valid date, with the common case (a day
+// from 0 on whose time of day does not round up to the next day) inline.
+inline double MidnightOf(const OleDate& date)
+{
+    constexpr double kLastDayValue = 2958465.0; // 31 December 9999
+    const double v = date.value();
+    if (v >= 0.0 && v < kLastDayValue) {
+        const double whole = std::trunc(v);
+        if ((v - whole) * 86400.0 < 86399.5)
+            return whole + 0.0; // day 0 as +0.0, as datePart gives it for -0.0
+    }
+    return date.datePart().value();
+}
+
 // The Sunday that starts the week of `date`, at the same time of day.
 OleDate SundayOf(const OleDate& date)
 {
@@ -237,8 +251,7 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     // The counter can report nothing but a new day for a later date before
     // the next Sunday and the next first of a month, and nothing at all for
     // the same day; such dates leave its state as it is.
-    const OleDate midnight = exit.datePart();
-    const double day = midnight.value();
+    const double day = MidnightOf(exit);
     int32_t newDay = 0, weeks = 0, months = 0, years = 0;
     if (day == lastDay_) {
         // same calendar day
@@ -257,9 +270,15 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     // Each close reads only its own table's running figures (and the year
     // the month slots the month close leaves), so the position is booked
     // into all four after the closes.
+    if (monthlyOnly_) {
+        if (months > 0)
+            CloseMonth(months, h, longEquity, shortEquity);
+        Accumulate(a, taken, isAddWith, q, month_);
+        return;
+    }
     if (newDay) {
         CloseDay(dayReference_ + OleDateSpan(kLastSecondOfDay), h);
-        dayReference_ = midnight;
+        dayReference_ = OleDate(day);
     }
     if (weeks != 0) {
         CloseWeek(EndOfDay(WeekEnd(weekStart_)), h);
@@ -375,9 +394,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
         // empty too, or a row of zeros would read as a month of -100 %.
         EmptyTables();
     } else {
-        const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
-        CloseDay(lastExit, finalEquity);
-        CloseWeek(lastExit, finalEquity);
+        if (!monthlyOnly_) {
+            const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
+            CloseDay(lastExit, finalEquity);
+            CloseWeek(lastExit, finalEquity);
+        }
 
         const double sideEquity[2] = {longEquity, shortEquity};
         month_.CloseRow(MonthRow(all_, monthRow_), finalEquity);
@@ -393,9 +414,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
             monthSlots_[slot] =
                 (finalEquity - month_.addWith - monthStartEquity_) * 100.0 / monthStartEquity_;
 
-        PeriodRes& year = YearRow(yearRow_);
-        year_.CloseRow(year, finalEquity);
-        year.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+        if (!monthlyOnly_) {
+            PeriodRes& year = YearRow(yearRow_);
+            year_.CloseRow(year, finalEquity);
+            year.sharpe = YearSharpe(monthSlots_, riskFreeRate_);
+        }
     }
 
     if (scratch.size() < offset + all_.monthly.size())

@@ -58,6 +58,11 @@ public:
     PeriodTables(const MarketSystem& system, PerfStats& all, PerfStats& longStats,
                  PerfStats& shortStats, bool withSides);
 
+    // Keeps only the monthly tables and the ratios they give; the daily,
+    // weekly and annual tables stay empty. For runs that read no table (a
+    // Monte Carlo worker's): no value of the records depends on them.
+    void MonthlyOnly() { monthlyOnly_ = true; }
+
     // Trading-period lengths (metrics 73 to 77; 74 to 77 also for the
     // sides) and the first row of every table. Rows are added as the
     // booked positions reach later periods, so the tables end up holding
@@ -123,6 +128,7 @@ private:
     std::array<double, 12> monthSlots_{};
     bool anyBooked_ = false;
     bool active_ = false; // F is a usable date
+    bool monthlyOnly_ = false;
 };
 
 } // namespace keq

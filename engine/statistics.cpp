@@ -51,6 +51,21 @@ T At(const std::vector<T>& series, int32_t i)
     return series[static_cast<std::size_t>(i)];
 }
 
+// A series read as At reads it (T{} outside it), its extent taken once.
+template <typename T>
+class SeriesView {
+public:
+    explicit SeriesView(const std::vector<T>& series)
+        : data_(series.data()), size_(static_cast<int64_t>(series.size()))
+    {
+    }
+    T operator[](int32_t i) const { return i >= 0 && i < size_ ? data_[i] : T{}; }
+
+private:
+    const T* data_;
+    int64_t size_;
+};
+
 // The trade list read directly, with the bounds and fallbacks of the
 // Sequence accessors (0 outside the order or the stored trades; dates of a
 // slot outside the list come from the accessor itself).
@@ -660,9 +675,13 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     if (n < 1)
         return;
     const bool chronological = sequence.IsChronological() != 0;
-    const bool sides = longShort != 0;
+    // A Monte Carlo run reads only the all-trades record, which the long and
+    // short records leave as it is.
+    const bool sides = longShort != 0 && !monteCarloRuns_.on;
 
     PeriodTables periods(*this, all, longStats, shortStats, sides);
+    if (monteCarloRuns_.on)
+        periods.MonthlyOnly();
     if (chronological)
         periods.Begin();
 
@@ -736,21 +755,39 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     RuinTally ruin[3]; // all, long, short
     std::vector<double>& unitResults = sizingScratch;
     unitResults.resize(un);
-    DataUnitResults(true, nullptr, unitResults.data());
+    if (!KeptUnitResults(unitResults.data()))
+        DataUnitResults(true, nullptr, unitResults.data());
+
+    // The run's series read as At reads them, with their extents taken once:
+    // the loop below writes doubles, which the compiler must otherwise assume
+    // may move any vector's bounds.
+    const SeriesView<double> netProfits(tradeNetProfits);
+    const SeriesView<int32_t> units(tradeUnits);
+    const SeriesView<double> netRisks(tradeNetRisks);
+    const SeriesView<double> commissions(tradeCommissions);
+    const SeriesView<double> slippages(tradeSlippages);
+    const SeriesView<double> margins(totalMargins);
+    const SeriesView<double> values(totalPositionValues);
+    const SeriesView<double> entryEquity(entryEquities);
+    const SeriesView<int32_t> openCounts(openPositionCounts);
+    double* const drawdownPoints = pointDrawdowns.data();
+    double* const drawdownPercentPoints = pointDrawdownPercents.data();
+    const std::size_t drawdownPointCount = pointDrawdowns.size();
+    const std::size_t drawdownPercentPointCount = pointDrawdownPercents.size();
 
     Position pos;
     for (int32_t i = 0; i < n; ++i) {
         pos.index = i;
-        pos.a = At(tradeNetProfits, i);
-        pos.units = At(tradeUnits, i);
+        pos.a = netProfits[i];
+        pos.units = units[i];
         pos.taken = pos.units != 0.0;
-        pos.netRisk = At(tradeNetRisks, i);
-        pos.commission = At(tradeCommissions, i);
-        pos.slippage = At(tradeSlippages, i);
-        pos.totalMargin = At(totalMargins, i);
-        pos.totalValue = At(totalPositionValues, i);
-        pos.entryEquity = At(entryEquities, i);
-        pos.openCount = At(openPositionCounts, i);
+        pos.netRisk = netRisks[i];
+        pos.commission = commissions[i];
+        pos.slippage = slippages[i];
+        pos.totalMargin = margins[i];
+        pos.totalValue = values[i];
+        pos.entryEquity = entryEquity[i];
+        pos.openCount = openCounts[i];
         const double h = equityAt(i);
         pos.q = equityAt(i + 1);
         pos.pct = h == 0.0 ? 0.0 : pos.a * 100.0 / h;
@@ -822,10 +859,10 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             UpdateDrawdown(side, side.equity, pos, true, chronological);
         }
 
-        if (static_cast<std::size_t>(i) + 1 < pointDrawdowns.size())
-            pointDrawdowns[i + 1] = allPass.dd;
-        if (static_cast<std::size_t>(i) + 1 < pointDrawdownPercents.size())
-            pointDrawdownPercents[i + 1] = allPass.ddPct;
+        if (static_cast<std::size_t>(i) + 1 < drawdownPointCount)
+            drawdownPoints[i + 1] = allPass.dd;
+        if (static_cast<std::size_t>(i) + 1 < drawdownPercentPointCount)
+            drawdownPercentPoints[i + 1] = allPass.ddPct;
     }
 
     // Drawdowns still open end with the last trade of the range. A side

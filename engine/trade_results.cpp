@@ -136,23 +136,14 @@ struct TradeData {
     int32_t riskFromPrices = 0;
 };
 
-// ComputeTradeResult once the percent caches are built (when the inputs are
-// percentages); see the method's comment. Inline, since every pass over the
-// trades runs it once per trade.
-[[gnu::always_inline]] inline void EvaluateTrade(const MarketSystem& ms, int32_t p, double equity,
-                                                 TradeData& r)
+// ComputeTradeResult for trade `t`, stored at `index`, at position p (which
+// only the percent caches read).
+[[gnu::always_inline]] inline void EvaluateStoredTrade(const MarketSystem& ms, int32_t p,
+                                                       int32_t index, const Trade& t, double equity,
+                                                       TradeData& r)
 {
     const AnalysisSettings& s = ms.analysis;
-    // A position without an order entry reads stored trade 0; with no
-    // stored trade at all it is a trade without any data.
-    static const Trade kNoData;
     const Sequence& seq = ms.sequence;
-    const int32_t index =
-        p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size()
-        ? seq.order[p]
-        : 0;
-    const bool stored = index >= 0 && static_cast<std::size_t>(index) < seq.trades.size();
-    const Trade& t = stored ? seq.trades[index] : kNoData;
 
     if (IsSpecialType(t.tradeType)) {
         if (t.hasProfitLoss) {
@@ -237,6 +228,24 @@ struct TradeData {
     } else {
         r.riskUndefined = 1;
     }
+}
+
+// ComputeTradeResult once the percent caches are built (when the inputs are
+// percentages); see the method's comment. Inline, since every pass over the
+// trades runs it once per trade.
+[[gnu::always_inline]] inline void EvaluateTrade(const MarketSystem& ms, int32_t p, double equity,
+                                                 TradeData& r)
+{
+    // A position without an order entry reads stored trade 0; with no
+    // stored trade at all it is a trade without any data.
+    static const Trade kNoData;
+    const Sequence& seq = ms.sequence;
+    const int32_t index =
+        p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size()
+        ? seq.order[p]
+        : 0;
+    const bool stored = index >= 0 && static_cast<std::size_t>(index) < seq.trades.size();
+    EvaluateStoredTrade(ms, p, index, stored ? seq.trades[index] : kNoData, equity, r);
 }
 
 // NetTradeProfit for the trade `t` (null outside the order); see the
@@ -352,6 +361,49 @@ void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPe
                 units;
         }
     }
+}
+
+bool MarketSystem::KeptUnitResults(double* out)
+{
+    // Percent inputs are turned into amounts along the order, so they are
+    // results of the position, not of the trade.
+    if (!monteCarloRuns_.orderOnly || analysis.plInPercent)
+        return false;
+    const Sequence& seq = sequence;
+    const int32_t n = std::max(seq.orderLength, 0);
+    const int32_t stored = static_cast<int32_t>(
+        std::min<int64_t>(std::max(seq.capacity, 0), static_cast<int64_t>(seq.trades.size())));
+    if (static_cast<std::size_t>(n) > seq.order.size())
+        return false;
+    for (int32_t p = 0; p < n; ++p)
+        if (seq.order[p] < 0 || seq.order[p] >= stored)
+            return false;
+
+    std::vector<double>& byTrade = monteCarloRuns_.unitResultByTrade;
+    if (!monteCarloRuns_.unitResultsKept || byTrade.size() != static_cast<std::size_t>(stored)) {
+        byTrade.assign(static_cast<std::size_t>(stored), 0.0);
+        for (int32_t i = 0; i < stored; ++i) {
+            const Trade& t = seq.trades[i];
+            if (t.tradeType != TradeRegular)
+                continue;
+            TradeData r;
+            EvaluateStoredTrade(*this, -1, i, t, 0.0, r);
+            // As DataUnitResults works it out at any position holding trade i.
+            const int32_t units = r.unitsUndefined || r.units < 1 ? 1 : r.units;
+            double slippage = 0.0;
+            double commission = 0.0;
+            byTrade[i] = NetResult(analysis, &t, units, r.profitPerUnit, r.profitFromPrices, 0.0, 0,
+                                   slippage, commission) /
+                units;
+        }
+        monteCarloRuns_.unitResultsKept = true;
+    }
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t i = seq.order[p];
+        if (seq.trades[i].tradeType == TradeRegular)
+            out[p] = byTrade[i];
+    }
+    return true;
 }
 
 double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,

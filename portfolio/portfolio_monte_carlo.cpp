@@ -97,6 +97,9 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
     try {
         auto copy = std::make_unique<Portfolio>();
         copy->CopyFrom(*run.source);
+        // Only the combined curve and all-trades values are read; its trade
+        // list is rebuilt by every simulation, so nothing of it is kept.
+        copy->combined.SetMonteCarloRuns(true, false);
         int32_t sizingError = 0;
         copy->Simulate(sizingError);
 
@@ -204,9 +207,8 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
 
     // Left uninitialised: every cell is written by its sample before it is
     // read (a cancelled run reads none).
-    const std::size_t cells = (static_cast<std::size_t>(T) + kMonteCarloStatCount) * Ss;
-    const std::unique_ptr<double[]> table(new double[cells]);
-    run.table = table.get();
+    const MonteCarloTable table(static_cast<std::size_t>(T) + kMonteCarloStatCount, Ss);
+    run.table = table.data();
 
     bool launchFailed = false;
     {
@@ -241,37 +243,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
         return 0;
     }
 
-    const double Z = a.mcConfidence;
-    const int32_t p = MonteCarloLevelIndex(S, Z);
-    const int32_t q = MonteCarloLevelIndex(S, 100.0 - Z);
-    const int32_t m = MonteCarloLevelIndex(S, 50.0);
-    std::array<int32_t, kKeyResultLevels> levelIndex{};
-    for (std::size_t l = 0; l < levelIndex.size(); ++l)
-        levelIndex[l] = MonteCarloLevelIndex(S, kKeyResultLevelPercents[l]);
-
-    std::vector<int32_t> keyRanks(levelIndex.begin(), levelIndex.end());
-    keyRanks.push_back(p);
-    OrderMonteCarloColumns(run.table, T, S, W, SortedUniqueRanks({p, q, m}), {p},
-                           SortedUniqueRanks(std::move(keyRanks)));
-
-    std::vector<double> high, low, mid;
-    if (T > 0) {
-        const std::size_t points = static_cast<std::size_t>(T) + 1;
-        high.resize(points);
-        low.resize(points);
-        mid.resize(points);
-        high[0] = low[0] = mid[0] =
-            cs.equityCurve.empty() ? a.startingEquity : cs.equityCurve.front();
-        const double* column = run.table;
-        for (std::size_t j = 1; j < points; ++j, column += Ss) {
-            low[j] = column[p];
-            high[j] = column[q];
-            mid[j] = column[m];
-        }
-    }
-    // A record never reset has no value array; give it one rather than fail.
-    if (a.statsMonteCarlo.values.size() < static_cast<std::size_t>(kMetricCount))
-        a.statsMonteCarlo.Reset();
+    MonteCarloLevels levels = ReadMonteCarloLevels(run.table, T, S, W, MonteCarloStartPoint(cs), a);
 
     // ---- results (nothing below allocates) ----------------------------------
     int64_t atLeast = 0;
@@ -284,24 +256,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
         a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
     if (run.settings.lessThanOn)
         a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
-
-    cs.mcHighCurve.swap(high);
-    cs.mcLowCurve.swap(low);
-    cs.mcMidCurve.swap(mid);
-
-    const double* statColumns = run.table + static_cast<std::size_t>(T) * Ss;
-    for (std::size_t c = 0; c < kMonteCarloMetrics.size(); ++c)
-        a.statsMonteCarlo.values[static_cast<std::size_t>(kMonteCarloMetrics[c])] =
-            statColumns[c * Ss + static_cast<std::size_t>(p)];
-
-    for (std::size_t r = 0; r < kKeyResultMetrics.size(); ++r) {
-        const std::size_t c = static_cast<std::size_t>(
-            std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), kKeyResultMetrics[r]) -
-            kMonteCarloMetrics.begin());
-        const double* column = statColumns + c * Ss;
-        for (std::size_t l = 0; l < levelIndex.size(); ++l)
-            a.mcKeyResults[r][l] = column[static_cast<std::size_t>(levelIndex[l])];
-    }
+    StoreMonteCarloLevels(levels, run.table, T, S, cs);
 
     a.monteCarloValid = 1;
     pf.statusText.clear();

@@ -48,10 +48,31 @@ std::vector<int32_t> MergeMissing(const std::vector<int32_t>& entries,
     return out;
 }
 
+// UnbiasedRandBelow for 1 <= index <= 2^30, where every draw and mask fits
+// in 32 bits: the same draws and results, with divisions that cost far less
+// than 64-bit ones (a shuffle makes one draw per trade).
+uint32_t UnbiasedRandBelow32(uint32_t index)
+{
+    constexpr uint32_t kBits = 15;
+    constexpr uint32_t kMask = 0x7FFF;
+    for (;;) {
+        uint32_t ret = 0;
+        uint32_t mask = 0;
+        while (mask < index - 1) {
+            ret = (ret << kBits) | (static_cast<uint32_t>(CrtRand()) & kMask);
+            mask = (mask << kBits) | kMask;
+        }
+        if (ret / index < mask / index || mask % index == index - 1)
+            return ret % index;
+    }
+}
+
 // A uniform draw in 0..index-1 from as many rand() values as the range
 // needs, rejecting the uneven tail so that no value is favoured.
 uint64_t UnbiasedRandBelow(uint64_t index)
 {
+    if (index >= 1 && index <= (uint64_t{1} << 30))
+        return UnbiasedRandBelow32(static_cast<uint32_t>(index));
     constexpr uint64_t kBits = 15;
     constexpr uint64_t kMask = 0x7FFF;
     for (;;) {

@@ -79,6 +79,50 @@ void LoadSystem(MarketSystem& ms, int32_t n, bool chronological)
     ms.CalcEquity(sizingError);
 }
 
+// The dated system made harder for the runs: trades spread over more than a
+// year and open together, costs, an addition entry, and the crossover,
+// dependency and periodic rules, so that every kind of entry, rule and
+// period table takes part.
+void LoadRichSystem(MarketSystem& ms, int32_t n)
+{
+    LoadSystem(ms, n, true);
+    for (int32_t i = 0; i < n; ++i) {
+        Trade& t = ms.sequence.trades[static_cast<size_t>(i)];
+        // Exits 11 days apart, in order; holding 3 to 30 days.
+        t.exitDate = OleDate(40030.0 + 11.0 * i + 0.25 * (i % 3));
+        t.entryDate = OleDate(40030.0 + 11.0 * i - 3.0 - 9.0 * (i % 4));
+    }
+    Trade& addition = ms.sequence.trades[10];
+    addition.tradeType = TradeAddWithAmount;
+    addition.profitLoss = 5000.0;
+    addition.hasRisk = 0;
+    ms.Reset(0, 1, 1, 0, 1, n);
+    AnalysisSettings& s = ms.analysis;
+    s.pointValue = 50;
+    s.commission = 5;
+    s.slippage = 12.5;
+    s.decreaseRuleOn = 1;
+    s.decreasePercent = 50;
+    s.maType = kMovingAverageExponential;
+    s.maLength = 5;
+    s.dependRules.type = kDependUnitsAfterWins;
+    s.dependRules.unitsWinCount = 2;
+    s.dependRules.unitsWinChange = 1;
+    ProfitLossRules& r = s.profitLossRules;
+    r.profitOn = 1;
+    r.profitPeriod = kRulePeriodWeek;
+    r.profitThresholdAmount = 2000;
+    r.profitChangeUnits = 1;
+    r.profitDecrease = 1;
+    r.lossOn = 1;
+    r.lossPeriod = kRulePeriodMonth;
+    r.lossThresholdAmount = 3000;
+    r.lossChangeUnits = 1;
+    r.lossDecrease = 1;
+    int32_t sizingError = 0;
+    ms.CalcEquity(sizingError);
+}
+
 uint32_t FixedSeed(int32_t worker)
 {
     return 1234u + 7919u * static_cast<uint32_t>(worker);
@@ -295,6 +339,7 @@ struct ReferenceCase {
     double confidence;
     int32_t resampleLast;
     int32_t resampleCount;
+    bool rich = false; // LoadRichSystem
 };
 
 class MonteCarloMatchesReference : public ::testing::TestWithParam<ReferenceCase> { };
@@ -303,7 +348,10 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
 {
     const ReferenceCase& c = GetParam();
     MarketSystem ms;
-    LoadSystem(ms, 37, c.chronological);
+    if (c.rich)
+        LoadRichSystem(ms, 37);
+    else
+        LoadSystem(ms, 37, c.chronological);
     Analysis& a = ms.analysis;
     a.mcSamples = c.samples;
     a.mcConfidence = c.confidence;
@@ -338,7 +386,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"EightWorkersDated", true, 8, 500, 99.5, 0, 30},
                       ReferenceCase{"ResampleLastTen", false, 4, 250, 95.0, 1, 10},
                       ReferenceCase{"ResampleDated", true, 2, 90, 70.0, 1, 12},
-                      ReferenceCase{"ConfidenceHundred", false, 5, 120, 100.0, 0, 30}),
+                      ReferenceCase{"ConfidenceHundred", false, 5, 120, 100.0, 0, 30},
+                      ReferenceCase{"RulesCostsAndAnAddition", true, 3, 200, 90.0, 0, 30, true},
+                      ReferenceCase{"RulesResampled", true, 2, 150, 95.0, 1, 9, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MonteCarloTest, EachRunIsDoneOnceByTheWorkerOwningItsSlice)
@@ -531,6 +581,24 @@ TEST_F(MonteCarloTest, PredictionOutsideTheListLeavesEveryRunAlike)
         for (int l = 0; l < kKeyResultLevels; ++l)
             EXPECT_EQ(ms.analysis.mcKeyResults[0][l], ownNetProfit) << count;
     }
+}
+
+// Point 0 of every curve is the starting equity: the system's own equity
+// point 0 after a run, the settings' starting equity for a system that has
+// no equity curve (not 0, which would start every curve at a ruined account).
+TEST_F(MonteCarloTest, CurvesStartAtTheStartingEquity)
+{
+    ASSERT_EQ(RunMonteCarlo(ms, Seeded(2)), 1);
+    ASSERT_FALSE(ms.mcLowCurve.empty());
+    for (const auto* curve : {&ms.mcHighCurve, &ms.mcLowCurve, &ms.mcMidCurve})
+        EXPECT_EQ(curve->front(), 100000.0);
+
+    ms.equityCurve.clear();
+    ms.analysis.startingEquity = 25000.0;
+    ASSERT_EQ(RunMonteCarlo(ms, Seeded(2)), 1);
+    ASSERT_FALSE(ms.mcLowCurve.empty());
+    for (const auto* curve : {&ms.mcHighCurve, &ms.mcLowCurve, &ms.mcMidCurve})
+        EXPECT_EQ(curve->front(), 25000.0);
 }
 
 TEST_F(MonteCarloTest, NoTradesBuildsNoCurvesButStoresTheStatistics)
