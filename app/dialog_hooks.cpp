@@ -2,8 +2,10 @@
 
 #include "app/keq_app.h"
 #include "app/main_frame.h"
+#include "app/port_doc.h"
 #include "dialogs/gui_document_prompts.h"
 #include "dialogs/open_text_files_dlg.h"
+#include "resources/command_ids.h"
 
 namespace keq::app {
 
@@ -18,6 +20,8 @@ void InstallAppDialogs(KEQApp& app)
         options.portfolio = dialog.createPortfolio();
         return true;
     };
+    // A new portfolio opens its setup at once, so the user picks the members.
+    app.runPortfolioSetup = [](PortDoc* doc) { doc->runCommand(cmd::kPortfolioSetup); };
 }
 
 } // namespace keq::app

@@ -467,7 +467,7 @@ PortDoc* KEQApp::createPortfolioFromFiles(const QStringList& paths)
     const std::vector<int32_t> include(files.size(), 1);
     portfolio.SetMarketSystems(static_cast<int32_t>(files.size()), 0, files, include);
     std::string failed;
-    if (!portfolio.InitMarketSystems(failed))
+    if (portfolio.InitMarketSystems(failed) == 0)
         ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
                            MbIconExclamation);
     doc->refreshPanes = 1;

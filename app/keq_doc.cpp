@@ -39,6 +39,7 @@ KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
 {
     registerCommands();
     registerTradeCommands();
+    registerAnalysisCommands();
     registerReportCommands();
 }
 

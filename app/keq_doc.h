@@ -15,6 +15,9 @@
 #include "charts/core/chart_format.h"
 #include "engine/document_prompts.h"
 #include "engine/market_system.h"
+#include <QDialog>
+#include <QPointer>
+
 #include "framework/document.h"
 #include "framework/document_interfaces.h"
 #include "platform/event.h"
@@ -64,6 +67,9 @@ public:
     MarketSystem& system() override { return marketSystem; }
     KEQ2ChartFormat& chartFormatRecord() override { return chartFormat; }
 
+    // The optimisation window of this document while it is open.
+    QPointer<QDialog> optimisationDialog;
+
     void deleteContents() override;
     bool onOpenDocument(const QString& path) override;
     bool onSaveDocument(const QString& path) override;
@@ -104,9 +110,6 @@ public:
     };
     void applyDataSource(const DataSourceChoice& choice);
 
-    // Hooks for the commands whose dialogs come from elsewhere.
-    std::function<void(KEQDoc&)> editAddHook;
-
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;
     bool serializeFromBytes(const std::string& bytes, const QString& path) override;
@@ -117,6 +120,7 @@ private:
     bool confirmTradeFileCreation();
     void registerCommands();
     void registerTradeCommands();
+    void registerAnalysisCommands();
     // File > Export Analysis Report (210) and Trades > Export (136).
     void registerReportCommands();
 };

@@ -55,13 +55,6 @@ void KEQDoc::registerTradeCommands()
         [this](CommandState& s) {
             s.enabled = !isBusy() && marketSystem.tradesFromFile && hasTrades();
         });
-    onCommand(
-        cmd::kTradesEditAdd,
-        [this] {
-            if (editAddHook)
-                editAddHook(*this);
-        },
-        [this](CommandState& s) { s.enabled = !isBusy() && editAddHook != nullptr; });
 }
 
 void KEQDoc::onTradesDataSource()

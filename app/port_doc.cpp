@@ -24,6 +24,7 @@ constexpr const char* kVersionRefusedText = "Data not read. Incompatible version
 
 PortDoc::PortDoc(QObject* parent) : ui::Document(parent), portfolio(std::make_unique<Portfolio>())
 {
+    registerAnalysisCommands();
     auto notBusy = [this](ui::CommandState& s) { s.enabled = !isBusy(); };
     onCommand(
         cmd::kFileSave, [this] { doFileSave(); },
@@ -155,7 +156,7 @@ void PortDoc::onPortfolioReload()
         saved.push_back(std::move(s));
     }
     std::string failed;
-    if (!p.LoadMarketSystems(saved, failed))
+    if (p.LoadMarketSystems(saved, failed) == 0)
         ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
                            MbIconExclamation);
     setModified(true);

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "charts/core/chart_format.h"
+#include <QDialog>
+#include <QPointer>
+
 #include "framework/document.h"
 #include "framework/document_interfaces.h"
 #include "engine/document_prompts.h"
@@ -59,6 +62,9 @@ public:
     PortChartFormat& chartFormatRecord() override { return chartFormat; }
     void postPortfolioChanged() override;
 
+    // The optimisation window of this document while it is open.
+    QPointer<QDialog> optimisationDialog;
+
     void deleteContents() override;
     bool onOpenDocument(const QString& path) override;
     bool onSaveDocument(const QString& path) override;
@@ -68,6 +74,9 @@ public:
     void onPortfolioReload();
     // File > Export Analysis Report (210).
     void registerReportCommands();
+
+private:
+    void registerAnalysisCommands();
 
 protected:
     bool serializeToBytes(const QString& path, std::string& bytes, QString& error) override;

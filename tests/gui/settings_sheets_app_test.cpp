@@ -39,6 +39,9 @@ TEST_F(SettingsSheetsAppTest, StartingEquityAppliedThenCancelledLeavesTheDocumen
     ASSERT_TRUE(sheet.apply());
     EXPECT_EQ(doc->marketSystem.analysis.startingEquity, 123456);
     sheet.pressCancel();
+    // Cancel clears the test results; the views' recalculation, which runs
+    // on the next turn of the event loop, computes them again.
+    QuietGuiApp::settle();
     EXPECT_TRUE(doc->marketSystem.analysis == before);
     EXPECT_FALSE(doc->isModified());
 }
