@@ -28,6 +28,7 @@
 #include "dialogs/trade_size_dlg.h"
 #include "engine/optimisation.h"
 #include "framework/dialog_units.h"
+#include "framework/doc_template.h"
 #include "engine/ps_method.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/portfolio_fixtures.h"
@@ -37,9 +38,16 @@ namespace {
 using namespace keq;
 using namespace keq::ui;
 
+// The sample market system the screenshot program opened (other shots may
+// have made another document active since).
 app::KEQDoc* SampleDoc()
 {
-    return qobject_cast<app::KEQDoc*>(app::KEQApp::instance()->mainFrame()->activeDocument());
+    for (ui::Document* d : app::KEQApp::instance()->docs()->documents()) {
+        auto* doc = qobject_cast<app::KEQDoc*>(d);
+        if (doc && doc->marketSystem.sequence.tradeCount > 0)
+            return doc;
+    }
+    return nullptr;
 }
 
 // An optimisation held at its fifth trial, so the shot shows a run in

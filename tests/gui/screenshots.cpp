@@ -6,6 +6,7 @@
 // built on the samples and grabbed without running it.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,6 +23,7 @@
 
 using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
 void AddShellDialogShots(Shots& shots);
+void AddShellPaneShots(Shots& shots);
 void AddTradeFileDialogShots(Shots& shots);
 void AddSettingsSheetShots(Shots& shots);
 void AddReportWindowShots(Shots& shots);
@@ -60,11 +62,16 @@ int main(int argc, char** argv)
 
     keq::test::QuietGuiApp fixture;
     fixture.app().mainFrame()->resize(1200, 760);
-    fixture.openTradeFile(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
+    // A copy of the sample, so that the document saved beside it never
+    // lands in the samples folder.
+    const QString sample = home.filePath(QStringLiteral("futures_tab.txt"));
+    QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), sample);
+    fixture.openTradeFile(sample);
     Save(fixture.app().mainFrame(), out, "main_window_market_system");
 
     Shots shots;
     AddShellDialogShots(shots);
+    AddShellPaneShots(shots);
     AddTradeFileDialogShots(shots);
     AddSettingsSheetShots(shots);
     AddReportWindowShots(shots);

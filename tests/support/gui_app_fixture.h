@@ -4,6 +4,8 @@
 // every message box recorded, the file dialogs and document prompts
 // answered from scripts, and the settings in a folder of the test's own.
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -170,9 +172,18 @@ public:
     }
 
     // Opens a trade file as File Open would, with the tab sample's layout.
+    // A file outside the scratch folder (a sample) is copied there first:
+    // the import saves a document beside its trade file, and the samples
+    // folder must stay as it is.
     void openTradeFile(const QString& path)
     {
-        app_->openFiles({path});
+        QString local = path;
+        if (QFileInfo(path).absolutePath() != QFileInfo(folder() + "/x").absolutePath()) {
+            local = folder() + "/" + QFileInfo(path).fileName();
+            QFile::remove(local);
+            QFile::copy(path, local);
+        }
+        app_->openFiles({local});
         settle();
     }
 

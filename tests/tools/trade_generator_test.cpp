@@ -8,6 +8,7 @@
 
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
+#include "platform/message_box_recorder.h"
 
 namespace keq::tools {
 namespace {
@@ -159,6 +160,29 @@ TEST(TradeGenerator, ApplyReplacesOrAppends)
     EXPECT_EQ(ms.sequence.trades[0].profitLoss, 10);
     EXPECT_EQ(ms.sequence.trades[2].profitLoss, 7);
     EXPECT_EQ(ms.sequence.orderLength, 3);
+}
+
+} // namespace
+} // namespace keq::tools
+
+namespace keq::tools {
+namespace {
+
+TEST(AppendColumnCode, AFullLayoutRefusesWithAMessage)
+{
+    auto boxes = std::make_shared<MessageBoxRecorder>();
+    ScopedMessageBoxService quiet(boxes);
+    TextFileFmt layout;
+    layout.columnCount = 0;
+    EXPECT_TRUE(AppendColumnCode(layout, ColRisk));
+    EXPECT_TRUE(AppendColumnCode(layout, ColRisk));
+    EXPECT_EQ(layout.columnCount, 1);
+    layout.columnCount = TextFileFmt::kMaxColumns;
+    layout.columnCodes[0] = ColSymbol;
+    EXPECT_FALSE(AppendColumnCode(layout, ColSize));
+    EXPECT_EQ(layout.columnCount, TextFileFmt::kMaxColumns);
+    ASSERT_EQ(boxes->count(), 1u);
+    EXPECT_NE(boxes->last().text.find("1000 columns"), std::string::npos);
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "dialogs/tools/core/trade_generator.h"
 
+#include <string>
+
+#include "platform/message_box.h"
+
 #include <cmath>
 
 #include "engine/market_system.h"
@@ -84,12 +88,23 @@ bool GenerateTradeResults(TradeStatistics& stats, Random15& rng, std::vector<dou
     return true;
 }
 
-void AppendColumnCode(TextFileFmt& layout, int32_t code)
+bool AppendColumnCode(TextFileFmt& layout, int32_t code)
 {
-    if (layout.HasColumn(code) || layout.columnCount >= TextFileFmt::kMaxColumns)
-        return;
-    layout.columnCodes[layout.columnCount] = code;
+    if (layout.HasColumn(code))
+        return true;
+    if (layout.columnCount >= TextFileFmt::kMaxColumns) {
+        PlatformMessageBox("KEQ",
+                           std::string("The layout of the trades file already has ") +
+                               std::to_string(TextFileFmt::kMaxColumns) + " columns, so the " +
+                               ColumnCodeLabel(code) +
+                               " column cannot be added: its values will not be written to the "
+                               "trades file.",
+                           MbOk, MbIconExclamation);
+        return false;
+    }
+    layout.columnCodes[static_cast<size_t>(layout.columnCount)] = code;
     layout.columnCount += 1;
+    return true;
 }
 
 bool ApplyGeneratedTrades(MarketSystem& system, const std::vector<double>& values, int size,

@@ -78,7 +78,9 @@ constexpr int kGenerateOnWorkerAbove = 20000;
 bool ApplyGeneratedTrades(MarketSystem& system, const std::vector<double>& values, int size,
                           int append);
 
-// Appends `code` to the layout when it does not hold it yet.
-void AppendColumnCode(TextFileFmt& layout, int32_t code);
+// Appends `code` to the layout when it does not hold it yet. A layout
+// already at its column limit takes no more: the user is told that the
+// column's values will not reach the trades file, and false is returned.
+bool AppendColumnCode(TextFileFmt& layout, int32_t code);
 
 } // namespace keq::tools
