@@ -176,6 +176,10 @@ void RecalculateMarketDocument(KEQDoc* d, bool full)
                     view->startMonteCarlo();
             }
             ShowRecalcMessages(result->first, result->second);
+            // The recalculation runs a turn after the change that asked for
+            // it, so a refresh may already have shown the old figures: the
+            // pane and the table follow the new ones.
+            doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
         });
@@ -213,6 +217,7 @@ void RecalculatePortfolioDocument(PortDoc* d, bool full)
                     view->startMonteCarlo();
             }
             ShowRecalcMessages(result->first, result->second);
+            doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
         });
