@@ -115,6 +115,22 @@ TEST_F(SummaryPaneTest, FillsFromTheActiveDocumentAndCopiesAsText)
     EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 
+TEST_F(SummaryPaneTest, CopiesMoneyInALocaleWithANonAsciiSymbol)
+{
+    const QString path = gui.folder() + "/euro.txt";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.accountLcid = kLcidGerman;
+    app::SummaryPane* pane = gui.app().mainFrame()->summaryPane();
+    pane->Rebuild(doc);
+    const QString text = pane->BuildClipboardText();
+    EXPECT_TRUE(text.contains(QChar(0x20AC))) << text.toStdString();
+    pane->OnEditCopy();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+
 TEST_F(SummaryPaneTest, FillMetricsToleratesShortValueLists)
 {
     app::SummaryPane* pane = gui.app().mainFrame()->summaryPane();
