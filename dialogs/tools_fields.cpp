@@ -1,78 +1,42 @@
 #include "dialogs/tools_fields.h"
 
 #include <QLineEdit>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
 #include <string>
 
+#include "dialogs/core/field_values.h"
 #include "framework/message_box_qt.h"
 
 namespace keq::ui {
 
-namespace {
-
-std::string Trimmed(const QString& text)
-{
-    return text.trimmed().toStdString();
-}
-
-QString Shortest(double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return QString::fromLatin1(buf);
-}
-
-} // namespace
+// The trade tools read and write their fields exactly as the settings
+// sheets do: one set of rules in dialogs/core/field_values.h.
 
 QString FieldText(double value)
 {
-    return Shortest(value);
+    return QString::fromStdString(dlg::FormatDoubleField(value));
 }
 QString FieldText(int value)
 {
-    return QString::number(value);
+    return QString::fromStdString(dlg::FormatIntField(value));
 }
 
 std::optional<double> ParseFieldDouble(const QString& text)
 {
-    const std::string s = Trimmed(text);
-    if (s.empty())
-        return std::nullopt;
-    const char* b = s.data();
-    if (*b == '+')
-        ++b;
-    double v = 0.0;
-    const auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || !std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return dlg::ParseDoubleField(text.toStdString());
 }
 
 std::optional<int> ParseFieldInt(const QString& text)
 {
-    const std::string s = Trimmed(text);
-    if (s.empty())
-        return std::nullopt;
-    const char* b = s.data();
-    if (*b == '+')
-        ++b;
-    int v = 0;
-    const auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size())
-        return std::nullopt;
-    return v;
+    return dlg::ParseIntField(text.toStdString());
 }
 
 QString DoubleFieldError(const QString& text, std::optional<std::pair<double, double>> range)
 {
     const auto v = ParseFieldDouble(text);
     if (!v)
-        return QStringLiteral("Enter a number.");
+        return QString::fromLatin1(dlg::kEnterNumber);
     if (range && (*v < range->first || *v > range->second))
-        return QStringLiteral("Enter a number between %1 and %2.")
-            .arg(Shortest(range->first), Shortest(range->second));
+        return QString::fromStdString(dlg::DoubleRangeMessage({range->first, range->second}));
     return {};
 }
 
@@ -80,11 +44,9 @@ QString IntFieldError(const QString& text, std::optional<std::pair<int, int>> ra
 {
     const auto v = ParseFieldInt(text);
     if (!v)
-        return QStringLiteral("Enter an integer.");
+        return QString::fromLatin1(dlg::kEnterInteger);
     if (range && (*v < range->first || *v > range->second))
-        return QStringLiteral("Enter an integer between %1 and %2.")
-            .arg(range->first)
-            .arg(range->second);
+        return QString::fromStdString(dlg::IntRangeMessage({range->first, range->second}));
     return {};
 }
 
