@@ -14,4 +14,21 @@ std::string EscapeMarkup(std::string_view text)
     return out;
 }
 
+std::vector<std::string> TableMarkup(const std::vector<std::vector<std::string>>& rows)
+{
+    std::vector<std::string> lines;
+    if (rows.empty())
+        return lines;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::string line = r == 0 ? "\\t\\b" : std::string();
+        for (const std::string& cell : rows[r])
+            line += EscapeMarkup(cell) + "\\f";
+        if (r + 1 == rows.size())
+            line += "\\e";
+        lines.push_back(std::move(line));
+    }
+    lines.push_back("\\s");
+    return lines;
+}
+
 } // namespace keq

@@ -9,10 +9,16 @@
 // carry a code: "\t" in a symbol must not open a table.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace keq {
 
 // The text with every backslash doubled; reads back as itself.
 std::string EscapeMarkup(std::string_view text);
+
+// A table of plain cells as markup lines: the first row is the bold header,
+// every cell escaped, the table closed after its last row, then a spacer.
+// No rows give no lines.
+std::vector<std::string> TableMarkup(const std::vector<std::vector<std::string>>& rows);
 
 } // namespace keq
