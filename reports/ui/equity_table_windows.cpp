@@ -1,5 +1,7 @@
 #include "reports/ui/equity_table_windows.h"
 
+#include "resources/resources.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QContextMenuEvent>
@@ -532,6 +534,7 @@ EquityTableSortState& PortTradeViewState()
 TradeViewDialog::TradeViewDialog(QWidget* parent) : EquityTableWindow(16, kTradeViewWidths, parent)
 {
     setObjectName(QStringLiteral("TradeViewDialog"));
+    setWindowIcon(res::Icon(res::kMarketSystemIcon));
 }
 
 TradeViewDialog::~TradeViewDialog()
@@ -671,6 +674,7 @@ PortTradeViewDlg::PortTradeViewDlg(QWidget* parent)
     : EquityTableWindow(17, kPortTradeViewWidths, parent)
 {
     setObjectName(QStringLiteral("PortTradeViewDlg"));
+    setWindowIcon(res::Icon(res::kPortfolioIcon));
 }
 
 PortTradeViewDlg::~PortTradeViewDlg()

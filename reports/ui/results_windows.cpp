@@ -1,5 +1,7 @@
 #include "reports/ui/results_windows.h"
 
+#include "resources/resources.h"
+
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QContextMenuEvent>
@@ -299,6 +301,7 @@ SimResultsDialog::SimResultsDialog(QWidget* parent)
                      QStringLiteral("Significance Test")},
                     parent)
 {
+    setWindowIcon(res::Icon(res::kMarketSystemIcon));
     setObjectName(QStringLiteral("SimResultsDialog"));
 }
 
@@ -334,6 +337,7 @@ PortResultsDialog::PortResultsDialog(QWidget* parent)
                      QStringLiteral("Correlation Tables")},
                     parent)
 {
+    setWindowIcon(res::Icon(res::kPortfolioIcon));
     setObjectName(QStringLiteral("PortResultsDialog"));
 }
 
