@@ -34,9 +34,10 @@ const std::array<double, kKeyResultLevels> kKeyResultLevelPercents = {
     97.5, 98, 98.5, 99, 99.1, 99.2, 99.3, 99.4, 99.5, 99.6, 99.7, 99.8, 99.9, 100,
 };
 
+const char* const kMonteCarloFailedText = "Monte Carlo analysis failed.";
+
 namespace {
 
-constexpr const char* kFailedText = "Monte Carlo analysis failed.";
 constexpr const char* kCancelledText = "Monte Carlo analysis cancelled.";
 
 // Below this many table cells the ordering runs on the calling thread alone:
@@ -259,7 +260,7 @@ void ReleaseCurves(MarketSystem& system)
 
 int32_t EndFailed(MarketSystem& system)
 {
-    system.statusText = kFailedText;
+    system.statusText = kMonteCarloFailedText;
     system.cancel.store(1);
     return 0;
 }
@@ -458,7 +459,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     using Clock = std::chrono::steady_clock;
     Analysis& a = system.analysis;
     a.monteCarloValid = 0;
-    system.statusText = kFailedText;
+    system.statusText = kMonteCarloFailedText;
 
     const int32_t n = std::max(system.sequence.GetOrderLength(), 0);
     const int32_t S = std::max(a.mcSamples, 1);

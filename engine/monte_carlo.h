@@ -137,6 +137,9 @@ struct MonteCarloOptions {
     MonteCarloTimes* times = nullptr;
 };
 
+// The reason a failed run leaves in statusText.
+extern const char* const kMonteCarloFailedText;
+
 // The analysis; blocks until it has ended. Returns 1 on success, 0 on
 // failure or cancellation, leaving the reason in system.statusText
 // ("Monte Carlo analysis failed." / "Monte Carlo analysis cancelled."); a

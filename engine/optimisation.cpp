@@ -10,6 +10,7 @@
 #include "engine/analysis.h"
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
+#include "engine/monte_carlo.h"
 #include "engine/optim_data.h"
 #include "engine/ps_method.h"
 
@@ -663,7 +664,10 @@ int32_t MarketSystem::OptimizePositionSizing()
 
     if (Cancelled(*this) && saveBest.load() == 0) {
         restoreSettings();
-        statusText.clear();
+        // A Monte Carlo trial that failed stops the search through the cancel
+        // flag; its reason stays for the dialog to show.
+        if (statusText != kMonteCarloFailedText)
+            statusText.clear();
         return 0;
     }
     if (monteCarloResult == 1) {

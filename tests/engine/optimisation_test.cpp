@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/market_system.h"
+#include "engine/monte_carlo.h"
 #include "support/market_system_fixtures.h"
 
 namespace keq {
@@ -675,6 +676,34 @@ TEST(OptimizePositionSizing, CancelDiscardsAndCancelSaveKeepsTheBest)
             EXPECT_EQ(ms.analysis.useOptimum, 0);
         }
     }
+}
+
+TEST(OptimizePositionSizing, FailedMonteCarloTrialEndsTheSearchWithItsReason)
+{
+    MarketSystem ms;
+    LoadPlaceholders(ms, 5);
+    ms.analysis.psMethod = kPSPercentEquity;
+    ms.analysis.equityPercent = 25;
+    ms.analysis.exhaustiveSearch = 1;
+    ms.analysis.optUseMonteCarlo = 1;
+    int trials = 0;
+    OptimHooks hooks;
+    // The third trial's Monte Carlo run cannot start its workers: it ends as
+    // a failed run does, with its reason and the cancel flag.
+    hooks.evaluate = [&](MarketSystem& system, double x, double& dd) {
+        dd = 0;
+        if (++trials == 3) {
+            system.statusText = kMonteCarloFailedText;
+            system.cancel.store(1);
+        }
+        return x;
+    };
+    OptimHookScope scope(hooks);
+    EXPECT_EQ(ms.OptimizePositionSizing(), 0);
+    EXPECT_EQ(trials, 3);
+    EXPECT_EQ(ms.statusText, kMonteCarloFailedText);
+    EXPECT_EQ(ms.analysis.optimAllTrades[kPSPercentEquity].resultPresent, 0);
+    EXPECT_EQ(ms.analysis.equityPercent, 25);
 }
 
 TEST(OptimizeThreadProc, StoresTheResultAndReportsTheEnd)
