@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/tools/core/trade_working_list.h"
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
@@ -23,14 +24,7 @@
 
 namespace keq::ui {
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
+using tools_ui::Q;
 
 PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     : QDialog(parent), model_(portfolio)
@@ -38,21 +32,11 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     setWindowTitle(QStringLiteral("Trade Size"));
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
-    QFont title = dialogFont;
-    title.setPixelSize(12);
-    title.setWeight(QFont::Normal);
-
+    const QFont title = tools_ui::TitleFont(dialogFont);
     auto label = [this](const QString& text, int id = 0) {
-        auto* l = new QLabel(text, this);
-        if (id)
-            SetControlId(l, id);
-        return l;
+        return tools_ui::IdLabel(this, text, id);
     };
-    auto edit = [this](int id) {
-        auto* e = new QLineEdit(this);
-        SetControlId(e, id);
-        return e;
-    };
+    auto edit = [this](int id) { return tools_ui::IdEdit(this, id); };
     QLabel* equityLabel = label(Q(model_.EquityLabel()), kEquityLabel);
     equityLabel->setFont(title);
     equity_ = edit(kEquity);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
@@ -14,14 +15,7 @@
 
 namespace keq::ui {
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
+using tools_ui::Q;
 
 TradeSizeDlg::TradeSizeDlg(MarketSystem& system, QWidget* parent)
     : QDialog(parent), system_(system), opening_(tools::OpenTradeSize(system))
@@ -29,20 +23,11 @@ TradeSizeDlg::TradeSizeDlg(MarketSystem& system, QWidget* parent)
     setWindowTitle(QStringLiteral("Trade Size"));
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
-    QFont title = dialogFont;
-    title.setPixelSize(12);
-    title.setWeight(QFont::Normal);
+    const QFont title = tools_ui::TitleFont(dialogFont);
     auto label = [this](const QString& text, int id = 0) {
-        auto* l = new QLabel(text, this);
-        if (id)
-            SetControlId(l, id);
-        return l;
+        return tools_ui::IdLabel(this, text, id);
     };
-    auto edit = [this](int id) {
-        auto* e = new QLineEdit(this);
-        SetControlId(e, id);
-        return e;
-    };
+    auto edit = [this](int id) { return tools_ui::IdEdit(this, id); };
 
     risk_ = opening_.risk;
     atr_ = opening_.atr;

@@ -1,0 +1,38 @@
+#pragma once
+// A fixture for the trade tools' dialog tests: the whole application with
+// a writable copy of the tab sample open as the active market system.
+#include <QFile>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "framework/dialog_units.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+
+class TabSampleTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+    app::KEQDoc* doc = nullptr;
+
+    void SetUp() override
+    {
+        const QString path = gui.folder() + "/futures.txt";
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        gui.openTradeFile(path);
+        doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+        ASSERT_NE(doc, nullptr);
+    }
+
+    template <typename T>
+    static T* control(QWidget& dlg, int id)
+    {
+        return dlg.findChild<T*>(ui::ControlName(id));
+    }
+};
+
+} // namespace keq::test
