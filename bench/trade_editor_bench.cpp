@@ -11,10 +11,10 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QTableView>
-#include <cstdlib>
 #include <memory>
 
 #include "app/document_views.h"
+#include "bench/gui_bench_main.h"
 #include "app/keq_app.h"
 #include "app/keq_doc.h"
 #include "dialogs/edit_add_trades_dlg.h"
@@ -119,11 +119,5 @@ BENCHMARK(BM_EditAndOk)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -389,28 +389,22 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
 
     auto* typeTitle = IdLabel(this, QStringLiteral("Optimization Type:"), kTypeTitle);
     typeTitle->setFont(titleFont_);
-    type_ = new QButtonGroup(this);
-    auto* all = new QRadioButton(QStringLiteral("All trades in current sequence"), this);
-    auto* walk = new QRadioButton(QStringLiteral("Walk forward. Opt window:"), this);
-    SetControlId(all, kAllTrades);
-    SetControlId(walk, kWalkForward);
-    type_->addButton(all, 0);
-    type_->addButton(walk, 1);
-    (a.walkForward ? walk : all)->setChecked(true);
+    type_ = tools_ui::RadioPair(this, QStringLiteral("All trades in current sequence"), kAllTrades,
+                                QStringLiteral("Walk forward. Opt window:"), kWalkForward,
+                                a.walkForward != 0 ? 1 : 0);
+    QAbstractButton* all = type_->button(0);
+    QAbstractButton* walk = type_->button(1);
     window_ = new QLineEdit(FieldText(a.optWindowLength), this);
     SetControlId(window_, kWindowLength);
     auto* trades = IdLabel(this, QStringLiteral("trades"), kTradesLabel);
     auto* searchTitle = IdLabel(this, QStringLiteral("Search Method:"), kSearchTitle);
     searchTitle->setFont(titleFont_);
-    search_ = new QButtonGroup(this);
-    auto* adaptive = new QRadioButton(QStringLiteral("Adaptive search (default)"), this);
-    auto* exhaustive = new QRadioButton(
-        QStringLiteral("Exhaustive search (recommended for fixed size position sizing)"), this);
-    SetControlId(adaptive, kAdaptive);
-    SetControlId(exhaustive, kExhaustive);
-    search_->addButton(adaptive, 0);
-    search_->addButton(exhaustive, 1);
-    (a.exhaustiveSearch ? exhaustive : adaptive)->setChecked(true);
+    search_ = tools_ui::RadioPair(
+        this, QStringLiteral("Adaptive search (default)"), kAdaptive,
+        QStringLiteral("Exhaustive search (recommended for fixed size position sizing)"),
+        kExhaustive, a.exhaustiveSearch != 0 ? 1 : 0);
+    QAbstractButton* adaptive = search_->button(0);
+    QAbstractButton* exhaustive = search_->button(1);
 
     connect(type_, &QButtonGroup::idClicked, this, [this](int) { showWindowLabels(); });
     connect(window_, &QLineEdit::textEdited, this, [this] {
@@ -578,15 +572,11 @@ PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidg
 
     auto* startTitle = IdLabel(this, QStringLiteral("Starting Point:"), kStartTitle);
     startTitle->setFont(titleFont_);
-    start_ = new QButtonGroup(this);
-    auto* current =
-        new QRadioButton(QStringLiteral("Current position sizing parameter values"), this);
-    auto* program = new QRadioButton(QStringLiteral("Values chosen by program"), this);
-    SetControlId(current, kStartCurrent);
-    SetControlId(program, kStartProgram);
-    start_->addButton(current, 0);
-    start_->addButton(program, 1);
-    (a.geneticStart ? program : current)->setChecked(true);
+    start_ = tools_ui::RadioPair(this, QStringLiteral("Current position sizing parameter values"),
+                                 kStartCurrent, QStringLiteral("Values chosen by program"),
+                                 kStartProgram, a.geneticStart != 0 ? 1 : 0);
+    QAbstractButton* current = start_->button(0);
+    QAbstractButton* program = start_->button(1);
 
     auto* geneticTitle =
         IdLabel(this, QStringLiteral("Genetic Optimization Settings:"), kGeneticTitle);

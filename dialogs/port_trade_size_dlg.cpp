@@ -24,6 +24,8 @@
 
 namespace keq::ui {
 
+using tools_ui::IdEdit;
+using tools_ui::IdLabel;
 using tools_ui::Q;
 
 PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
@@ -33,18 +35,14 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
     const QFont title = tools_ui::TitleFont(dialogFont);
-    auto label = [this](const QString& text, int id = 0) {
-        return tools_ui::IdLabel(this, text, id);
-    };
-    auto edit = [this](int id) { return tools_ui::IdEdit(this, id); };
-    QLabel* equityLabel = label(Q(model_.EquityLabel()), kEquityLabel);
+    QLabel* equityLabel = IdLabel(this, Q(model_.EquityLabel()), kEquityLabel);
     equityLabel->setFont(title);
-    equity_ = edit(kEquity);
+    equity_ = IdEdit(this, kEquity);
     equity_->setText(FieldText(0.0));
-    QLabel* enterTitle =
-        label(QStringLiteral("Enter data for next trade for market system (MS): "), kEnterTitle);
+    QLabel* enterTitle = IdLabel(
+        this, QStringLiteral("Enter data for next trade for market system (MS): "), kEnterTitle);
     enterTitle->setFont(title);
-    memberTitle_ = label(QString(), kMemberTitle);
+    memberTitle_ = IdLabel(this, QString(), kMemberTitle);
     memberTitle_->setFont(title);
     auto* prev = new QPushButton(QStringLiteral("<- Previous MS"), this);
     auto* next = new QPushButton(QStringLiteral("Next MS ->"), this);
@@ -56,21 +54,21 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     SetControlId(exclude_, kExclude);
     openTrade_ = new QCheckBox(QStringLiteral("Open Trade. Positon Size:"), this);
     SetControlId(openTrade_, kOpenTrade);
-    openSize_ = edit(kOpenSize);
+    openSize_ = IdEdit(this, kOpenSize);
     riskRadio_ = new QRadioButton(QStringLiteral("Risk Value"), this);
     SetControlId(riskRadio_, kRiskValueRadio);
-    riskLabel_ = label(QString(), kRiskLabel);
-    riskValue_ = edit(kRiskValue);
+    riskLabel_ = IdLabel(this, QString(), kRiskLabel);
+    riskValue_ = IdEdit(this, kRiskValue);
     stopRadio_ = new QRadioButton(QStringLiteral("Stop Price:"), this);
     SetControlId(stopRadio_, kStopRadio);
-    stopPrice_ = edit(kStopPrice);
+    stopPrice_ = IdEdit(this, kStopPrice);
     auto* group = new QButtonGroup(this);
     group->addButton(riskRadio_, 0);
     group->addButton(stopRadio_, 1);
-    entryLabel_ = label(QStringLiteral("Entry/Market Price:"), kEntryLabel);
-    entry_ = edit(kEntry);
-    atrLabel_ = label(QStringLiteral("Ave True Range (ATR):"), kAtrLabel);
-    atr_ = edit(kAtr);
+    entryLabel_ = IdLabel(this, QStringLiteral("Entry/Market Price:"), kEntryLabel);
+    entry_ = IdEdit(this, kEntry);
+    atrLabel_ = IdLabel(this, QStringLiteral("Ave True Range (ATR):"), kAtrLabel);
+    atr_ = IdEdit(this, kAtr);
 
     grid_ = new QTableWidget(0, tools::kPortTradeSizeColumns, this);
     SetControlId(grid_, kGrid);
@@ -135,7 +133,7 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     inputs->addWidget(exclude_, r, 0);
     inputs->addWidget(openTrade_, r, 2);
     inputs->addWidget(openSize_, r++, 3);
-    inputs->addWidget(label(QStringLiteral("Trade Risk:")), r, 0);
+    inputs->addWidget(IdLabel(this, QStringLiteral("Trade Risk:")), r, 0);
     inputs->addWidget(riskRadio_, r, 1);
     inputs->addWidget(riskLabel_, r, 2);
     inputs->addWidget(riskValue_, r, 3);

@@ -1,7 +1,8 @@
 #pragma once
 // The small widgets every trade-tool dialog builds the same way: labels and
-// fields named by their control ids, the titles' font, and the radio pair
-// that picks the current sequence of trades or a Monte Carlo analysis.
+// fields named by their control ids, the titles' font, and radio pairs
+// (such as the choice of the current sequence of trades or a Monte Carlo
+// analysis).
 #include <QButtonGroup>
 #include <QFont>
 #include <QLabel>
@@ -52,20 +53,28 @@ inline QFont TitleFont(const QFont& dialogFont)
     return f;
 }
 
-// "Current sequence of trades" (id 0 in the group) and "Monte Carlo
-// analysis" (id 1), `simulation` checked.
+// Two radio buttons in a group (ids 0 and 1 there), the one of `checked`
+// (0 or 1) checked.
+inline QButtonGroup* RadioPair(QWidget* parent, const QString& first, int firstId,
+                               const QString& second, int secondId, int checked)
+{
+    auto* group = new QButtonGroup(parent);
+    auto* a = new QRadioButton(first, parent);
+    auto* b = new QRadioButton(second, parent);
+    SetControlId(a, firstId);
+    SetControlId(b, secondId);
+    group->addButton(a, 0);
+    group->addButton(b, 1);
+    (checked == 1 ? b : a)->setChecked(true);
+    return group;
+}
+
+// "Current sequence of trades" (0) or "Monte Carlo analysis" (1).
 inline QButtonGroup* SimulationChoice(QWidget* parent, int currentId, int monteCarloId,
                                       int simulation)
 {
-    auto* group = new QButtonGroup(parent);
-    auto* cur = new QRadioButton(QStringLiteral("Current sequence of trades"), parent);
-    auto* mc = new QRadioButton(QStringLiteral("Monte Carlo analysis"), parent);
-    SetControlId(cur, currentId);
-    SetControlId(mc, monteCarloId);
-    group->addButton(cur, 0);
-    group->addButton(mc, 1);
-    (simulation == 1 ? mc : cur)->setChecked(true);
-    return group;
+    return RadioPair(parent, QStringLiteral("Current sequence of trades"), currentId,
+                     QStringLiteral("Monte Carlo analysis"), monteCarloId, simulation);
 }
 
 } // namespace keq::ui::tools_ui

@@ -58,9 +58,9 @@ int PdfPageCount(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray bytes = f.readAll();
-    return static_cast<int>(bytes.count("/Type /Page\n") + bytes.count("/Type /Page>") +
-                            bytes.count("/Type /Page\r") + bytes.count("/Type /Page "));
+    // (Not the page tree: "/Type /Pages".)
+    return QString::fromLatin1(f.readAll())
+        .count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b")));
 }
 
 void PressDelete(QWidget* target)

@@ -36,6 +36,11 @@ using ui::MarketSystemOptimisationDlg;
 using ui::testing::ControlRow;
 using ui::testing::HeldOptimisationDlg;
 
+int WaitForRunEnd(ui::OptimisationDlgBase& dlg)
+{
+    return WaitForEnd(dlg, &ui::OptimisationDlgBase::runFinished);
+}
+
 class OptimisationDlgTest : public TabSampleTest {
 protected:
     void SetUp() override
@@ -44,20 +49,6 @@ protected:
         ASSERT_NE(doc, nullptr);
         doc->marketSystem.analysis.psMethod = kPSFixedSize;
         doc->marketSystem.analysis.SetPSParam(1.0);
-    }
-
-    // Runs the event loop until the dialog reports the end of its run.
-    static int waitForEnd(ui::OptimisationDlgBase& dlg)
-    {
-        int result = -1;
-        QEventLoop loop;
-        QObject::connect(&dlg, &ui::OptimisationDlgBase::runFinished, &loop, [&](int r) {
-            result = r;
-            loop.quit();
-        });
-        if (dlg.running())
-            loop.exec();
-        return result;
     }
 };
 
@@ -147,7 +138,7 @@ TEST_F(OptimisationDlgTest, RunToTheEndStoresTheResult)
     EXPECT_FALSE(control<QPushButton>(*dlg, 2)->isEnabled());
     EXPECT_TRUE(control<QPushButton>(*dlg, 1575)->isEnabled());
     EXPECT_EQ(doc->marketSystem.analysis.optWindowLength, doc->marketSystem.sequence.tradeCount);
-    const int result = waitForEnd(*dlg);
+    const int result = WaitForRunEnd(*dlg);
     EXPECT_EQ(result, 1) << gui.boxes().last().text;
     EXPECT_EQ(dlg->message(), tools::kOptimSuccessText);
     EXPECT_TRUE(control<QPushButton>(*dlg, 1329)->isEnabled());
@@ -168,8 +159,7 @@ TEST_F(OptimisationDlgTest, CancelMidwayKeepsOrDropsTheBest)
         const char* name;
         int monteCarlo;
         double confidence;
-        bool save;
-        bool kept;
+        bool save, kept;
     };
     const Case cases[] = {
         {"cancel", 0, 95, false, false},
@@ -197,7 +187,7 @@ TEST_F(OptimisationDlgTest, CancelMidwayKeepsOrDropsTheBest)
         EXPECT_EQ(gui.boxes().last().text,
                   c.save ? tools::kCancelSaveQuestion : tools::kCancelNoSaveQuestion);
         EXPECT_EQ(dlg->message(), tools::kOptimCancellingText);
-        const int result = waitForEnd(*dlg);
+        const int result = WaitForRunEnd(*dlg);
         EXPECT_EQ(dlg->trials.load(), 5);
         EXPECT_EQ(result, c.kept ? 1 : 0);
         EXPECT_EQ(a.optimAllTrades[kPSFixedSize].resultPresent != 0, c.kept);
@@ -231,7 +221,7 @@ TEST_F(OptimisationDlgTest, CancelBeforeTheEngineStartsIsNotLost)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     dlg->refreshProgress();
     dlg->release = true;
-    EXPECT_EQ(waitForEnd(*dlg), 1);
+    EXPECT_EQ(WaitForRunEnd(*dlg), 1);
     EXPECT_LE(dlg->trials.load(), 5);
     EXPECT_NE(doc->marketSystem.analysis.optimAllTrades[kPSFixedSize].resultPresent, 0);
     EXPECT_EQ(doc->marketSystem.cancel.load(), 0);

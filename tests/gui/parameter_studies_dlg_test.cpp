@@ -27,15 +27,7 @@ class ParameterStudiesTest : public TabSampleTest {
 protected:
     static int waitForEnd(ParameterStudiesDlg& dlg)
     {
-        int points = -1;
-        QEventLoop loop;
-        QObject::connect(&dlg, &ParameterStudiesDlg::studyFinished, &loop, [&](int n) {
-            points = n;
-            loop.quit();
-        });
-        if (dlg.running())
-            loop.exec();
-        return points;
+        return WaitForEnd(dlg, &ParameterStudiesDlg::studyFinished);
     }
 };
 

@@ -15,6 +15,7 @@
 #include "portfolio/genetic_optimiser.h"
 #include "portfolio/portfolio_fixtures.h"
 #include "tests/gui/control_table.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/sheet_fake_portfolio.h"
 
 namespace keq::test {
@@ -31,19 +32,6 @@ void BuildTwoMembers(Portfolio& pf)
           {MemberSetup({Dated(100, 1, 2), Dated(-40, 2, 3), Dated(70, 3, 4)}, 1, kPSFixedSize, 1),
            MemberSetup({Dated(40, 1, 3), Dated(-20, 3, 5)}, 1, kPSFixedSize, 1)},
           100000);
-}
-
-int WaitForEnd(ui::OptimisationDlgBase& dlg)
-{
-    int result = -1;
-    QEventLoop loop;
-    QObject::connect(&dlg, &ui::OptimisationDlgBase::runFinished, &loop, [&](int r) {
-        result = r;
-        loop.quit();
-    });
-    if (dlg.running())
-        loop.exec();
-    return result;
 }
 
 TEST(PortfolioOptimisationDlg, ClampsAndARunToTheEnd)
@@ -81,7 +69,7 @@ TEST(PortfolioOptimisationDlg, ClampsAndARunToTheEnd)
     dlg->optimize();
     ASSERT_TRUE(dlg->running());
     EXPECT_TRUE(dlg->findChild<QPushButton*>(ui::ControlName(1575))->isEnabled());
-    const int result = WaitForEnd(*dlg);
+    const int result = WaitForEnd(*dlg, &ui::OptimisationDlgBase::runFinished);
     EXPECT_EQ(result, doc.pf.monteCarloResult);
     EXPECT_EQ(doc.pf.combined.analysis.populationSize, 4);
     EXPECT_EQ(doc.pf.combined.busy.load(), 0);
@@ -119,7 +107,7 @@ TEST(PortfolioOptimisationDlg, CancelMidwayKeepsOrDropsTheBest)
             boxes->queueAnswer(IdYes);
             dlg->askCancel(save);
             EXPECT_EQ(boxes->last().caption, "Position Sizing Optimization");
-            const int result = WaitForEnd(*dlg);
+            const int result = WaitForEnd(*dlg, &ui::OptimisationDlgBase::runFinished);
             EXPECT_EQ(result, save ? 1 : 0);
             EXPECT_EQ(doc.pf.optData.hasResult, save ? 1 : 0);
             EXPECT_EQ(doc.pf.optData.useMonteCarlo, save ? monteCarlo : 0);

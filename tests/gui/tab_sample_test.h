@@ -1,6 +1,8 @@
 #pragma once
 // A fixture for the trade tools' dialog tests: the whole application with
-// a writable copy of the tab sample open as the active market system.
+// a writable copy of the tab sample open as the active market system; and
+// the wait for the end of a dialog's worker.
+#include <QEventLoop>
 #include <QFile>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -11,6 +13,22 @@
 #include "support/gui_app_fixture.h"
 
 namespace keq::test {
+
+// Runs the event loop until `dialog` emits `finished(int)` and returns
+// that value (-1 when nothing was running).
+template <typename Dialog, typename Signal>
+int WaitForEnd(Dialog& dialog, Signal finished)
+{
+    int value = -1;
+    QEventLoop loop;
+    QObject::connect(&dialog, finished, &loop, [&](int v) {
+        value = v;
+        loop.quit();
+    });
+    if (dialog.running())
+        loop.exec();
+    return value;
+}
 
 class TabSampleTest : public ::testing::Test {
 protected:
