@@ -27,6 +27,7 @@
 #include "dialogs/tools/core/trade_write_back.h"
 #include "reports/ui/report_painter.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/control_table.h"
 
 namespace keq::test {
@@ -34,8 +35,6 @@ namespace {
 
 using ui::EditAddTradesDlg;
 using ui::testing::ControlRow;
-
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
 
 // Runs the context-menu entry whose text is `text`; false when it is
 // missing or disabled.
@@ -73,15 +72,7 @@ class EditAddTradesTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;
 
-    app::KEQDoc* importSample()
-    {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        return qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
-    }
+    app::KEQDoc* importSample() { return OpenTabSampleCopy(gui); }
 
     static void edit(EditAddTradesDlg& dlg, int row, int column, const QVariant& value)
     {

@@ -30,6 +30,18 @@ int WaitForEnd(Dialog& dialog, Signal finished)
     return value;
 }
 
+// Opens a writable copy of the tab sample in the scratch folder as File
+// Open would; the document it became the active one.
+inline app::KEQDoc* OpenTabSampleCopy(QuietGuiApp& gui)
+{
+    const QString path = gui.folder() + "/futures.txt";
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    gui.openTradeFile(path);
+    return qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+}
+
 class TabSampleTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;
@@ -37,12 +49,7 @@ protected:
 
     void SetUp() override
     {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+        doc = OpenTabSampleCopy(gui);
         ASSERT_NE(doc, nullptr);
     }
 
