@@ -325,11 +325,12 @@ void OptimisationDlgBase::passCancelOn()
     // The engine clears both flags when its run begins, so a cancel given
     // before the worker got there is given again until the engine keeps it.
     // Save-best goes first: the engine may stop as soon as it sees cancel.
-    if (!cancelAsked_ || cancelFlag().load() != 0)
+    if (!cancelAsked_)
         return;
-    if (saveAsked_)
+    if (saveAsked_ && saveBestFlag().load() == 0)
         saveBestFlag() = 1;
-    cancelFlag() = 1;
+    if (cancelFlag().load() == 0)
+        cancelFlag() = 1;
 }
 
 void OptimisationDlgBase::refreshProgress()

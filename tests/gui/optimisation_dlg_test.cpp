@@ -228,6 +228,24 @@ TEST_F(OptimisationDlgTest, CancelBeforeTheEngineStartsIsNotLost)
     delete dlg;
 }
 
+// Cancel Save answered after a plain Cancel, before the run stopped, still
+// keeps the best.
+TEST_F(OptimisationDlgTest, CancelSaveAfterACancelKeepsTheBest)
+{
+    auto* dlg = new HeldOptimisationDlg(*doc, nullptr, {});
+    dlg->optimize();
+    while (dlg->running() && dlg->trials < 5)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(false);
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(true);
+    dlg->release = true;
+    EXPECT_EQ(WaitForRunEnd(*dlg), 1);
+    EXPECT_NE(doc->marketSystem.analysis.optimAllTrades[kPSFixedSize].resultPresent, 0);
+    delete dlg;
+}
+
 // A Yes given once the run is over (or with none running) cancels nothing.
 TEST_F(OptimisationDlgTest, CancelWithoutARunLeavesTheSystemAlone)
 {
