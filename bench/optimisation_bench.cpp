@@ -5,9 +5,16 @@
 // (equity runs), optimum (percent risked; the last window's for the walk
 // forward) and windows. Also the runs test of a recalculation with sliding
 // windows, whose cost must stay linear in the trades whatever the window.
+// BM_ProgressPolling: the adaptive search again, beside a thread that copies
+// the progress block as the optimisation dialog's timer does, every
+// poll_us microseconds (0: no poller; the dialog's period is 500,000), to
+// show what the polling costs the worker. Counter polls: copies per run.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "engine/market_system.h"
 #include "engine/optimisation.h"
@@ -31,7 +38,39 @@ void LoadTrades(MarketSystem& ms, int32_t n)
     s.drawdownLimit = 30;
 }
 
-void RunOptimisation(benchmark::State& state, int32_t trades, int32_t exhaustive, int32_t window)
+// Copies the progress block every `period` while it lives (nothing when
+// the period is zero).
+class ProgressPoller {
+public:
+    ProgressPoller(const MarketSystem& ms, std::chrono::microseconds period)
+    {
+        if (period.count() <= 0)
+            return;
+        thread_ = std::thread([this, &ms, period] {
+            while (!stop_.load(std::memory_order_relaxed)) {
+                OptimProgress copy = ms.OptimProgressSnapshot();
+                benchmark::DoNotOptimize(copy);
+                polls_.fetch_add(1, std::memory_order_relaxed);
+                std::this_thread::sleep_for(period);
+            }
+        });
+    }
+    ~ProgressPoller()
+    {
+        stop_.store(true);
+        if (thread_.joinable())
+            thread_.join();
+    }
+    int64_t polls() const { return polls_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> polls_{0};
+    std::thread thread_;
+};
+
+void RunOptimisation(benchmark::State& state, int32_t trades, int32_t exhaustive, int32_t window,
+                     int64_t pollMicros = 0)
 {
     MarketSystem ms;
     LoadTrades(ms, trades);
@@ -45,11 +84,15 @@ void RunOptimisation(benchmark::State& state, int32_t trades, int32_t exhaustive
 
     int32_t result = 0;
     int64_t trialsPerRun = 0;
+    ProgressPoller poller(ms, std::chrono::microseconds(pollMicros));
     for (auto _ : state) {
         trials = 0;
         result = ms.OptimizePositionSizing();
         trialsPerRun = trials;
     }
+    if (pollMicros > 0)
+        state.counters["polls"] =
+            benchmark::Counter(static_cast<double>(poller.polls()) / state.iterations());
     const OptimData& r = window > 0 ? ms.analysis.optimWalkForward[kPSFixedRisk]
                                     : ms.analysis.optimAllTrades[kPSFixedRisk];
     state.counters["result"] = result;
@@ -75,6 +118,18 @@ void BM_WalkForwardAdaptive(benchmark::State& state)
 BENCHMARK(BM_OptimiseAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OptimiseExhaustive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkForwardAdaptive)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressPolling(benchmark::State& state)
+{
+    RunOptimisation(state, 1000, 0, 0, state.range(0));
+}
+BENCHMARK(BM_ProgressPolling)
+    ->ArgName("poll_us")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(100)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond);
 
 // The runs test with sliding windows of half the list.
 void BM_SlidingRunsTest(benchmark::State& state)

@@ -10,10 +10,10 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <cstdlib>
 #include <memory>
 
 #include "app/keq_app.h"
+#include "bench/gui_bench_main.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "framework/settings.h"
@@ -75,11 +75,5 @@ BENCHMARK(BM_StartupToFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGuiBenchmarks(argc, argv);
 }

@@ -1,11 +1,28 @@
-// The trade editor's model on large lists: opening (copy of the list plus
-// the cells of one screen of rows) and one edit followed by OK (write-back
-// and the recalculation the views then run).
+// The trade editor on large lists (offscreen platform):
+//   build/bench/bench/trade_editor_bench
+// BM_OpenEditor: its model opening (copy of the list plus the cells of one
+// screen of rows). BM_EditAndOk: one cell edited in the dialog, then OK,
+// until the document's view has recalculated the system (the write-back,
+// the recalculation the view posts for the next turn of the event loop,
+// and the refresh that follows it); the dialog is opened and closed outside
+// the timing.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QTableView>
+#include <memory>
+
+#include "app/document_views.h"
+#include "bench/gui_bench_main.h"
+#include "app/keq_app.h"
+#include "app/keq_doc.h"
+#include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/tools/core/trade_working_list.h"
-#include "dialogs/tools/core/trade_write_back.h"
 #include "engine/market_system.h"
+#include "framework/doc_template.h"
+#include "framework/settings.h"
+#include "platform/message_box_recorder.h"
 #include "support/market_system_fixtures.h"
 
 namespace {
@@ -40,18 +57,67 @@ void BM_OpenEditor(benchmark::State& state)
 }
 BENCHMARK(BM_OpenEditor)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Runs the event loop until the view has recalculated the document once
+// more than `before` and nothing it posted is left.
+void WaitForRecalculation(app::KEQDoc& doc, int before)
+{
+    while (app::ViewRecalculationCount() == before || doc.marketSystem.busy.load() != 0)
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+}
+
 void BM_EditAndOk(benchmark::State& state)
 {
-    MarketSystem ms;
-    Fill(ms, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        auto list = tools::TradeWorkingList::FromSequence(ms.sequence, ms.accountLcid);
-        list.ApplyEdit(5, tools::GridProfitLoss, "123.5");
-        tools::WriteBackTrades(ms, list, {});
-        int32_t error = 0;
-        benchmark::DoNotOptimize(ms.CalcEquity(error));
+    auto boxes = std::make_shared<MessageBoxRecorder>();
+    ScopedMessageBoxService quiet(boxes);
+    ui::OpenSettings()->clear();
+    app::KEQApp app;
+    app.initInstance({}, false);
+    app.onFileNewMarketSystem();
+    app::KEQDoc* doc = nullptr;
+    for (ui::Document* d : app.docs()->documents())
+        if (auto* k = qobject_cast<app::KEQDoc*>(d))
+            doc = k;
+    if (!doc) {
+        state.SkipWithError("no market-system document");
+        return;
     }
+    Fill(doc->marketSystem, static_cast<int>(state.range(0)));
+    int before = app::ViewRecalculationCount();
+    doc->updateViews();
+    WaitForRecalculation(*doc, before);
+
+    int64_t recalculations = 0;
+    int edit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dlg = std::make_unique<ui::EditAddTradesDlg>(*doc);
+        QAbstractItemModel* model = dlg->grid()->model();
+        const QModelIndex cell = model->index(5, tools::GridProfitLoss);
+        before = app::ViewRecalculationCount();
+        state.ResumeTiming();
+
+        // A different value every time, so every OK changes the system.
+        model->setData(cell, QString::number(100 + (++edit % 50)), Qt::EditRole);
+        dlg->accept();
+        WaitForRecalculation(*doc, before);
+
+        state.PauseTiming();
+        recalculations += app::ViewRecalculationCount() - before;
+        dlg.reset();
+        state.ResumeTiming();
+    }
+    state.counters["recalculations/OK"] =
+        benchmark::Counter(static_cast<double>(recalculations) / state.iterations());
+    for (ui::Document* d : app.docs()->documents())
+        d->setModified(false);
 }
 BENCHMARK(BM_EditAndOk)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/tools/core/optim_progress.h"
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "engine/market_system.h"
 #include "engine/optim_data.h"
@@ -41,42 +42,25 @@ QString TitleFor(const char* prefix, const std::string& docTitle)
                        : QString::fromLatin1(prefix) + QStringLiteral(": ") + t;
 }
 
-QLineEdit* ValueField(QWidget* parent, int id)
-{
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);
-    SetControlId(e, id);
-    return e;
-}
-
-QLabel* Label(QWidget* parent, const QString& text, int id = 0)
-{
-    auto* l = new QLabel(text, parent);
-    if (id)
-        SetControlId(l, id);
-    return l;
-}
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
 } // namespace
+
+using tools_ui::IdLabel;
+using tools_ui::Q;
+using tools_ui::ValueField;
 
 // ---- shared base ------------------------------------------------------------------
 
-OptimisationDlgBase::OptimisationDlgBase(QWidget* parent, std::function<void()> viewFullResults)
-    : QDialog(parent), viewFullResults_(std::move(viewFullResults))
+OptimisationDlgBase::OptimisationDlgBase(QWidget* parent, AnalysisDocument& doc,
+                                         MarketSystem& system, const char* boxTitle,
+                                         std::function<void()> viewFullResults)
+    : QDialog(parent), doc_(doc), flags_(system), boxTitle_(boxTitle),
+      viewFullResults_(std::move(viewFullResults))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
-    titleFont_ = dialogFont;
-    titleFont_.setPixelSize(12);
-    titleFont_.setWeight(QFont::Normal);
+    titleFont_ = tools_ui::TitleFont(dialogFont);
     titleFont_.setStyleHint(QFont::SansSerif);
     timer_ = new QTimer(this);
     timer_->setInterval(kProgressPeriodMs);
@@ -84,6 +68,19 @@ OptimisationDlgBase::OptimisationDlgBase(QWidget* parent, std::function<void()> 
 }
 
 OptimisationDlgBase::~OptimisationDlgBase() = default;
+
+std::atomic<int32_t>& OptimisationDlgBase::busyFlag()
+{
+    return flags_.busy;
+}
+std::atomic<int32_t>& OptimisationDlgBase::cancelFlag()
+{
+    return flags_.cancel;
+}
+std::atomic<int32_t>& OptimisationDlgBase::saveBestFlag()
+{
+    return flags_.saveBest;
+}
 
 void OptimisationDlgBase::stopWorker()
 {
@@ -109,7 +106,7 @@ void OptimisationDlgBase::buildCommon(const QString& title, const QString& name,
                                       int limitDrawdown, double maxDrawdown, int simulation)
 {
     setWindowTitle(title);
-    maximizeTitle_ = Label(this, QStringLiteral("Maximize:"), kMaximizeTitle);
+    maximizeTitle_ = IdLabel(this, QStringLiteral("Maximize:"), kMaximizeTitle);
     maximizeTitle_->setFont(titleFont_);
     objectives_ = new QButtonGroup(this);
     static const char* texts[8] = {"Net Profit",        "Ave Trade, %",     "Profit Factor",
@@ -128,20 +125,13 @@ void OptimisationDlgBase::buildCommon(const QString& title, const QString& name,
     drawdown_ = new QLineEdit(FieldText(maxDrawdown), this);
     SetControlId(drawdown_, kMaxDrawdown);
     drawdown_->setEnabled(limitDrawdown != 0);
-    percent_ = Label(this, QStringLiteral("%"), kPercentLabel);
+    percent_ = IdLabel(this, QStringLiteral("%"), kPercentLabel);
     connect(limit_, &QCheckBox::clicked, this,
             [this](bool on) { drawdown_->setEnabled(on && limit_->isEnabled()); });
 
-    simulationTitle_ = Label(this, QStringLiteral("Simulation Type:"), kSimulationTitle);
+    simulationTitle_ = IdLabel(this, QStringLiteral("Simulation Type:"), kSimulationTitle);
     simulationTitle_->setFont(titleFont_);
-    simulation_ = new QButtonGroup(this);
-    auto* cur = new QRadioButton(QStringLiteral("Current sequence of trades"), this);
-    auto* mc = new QRadioButton(QStringLiteral("Monte Carlo analysis"), this);
-    SetControlId(cur, kCurrentSequence);
-    SetControlId(mc, kMonteCarlo);
-    simulation_->addButton(cur, 0);
-    simulation_->addButton(mc, 1);
-    (simulation == 1 ? mc : cur)->setChecked(true);
+    simulation_ = tools_ui::SimulationChoice(this, kCurrentSequence, kMonteCarlo, simulation);
 
     auto button = [this](int id, const char* text, const char* tip) {
         auto* b = new QPushButton(QString::fromLatin1(text), this);
@@ -175,6 +165,42 @@ void OptimisationDlgBase::buildCommon(const QString& title, const QString& name,
     iteration_->setText(QStringLiteral("0"));
     message_ = ValueField(this, kMessage);
     message_->setText(QString::fromLatin1(tools::kOptimIdleText));
+
+    settingsWidgets_ << maximizeTitle_ << limit_ << percent_ << simulationTitle_
+                     << simulation_->button(0) << simulation_->button(1);
+    for (QAbstractButton* b : objectives_->buttons())
+        settingsWidgets_.append(b);
+}
+
+QGridLayout* OptimisationDlgBase::objectiveGrid()
+{
+    auto* s = new QGridLayout;
+    s->addWidget(maximizeTitle_, 0, 0, 1, 2);
+    for (int i = 0; i < 8; ++i)
+        s->addWidget(objectives_->button(i), 1 + i % 4, i / 4);
+    auto* dd = new QHBoxLayout;
+    dd->addWidget(limit_);
+    dd->addWidget(drawdown_);
+    dd->addWidget(percent_);
+    dd->addStretch();
+    s->addLayout(dd, 5, 0, 1, 2);
+    return s;
+}
+
+QGridLayout* OptimisationDlgBase::progressGrid(const QString& nameLabel, int& row)
+{
+    auto* progressTitle = IdLabel(this, QStringLiteral("Optimization:"), kProgressTitle);
+    progressTitle->setFont(titleFont_);
+    auto* p = new QGridLayout;
+    row = 0;
+    p->addWidget(progressTitle, row++, 0, 1, 4);
+    p->addWidget(IdLabel(this, nameLabel), row, 0);
+    p->addWidget(name_, row++, 1, 1, 3);
+    p->addWidget(IdLabel(this, QStringLiteral("Elapsed Time:")), row, 0);
+    p->addWidget(elapsed_, row++, 1, 1, 3);
+    p->addWidget(IdLabel(this, QStringLiteral("Estimated Time to Completion:")), row, 0);
+    p->addWidget(remaining_, row++, 1, 1, 3);
+    return p;
 }
 
 void OptimisationDlgBase::finishLayout(QLayout* settings, QLayout* progress, int widthDlu,
@@ -236,8 +262,11 @@ void OptimisationDlgBase::optimize()
     setRunningState(true);
     setMessage(QString::fromLatin1(tools::kOptimRunningText));
     busyFlag() = 1;
+    cancelAsked_ = false;
+    saveAsked_ = false;
     // Views update now without recalculating: the system is busy.
-    runStarting();
+    doc_.postFrameRefresh();
+    doc_.updateViews();
     refreshProgress();
     QPointer<OptimisationDlgBase> self(this);
     worker_ = std::thread([this, self] {
@@ -254,8 +283,21 @@ void OptimisationDlgBase::finished(int result)
 {
     if (worker_.joinable())
         worker_.join();
+    // The flags belonged to the run that ended: a cancel left standing
+    // would stop the next analysis of the system before it began.
+    cancelFlag() = 0;
+    saveBestFlag() = 0;
+    cancelAsked_ = false;
+    saveAsked_ = false;
     busyFlag() = 0;
-    runEnded(result);
+    doc_.postFrameRefresh();
+    if (result != 0) {
+        doc_.markModified();
+        flags_.analysis.monteCarloValid = 0;
+        doc_.refreshPanesFlag() = 1;
+    }
+    doc_.updateViews();
+    reportEnd(result);
     setRunningState(false);
     if (result != 0)
         viewResults_->setEnabled(true);
@@ -266,20 +308,45 @@ void OptimisationDlgBase::finished(int result)
 void OptimisationDlgBase::askCancel(bool saveBest)
 {
     const char* text = saveBest ? tools::kCancelSaveQuestion : tools::kCancelNoSaveQuestion;
-    if (ShowMessageBox(QString::fromLatin1(boxTitle()), QString::fromLatin1(text), MbYesNo,
+    if (ShowMessageBox(QString::fromLatin1(boxTitle_), QString::fromLatin1(text), MbYesNo,
                        MbIconQuestion) != IdYes)
         return;
-    if (saveBest)
-        saveBestFlag() = 1;
-    cancelFlag() = 1;
+    // The run may have ended while the question was open.
+    if (!running())
+        return;
+    cancelAsked_ = true;
+    saveAsked_ = saveAsked_ || saveBest;
+    passCancelOn();
     setMessage(QString::fromLatin1(tools::kOptimCancellingText));
+}
+
+void OptimisationDlgBase::passCancelOn()
+{
+    // The engine clears both flags when its run begins, so a cancel given
+    // before the worker got there is given again until the engine keeps it.
+    // Save-best goes first: the engine may stop as soon as it sees cancel.
+    if (!cancelAsked_)
+        return;
+    if (saveAsked_ && saveBestFlag().load() == 0)
+        saveBestFlag() = 1;
+    if (cancelFlag().load() == 0)
+        cancelFlag() = 1;
 }
 
 void OptimisationDlgBase::refreshProgress()
 {
+    if (running())
+        passCancelOn();
     if (!running())
         optimize_->setEnabled(busyFlag().load() == 0);
     showProgress();
+}
+
+void OptimisationDlgBase::setSettingsEnabled(bool enabled)
+{
+    for (QWidget* w : settingsWidgets_)
+        w->setEnabled(enabled);
+    drawdown_->setEnabled(enabled && limit_->isChecked());
 }
 
 void OptimisationDlgBase::keyPressEvent(QKeyEvent* event)
@@ -312,7 +379,8 @@ void OptimisationDlgBase::closeEvent(QCloseEvent* event)
 
 MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& doc, QWidget* parent,
                                                          std::function<void()> viewFullResults)
-    : OptimisationDlgBase(parent, std::move(viewFullResults)), doc_(doc), system_(doc.system())
+    : OptimisationDlgBase(parent, doc, doc.system(), kTitle, std::move(viewFullResults)),
+      system_(doc.system())
 {
     const Analysis& a = system_.analysis;
     buildCommon(TitleFor(kTitle, doc.documentTitle()), Q(doc.documentTitle()), a.objective,
@@ -320,30 +388,24 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     optimize_->setToolTip(QStringLiteral("Start the position sizing optimization"));
     viewResults_->setToolTip(QStringLiteral("Open the position sizing optimization report"));
 
-    auto* typeTitle = Label(this, QStringLiteral("Optimization Type:"), kTypeTitle);
+    auto* typeTitle = IdLabel(this, QStringLiteral("Optimization Type:"), kTypeTitle);
     typeTitle->setFont(titleFont_);
-    type_ = new QButtonGroup(this);
-    auto* all = new QRadioButton(QStringLiteral("All trades in current sequence"), this);
-    auto* walk = new QRadioButton(QStringLiteral("Walk forward. Opt window:"), this);
-    SetControlId(all, kAllTrades);
-    SetControlId(walk, kWalkForward);
-    type_->addButton(all, 0);
-    type_->addButton(walk, 1);
-    (a.walkForward ? walk : all)->setChecked(true);
+    type_ = tools_ui::RadioPair(this, QStringLiteral("All trades in current sequence"), kAllTrades,
+                                QStringLiteral("Walk forward. Opt window:"), kWalkForward,
+                                a.walkForward != 0 ? 1 : 0);
+    QAbstractButton* all = type_->button(0);
+    QAbstractButton* walk = type_->button(1);
     window_ = new QLineEdit(FieldText(a.optWindowLength), this);
     SetControlId(window_, kWindowLength);
-    auto* trades = Label(this, QStringLiteral("trades"), kTradesLabel);
-    auto* searchTitle = Label(this, QStringLiteral("Search Method:"), kSearchTitle);
+    auto* trades = IdLabel(this, QStringLiteral("trades"), kTradesLabel);
+    auto* searchTitle = IdLabel(this, QStringLiteral("Search Method:"), kSearchTitle);
     searchTitle->setFont(titleFont_);
-    search_ = new QButtonGroup(this);
-    auto* adaptive = new QRadioButton(QStringLiteral("Adaptive search (default)"), this);
-    auto* exhaustive = new QRadioButton(
-        QStringLiteral("Exhaustive search (recommended for fixed size position sizing)"), this);
-    SetControlId(adaptive, kAdaptive);
-    SetControlId(exhaustive, kExhaustive);
-    search_->addButton(adaptive, 0);
-    search_->addButton(exhaustive, 1);
-    (a.exhaustiveSearch ? exhaustive : adaptive)->setChecked(true);
+    search_ = tools_ui::RadioPair(
+        this, QStringLiteral("Adaptive search (default)"), kAdaptive,
+        QStringLiteral("Exhaustive search (recommended for fixed size position sizing)"),
+        kExhaustive, a.exhaustiveSearch != 0 ? 1 : 0);
+    QAbstractButton* adaptive = search_->button(0);
+    QAbstractButton* exhaustive = search_->button(1);
 
     connect(type_, &QButtonGroup::idClicked, this, [this](int) { showWindowLabels(); });
     connect(window_, &QLineEdit::textEdited, this, [this] {
@@ -353,16 +415,7 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     connect(objectives_, &QButtonGroup::idClicked, this, [this](int) { updateObjectiveLabels(); });
 
     // Settings block.
-    auto* s = new QGridLayout;
-    s->addWidget(maximizeTitle_, 0, 0, 1, 2);
-    for (int i = 0; i < 8; ++i)
-        s->addWidget(objectives_->button(i), 1 + i % 4, i / 4);
-    auto* dd = new QHBoxLayout;
-    dd->addWidget(limit_);
-    dd->addWidget(drawdown_);
-    dd->addWidget(percent_);
-    dd->addStretch();
-    s->addLayout(dd, 5, 0, 1, 2);
+    QGridLayout* s = objectiveGrid();
     s->addWidget(typeTitle, 0, 2);
     s->addWidget(all, 1, 2);
     auto* wrow = new QHBoxLayout;
@@ -378,19 +431,17 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     s->addWidget(exhaustive, 8, 0, 1, 3);
 
     // Progress block.
-    auto* progressTitle = Label(this, QStringLiteral("Optimization:"), kProgressTitle);
-    progressTitle->setFont(titleFont_);
-    auto* windowLabel = Label(this, QStringLiteral("Window:"), kWindowLabel);
-    auto* bestWindowLabel = Label(this, QStringLiteral("Window:"), kBestWindowLabel);
+    auto* windowLabel = IdLabel(this, QStringLiteral("Window:"), kWindowLabel);
+    auto* bestWindowLabel = IdLabel(this, QStringLiteral("Window:"), kBestWindowLabel);
     windowNow_ = ValueField(this, kWindow);
     bestWindow_ = ValueField(this, kBestWindow);
     const QString paramName = Q(GetPSParamName(a)) + QStringLiteral(":");
-    auto* paramLabel = Label(this, paramName, kParamLabel);
-    auto* bestParamLabel = Label(this, paramName, kBestParamLabel);
+    auto* paramLabel = IdLabel(this, paramName, kParamLabel);
+    auto* bestParamLabel = IdLabel(this, paramName, kBestParamLabel);
     param_ = ValueField(this, kParam);
     bestParam_ = ValueField(this, kBestParam);
-    objectiveLabel_ = Label(this, QString(), kObjectiveLabel);
-    bestObjectiveLabel_ = Label(this, QString(), kBestObjectiveLabel);
+    objectiveLabel_ = IdLabel(this, QString(), kObjectiveLabel);
+    bestObjectiveLabel_ = IdLabel(this, QString(), kBestObjectiveLabel);
     objectiveValue_ = ValueField(this, kObjectiveValue);
     bestObjective_ = ValueField(this, kBestObjective);
     drawdownNow_ = ValueField(this, kDrawdown);
@@ -398,16 +449,9 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     windowNow_->setText(QStringLiteral("0"));
     bestWindow_->setText(QStringLiteral("0"));
 
-    auto* p = new QGridLayout;
     int r = 0;
-    p->addWidget(progressTitle, r++, 0, 1, 4);
-    p->addWidget(Label(this, QStringLiteral("Market System:")), r, 0);
-    p->addWidget(name_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Elapsed Time:")), r, 0);
-    p->addWidget(elapsed_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Estimated Time to Completion:")), r, 0);
-    p->addWidget(remaining_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Iteration No.:")), r, 0);
+    QGridLayout* p = progressGrid(QStringLiteral("Market System:"), r);
+    p->addWidget(IdLabel(this, QStringLiteral("Iteration No.:")), r, 0);
     p->addWidget(iteration_, r, 1);
     p->addWidget(windowLabel, r, 2);
     p->addWidget(windowNow_, r++, 3);
@@ -415,53 +459,26 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     p->addWidget(param_, r, 1);
     p->addWidget(objectiveLabel_, r, 2);
     p->addWidget(objectiveValue_, r++, 3);
-    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Max Drawdown (%):")), r, 0);
     p->addWidget(drawdownNow_, r++, 1);
-    p->addWidget(Label(this, QStringLiteral("Best Result:")), r++, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Best Result:")), r++, 0);
     p->addWidget(bestWindowLabel, r, 2);
     p->addWidget(bestWindow_, r++, 3);
     p->addWidget(bestParamLabel, r, 0);
     p->addWidget(bestParam_, r, 1);
     p->addWidget(bestObjectiveLabel_, r, 2);
     p->addWidget(bestObjective_, r++, 3);
-    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Max Drawdown (%):")), r, 0);
     p->addWidget(bestDrawdown_, r++, 1);
     p->addWidget(message_, r++, 0, 1, 4);
 
-    settingsWidgets_ = {maximizeTitle_,
-                        limit_,
-                        percent_,
-                        typeTitle,
-                        all,
-                        walk,
-                        window_,
-                        trades,
-                        simulationTitle_,
-                        simulation_->button(0),
-                        simulation_->button(1),
-                        searchTitle,
-                        adaptive,
-                        exhaustive};
-    for (QAbstractButton* b : objectives_->buttons())
-        settingsWidgets_.append(b);
+    settingsWidgets_ << typeTitle << all << walk << window_ << trades << searchTitle << adaptive
+                     << exhaustive;
     windowLabels_ = {windowLabel, bestWindowLabel, windowNow_, bestWindow_};
 
     updateObjectiveLabels();
     finishLayout(s, p, 359, 261);
     showWindowLabels();
-}
-
-std::atomic<int32_t>& MarketSystemOptimisationDlg::busyFlag()
-{
-    return system_.busy;
-}
-std::atomic<int32_t>& MarketSystemOptimisationDlg::cancelFlag()
-{
-    return system_.cancel;
-}
-std::atomic<int32_t>& MarketSystemOptimisationDlg::saveBestFlag()
-{
-    return system_.saveBest;
 }
 
 bool MarketSystemOptimisationDlg::cancelSaveAllowed() const
@@ -502,12 +519,6 @@ bool MarketSystemOptimisationDlg::writeSettings()
     return true;
 }
 
-void MarketSystemOptimisationDlg::runStarting()
-{
-    doc_.postFrameRefresh();
-    doc_.updateViews();
-}
-
 int MarketSystemOptimisationDlg::runEngine()
 {
     const int result = system_.OptimizePositionSizing();
@@ -515,15 +526,8 @@ int MarketSystemOptimisationDlg::runEngine()
     return result;
 }
 
-void MarketSystemOptimisationDlg::runEnded(int result)
+void MarketSystemOptimisationDlg::reportEnd(int result)
 {
-    doc_.postFrameRefresh();
-    if (result != 0) {
-        doc_.markModified();
-        system_.analysis.monteCarloValid = 0;
-        doc_.refreshPanesFlag() = 1;
-    }
-    doc_.updateViews();
     setMessage(
         QString::fromLatin1(result != 0 ? tools::kOptimSuccessText : tools::kOptimInvalidText));
     // The engine's reason for no result, shown here on the window's thread.
@@ -551,18 +555,12 @@ void MarketSystemOptimisationDlg::showProgress()
     remaining_->setText(Q(t.remaining));
 }
 
-void MarketSystemOptimisationDlg::setSettingsEnabled(bool enabled)
-{
-    for (QWidget* w : settingsWidgets_)
-        w->setEnabled(enabled);
-    drawdown_->setEnabled(enabled && limit_->isChecked());
-}
-
 // ---- portfolio ---------------------------------------------------------------------
 
 PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidget* parent,
                                                    std::function<void()> viewFullResults)
-    : OptimisationDlgBase(parent, std::move(viewFullResults)), doc_(doc),
+    : OptimisationDlgBase(parent, doc, doc.portfolioObject().combined, kBoxTitle,
+                          std::move(viewFullResults)),
       portfolio_(doc.portfolioObject())
 {
     const Analysis& a = portfolio_.combined.analysis;
@@ -573,20 +571,16 @@ PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidg
     optimize_->setToolTip(QStringLiteral("Start the portfolio optimization"));
     viewResults_->setToolTip(QStringLiteral("Open the portfolio optimization report"));
 
-    auto* startTitle = Label(this, QStringLiteral("Starting Point:"), kStartTitle);
+    auto* startTitle = IdLabel(this, QStringLiteral("Starting Point:"), kStartTitle);
     startTitle->setFont(titleFont_);
-    start_ = new QButtonGroup(this);
-    auto* current =
-        new QRadioButton(QStringLiteral("Current position sizing parameter values"), this);
-    auto* program = new QRadioButton(QStringLiteral("Values chosen by program"), this);
-    SetControlId(current, kStartCurrent);
-    SetControlId(program, kStartProgram);
-    start_->addButton(current, 0);
-    start_->addButton(program, 1);
-    (a.geneticStart ? program : current)->setChecked(true);
+    start_ = tools_ui::RadioPair(this, QStringLiteral("Current position sizing parameter values"),
+                                 kStartCurrent, QStringLiteral("Values chosen by program"),
+                                 kStartProgram, a.geneticStart != 0 ? 1 : 0);
+    QAbstractButton* current = start_->button(0);
+    QAbstractButton* program = start_->button(1);
 
     auto* geneticTitle =
-        Label(this, QStringLiteral("Genetic Optimization Settings:"), kGeneticTitle);
+        IdLabel(this, QStringLiteral("Genetic Optimization Settings:"), kGeneticTitle);
     geneticTitle->setFont(titleFont_);
     auto edit = [this](int id, const QString& text) {
         auto* e = new QLineEdit(text, this);
@@ -599,23 +593,14 @@ PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidg
     crossover_ = edit(kCrossover, FieldText(a.crossoverPercent));
     mutation_ = edit(kMutation, FieldText(a.mutationPercent));
     connect(drawdown_, &QLineEdit::textEdited, this, [this] { clampTyped(drawdown_); });
-    auto* popLabel = Label(this, QStringLiteral("Population Size:"), kPopulationLabel);
-    auto* genLabel = Label(this, QStringLiteral("Number of Generations:"), kGenerationsLabel);
-    auto* crossLabel = Label(this, QStringLiteral("Crossover Percentage:"), kCrossoverLabel);
-    auto* crossPct = Label(this, QStringLiteral("%"), kCrossoverPercent);
-    auto* mutLabel = Label(this, QStringLiteral("Mutation Percentage:"), kMutationLabel);
-    auto* mutPct = Label(this, QStringLiteral("%"), kMutationPercent);
+    auto* popLabel = IdLabel(this, QStringLiteral("Population Size:"), kPopulationLabel);
+    auto* genLabel = IdLabel(this, QStringLiteral("Number of Generations:"), kGenerationsLabel);
+    auto* crossLabel = IdLabel(this, QStringLiteral("Crossover Percentage:"), kCrossoverLabel);
+    auto* crossPct = IdLabel(this, QStringLiteral("%"), kCrossoverPercent);
+    auto* mutLabel = IdLabel(this, QStringLiteral("Mutation Percentage:"), kMutationLabel);
+    auto* mutPct = IdLabel(this, QStringLiteral("%"), kMutationPercent);
 
-    auto* s = new QGridLayout;
-    s->addWidget(maximizeTitle_, 0, 0, 1, 2);
-    for (int i = 0; i < 8; ++i)
-        s->addWidget(objectives_->button(i), 1 + i % 4, i / 4);
-    auto* dd = new QHBoxLayout;
-    dd->addWidget(limit_);
-    dd->addWidget(drawdown_);
-    dd->addWidget(percent_);
-    dd->addStretch();
-    s->addLayout(dd, 5, 0, 1, 2);
+    QGridLayout* s = objectiveGrid();
     s->addWidget(simulationTitle_, 0, 2, 1, 3);
     s->addWidget(simulation_->button(0), 1, 2, 1, 3);
     s->addWidget(simulation_->button(1), 2, 2, 1, 3);
@@ -634,70 +619,29 @@ PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidg
     s->addWidget(mutation_, 8, 3);
     s->addWidget(mutPct, 8, 4);
 
-    auto* progressTitle = Label(this, QStringLiteral("Optimization:"), kProgressTitle);
-    progressTitle->setFont(titleFont_);
     fitness_ = ValueField(this, kFitness);
     drawdownNow_ = ValueField(this, kDrawdownNow);
     bestFitness_ = ValueField(this, kBestFitness);
     bestDrawdown_ = ValueField(this, kBestDrawdown);
-    auto* p = new QGridLayout;
     int r = 0;
-    p->addWidget(progressTitle, r++, 0, 1, 4);
-    p->addWidget(Label(this, QStringLiteral("Portfolio:")), r, 0);
-    p->addWidget(name_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Elapsed Time:")), r, 0);
-    p->addWidget(elapsed_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Estimated Time to Completion:")), r, 0);
-    p->addWidget(remaining_, r++, 1, 1, 3);
-    p->addWidget(Label(this, QStringLiteral("Generation:")), r, 0);
+    QGridLayout* p = progressGrid(QStringLiteral("Portfolio:"), r);
+    p->addWidget(IdLabel(this, QStringLiteral("Generation:")), r, 0);
     p->addWidget(iteration_, r++, 1);
-    p->addWidget(Label(this, QStringLiteral("Fitness:")), r, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Fitness:")), r, 0);
     p->addWidget(fitness_, r, 1);
-    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 2);
+    p->addWidget(IdLabel(this, QStringLiteral("Max Drawdown (%):")), r, 2);
     p->addWidget(drawdownNow_, r++, 3);
-    p->addWidget(Label(this, QStringLiteral("Best Result:")), r++, 0);
-    p->addWidget(Label(this, QStringLiteral("Fitness:")), r, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Best Result:")), r++, 0);
+    p->addWidget(IdLabel(this, QStringLiteral("Fitness:")), r, 0);
     p->addWidget(bestFitness_, r, 1);
-    p->addWidget(Label(this, QStringLiteral("Max Drawdown (%):")), r, 2);
+    p->addWidget(IdLabel(this, QStringLiteral("Max Drawdown (%):")), r, 2);
     p->addWidget(bestDrawdown_, r++, 3);
     p->addWidget(message_, r++, 0, 1, 4);
 
-    settingsWidgets_ = {maximizeTitle_,
-                        limit_,
-                        percent_,
-                        simulationTitle_,
-                        simulation_->button(0),
-                        simulation_->button(1),
-                        startTitle,
-                        current,
-                        program,
-                        geneticTitle,
-                        popLabel,
-                        genLabel,
-                        crossLabel,
-                        mutLabel,
-                        crossPct,
-                        mutPct,
-                        population_,
-                        generations_,
-                        crossover_,
-                        mutation_};
-    for (QAbstractButton* b : objectives_->buttons())
-        settingsWidgets_.append(b);
+    settingsWidgets_ << startTitle << current << program << geneticTitle << popLabel << genLabel
+                     << crossLabel << mutLabel << crossPct << mutPct << population_ << generations_
+                     << crossover_ << mutation_;
     finishLayout(s, p, 361, 268);
-}
-
-std::atomic<int32_t>& PortfolioOptimisationDlg::busyFlag()
-{
-    return portfolio_.combined.busy;
-}
-std::atomic<int32_t>& PortfolioOptimisationDlg::cancelFlag()
-{
-    return portfolio_.combined.cancel;
-}
-std::atomic<int32_t>& PortfolioOptimisationDlg::saveBestFlag()
-{
-    return portfolio_.combined.saveBest;
 }
 
 void PortfolioOptimisationDlg::clampTyped(QLineEdit* field)
@@ -747,12 +691,6 @@ bool PortfolioOptimisationDlg::writeSettings()
     return true;
 }
 
-void PortfolioOptimisationDlg::runStarting()
-{
-    doc_.postFrameRefresh();
-    doc_.updateViews();
-}
-
 int PortfolioOptimisationDlg::runEngine()
 {
     std::string message;
@@ -761,15 +699,8 @@ int PortfolioOptimisationDlg::runEngine()
     return result;
 }
 
-void PortfolioOptimisationDlg::runEnded(int result)
+void PortfolioOptimisationDlg::reportEnd(int result)
 {
-    doc_.postFrameRefresh();
-    if (result != 0) {
-        doc_.markModified();
-        portfolio_.combined.analysis.monteCarloValid = 0;
-        doc_.refreshPanesFlag() = 1;
-    }
-    doc_.updateViews();
     std::string status, error;
     if (result == 0 && ReadOptimiserTexts(portfolio_, status, error, 1000) && !error.empty())
         ShowMessageBox(QString::fromLatin1(kBoxTitle), Q(error), MbOk, MbIconExclamation);
@@ -794,13 +725,6 @@ void PortfolioOptimisationDlg::showProgress()
     std::string status, error;
     if (ReadOptimiserTexts(portfolio_, status, error, 0) && !status.empty())
         setMessage(Q(status));
-}
-
-void PortfolioOptimisationDlg::setSettingsEnabled(bool enabled)
-{
-    for (QWidget* w : settingsWidgets_)
-        w->setEnabled(enabled);
-    drawdown_->setEnabled(enabled && limit_->isChecked());
 }
 
 QDialog* OpenOptimisationDialog(MarketSystemDocument& doc, QWidget* parent,

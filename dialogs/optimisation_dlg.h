@@ -11,6 +11,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,7 @@ class Portfolio;
 
 namespace keq::ui {
 
+class AnalysisDocument;
 class MarketSystemDocument;
 class PortfolioDocument;
 
@@ -67,12 +69,21 @@ signals:
     void runFinished(int result);
 
 protected:
-    OptimisationDlgBase(QWidget* parent, std::function<void()> viewFullResults);
+    // `system` carries the busy, cancel and save-best flags of the run (a
+    // portfolio's combined system); `boxTitle` captions the cancel questions.
+    OptimisationDlgBase(QWidget* parent, AnalysisDocument& doc, MarketSystem& system,
+                        const char* boxTitle, std::function<void()> viewFullResults);
 
     // Builds the common controls; the subclass adds its own rows into
     // `settings` before calling finishLayout.
     void buildCommon(const QString& title, const QString& name, int objective, int limitDrawdown,
                      double maxDrawdown, int simulation);
+    // The settings grid with its first two columns filled: the title, the
+    // eight objectives and the drawdown limit (rows 0 to 5).
+    QGridLayout* objectiveGrid();
+    // The progress grid from its title to the estimated time left; `row` is
+    // the next free row.
+    QGridLayout* progressGrid(const QString& nameLabel, int& row);
     void finishLayout(class QLayout* settings, class QLayout* progress, int widthDlu,
                       int heightDlu);
     void setMessage(const QString& text);
@@ -83,19 +94,16 @@ protected:
     int simulationType() const;
 
     // The engine's flags of the system being optimised.
-    virtual std::atomic<int32_t>& busyFlag() = 0;
-    virtual std::atomic<int32_t>& cancelFlag() = 0;
-    virtual std::atomic<int32_t>& saveBestFlag() = 0;
-    virtual const char* boxTitle() const = 0;
-    virtual bool cancelSaveAllowed() const = 0;
+    std::atomic<int32_t>& busyFlag();
+    std::atomic<int32_t>& cancelFlag();
+    std::atomic<int32_t>& saveBestFlag();
+    virtual bool cancelSaveAllowed() const { return true; }
     // Takes the fields into the model (false when one is bad: no run).
     virtual bool writeSettings() = 0;
-    // The document learns of the start once the system is marked busy.
-    virtual void runStarting() = 0;
     virtual int runEngine() = 0; // on the worker
-    virtual void runEnded(int result) = 0;
+    // After the document has taken the result: the run's own message.
+    virtual void reportEnd(int result) = 0;
     virtual void showProgress() = 0;
-    virtual void setSettingsEnabled(bool enabled) = 0;
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -119,14 +127,24 @@ protected:
     QLineEdit* message_ = nullptr;
     QLineEdit* name_ = nullptr;
     QFont titleFont_;
+    // Enabled only between runs (with the objectives and the drawdown).
+    QList<QWidget*> settingsWidgets_;
 
 private:
     void finished(int result);
+    void setSettingsEnabled(bool enabled);
+    void passCancelOn();
 
+    AnalysisDocument& doc_;
+    MarketSystem& flags_;
+    const char* boxTitle_;
     std::function<void()> viewFullResults_;
     QTimer* timer_ = nullptr;
     std::thread worker_;
     std::atomic<int> result_{0};
+    // What the user asked of the current run.
+    bool cancelAsked_ = false;
+    bool saveAsked_ = false;
 };
 
 class MarketSystemOptimisationDlg : public OptimisationDlgBase {
@@ -163,28 +181,20 @@ public:
     ~MarketSystemOptimisationDlg() override;
 
 protected:
-    std::atomic<int32_t>& busyFlag() override;
-    std::atomic<int32_t>& cancelFlag() override;
-    std::atomic<int32_t>& saveBestFlag() override;
-    const char* boxTitle() const override { return kTitle; }
     bool cancelSaveAllowed() const override;
     bool writeSettings() override;
-    void runStarting() override;
     int runEngine() override;
-    void runEnded(int result) override;
+    void reportEnd(int result) override;
     void showProgress() override;
-    void setSettingsEnabled(bool enabled) override;
 
 private:
     void showWindowLabels();
     void updateObjectiveLabels();
 
-    MarketSystemDocument& doc_;
     MarketSystem& system_;
     QButtonGroup* type_ = nullptr;
     QButtonGroup* search_ = nullptr;
     QLineEdit* window_ = nullptr;
-    QList<QWidget*> settingsWidgets_;
     QList<QWidget*> windowLabels_;
     QLabel* objectiveLabel_ = nullptr;
     QLabel* bestObjectiveLabel_ = nullptr;
@@ -230,22 +240,14 @@ public:
     ~PortfolioOptimisationDlg() override;
 
 protected:
-    std::atomic<int32_t>& busyFlag() override;
-    std::atomic<int32_t>& cancelFlag() override;
-    std::atomic<int32_t>& saveBestFlag() override;
-    const char* boxTitle() const override { return kBoxTitle; }
-    bool cancelSaveAllowed() const override { return true; }
     bool writeSettings() override;
-    void runStarting() override;
     int runEngine() override;
-    void runEnded(int result) override;
+    void reportEnd(int result) override;
     void showProgress() override;
-    void setSettingsEnabled(bool enabled) override;
 
 private:
     void clampTyped(QLineEdit* field);
 
-    PortfolioDocument& doc_;
     Portfolio& portfolio_;
     QButtonGroup* start_ = nullptr;
     QLineEdit* population_ = nullptr;
@@ -256,7 +258,6 @@ private:
     QLineEdit* bestFitness_ = nullptr;
     QLineEdit* drawdownNow_ = nullptr;
     QLineEdit* bestDrawdown_ = nullptr;
-    QList<QWidget*> settingsWidgets_;
 };
 
 // Command "Optimize Position Sizing..." of a market-system view: opens the

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
@@ -216,14 +217,9 @@ ParameterStudiesDlg::ParameterStudiesDlg(std::unique_ptr<MarketSystem> copy, QWi
     maxX_ = new QLineEdit(this);
     SetControlId(minX_, kMinX);
     SetControlId(maxX_, kMaxX);
-    simulation_ = new QButtonGroup(this);
-    auto* cur = new QRadioButton(QStringLiteral("Current sequence of trades"), this);
-    auto* mc = new QRadioButton(QStringLiteral("Monte Carlo analysis"), this);
-    SetControlId(cur, kCurrentSequence);
-    SetControlId(mc, kMonteCarlo);
-    simulation_->addButton(cur, 0);
-    simulation_->addButton(mc, 1);
-    cur->setChecked(true);
+    simulation_ = tools_ui::SimulationChoice(this, kCurrentSequence, kMonteCarlo, 0);
+    QAbstractButton* cur = simulation_->button(0);
+    QAbstractButton* mc = simulation_->button(1);
     points_ = new QLineEdit(FieldText(50), this);
     SetControlId(points_, kPoints);
     plot_ = new QPushButton(QStringLiteral("PLOT CURVE"), this);

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/tools/core/trade_working_list.h"
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
@@ -23,14 +24,9 @@
 
 namespace keq::ui {
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
+using tools_ui::IdEdit;
+using tools_ui::IdLabel;
+using tools_ui::Q;
 
 PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     : QDialog(parent), model_(portfolio)
@@ -38,29 +34,15 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     setWindowTitle(QStringLiteral("Trade Size"));
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
-    QFont title = dialogFont;
-    title.setPixelSize(12);
-    title.setWeight(QFont::Normal);
-
-    auto label = [this](const QString& text, int id = 0) {
-        auto* l = new QLabel(text, this);
-        if (id)
-            SetControlId(l, id);
-        return l;
-    };
-    auto edit = [this](int id) {
-        auto* e = new QLineEdit(this);
-        SetControlId(e, id);
-        return e;
-    };
-    QLabel* equityLabel = label(Q(model_.EquityLabel()), kEquityLabel);
+    const QFont title = tools_ui::TitleFont(dialogFont);
+    QLabel* equityLabel = IdLabel(this, Q(model_.EquityLabel()), kEquityLabel);
     equityLabel->setFont(title);
-    equity_ = edit(kEquity);
+    equity_ = IdEdit(this, kEquity);
     equity_->setText(FieldText(0.0));
-    QLabel* enterTitle =
-        label(QStringLiteral("Enter data for next trade for market system (MS): "), kEnterTitle);
+    QLabel* enterTitle = IdLabel(
+        this, QStringLiteral("Enter data for next trade for market system (MS): "), kEnterTitle);
     enterTitle->setFont(title);
-    memberTitle_ = label(QString(), kMemberTitle);
+    memberTitle_ = IdLabel(this, QString(), kMemberTitle);
     memberTitle_->setFont(title);
     auto* prev = new QPushButton(QStringLiteral("<- Previous MS"), this);
     auto* next = new QPushButton(QStringLiteral("Next MS ->"), this);
@@ -72,21 +54,21 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     SetControlId(exclude_, kExclude);
     openTrade_ = new QCheckBox(QStringLiteral("Open Trade. Positon Size:"), this);
     SetControlId(openTrade_, kOpenTrade);
-    openSize_ = edit(kOpenSize);
+    openSize_ = IdEdit(this, kOpenSize);
     riskRadio_ = new QRadioButton(QStringLiteral("Risk Value"), this);
     SetControlId(riskRadio_, kRiskValueRadio);
-    riskLabel_ = label(QString(), kRiskLabel);
-    riskValue_ = edit(kRiskValue);
+    riskLabel_ = IdLabel(this, QString(), kRiskLabel);
+    riskValue_ = IdEdit(this, kRiskValue);
     stopRadio_ = new QRadioButton(QStringLiteral("Stop Price:"), this);
     SetControlId(stopRadio_, kStopRadio);
-    stopPrice_ = edit(kStopPrice);
+    stopPrice_ = IdEdit(this, kStopPrice);
     auto* group = new QButtonGroup(this);
     group->addButton(riskRadio_, 0);
     group->addButton(stopRadio_, 1);
-    entryLabel_ = label(QStringLiteral("Entry/Market Price:"), kEntryLabel);
-    entry_ = edit(kEntry);
-    atrLabel_ = label(QStringLiteral("Ave True Range (ATR):"), kAtrLabel);
-    atr_ = edit(kAtr);
+    entryLabel_ = IdLabel(this, QStringLiteral("Entry/Market Price:"), kEntryLabel);
+    entry_ = IdEdit(this, kEntry);
+    atrLabel_ = IdLabel(this, QStringLiteral("Ave True Range (ATR):"), kAtrLabel);
+    atr_ = IdEdit(this, kAtr);
 
     grid_ = new QTableWidget(0, tools::kPortTradeSizeColumns, this);
     SetControlId(grid_, kGrid);
@@ -151,7 +133,7 @@ PortTradeSizeDlg::PortTradeSizeDlg(Portfolio& portfolio, QWidget* parent)
     inputs->addWidget(exclude_, r, 0);
     inputs->addWidget(openTrade_, r, 2);
     inputs->addWidget(openSize_, r++, 3);
-    inputs->addWidget(label(QStringLiteral("Trade Risk:")), r, 0);
+    inputs->addWidget(IdLabel(this, QStringLiteral("Trade Risk:")), r, 0);
     inputs->addWidget(riskRadio_, r, 1);
     inputs->addWidget(riskLabel_, r, 2);
     inputs->addWidget(riskValue_, r, 3);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
@@ -14,14 +15,9 @@
 
 namespace keq::ui {
 
-namespace {
-
-QString Q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-
-} // namespace
+using tools_ui::IdEdit;
+using tools_ui::IdLabel;
+using tools_ui::Q;
 
 TradeSizeDlg::TradeSizeDlg(MarketSystem& system, QWidget* parent)
     : QDialog(parent), system_(system), opening_(tools::OpenTradeSize(system))
@@ -29,56 +25,45 @@ TradeSizeDlg::TradeSizeDlg(MarketSystem& system, QWidget* parent)
     setWindowTitle(QStringLiteral("Trade Size"));
     const QFont dialogFont = DialogFont(QStringLiteral("MS Shell Dlg"), 8);
     setFont(dialogFont);
-    QFont title = dialogFont;
-    title.setPixelSize(12);
-    title.setWeight(QFont::Normal);
-    auto label = [this](const QString& text, int id = 0) {
-        auto* l = new QLabel(text, this);
-        if (id)
-            SetControlId(l, id);
-        return l;
-    };
-    auto edit = [this](int id) {
-        auto* e = new QLineEdit(this);
-        SetControlId(e, id);
-        return e;
-    };
+    const QFont title = tools_ui::TitleFont(dialogFont);
 
     risk_ = opening_.risk;
     atr_ = opening_.atr;
-    QLabel* enterTitle = label(QStringLiteral("Enter values for..."), kEnterTitle);
+    QLabel* enterTitle = IdLabel(this, QStringLiteral("Enter values for..."), kEnterTitle);
     enterTitle->setFont(title);
-    equityEdit_ = edit(kEquity);
-    riskEdit_ = edit(kRisk);
-    priceEdit_ = edit(kPrice);
-    atrEdit_ = edit(kAtr);
+    equityEdit_ = IdEdit(this, kEquity);
+    riskEdit_ = IdEdit(this, kRisk);
+    priceEdit_ = IdEdit(this, kPrice);
+    atrEdit_ = IdEdit(this, kAtr);
     equityEdit_->setText(FieldText(equity_));
     riskEdit_->setText(FieldText(risk_));
     priceEdit_->setText(FieldText(price_));
     atrEdit_->setText(FieldText(atr_));
-    QLabel* atrLabel = label(QStringLiteral("Current Average True Range (ATR):"), kAtrLabel);
+    QLabel* atrLabel =
+        IdLabel(this, QStringLiteral("Current Average True Range (ATR):"), kAtrLabel);
     atrLabel->setEnabled(opening_.atrEnabled);
     atrEdit_->setEnabled(opening_.atrEnabled);
 
     auto* g = new QGridLayout;
     int r = 0;
     g->addWidget(enterTitle, r++, 0, 1, 3);
-    g->addWidget(label(Q(opening_.equityLabel), kEquityLabel), r, 0);
+    g->addWidget(IdLabel(this, Q(opening_.equityLabel), kEquityLabel), r, 0);
     g->addWidget(equityEdit_, r++, 1, 1, 2);
-    g->addWidget(label(Q(opening_.riskLabel), kRiskLabel), r, 0);
+    g->addWidget(IdLabel(this, Q(opening_.riskLabel), kRiskLabel), r, 0);
     g->addWidget(riskEdit_, r++, 1, 1, 2);
-    g->addWidget(label(QStringLiteral("Current Market Price/Expected Entry:"), kPriceLabel), r, 0);
+    g->addWidget(IdLabel(this, QStringLiteral("Current Market Price/Expected Entry:"), kPriceLabel),
+                 r, 0);
     g->addWidget(priceEdit_, r++, 1, 1, 2);
     g->addWidget(atrLabel, r, 0);
     g->addWidget(atrEdit_, r++, 1, 1, 2);
-    QLabel* settingsTitle = label(QStringLiteral("Current Settings"), kSettingsTitle);
+    QLabel* settingsTitle = IdLabel(this, QStringLiteral("Current Settings"), kSettingsTitle);
     settingsTitle->setFont(title);
     g->addWidget(settingsTitle, r++, 0, 1, 3);
     for (int i = 0; i < 8; ++i) {
-        lines_[i] = label(Q(opening_.lines[i]), kLineIds[i]);
+        lines_[i] = IdLabel(this, Q(opening_.lines[i]), kLineIds[i]);
         g->addWidget(lines_[i], r++, 0, 1, 3);
     }
-    QLabel* resultsTitle = label(QStringLiteral("Results"), kResultsTitle);
+    QLabel* resultsTitle = IdLabel(this, QStringLiteral("Results"), kResultsTitle);
     resultsTitle->setFont(title);
     g->addWidget(resultsTitle, r++, 0, 1, 3);
     const int resultIds[7] = {kSize,          kCost,     kCommissions, kPositionRisk,
@@ -94,10 +79,10 @@ TradeSizeDlg::TradeSizeDlg(MarketSystem& system, QWidget* parent)
         results_[i] = new QLineEdit(this);
         results_[i]->setReadOnly(true);
         SetControlId(results_[i], resultIds[i]);
-        g->addWidget(label(QString::fromUtf8(resultLabels[i])), r, 0);
+        g->addWidget(IdLabel(this, QString::fromUtf8(resultLabels[i])), r, 0);
         g->addWidget(results_[i], r, 1);
         if (i == 0)
-            g->addWidget(label(Q(opening_.unitWord), kUnitWord), r, 2);
+            g->addWidget(IdLabel(this, Q(opening_.unitWord), kUnitWord), r, 2);
         ++r;
     }
 

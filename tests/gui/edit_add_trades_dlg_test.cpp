@@ -13,15 +13,21 @@
 #include <QLineEdit>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QPrinter>
+#include <QRegularExpression>
 #include <QTimer>
+#include <memory>
 #include <gtest/gtest.h>
 
+#include "app/dialog_hooks.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/set_date_range_dlg.h"
 #include "dialogs/tools/core/trade_write_back.h"
+#include "reports/ui/report_painter.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/control_table.h"
 
 namespace keq::test {
@@ -30,7 +36,31 @@ namespace {
 using ui::EditAddTradesDlg;
 using ui::testing::ControlRow;
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+// Runs the context-menu entry whose text is `text`; false when it is
+// missing or disabled.
+bool RunMenuEntry(EditAddTradesDlg& dlg, const QString& text)
+{
+    std::unique_ptr<QMenu> menu(dlg.buildContextMenu());
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            if (!a->isEnabled())
+                return false;
+            a->trigger();
+            return true;
+        }
+    return false;
+}
+
+// Pages of a PDF file: its page objects.
+int PdfPageCount(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    // (Not the page tree: "/Type /Pages".)
+    return QString::fromLatin1(f.readAll())
+        .count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b")));
+}
 
 void PressDelete(QWidget* target)
 {
@@ -42,15 +72,7 @@ class EditAddTradesTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;
 
-    app::KEQDoc* importSample()
-    {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        return qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
-    }
+    app::KEQDoc* importSample() { return OpenTabSampleCopy(gui); }
 
     static void edit(EditAddTradesDlg& dlg, int row, int column, const QVariant& value)
     {
@@ -172,6 +194,75 @@ TEST_F(EditAddTradesTest, EditsReachTheDocumentAndTheTradeFile)
         EXPECT_EQ(a.direction, b.direction);
         EXPECT_EQ(a.size, b.size);
     }
+}
+
+// Save to File and Print go through the report renderer with the working
+// list as it stands in the editor: the edits and the new trade, which the
+// document does not have yet.
+TEST_F(EditAddTradesTest, SaveToFileAndPrintShowTheWorkingList)
+{
+    app::KEQDoc* doc = importSample();
+    ASSERT_NE(doc, nullptr);
+    // The application's own handler, which a windowless start leaves out;
+    // the scripted prompts stay.
+    {
+        const auto scripted = SetDocumentPrompts(nullptr);
+        app::InstallAppDialogs(gui.app());
+        SetDocumentPrompts(scripted);
+    }
+    const int stored = doc->marketSystem.sequence.tradeCount;
+    EditAddTradesDlg dlg(*doc);
+    edit(dlg, 0, tools::GridSymbol, QStringLiteral("EDITED1"));
+    edit(dlg, 0, tools::GridProfitLoss, QStringLiteral("4321.5"));
+    selectRows(dlg, stored - 1, stored - 1);
+    dlg.addTrade();
+    const int added = dlg.workingList().count() - 1;
+    edit(dlg, added, tools::GridSymbol, QStringLiteral("ADDED2"));
+    const std::string editedProfit = dlg.workingList().CellText(0, tools::GridProfitLoss);
+    const std::string originalProfit =
+        tools::TradeWorkingList::FromSequence(doc->marketSystem.sequence,
+                                              doc->marketSystem.accountLcid)
+            .CellText(0, tools::GridProfitLoss);
+    ASSERT_NE(editedProfit, originalProfit);
+
+    const QString table = gui.folder() + "/table.txt";
+    gui.dialogs().saves.push_back(table);
+    ASSERT_TRUE(RunMenuEntry(dlg, QStringLiteral("Save to &File...")));
+    QFile file(table);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("EDITED1"));
+    EXPECT_TRUE(text.contains("ADDED2"));
+    EXPECT_TRUE(text.contains(QString::fromStdString(editedProfit)));
+    // A row a line: the header, then the working list's rows.
+    const QStringList rows = text.split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+    EXPECT_GE(rows.size(), dlg.workingList().count() + 1);
+    EXPECT_EQ(rows.filter("ADDED2").size(), 1);
+    // Cancel in the file dialog writes nothing.
+    QFile::remove(table);
+    ASSERT_TRUE(RunMenuEntry(dlg, QStringLiteral("Save to &File...")));
+    EXPECT_FALSE(QFile::exists(table));
+
+    const QString pdf = gui.folder() + "/table.pdf";
+    int printDialogs = 0;
+    auto previous = ui::SetPrintDialogHandler([&](QPrinter& printer, QWidget*) {
+        ++printDialogs;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    const bool printed = RunMenuEntry(dlg, QStringLiteral("&Print..."));
+    ui::SetPrintDialogHandler(std::move(previous));
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printDialogs, 1);
+    // The sample and one more trade fit on one page with its header.
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+
+    // Neither reached the document.
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, stored);
+    EXPECT_NE(doc->marketSystem.sequence.trades[0].symbol, "EDITED1");
+    dlg.reject();
+    ui::SetTradeTableReportHandler({});
 }
 
 TEST_F(EditAddTradesTest, CancelChangesNothingAndCopiesAreUnicodeOfTheEdits)

@@ -1,6 +1,7 @@
 // The market-system optimisation dialog on the tab sample: its template,
-// a run to the end, cancels with and without keeping the best result, a
-// refused start on a bad field or a busy system.
+// a run to the end, cancels with and without keeping the best result (also
+// of Monte Carlo trials, and of a cancel given before the engine started),
+// a refused start on a bad field or a busy system.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -24,6 +25,8 @@
 #include "engine/optimisation.h"
 #include "engine/ps_method.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/held_optimisation.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/control_table.h"
 
 namespace keq::test {
@@ -31,67 +34,21 @@ namespace {
 
 using ui::MarketSystemOptimisationDlg;
 using ui::testing::ControlRow;
+using ui::testing::HeldOptimisationDlg;
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+int WaitForRunEnd(ui::OptimisationDlgBase& dlg)
+{
+    return WaitForEnd(dlg, &ui::OptimisationDlgBase::runFinished);
+}
 
-// Holds the optimiser at its fifth trial until the test lets it go, so a
-// cancel lands midway whatever the machine's speed.
-class GatedDlg : public MarketSystemOptimisationDlg {
-public:
-    using MarketSystemOptimisationDlg::MarketSystemOptimisationDlg;
-    std::atomic<int> trials{0};
-    std::atomic<bool> release{false};
-
+class OptimisationDlgTest : public TabSampleTest {
 protected:
-    int runEngine() override
-    {
-        OptimHooks hooks;
-        hooks.beforeTrial = [this] {
-            if (++trials == 5)
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        OptimHookScope scope(hooks);
-        return MarketSystemOptimisationDlg::runEngine();
-    }
-};
-
-class OptimisationDlgTest : public ::testing::Test {
-protected:
-    QuietGuiApp gui;
-    app::KEQDoc* doc = nullptr;
-
     void SetUp() override
     {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(kTabSample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+        TabSampleTest::SetUp();
         ASSERT_NE(doc, nullptr);
         doc->marketSystem.analysis.psMethod = kPSFixedSize;
         doc->marketSystem.analysis.SetPSParam(1.0);
-    }
-
-    template <typename T>
-    T* control(QWidget& dlg, int id)
-    {
-        return dlg.findChild<T*>(ui::ControlName(id));
-    }
-
-    // Runs the event loop until the dialog reports the end of its run.
-    static int waitForEnd(ui::OptimisationDlgBase& dlg)
-    {
-        int result = -1;
-        QEventLoop loop;
-        QObject::connect(&dlg, &ui::OptimisationDlgBase::runFinished, &loop, [&](int r) {
-            result = r;
-            loop.quit();
-        });
-        if (dlg.running())
-            loop.exec();
-        return result;
     }
 };
 
@@ -181,7 +138,7 @@ TEST_F(OptimisationDlgTest, RunToTheEndStoresTheResult)
     EXPECT_FALSE(control<QPushButton>(*dlg, 2)->isEnabled());
     EXPECT_TRUE(control<QPushButton>(*dlg, 1575)->isEnabled());
     EXPECT_EQ(doc->marketSystem.analysis.optWindowLength, doc->marketSystem.sequence.tradeCount);
-    const int result = waitForEnd(*dlg);
+    const int result = WaitForRunEnd(*dlg);
     EXPECT_EQ(result, 1) << gui.boxes().last().text;
     EXPECT_EQ(dlg->message(), tools::kOptimSuccessText);
     EXPECT_TRUE(control<QPushButton>(*dlg, 1329)->isEnabled());
@@ -192,30 +149,114 @@ TEST_F(OptimisationDlgTest, RunToTheEndStoresTheResult)
     delete dlg;
 }
 
+// Every cancel lands at the fifth trial. Under Monte Carlo the trials read
+// the analysis at its confidence level: at 50 % the first size tried is
+// already feasible; at 95 % no size of this sample keeps a positive net
+// profit, so there is no best to keep.
 TEST_F(OptimisationDlgTest, CancelMidwayKeepsOrDropsTheBest)
 {
-    for (bool save : {false, true}) {
-        SCOPED_TRACE(save);
+    struct Case {
+        const char* name;
+        int monteCarlo;
+        double confidence;
+        bool save, kept;
+    };
+    const Case cases[] = {
+        {"cancel", 0, 95, false, false},
+        {"cancel save", 0, 95, true, true},
+        {"Monte Carlo cancel", 1, 50, false, false},
+        {"Monte Carlo cancel save", 1, 50, true, true},
+        {"Monte Carlo cancel save, nothing feasible", 1, 95, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Analysis& a = doc->marketSystem.analysis;
+        a.optUseMonteCarlo = c.monteCarlo;
+        a.mcSamples = 20;
+        a.mcConfidence = c.confidence;
         a.optimAllTrades[kPSFixedSize].Reset();
-        auto* dlg = new GatedDlg(*doc, nullptr, {});
+        auto* dlg = new HeldOptimisationDlg(*doc, nullptr, {});
+        EXPECT_EQ(control<QRadioButton>(*dlg, 1180)->isChecked(), c.monteCarlo == 1);
         dlg->optimize();
         ASSERT_TRUE(dlg->running());
         while (dlg->trials < 5)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         gui.boxes().queueAnswer(IdYes);
-        dlg->askCancel(save);
+        dlg->askCancel(c.save);
         dlg->release = true;
         EXPECT_EQ(gui.boxes().last().text,
-                  save ? tools::kCancelSaveQuestion : tools::kCancelNoSaveQuestion);
+                  c.save ? tools::kCancelSaveQuestion : tools::kCancelNoSaveQuestion);
         EXPECT_EQ(dlg->message(), tools::kOptimCancellingText);
-        const int result = waitForEnd(*dlg);
-        EXPECT_EQ(result, save ? 1 : 0);
-        EXPECT_EQ(a.optimAllTrades[kPSFixedSize].resultPresent != 0, save);
-        EXPECT_EQ(dlg->message(), save ? tools::kOptimSuccessText : tools::kOptimInvalidText);
-        EXPECT_EQ(control<QPushButton>(*dlg, 1329)->isEnabled(), save);
+        const int result = WaitForRunEnd(*dlg);
+        EXPECT_EQ(dlg->trials.load(), 5);
+        EXPECT_EQ(result, c.kept ? 1 : 0);
+        EXPECT_EQ(a.optimAllTrades[kPSFixedSize].resultPresent != 0, c.kept);
+        EXPECT_EQ(a.optimAllTrades[kPSFixedSize].usedMonteCarlo, c.kept ? c.monteCarlo : 0);
+        EXPECT_EQ(dlg->message(), c.kept ? tools::kOptimSuccessText : tools::kOptimInvalidText);
+        EXPECT_EQ(control<QPushButton>(*dlg, 1329)->isEnabled(), c.kept);
+        if (c.save && !c.kept) {
+            EXPECT_EQ(gui.boxes().last().text, "Optimal solution not found.");
+        }
+        // The run's flags end with it: the next analysis is not cancelled.
+        EXPECT_EQ(doc->marketSystem.cancel.load(), 0);
+        EXPECT_EQ(doc->marketSystem.saveBest.load(), 0);
         delete dlg;
     }
+}
+
+// The engine clears the flags as its run begins: a Cancel Save answered
+// before the worker got there is passed on again at the next progress
+// tick, and the run still stops early with its best.
+TEST_F(OptimisationDlgTest, CancelBeforeTheEngineStartsIsNotLost)
+{
+    auto* dlg = new HeldOptimisationDlg(*doc, nullptr, {});
+    dlg->holdStart = true;
+    dlg->optimize();
+    ASSERT_TRUE(dlg->running());
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(true);
+    dlg->startRelease = true;
+    // (The dialog's own timer may pass the cancel on first.)
+    while (dlg->running() && dlg->trials < 5)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    dlg->refreshProgress();
+    dlg->release = true;
+    EXPECT_EQ(WaitForRunEnd(*dlg), 1);
+    EXPECT_LE(dlg->trials.load(), 5);
+    EXPECT_NE(doc->marketSystem.analysis.optimAllTrades[kPSFixedSize].resultPresent, 0);
+    EXPECT_EQ(doc->marketSystem.cancel.load(), 0);
+    delete dlg;
+}
+
+// Cancel Save answered after a plain Cancel, before the run stopped, still
+// keeps the best.
+TEST_F(OptimisationDlgTest, CancelSaveAfterACancelKeepsTheBest)
+{
+    auto* dlg = new HeldOptimisationDlg(*doc, nullptr, {});
+    dlg->optimize();
+    while (dlg->running() && dlg->trials < 5)
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(false);
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(true);
+    dlg->release = true;
+    EXPECT_EQ(WaitForRunEnd(*dlg), 1);
+    EXPECT_NE(doc->marketSystem.analysis.optimAllTrades[kPSFixedSize].resultPresent, 0);
+    delete dlg;
+}
+
+// A Yes given once the run is over (or with none running) cancels nothing.
+TEST_F(OptimisationDlgTest, CancelWithoutARunLeavesTheSystemAlone)
+{
+    auto* dlg = new MarketSystemOptimisationDlg(*doc, nullptr, {});
+    gui.boxes().queueAnswer(IdYes);
+    dlg->askCancel(true);
+    EXPECT_EQ(gui.boxes().last().text, tools::kCancelSaveQuestion);
+    EXPECT_EQ(doc->marketSystem.cancel.load(), 0);
+    EXPECT_EQ(doc->marketSystem.saveBest.load(), 0);
+    EXPECT_EQ(dlg->message(), tools::kOptimIdleText);
+    delete dlg;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/main_frame.h"
 #include "dialogs/parameter_studies_dlg.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/control_table.h"
 
 namespace keq::test {
@@ -22,39 +23,11 @@ namespace {
 using ui::ParameterStudiesDlg;
 using ui::testing::ControlRow;
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
-class ParameterStudiesTest : public ::testing::Test {
+class ParameterStudiesTest : public TabSampleTest {
 protected:
-    QuietGuiApp gui;
-    app::KEQDoc* doc = nullptr;
-
-    void SetUp() override
-    {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::copy(kTabSample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
-        ASSERT_NE(doc, nullptr);
-    }
-    template <typename T>
-    static T* control(QWidget& dlg, int id)
-    {
-        return dlg.findChild<T*>(ui::ControlName(id));
-    }
     static int waitForEnd(ParameterStudiesDlg& dlg)
     {
-        int points = -1;
-        QEventLoop loop;
-        QObject::connect(&dlg, &ParameterStudiesDlg::studyFinished, &loop, [&](int n) {
-            points = n;
-            loop.quit();
-        });
-        if (dlg.running())
-            loop.exec();
-        return points;
+        return WaitForEnd(dlg, &ParameterStudiesDlg::studyFinished);
     }
 };
 

@@ -1,6 +1,7 @@
 // The portfolio optimisation dialog on a two-member portfolio built in
 // memory: typing clamps without pop-ups, a small genetic run to its end
-// with the engine's status text in the message line.
+// with the engine's status text in the message line, and runs cancelled
+// midway with and without keeping the best, with and without Monte Carlo.
 #include <QApplication>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -11,47 +12,34 @@
 #include "engine/ps_method.h"
 #include "framework/document_interfaces.h"
 #include "platform/message_box_recorder.h"
+#include "portfolio/genetic_optimiser.h"
 #include "portfolio/portfolio_fixtures.h"
 #include "tests/gui/control_table.h"
+#include "tests/gui/tab_sample_test.h"
+#include "tests/gui/sheet_fake_portfolio.h"
 
 namespace keq::test {
 namespace {
 
-class FakePortfolioDoc : public ui::PortfolioDocument {
-public:
+struct FakePortfolioDoc : ui::testing::FakePortfolioDocument {
     std::string documentTitle() const override { return "/data/Futures.keqport"; }
-    std::string documentPath() const override { return {}; }
-    void markModified() override { ++modified; }
-    void updateViews() override { }
-    void postFrameRefresh() override { }
-    int& setupPageIndex() override { return ints[0]; }
-    int& dependencyPageIndex() override { return ints[1]; }
-    int& formatPageIndex() override { return ints[2]; }
-    int& positionSizingPageIndex() override { return ints[3]; }
-    int& redrawOnlyFlag() override { return ints[4]; }
-    int& reloadChangedFlag() override { return ints[5]; }
-    int& refreshPanesFlag() override { return ints[6]; }
-    int& showMonteCarloResultsFlag() override { return ints[7]; }
-    std::vector<int32_t>& summaryMetricList() override { return metrics; }
-    Portfolio& portfolioObject() override { return portfolio; }
-    PortChartFormat& chartFormatRecord() override { return *format; }
-    void postPortfolioChanged() override { }
-    int ints[8] = {};
-    int modified = 0;
-    std::vector<int32_t> metrics;
-    Portfolio portfolio;
-    PortChartFormat* format = nullptr;
 };
+
+// Two members on Fixed Size in memory.
+void BuildTwoMembers(Portfolio& pf)
+{
+    Build(pf,
+          {MemberSetup({Dated(100, 1, 2), Dated(-40, 2, 3), Dated(70, 3, 4)}, 1, kPSFixedSize, 1),
+           MemberSetup({Dated(40, 1, 3), Dated(-20, 3, 5)}, 1, kPSFixedSize, 1)},
+          100000);
+}
 
 TEST(PortfolioOptimisationDlg, ClampsAndARunToTheEnd)
 {
     auto boxes = std::make_shared<MessageBoxRecorder>();
     ScopedMessageBoxService install(boxes);
     FakePortfolioDoc doc;
-    Build(doc.portfolio,
-          {MemberSetup({Dated(100, 1, 2), Dated(-40, 2, 3), Dated(70, 3, 4)}, 1, kPSFixedSize, 1),
-           MemberSetup({Dated(40, 1, 3), Dated(-20, 3, 5)}, 1, kPSFixedSize, 1)},
-          100000);
+    BuildTwoMembers(doc.pf);
     auto* dlg = new ui::PortfolioOptimisationDlg(doc, nullptr, {});
     EXPECT_EQ(dlg->windowTitle(), "Optimize Position Sizing: Futures.keqport");
     ui::testing::ExpectControls(
@@ -78,23 +66,65 @@ TEST(PortfolioOptimisationDlg, ClampsAndARunToTheEnd)
     type(1126, "1");
     type(1128, "60");
     type(1131, "50");
-    int result = -1;
-    QEventLoop loop;
-    QObject::connect(dlg, &ui::OptimisationDlgBase::runFinished, &loop, [&](int r) {
-        result = r;
-        loop.quit();
-    });
     dlg->optimize();
     ASSERT_TRUE(dlg->running());
     EXPECT_TRUE(dlg->findChild<QPushButton*>(ui::ControlName(1575))->isEnabled());
-    loop.exec();
-    EXPECT_EQ(result, doc.portfolio.monteCarloResult);
-    EXPECT_EQ(doc.portfolio.combined.analysis.populationSize, 4);
-    EXPECT_EQ(doc.portfolio.combined.busy.load(), 0);
+    const int result = WaitForEnd(*dlg, &ui::OptimisationDlgBase::runFinished);
+    EXPECT_EQ(result, doc.pf.monteCarloResult);
+    EXPECT_EQ(doc.pf.combined.analysis.populationSize, 4);
+    EXPECT_EQ(doc.pf.combined.busy.load(), 0);
     ASSERT_EQ(result, 1);
     EXPECT_EQ(dlg->message(), "Optimization complete.");
-    EXPECT_EQ(doc.modified, 1);
+    EXPECT_EQ(doc.modifiedMarks, 1);
     delete dlg;
+}
+
+// The cancel comes once the run is evolving and has a best candidate, as
+// the user sees it in the dialog.
+TEST(PortfolioOptimisationDlg, CancelMidwayKeepsOrDropsTheBest)
+{
+    auto boxes = std::make_shared<MessageBoxRecorder>();
+    ScopedMessageBoxService install(boxes);
+    for (int monteCarlo : {0, 1})
+        for (bool save : {false, true}) {
+            SCOPED_TRACE(monteCarlo ? "Monte Carlo" : "current sequence");
+            SCOPED_TRACE(save ? "cancel save" : "cancel");
+            FakePortfolioDoc doc;
+            BuildTwoMembers(doc.pf);
+            Analysis& a = doc.pf.combined.analysis;
+            a.optUseMonteCarlo = monteCarlo;
+            a.mcSamples = 5;
+            a.populationSize = 4;
+            a.generations = 1000000;
+            const PortSettings before = doc.pf.settings;
+            auto* dlg = new ui::PortfolioOptimisationDlg(doc, nullptr, {});
+            dlg->optimize();
+            ASSERT_TRUE(dlg->running());
+            PortOptProgress p;
+            while (
+                !(doc.pf.ReadProgress(p, 0) && p.generation >= 1 && p.bestFitness > kLowestFitness))
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            boxes->queueAnswer(IdYes);
+            dlg->askCancel(save);
+            EXPECT_EQ(boxes->last().caption, "Position Sizing Optimization");
+            const int result = WaitForEnd(*dlg, &ui::OptimisationDlgBase::runFinished);
+            EXPECT_EQ(result, save ? 1 : 0);
+            EXPECT_EQ(doc.pf.optData.hasResult, save ? 1 : 0);
+            EXPECT_EQ(doc.pf.optData.useMonteCarlo, save ? monteCarlo : 0);
+            EXPECT_EQ(doc.modifiedMarks, save ? 1 : 0);
+            EXPECT_EQ(dlg->message(),
+                      save ? "Optimization cancelled but results saved."
+                           : "Optimization cancelled or failed. Results not saved.");
+            if (!save) {
+                EXPECT_TRUE(doc.pf.settings == before);
+                EXPECT_EQ(boxes->last().text,
+                          "Portfolio optimization cancelled while evolving population.");
+            }
+            EXPECT_EQ(doc.pf.combined.cancel.load(), 0);
+            EXPECT_EQ(doc.pf.combined.saveBest.load(), 0);
+            EXPECT_EQ(doc.pf.combined.busy.load(), 0);
+            delete dlg;
+        }
 }
 
 } // namespace

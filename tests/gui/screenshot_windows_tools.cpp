@@ -32,6 +32,8 @@
 #include "engine/ps_method.h"
 #include "portfolio/portfolio.h"
 #include "portfolio/portfolio_fixtures.h"
+#include "tests/gui/held_optimisation.h"
+#include "tests/gui/sheet_fake_portfolio.h"
 
 namespace {
 
@@ -50,55 +52,9 @@ app::KEQDoc* SampleDoc()
     return nullptr;
 }
 
-// An optimisation held at its fifth trial, so the shot shows a run in
-// progress; released when the window goes.
-class HeldOptimisation : public MarketSystemOptimisationDlg {
-public:
-    using MarketSystemOptimisationDlg::MarketSystemOptimisationDlg;
-    ~HeldOptimisation() override { release = true; }
-    std::atomic<int> trials{0};
-    std::atomic<bool> release{false};
-
-protected:
-    int runEngine() override
-    {
-        OptimHooks hooks;
-        hooks.beforeTrial = [this] {
-            if (++trials == 5)
-                while (!release)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        OptimHookScope scope(hooks);
-        return MarketSystemOptimisationDlg::runEngine();
-    }
-};
-
 // A portfolio document without members: enough for the dialog's settings.
-class ShotPortfolioDoc : public PortfolioDocument {
-public:
+struct ShotPortfolioDoc : testing::FakePortfolioDocument {
     std::string documentTitle() const override { return "Futures portfolio.keqport"; }
-    std::string documentPath() const override { return {}; }
-    void markModified() override { }
-    void updateViews() override { }
-    void postFrameRefresh() override { }
-    int& setupPageIndex() override { return ints[0]; }
-    int& dependencyPageIndex() override { return ints[1]; }
-    int& formatPageIndex() override { return ints[2]; }
-    int& positionSizingPageIndex() override { return ints[3]; }
-    int& redrawOnlyFlag() override { return ints[4]; }
-    int& reloadChangedFlag() override { return ints[5]; }
-    int& refreshPanesFlag() override { return ints[6]; }
-    int& showMonteCarloResultsFlag() override { return ints[7]; }
-    std::vector<int32_t>& summaryMetricList() override { return metrics; }
-    Portfolio& portfolioObject() override { return portfolio; }
-    PortChartFormat& chartFormatRecord() override
-    {
-        return *static_cast<PortChartFormat*>(nullptr);
-    }
-    void postPortfolioChanged() override { }
-    int ints[8] = {};
-    std::vector<int32_t> metrics;
-    Portfolio portfolio;
 };
 
 } // namespace
@@ -140,7 +96,7 @@ void AddToolsShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& s
     });
     shots.emplace_back(QStringLiteral("optimize_position_sizing_in_progress"), [] {
         SampleDoc()->marketSystem.analysis.psMethod = kPSFixedSize;
-        auto* dlg = new HeldOptimisation(*SampleDoc(), nullptr, {});
+        auto* dlg = new testing::HeldOptimisationDlg(*SampleDoc(), nullptr, {});
         dlg->optimize();
         while (dlg->running() && dlg->trials < 5)
             QApplication::processEvents(QEventLoop::AllEvents, 5);

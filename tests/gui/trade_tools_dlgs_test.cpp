@@ -16,14 +16,13 @@
 #include "dialogs/trade_risks_dlg.h"
 #include "dialogs/trade_size_dlg.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 #include "tests/gui/control_table.h"
 
 namespace keq::test {
 namespace {
 
 using ui::testing::ControlRow;
-
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
 
 class TradeToolsTest : public ::testing::Test {
 protected:
@@ -33,15 +32,7 @@ protected:
     {
         return qobject_cast<app::KEQDoc*>(gui.app().docs()->documents().first());
     }
-    app::KEQDoc* sampleDoc()
-    {
-        const QString path = gui.folder() + "/futures.txt";
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        gui.openTradeFile(path);
-        return qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
-    }
+    app::KEQDoc* sampleDoc() { return OpenTabSampleCopy(gui); }
     template <typename T>
     static T* control(QWidget* dlg, int id)
     {

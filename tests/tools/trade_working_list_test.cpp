@@ -136,6 +136,23 @@ TEST(TradeWorkingList, AddCopyInsertDelete)
     EXPECT_EQ(l3.trade(1).direction, 1);
     EXPECT_EQ(l3.trade(1).profitLoss, 2);
     EXPECT_EQ(c.selectColumn, GridSize);
+
+    // Every number that may be missing is cleared with its flag.
+    auto l4 = ListOf(1);
+    for (int column = GridEntryPrice; column <= GridAtr; ++column)
+        if (column != GridExitDate && column != GridLongShort)
+            l4.ApplyEdit(0, column, "3");
+    l4.DeleteSelection({{0, 0, GridEntryPrice, GridAtr}});
+    const Trade& t = l4.trade(0);
+    EXPECT_EQ(t.hasEntryPrice + t.hasExitPrice + t.hasStopPrice + t.hasProfitLoss + t.hasRisk +
+                  t.hasAtr,
+              0);
+    EXPECT_EQ(t.entryPrice + t.exitPrice + t.stopPrice + t.profitLoss + t.risk + t.atr, 0.0);
+    for (int column = GridEntryPrice; column <= GridAtr; ++column) {
+        if (column != GridExitDate && column != GridLongShort) {
+            EXPECT_EQ(l4.CellText(0, column), "") << column;
+        }
+    }
 }
 
 struct CellCase {
@@ -153,6 +170,11 @@ TEST(TradeWorkingList, EditsAndCellTextsPerLocale)
         {kLcidEnglishUS, GridEntryPrice, "30", "60"}, // shown x factor 2
         {kLcidEnglishUS, GridSize, "-12.7", "12"},
         {kLcidEnglishUS, GridRisk, "0", ""},
+        {kLcidEnglishUS, GridRisk, "25", "25.00"},
+        {kLcidEnglishUS, GridExitPrice, "5", "10"},
+        {kLcidEnglishUS, GridStopPrice, "x", ""},
+        {kLcidEnglishUS, GridAtr, "0", ""},
+        {kLcidEnglishUS, GridAtr, "3", "6"},
         {kLcidEnglishUS, GridConvCurrency, "", "2."}, // unreadable -> 1, shown as the factor
         {kLcidGerman, GridProfitLoss, "1.234,5", "1.234,50"},
         {kLcidGerman, GridEntryPrice, "10,5", "21,"},

@@ -48,6 +48,36 @@ int32_t SizeFromValue(double v)
     return static_cast<int32_t>(t);
 }
 
+// The columns of a number that may be missing: the value and the flag
+// saying the source gave it. Prices and the ATR show in the account's
+// currency (times the conversion factor) to seven significant digits,
+// money in the account's number format. Risk and ATR count as given when
+// not zero.
+struct OptionalNumberColumn {
+    int column;
+    double Trade::*value;
+    int32_t Trade::*given;
+    bool price;
+    bool givenWhenNonZero;
+};
+
+constexpr OptionalNumberColumn kOptionalNumberColumns[] = {
+    {GridEntryPrice, &Trade::entryPrice, &Trade::hasEntryPrice, true, false},
+    {GridExitPrice, &Trade::exitPrice, &Trade::hasExitPrice, true, false},
+    {GridStopPrice, &Trade::stopPrice, &Trade::hasStopPrice, true, false},
+    {GridProfitLoss, &Trade::profitLoss, &Trade::hasProfitLoss, false, false},
+    {GridRisk, &Trade::risk, &Trade::hasRisk, false, true},
+    {GridAtr, &Trade::atr, &Trade::hasAtr, true, true},
+};
+
+const OptionalNumberColumn* OptionalNumberColumnOf(int column)
+{
+    for (const OptionalNumberColumn& c : kOptionalNumberColumns)
+        if (c.column == column)
+            return &c;
+    return nullptr;
+}
+
 } // namespace
 
 const char* EditorColumnHeader(int column)
@@ -184,6 +214,11 @@ std::pair<int, int> TradeWorkingList::InsertTrades(int selectedRow,
 
 void TradeWorkingList::ClearCell(Trade& t, int column)
 {
+    if (const OptionalNumberColumn* n = OptionalNumberColumnOf(column)) {
+        t.*n->value = 0.0;
+        t.*n->given = 0;
+        return;
+    }
     switch (column) {
         case GridSymbol:
             t.symbol.clear();
@@ -194,35 +229,11 @@ void TradeWorkingList::ClearCell(Trade& t, int column)
         case GridExitDate:
             t.exitDate = OleDate::null();
             break;
-        case GridEntryPrice:
-            t.entryPrice = 0.0;
-            t.hasEntryPrice = 0;
-            break;
-        case GridExitPrice:
-            t.exitPrice = 0.0;
-            t.hasExitPrice = 0;
-            break;
-        case GridStopPrice:
-            t.stopPrice = 0.0;
-            t.hasStopPrice = 0;
-            break;
-        case GridProfitLoss:
-            t.profitLoss = 0.0;
-            t.hasProfitLoss = 0;
-            break;
-        case GridRisk:
-            t.risk = 0.0;
-            t.hasRisk = 0;
-            break;
         case GridSize:
             t.size = 0;
             break;
         case GridLongShort:
             t.direction = 1;
-            break;
-        case GridAtr:
-            t.atr = 0.0;
-            t.hasAtr = 0;
             break;
         case GridConvCurrency:
             t.currencyConv = 1.0;
@@ -280,6 +291,12 @@ std::string TradeWorkingList::CellText(int row, int column) const
     if (row < 0 || row >= count())
         return {};
     const Trade& t = trades_[row];
+    if (const OptionalNumberColumn* n = OptionalNumberColumnOf(column)) {
+        if (!(t.*n->given))
+            return {};
+        return n->price ? Significant(t.*n->value * Factor(t), lcid_)
+                        : FormatLocaleNumber(t.*n->value, false, true, lcid_);
+    }
     switch (column) {
         case GridTrade: {
             char buf[16];
@@ -292,22 +309,10 @@ std::string TradeWorkingList::CellText(int row, int column) const
             return DateText(t.entryDate, lcid_);
         case GridExitDate:
             return DateText(t.exitDate, lcid_);
-        case GridEntryPrice:
-            return t.hasEntryPrice ? Significant(t.entryPrice * Factor(t), lcid_) : "";
-        case GridExitPrice:
-            return t.hasExitPrice ? Significant(t.exitPrice * Factor(t), lcid_) : "";
-        case GridStopPrice:
-            return t.hasStopPrice ? Significant(t.stopPrice * Factor(t), lcid_) : "";
-        case GridProfitLoss:
-            return t.hasProfitLoss ? FormatLocaleNumber(t.profitLoss, false, true, lcid_) : "";
-        case GridRisk:
-            return t.hasRisk ? FormatLocaleNumber(t.risk, false, true, lcid_) : "";
         case GridSize:
             return t.size < 1 ? "" : FormatLocaleNumber(t.size, false, false, lcid_);
         case GridLongShort:
             return t.direction < 0 ? "Short" : "Long";
-        case GridAtr:
-            return t.hasAtr ? Significant(t.atr * Factor(t), lcid_) : "";
         case GridConvCurrency:
             return Significant(Factor(t), lcid_);
         case GridTradeType:
@@ -331,49 +336,21 @@ bool TradeWorkingList::ApplyEdit(int row, int column, const std::string& text)
         t.symbol = text;
         return true;
     }
-    if (column != GridEntryPrice && column != GridExitPrice && column != GridStopPrice &&
-        column != GridProfitLoss && column != GridRisk && column != GridSize && column != GridAtr &&
-        column != GridConvCurrency)
+    const OptionalNumberColumn* n = OptionalNumberColumnOf(column);
+    if (!n && column != GridSize && column != GridConvCurrency)
         return false;
     EditorLocaleId.store(lcid_);
     double v = 0.0;
     const bool ok = ParseLocaleNumber(text, v);
     if (!ok)
         v = 0.0;
-    const int32_t given = ok ? 1 : 0;
-    switch (column) {
-        case GridEntryPrice:
-            t.entryPrice = v;
-            t.hasEntryPrice = given;
-            break;
-        case GridExitPrice:
-            t.exitPrice = v;
-            t.hasExitPrice = given;
-            break;
-        case GridStopPrice:
-            t.stopPrice = v;
-            t.hasStopPrice = given;
-            break;
-        case GridProfitLoss:
-            t.profitLoss = v;
-            t.hasProfitLoss = given;
-            break;
-        case GridRisk:
-            t.risk = v;
-            t.hasRisk = t.risk != 0.0 ? 1 : 0;
-            break;
-        case GridSize:
-            t.size = SizeFromValue(v);
-            break;
-        case GridAtr:
-            t.atr = v;
-            t.hasAtr = t.atr != 0.0 ? 1 : 0;
-            break;
-        case GridConvCurrency:
-            t.currencyConv = ok ? v : 1.0;
-            break;
-        default:
-            break;
+    if (n) {
+        t.*n->value = v;
+        t.*n->given = (n->givenWhenNonZero ? v != 0.0 : ok) ? 1 : 0;
+    } else if (column == GridSize) {
+        t.size = SizeFromValue(v);
+    } else {
+        t.currencyConv = ok ? v : 1.0;
     }
     return true;
 }
