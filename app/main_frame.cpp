@@ -601,6 +601,17 @@ void MainFrame::onResultWindowClosed(int message)
     }
 }
 
+void MainFrame::closeResultWindows(bool portfolio)
+{
+    if (portfolio) {
+        DestroyWindow(portTradeView_);
+        DestroyWindow(portResults_);
+    } else {
+        DestroyWindow(tradeView_);
+        DestroyWindow(simResults_);
+    }
+}
+
 // A window whose last document of its kind closed goes with it.
 void MainFrame::closeResultWindowsWithoutDocuments()
 {
@@ -609,14 +620,10 @@ void MainFrame::closeResultWindowsWithoutDocuments()
         market = market || qobject_cast<KEQDoc*>(d) != nullptr;
         port = port || qobject_cast<PortDoc*>(d) != nullptr;
     }
-    if (!market) {
-        DestroyWindow(tradeView_);
-        DestroyWindow(simResults_);
-    }
-    if (!port) {
-        DestroyWindow(portTradeView_);
-        DestroyWindow(portResults_);
-    }
+    if (!market)
+        closeResultWindows(false);
+    if (!port)
+        closeResultWindows(true);
 }
 
 void MainFrame::repaintResultWindows()

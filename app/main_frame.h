@@ -62,6 +62,9 @@ public:
     // A result window's close notice (kMsgTradeViewClosed ..
     // kMsgPortResultsClosed): the window is destroyed.
     void onResultWindowClosed(int message);
+    // The equity table and results window of one document kind close (the
+    // last window of that kind is closing).
+    void closeResultWindows(bool portfolio);
 
 signals:
     // The refresh decided that the summary pane and/or the equity table of
