@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QPointer>
 
-#include "app/chart_toolbar.h"
 #include "app/document_views.h"
 #include "app/main_frame.h"
 #include "framework/document.h"
@@ -30,9 +29,8 @@ void DocumentChildFrame::focusInEvent(QFocusEvent* event)
 void DocumentChildFrame::gainedFocus()
 {
     MainFrame* frame = MainFrame::instance();
-    ChartToolbar* toolbar = frame ? frame->chartToolbar() : nullptr;
-    if (toolbar && toolbar->rangeEdited) {
-        toolbar->rangeEdited = false;
+    if (frame && frame->rangeEdited) {
+        frame->rangeEdited = false;
         return;
     }
     PostActiveDocumentChanged();

@@ -8,6 +8,7 @@
 #include "app/document_file.h"
 #include "app/document_views.h"
 #include "app/file_properties.h"
+#include "app/main_frame.h"
 #include "engine/document_prompts.h"
 #include "framework/message_box_qt.h"
 #include "framework/settings.h"
@@ -63,6 +64,12 @@ void KEQDoc::registerCommands()
 void KEQDoc::postFrameRefresh()
 {
     PostActiveDocumentChanged();
+}
+
+void KEQDoc::suppressNextFrameRefresh(bool on)
+{
+    if (MainFrame* frame = MainFrame::instance())
+        frame->rangeEdited = on;
 }
 
 void KEQDoc::deleteContents()

@@ -55,6 +55,7 @@ public:
     void markModified() override { setModified(true); }
     void updateViews() override { updateAllViews(); }
     void postFrameRefresh() override;
+    void suppressNextFrameRefresh(bool on) override;
     int& setupPageIndex() override { return setupPage; }
     int& dependencyPageIndex() override { return dependencyPage; }
     int& formatPageIndex() override { return formatPage; }

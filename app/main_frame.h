@@ -33,6 +33,11 @@ public:
     static MainFrame* instance();
 
     int startHelp = 0;
+    // One-shot: the next activation of a document window skips the refresh
+    // from its document. Set while the chart toolbar's range is edited and
+    // not yet applied (the refresh would overwrite the edit) and while the
+    // trade editor is open (its Cancel changed nothing to refresh).
+    bool rangeEdited = false;
     QToolBar* mainToolbar() const { return mainToolbar_; }
     SummaryPane* summaryPane() const { return summaryPane_; }
     ChartToolbar* chartToolbar() const { return chartToolbar_; }
