@@ -144,79 +144,105 @@ QList<ViewT*> ViewsOf(DocT* doc)
     return out;
 }
 
-void RecalculateMarketDocument(KEQDoc* d, bool full)
+// What the views need to know of each document kind: the system whose
+// trades the chart shows (a portfolio's combined system), the record the
+// chart and the engine run on, and when a recalculation may run.
+MarketSystem& AnalysedSystem(KEQDoc& d)
 {
-    MarketSystem& ms = d->marketSystem;
-    const QList<KEQView*> views = ViewsOf<KEQView>(d);
+    return d.marketSystem;
+}
+
+MarketSystem& AnalysedSystem(PortDoc& d)
+{
+    return d.combined();
+}
+
+MarketSystem& ChartedRecord(KEQDoc& d)
+{
+    return d.marketSystem;
+}
+
+Portfolio& ChartedRecord(PortDoc& d)
+{
+    return *d.portfolio;
+}
+
+int RunAnalysis(MarketSystem& ms, int& sizingError)
+{
+    return RecalculateMarketSystem(ms, sizingError);
+}
+
+int RunAnalysis(Portfolio& portfolio, int& sizingError)
+{
+    return RecalculatePortfolio(portfolio, sizingError);
+}
+
+// While a worker owns the system its results are not read or rerun.
+bool MayRecalculate(KEQDoc& d)
+{
+    return !d.marketSystem.busy.load() && !ViewsOf<KEQView>(&d).isEmpty();
+}
+
+bool MayRecalculate(PortDoc& d)
+{
+    return !WorkerOwns(d.combined()) && d.portfolio->count != 0;
+}
+
+bool MayStartMonteCarlo(KEQDoc& d)
+{
+    return !d.marketSystem.busy.load();
+}
+
+bool MayStartMonteCarlo(PortDoc& d)
+{
+    return !WorkerOwns(d.combined());
+}
+
+// A view waiting for the market system's first paint stops waiting.
+void NoteDrawn(KEQDoc& d)
+{
+    d.drawnEvent.set();
+}
+
+void NoteDrawn(PortDoc&)
+{
+}
+
+template <class ViewT, class DocT>
+void RecalculateDocument(DocT* d, bool full)
+{
     auto finish = [d]() {
-        for (KEQView* v : ViewsOf<KEQView>(d))
+        for (ViewT* v : ViewsOf<ViewT>(d))
             v->afterRecalculation();
     };
-    // While a worker owns the system its results are not read or rerun.
-    if (!full || ms.busy.load() || views.isEmpty()) {
+    if (!full || !MayRecalculate(*d)) {
         finish();
         return;
     }
     ++gRecalculations;
+    auto& record = ChartedRecord(*d);
+    MarketSystem& system = AnalysedSystem(*d);
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
-    QPointer<KEQDoc> guard(d);
-    RunningSystems().insert(&ms);
+    QPointer<DocT> guard(d);
+    RunningSystems().insert(&system);
     RunRecalculation(
-        d, ms.busy, ms.sequence.tradeCount,
-        [&ms, result] { result->first = RecalculateMarketSystem(ms, result->second); },
-        [guard, result, finish, system = &ms] {
-            RunningSystems().remove(system);
+        d, system.busy, system.sequence.tradeCount,
+        [&record, result] { result->first = RunAnalysis(record, result->second); },
+        [guard, result, finish, running = &system] {
+            RunningSystems().remove(running);
             if (!guard)
                 return;
-            KEQDoc* doc = guard;
-            if (doc->chartFormat.equityType != 0 && !doc->marketSystem.analysis.monteCarloValid &&
-                !doc->marketSystem.busy.load()) {
+            DocT* doc = guard;
+            if (doc->chartFormat.equityType != 0 &&
+                !AnalysedSystem(*doc).analysis.monteCarloValid && MayStartMonteCarlo(*doc)) {
                 doc->showMonteCarloResults = 0;
-                if (KEQView* view = ViewsOf<KEQView>(doc).value(0))
+                if (ViewT* view = ViewsOf<ViewT>(doc).value(0))
                     view->startMonteCarlo();
             }
             ShowRecalcMessages(result->first, result->second);
             // The recalculation runs a turn after the change that asked for
             // it, so a refresh may already have shown the old figures: the
             // pane and the table follow the new ones.
-            doc->refreshPanes = 1;
-            PostActiveDocumentChanged();
-            finish();
-        });
-    finish();
-}
-
-void RecalculatePortfolioDocument(PortDoc* d, bool full)
-{
-    Portfolio& portfolio = *d->portfolio;
-    auto finish = [d]() {
-        for (PortView* v : ViewsOf<PortView>(d))
-            v->afterRecalculation();
-    };
-    if (!full || WorkerOwns(portfolio.combined) || portfolio.count == 0) {
-        finish();
-        return;
-    }
-    ++gRecalculations;
-    auto result = std::make_shared<std::pair<int, int>>(0, 0);
-    QPointer<PortDoc> guard(d);
-    const MarketSystem* combined = &portfolio.combined;
-    RunningSystems().insert(combined);
-    RunRecalculation(
-        d, portfolio.combined.busy, portfolio.combined.sequence.tradeCount,
-        [&portfolio, result] { result->first = RecalculatePortfolio(portfolio, result->second); },
-        [guard, result, finish, combined] {
-            RunningSystems().remove(combined);
-            if (!guard)
-                return;
-            PortDoc* doc = guard;
-            MarketSystem& c = doc->combined();
-            if (doc->chartFormat.equityType != 0 && !c.analysis.monteCarloValid && !WorkerOwns(c)) {
-                doc->showMonteCarloResults = 0;
-                if (PortView* view = ViewsOf<PortView>(doc).value(0))
-                    view->startMonteCarlo();
-            }
-            ShowRecalcMessages(result->first, result->second);
             doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
@@ -705,37 +731,121 @@ void ChartView::registerChartCommands()
     onCommand(cmd::kFilePrintPreview, [this] { printView(true); });
 }
 
-// ---- market-system view ------------------------------------------------------------
+// ---- both views ---------------------------------------------------------------------
 
-KEQView::KEQView(KEQDoc* doc, QWidget* parent) : ChartView(doc, parent)
+template <class ViewT, class DocT, class ChartT>
+DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, int reloadCommand,
+                                                          int reloadTimerId, QWidget* parent)
+    : ChartView(doc, parent), reloadTimerId_(reloadTimerId)
 {
-    registerCommands();
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+    connect(&reloadTimer_, &QTimer::timeout, this, [this, reloadCommand] {
         // A reload under a running analysis would rewrite its trades.
         if (!isBusy())
             if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(cmd::kTradesReload);
+                frame->routeCommand(reloadCommand);
     });
 }
 
-KEQDoc* KEQView::doc() const
+template <class ViewT, class DocT, class ChartT>
+DocT* DocumentChartView<ViewT, DocT, ChartT>::doc() const
 {
-    return static_cast<KEQDoc*>(document());
+    return static_cast<DocT*>(document());
 }
 
-KEQ2ChartFormat& KEQView::chartFormat()
+template <class ViewT, class DocT, class ChartT>
+KEQ2ChartFormat& DocumentChartView<ViewT, DocT, ChartT>::chartFormat()
 {
     return doc()->chartFormat;
 }
 
-bool KEQView::isBusy() const
+template <class ViewT, class DocT, class ChartT>
+bool DocumentChartView<ViewT, DocT, ChartT>::isBusy() const
 {
     return doc() && doc()->isBusy();
 }
 
-int KEQView::orderLength() const
+template <class ViewT, class DocT, class ChartT>
+int DocumentChartView<ViewT, DocT, ChartT>::orderLength() const
 {
-    return doc() ? doc()->marketSystem.sequence.GetOrderLength() : 0;
+    return doc() ? AnalysedSystem(*doc()).sequence.GetOrderLength() : 0;
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::onUpdate(ui::View*, int)
+{
+    DocT* d = doc();
+    if (!d)
+        return;
+    chart_.CopyFormat(d->chartFormat, AnalysedSystem(*d).sequence);
+    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
+        return;
+    QPointer<DocT> guard(d);
+    ui::Post(d, [guard] {
+        if (guard)
+            RecalculateDocument<ViewT>(guard.data(), TakeRecalculation(guard));
+    });
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::afterRecalculation()
+{
+    DocT* d = doc();
+    if (!d)
+        return;
+    const MarketSystem& system = AnalysedSystem(*d);
+    armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged,
+                   reloadTimerId_);
+    update();
+}
+
+template <class ViewT, class DocT, class ChartT>
+ChartEffects DocumentChartView<ViewT, DocT, ChartT>::paintChart(QPainter& painter,
+                                                                const QRect& area)
+{
+    DocT* d = doc();
+    if (!d) {
+        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
+        return {};
+    }
+    const ChartEffects effects =
+        charts::PaintChart(painter, area, chart_, ChartedRecord(*d), d->chartFormat);
+    NoteDrawn(*d);
+    return effects;
+}
+
+template <class ViewT, class DocT, class ChartT>
+QImage DocumentChartView<ViewT, DocT, ChartT>::chartImage()
+{
+    ChartEffects effects;
+    const QImage image = charts::RenderChartImage(size(), chart_, ChartedRecord(*doc()),
+                                                  doc()->chartFormat, &effects);
+    applyEffects(effects);
+    return image;
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::printChart(QPainter& painter, const QRect& area)
+{
+    ChartT printed = chart_;
+    printed.dataTipShown = 0;
+    printed.zoomBoxShown = 0;
+    applyEffects(
+        charts::PaintChart(painter, area, printed, ChartedRecord(*doc()), doc()->chartFormat));
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::cancelRun()
+{
+    if (doc())
+        AnalysedSystem(*doc()).cancel = 1;
+}
+
+// ---- market-system view ------------------------------------------------------------
+
+KEQView::KEQView(KEQDoc* doc, QWidget* parent)
+    : DocumentChartView(doc, cmd::kTradesReload, kMarketReloadTimer, parent)
+{
+    registerCommands();
 }
 
 void KEQView::onInitialUpdate()
@@ -744,66 +854,10 @@ void KEQView::onInitialUpdate()
     ChartView::onInitialUpdate();
 }
 
-void KEQView::onUpdate(ui::View*, int)
-{
-    KEQDoc* d = doc();
-    if (!d)
-        return;
-    chart_.CopyFormat(d->chartFormat, d->marketSystem.sequence);
-    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
-        return;
-    QPointer<KEQDoc> guard(d);
-    ui::Post(d, [guard] {
-        if (guard)
-            RecalculateMarketDocument(guard, TakeRecalculation(guard));
-    });
-}
-
-void KEQView::afterRecalculation()
-{
-    KEQDoc* d = doc();
-    if (!d)
-        return;
-    armReloadTimer(d->marketSystem.autoReload, d->marketSystem.reloadDays.totalDays(),
-                   d->reloadChanged, kMarketReloadTimer);
-    update();
-}
-
 QStringList KEQView::summaryLines() const
 {
     KEQDoc* d = doc();
     return d ? Figures(d->marketSystem, d->title()) : QStringList();
-}
-
-ChartEffects KEQView::paintChart(QPainter& painter, const QRect& area)
-{
-    KEQDoc* d = doc();
-    if (!d) {
-        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
-        return {};
-    }
-    const ChartEffects effects =
-        charts::PaintChart(painter, area, chart_, d->marketSystem, d->chartFormat);
-    d->drawnEvent.set();
-    return effects;
-}
-
-QImage KEQView::chartImage()
-{
-    ChartEffects effects;
-    const QImage image =
-        charts::RenderChartImage(size(), chart_, doc()->marketSystem, doc()->chartFormat, &effects);
-    applyEffects(effects);
-    return image;
-}
-
-void KEQView::printChart(QPainter& painter, const QRect& area)
-{
-    KEQ2Chart printed = chart_;
-    printed.dataTipShown = 0;
-    printed.zoomBoxShown = 0;
-    applyEffects(
-        charts::PaintChart(painter, area, printed, doc()->marketSystem, doc()->chartFormat));
 }
 
 DataTipTexts KEQView::formatDataTip(int x, int y)
@@ -814,12 +868,6 @@ DataTipTexts KEQView::formatDataTip(int x, int y)
 int KEQView::tradeAtDate(double date, bool tieToEarlier) const
 {
     return doc()->marketSystem.FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-void KEQView::cancelRun()
-{
-    if (doc())
-        doc()->marketSystem.cancel = 1;
 }
 
 QList<int> KEQView::contextMenuCommands() const
@@ -881,34 +929,10 @@ void KEQView::registerCommands()
 
 // ---- portfolio view ------------------------------------------------------------------
 
-PortView::PortView(PortDoc* doc, QWidget* parent) : ChartView(doc, parent)
+PortView::PortView(PortDoc* doc, QWidget* parent)
+    : DocumentChartView(doc, cmd::kPortfolioReload, kPortfolioReloadTimer, parent)
 {
     registerCommands();
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
-        if (!isBusy())
-            if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(cmd::kPortfolioReload);
-    });
-}
-
-PortDoc* PortView::doc() const
-{
-    return static_cast<PortDoc*>(document());
-}
-
-KEQ2ChartFormat& PortView::chartFormat()
-{
-    return doc()->chartFormat;
-}
-
-bool PortView::isBusy() const
-{
-    return doc() && doc()->isBusy();
-}
-
-int PortView::orderLength() const
-{
-    return doc() ? doc()->combined().sequence.GetOrderLength() : 0;
 }
 
 void PortView::onInitialUpdate()
@@ -920,31 +944,6 @@ void PortView::onInitialUpdate()
     ChartView::onInitialUpdate();
 }
 
-void PortView::onUpdate(ui::View*, int)
-{
-    PortDoc* d = doc();
-    if (!d)
-        return;
-    chart_.CopyFormat(d->chartFormat, d->combined().sequence);
-    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
-        return;
-    QPointer<PortDoc> guard(d);
-    ui::Post(d, [guard] {
-        if (guard)
-            RecalculatePortfolioDocument(guard, TakeRecalculation(guard));
-    });
-}
-
-void PortView::afterRecalculation()
-{
-    PortDoc* d = doc();
-    if (!d)
-        return;
-    armReloadTimer(d->combined().autoReload, d->combined().reloadDays.totalDays(), d->reloadChanged,
-                   kPortfolioReloadTimer);
-    update();
-}
-
 QStringList PortView::summaryLines() const
 {
     PortDoc* d = doc();
@@ -953,33 +952,6 @@ QStringList PortView::summaryLines() const
     QStringList lines = Figures(d->combined(), d->title());
     lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
     return lines;
-}
-
-ChartEffects PortView::paintChart(QPainter& painter, const QRect& area)
-{
-    PortDoc* d = doc();
-    if (!d) {
-        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
-        return {};
-    }
-    return charts::PaintChart(painter, area, chart_, *d->portfolio, d->chartFormat);
-}
-
-QImage PortView::chartImage()
-{
-    ChartEffects effects;
-    const QImage image =
-        charts::RenderChartImage(size(), chart_, *doc()->portfolio, doc()->chartFormat, &effects);
-    applyEffects(effects);
-    return image;
-}
-
-void PortView::printChart(QPainter& painter, const QRect& area)
-{
-    PortChart printed = chart_;
-    printed.dataTipShown = 0;
-    printed.zoomBoxShown = 0;
-    applyEffects(charts::PaintChart(painter, area, printed, *doc()->portfolio, doc()->chartFormat));
 }
 
 DataTipTexts PortView::formatDataTip(int x, int y)
@@ -993,12 +965,6 @@ int PortView::tradeAtDate(double date, bool tieToEarlier) const
     const Portfolio& p = *doc()->portfolio;
     return PortChart::PlottedSystem(p, doc()->chartFormat)
         .FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-void PortView::cancelRun()
-{
-    if (doc())
-        doc()->combined().cancel = 1;
 }
 
 QList<int> PortView::contextMenuCommands() const
@@ -1049,5 +1015,8 @@ void PortView::registerCommands()
         dialog.exec();
     });
 }
+
+template class DocumentChartView<KEQView, KEQDoc, KEQ2Chart>;
+template class DocumentChartView<PortView, PortDoc, PortChart>;
 
 } // namespace keq::app

@@ -322,16 +322,12 @@ void MainFrame::redrawAllDocuments()
 {
     repaintResultWindows();
     for (ui::Document* d : docs_->documents()) {
-        if (auto* ms = qobject_cast<KEQDoc*>(d)) {
-            const int was = ms->redrawOnly;
-            ms->redrawOnly = 1;
-            ms->updateAllViews();
-            ms->redrawOnly = was;
-        } else if (auto* pf = qobject_cast<PortDoc*>(d)) {
-            const int was = pf->redrawOnly;
-            pf->redrawOnly = 1;
-            pf->updateAllViews();
-            pf->redrawOnly = was;
+        if (auto* analysed = dynamic_cast<ui::AnalysisDocument*>(d)) {
+            int& redrawOnly = analysed->redrawOnlyFlag();
+            const int was = redrawOnly;
+            redrawOnly = 1;
+            analysed->updateViews();
+            redrawOnly = was;
         }
     }
 }
