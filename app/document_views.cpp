@@ -167,6 +167,17 @@ Portfolio& ChartedRecord(PortDoc& d)
     return *d.portfolio;
 }
 
+// The system the chart plots (a portfolio may plot one member).
+const MarketSystem& PlottedSystem(KEQDoc& d)
+{
+    return d.marketSystem;
+}
+
+const MarketSystem& PlottedSystem(PortDoc& d)
+{
+    return PortChart::PlottedSystem(*d.portfolio, d.chartFormat);
+}
+
 int RunAnalysis(MarketSystem& ms, int& sizingError)
 {
     return RecalculateMarketSystem(ms, sizingError);
@@ -840,65 +851,95 @@ void DocumentChartView<ViewT, DocT, ChartT>::cancelRun()
         AnalysedSystem(*doc()).cancel = 1;
 }
 
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::onInitialUpdate()
+{
+    const int tip = chart_.dataTipShown;
+    resetMouseModes();
+    // The data-tip flag is kept, as the portfolio chart always did.
+    if (isPortfolio())
+        chart_.dataTipShown = tip;
+    ChartView::onInitialUpdate();
+}
+
+template <class ViewT, class DocT, class ChartT>
+QStringList DocumentChartView<ViewT, DocT, ChartT>::summaryLines() const
+{
+    DocT* d = doc();
+    if (!d)
+        return {};
+    QStringList lines = Figures(AnalysedSystem(*d), d->title());
+    if constexpr (std::is_same_v<DocT, PortDoc>)
+        lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
+    return lines;
+}
+
+template <class ViewT, class DocT, class ChartT>
+DataTipTexts DocumentChartView<ViewT, DocT, ChartT>::formatDataTip(int x, int y)
+{
+    DocT* d = doc();
+    if constexpr (std::is_same_v<DocT, PortDoc>)
+        return FormatDataTip(chart_, *d->portfolio, PlottedSystem(*d), x, y);
+    else
+        return FormatDataTip(chart_, d->marketSystem, x, y);
+}
+
+template <class ViewT, class DocT, class ChartT>
+int DocumentChartView<ViewT, DocT, ChartT>::tradeAtDate(double date, bool tieToEarlier) const
+{
+    return PlottedSystem(*doc()).FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
+}
+
+template <class ViewT, class DocT, class ChartT>
+QList<int> DocumentChartView<ViewT, DocT, ChartT>::contextMenuCommands() const
+{
+    if constexpr (std::is_same_v<DocT, PortDoc>)
+        return {cmd::kZoomIn,
+                cmd::kZoomOut,
+                0,
+                cmd::kPortfolioMonteCarlo,
+                0,
+                cmd::kFormatChart,
+                cmd::kEquityCurveSelection,
+                cmd::kEditCopy};
+    else
+        return {cmd::kZoomIn,
+                cmd::kZoomOut,
+                0,
+                cmd::kRandomizeTradeOrder,
+                cmd::kRestoreOriginalOrder,
+                0,
+                cmd::kMonteCarloAnalysis,
+                cmd::kMonteCarloResults,
+                0,
+                cmd::kFormatChart,
+                cmd::kEditCopy};
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::startMonteCarlo()
+{
+    DocT* d = doc();
+    auto* record = &ChartedRecord(*d);
+    MarketSystem* system = &AnalysedSystem(*d);
+    QPointer<DocT> guard(d);
+    StartRun(*system, [record, system, guard] {
+        record->monteCarloResult = record->RunMonteCarlo();
+        ui::Post(qApp, [guard, record, system] {
+            // The document refuses to close while busy, so it is still here.
+            if (guard)
+                MonteCarloDone(*guard, *system, record->monteCarloResult, guard->chartFormat,
+                               record->statusText);
+        });
+    });
+}
+
 // ---- market-system view ------------------------------------------------------------
 
 KEQView::KEQView(KEQDoc* doc, QWidget* parent)
     : DocumentChartView(doc, cmd::kTradesReload, kMarketReloadTimer, parent)
 {
     registerCommands();
-}
-
-void KEQView::onInitialUpdate()
-{
-    resetMouseModes();
-    ChartView::onInitialUpdate();
-}
-
-QStringList KEQView::summaryLines() const
-{
-    KEQDoc* d = doc();
-    return d ? Figures(d->marketSystem, d->title()) : QStringList();
-}
-
-DataTipTexts KEQView::formatDataTip(int x, int y)
-{
-    return FormatDataTip(chart_, doc()->marketSystem, x, y);
-}
-
-int KEQView::tradeAtDate(double date, bool tieToEarlier) const
-{
-    return doc()->marketSystem.FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-QList<int> KEQView::contextMenuCommands() const
-{
-    return {cmd::kZoomIn,
-            cmd::kZoomOut,
-            0,
-            cmd::kRandomizeTradeOrder,
-            cmd::kRestoreOriginalOrder,
-            0,
-            cmd::kMonteCarloAnalysis,
-            cmd::kMonteCarloResults,
-            0,
-            cmd::kFormatChart,
-            cmd::kEditCopy};
-}
-
-void KEQView::startMonteCarlo()
-{
-    KEQDoc* d = doc();
-    MarketSystem* ms = &d->marketSystem;
-    QPointer<KEQDoc> guard(d);
-    StartRun(*ms, [ms, guard] {
-        ms->monteCarloResult = ms->RunMonteCarlo();
-        ui::Post(qApp, [guard, ms] {
-            // The document refuses to close while busy, so it is still here.
-            if (guard)
-                MonteCarloDone(*guard, *ms, ms->monteCarloResult, guard->chartFormat,
-                               ms->statusText);
-        });
-    });
 }
 
 void KEQView::registerCommands()
@@ -933,65 +974,6 @@ PortView::PortView(PortDoc* doc, QWidget* parent)
     : DocumentChartView(doc, cmd::kPortfolioReload, kPortfolioReloadTimer, parent)
 {
     registerCommands();
-}
-
-void PortView::onInitialUpdate()
-{
-    // The data-tip flag is kept, as the portfolio chart always did.
-    const int tip = chart_.dataTipShown;
-    resetMouseModes();
-    chart_.dataTipShown = tip;
-    ChartView::onInitialUpdate();
-}
-
-QStringList PortView::summaryLines() const
-{
-    PortDoc* d = doc();
-    if (!d)
-        return {};
-    QStringList lines = Figures(d->combined(), d->title());
-    lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
-    return lines;
-}
-
-DataTipTexts PortView::formatDataTip(int x, int y)
-{
-    Portfolio& p = *doc()->portfolio;
-    return FormatDataTip(chart_, p, PortChart::PlottedSystem(p, doc()->chartFormat), x, y);
-}
-
-int PortView::tradeAtDate(double date, bool tieToEarlier) const
-{
-    const Portfolio& p = *doc()->portfolio;
-    return PortChart::PlottedSystem(p, doc()->chartFormat)
-        .FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-QList<int> PortView::contextMenuCommands() const
-{
-    return {cmd::kZoomIn,
-            cmd::kZoomOut,
-            0,
-            cmd::kPortfolioMonteCarlo,
-            0,
-            cmd::kFormatChart,
-            cmd::kEquityCurveSelection,
-            cmd::kEditCopy};
-}
-
-void PortView::startMonteCarlo()
-{
-    PortDoc* d = doc();
-    Portfolio* p = d->portfolio.get();
-    QPointer<PortDoc> guard(d);
-    StartRun(p->combined, [p, guard] {
-        p->monteCarloResult = p->RunMonteCarlo();
-        ui::Post(qApp, [guard, p] {
-            if (guard)
-                MonteCarloDone(*guard, p->combined, p->monteCarloResult, guard->chartFormat,
-                               p->statusText);
-        });
-    });
 }
 
 void PortView::registerCommands()

@@ -8,6 +8,7 @@
 // the engine once. Nothing on the GUI thread waits for a paint or a worker.
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 #include "charts/core/data_tip.h"
 #include "charts/core/equity_chart.h"
@@ -108,7 +109,11 @@ public:
     // `reloadCommand` reloads the document's trades when the timer fires.
     DocumentChartView(DocT* doc, int reloadCommand, int reloadTimerId, QWidget* parent);
     DocT* doc() const;
+    void onInitialUpdate() override;
     void onUpdate(ui::View* sender, int hint) override;
+    // The main figures of the analysis as text (tests read them).
+    QStringList summaryLines() const;
+    bool isPortfolio() const override { return std::is_same_v<ChartT, PortChart>; }
 
     EquityChart& chart() override { return chart_; }
     KEQ2ChartFormat& chartFormat() override;
@@ -119,10 +124,15 @@ public:
 
     // After the document's recalculation: reload timer and repaint.
     void afterRecalculation();
+    // Starts a Monte Carlo run of the document's analysis on a worker.
+    void startMonteCarlo();
 
 protected:
     ChartEffects paintChart(QPainter& painter, const QRect& area) override;
+    DataTipTexts formatDataTip(int x, int y) override;
     void cancelRun() override;
+    QList<int> contextMenuCommands() const override;
+    int tradeAtDate(double date, bool tieToEarlier) const override;
 
     ChartT chart_;
 
@@ -134,18 +144,6 @@ class KEQView : public DocumentChartView<KEQView, KEQDoc, KEQ2Chart> {
     Q_OBJECT
 public:
     explicit KEQView(KEQDoc* doc, QWidget* parent = nullptr);
-    void onInitialUpdate() override;
-    // The main figures of the analysis as text (tests read them).
-    QStringList summaryLines() const;
-    bool isPortfolio() const override { return false; }
-
-    // Starts a Monte Carlo run of the document's market system on a worker.
-    void startMonteCarlo();
-
-protected:
-    DataTipTexts formatDataTip(int x, int y) override;
-    QList<int> contextMenuCommands() const override;
-    int tradeAtDate(double date, bool tieToEarlier) const override;
 
 private:
     void registerCommands();
@@ -155,16 +153,6 @@ class PortView : public DocumentChartView<PortView, PortDoc, PortChart> {
     Q_OBJECT
 public:
     explicit PortView(PortDoc* doc, QWidget* parent = nullptr);
-    void onInitialUpdate() override;
-    QStringList summaryLines() const;
-    bool isPortfolio() const override { return true; }
-
-    void startMonteCarlo();
-
-protected:
-    DataTipTexts formatDataTip(int x, int y) override;
-    QList<int> contextMenuCommands() const override;
-    int tradeAtDate(double date, bool tieToEarlier) const override;
 
 private:
     void registerCommands();
