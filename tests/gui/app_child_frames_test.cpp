@@ -51,19 +51,7 @@ protected:
 
     app::PortDoc* openPortfolio()
     {
-        QStringList files;
-        for (const char* name : {"m1.txt", "m2.txt"}) {
-            const QString p = gui.folder() + "/" + name;
-            QFile::copy(kTabSample, p);
-            files << p;
-        }
-        gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
-            o.mode = 0;
-            o.portfolio = true;
-            return true;
-        };
-        gui.app().openFiles(files);
-        QuietGuiApp::settle();
+        gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
         auto* doc = qobject_cast<app::PortDoc*>(frame().activeDocument());
         EXPECT_NE(doc, nullptr);
         return doc;
