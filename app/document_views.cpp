@@ -745,10 +745,14 @@ void ChartView::registerChartCommands()
 // ---- both views ---------------------------------------------------------------------
 
 template <class ViewT, class DocT, class ChartT>
-DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, int reloadCommand,
-                                                          int reloadTimerId, QWidget* parent)
-    : ChartView(doc, parent), reloadTimerId_(reloadTimerId)
+DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* parent)
+    : ChartView(doc, parent)
 {
+    onCommand(
+        kPortfolio ? cmd::kPortfolioMonteCarlo : cmd::kMonteCarloAnalysis,
+        [this] { startMonteCarlo(); },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    const int reloadCommand = kPortfolio ? cmd::kPortfolioReload : cmd::kTradesReload;
     connect(&reloadTimer_, &QTimer::timeout, this, [this, reloadCommand] {
         // A reload under a running analysis would rewrite its trades.
         if (!isBusy())
@@ -805,7 +809,7 @@ void DocumentChartView<ViewT, DocT, ChartT>::afterRecalculation()
         return;
     const MarketSystem& system = AnalysedSystem(*d);
     armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged,
-                   reloadTimerId_);
+                   kPortfolio ? kPortfolioReloadTimer : kMarketReloadTimer);
     update();
 }
 
@@ -857,7 +861,7 @@ void DocumentChartView<ViewT, DocT, ChartT>::onInitialUpdate()
     const int tip = chart_.dataTipShown;
     resetMouseModes();
     // The data-tip flag is kept, as the portfolio chart always did.
-    if (isPortfolio())
+    if (kPortfolio)
         chart_.dataTipShown = tip;
     ChartView::onInitialUpdate();
 }
@@ -869,7 +873,7 @@ QStringList DocumentChartView<ViewT, DocT, ChartT>::summaryLines() const
     if (!d)
         return {};
     QStringList lines = Figures(AnalysedSystem(*d), d->title());
-    if constexpr (std::is_same_v<DocT, PortDoc>)
+    if constexpr (kPortfolio)
         lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
     return lines;
 }
@@ -878,7 +882,7 @@ template <class ViewT, class DocT, class ChartT>
 DataTipTexts DocumentChartView<ViewT, DocT, ChartT>::formatDataTip(int x, int y)
 {
     DocT* d = doc();
-    if constexpr (std::is_same_v<DocT, PortDoc>)
+    if constexpr (kPortfolio)
         return FormatDataTip(chart_, *d->portfolio, PlottedSystem(*d), x, y);
     else
         return FormatDataTip(chart_, d->marketSystem, x, y);
@@ -893,7 +897,7 @@ int DocumentChartView<ViewT, DocT, ChartT>::tradeAtDate(double date, bool tieToE
 template <class ViewT, class DocT, class ChartT>
 QList<int> DocumentChartView<ViewT, DocT, ChartT>::contextMenuCommands() const
 {
-    if constexpr (std::is_same_v<DocT, PortDoc>)
+    if constexpr (kPortfolio)
         return {cmd::kZoomIn,
                 cmd::kZoomOut,
                 0,
@@ -936,17 +940,13 @@ void DocumentChartView<ViewT, DocT, ChartT>::startMonteCarlo()
 
 // ---- market-system view ------------------------------------------------------------
 
-KEQView::KEQView(KEQDoc* doc, QWidget* parent)
-    : DocumentChartView(doc, cmd::kTradesReload, kMarketReloadTimer, parent)
+KEQView::KEQView(KEQDoc* doc, QWidget* parent) : DocumentChartView(doc, parent)
 {
     registerCommands();
 }
 
 void KEQView::registerCommands()
 {
-    onCommand(
-        cmd::kMonteCarloAnalysis, [this] { startMonteCarlo(); },
-        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     onCommand(
         cmd::kRandomizeTradeOrder,
         [this] {
@@ -970,17 +970,13 @@ void KEQView::registerCommands()
 
 // ---- portfolio view ------------------------------------------------------------------
 
-PortView::PortView(PortDoc* doc, QWidget* parent)
-    : DocumentChartView(doc, cmd::kPortfolioReload, kPortfolioReloadTimer, parent)
+PortView::PortView(PortDoc* doc, QWidget* parent) : DocumentChartView(doc, parent)
 {
     registerCommands();
 }
 
 void PortView::registerCommands()
 {
-    onCommand(
-        cmd::kPortfolioMonteCarlo, [this] { startMonteCarlo(); },
-        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     onCommand(cmd::kEquityCurveSelection, [this] {
         charts::EquityCurveSelectionHooks hooks;
         hooks.readDescription = [](const std::string& path) {

@@ -106,14 +106,13 @@ private:
 template <class ViewT, class DocT, class ChartT>
 class DocumentChartView : public ChartView {
 public:
-    // `reloadCommand` reloads the document's trades when the timer fires.
-    DocumentChartView(DocT* doc, int reloadCommand, int reloadTimerId, QWidget* parent);
+    DocumentChartView(DocT* doc, QWidget* parent);
     DocT* doc() const;
     void onInitialUpdate() override;
     void onUpdate(ui::View* sender, int hint) override;
     // The main figures of the analysis as text (tests read them).
     QStringList summaryLines() const;
-    bool isPortfolio() const override { return std::is_same_v<ChartT, PortChart>; }
+    bool isPortfolio() const override { return kPortfolio; }
 
     EquityChart& chart() override { return chart_; }
     KEQ2ChartFormat& chartFormat() override;
@@ -134,10 +133,8 @@ protected:
     QList<int> contextMenuCommands() const override;
     int tradeAtDate(double date, bool tieToEarlier) const override;
 
+    static constexpr bool kPortfolio = std::is_same_v<ChartT, PortChart>;
     ChartT chart_;
-
-private:
-    int reloadTimerId_;
 };
 
 class KEQView : public DocumentChartView<KEQView, KEQDoc, KEQ2Chart> {
