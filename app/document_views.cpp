@@ -466,13 +466,7 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
             unsetCursor();
         }
     } else if (draggingDivider_) {
-        bool changed = false;
-        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
-            if (changed)
-                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
-                    a->markModified();
-            update();
-        }
+        dragDivider(p);
     } else if (zoomArmed_) {
         if (!zoomEnteredPlot_) {
             zoomEnteredPlot_ = insidePlot(p);
@@ -488,6 +482,18 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
     } else if (c.plotType == 0 && !isBusy() && c.HitDivider(p.x(), p.y())) {
         overDivider_ = true;
         setCursor(Qt::SizeVerCursor);
+    }
+}
+
+// The divider follows the pointer; a moved divider changes the document.
+void ChartView::dragDivider(const QPoint& p)
+{
+    bool changed = false;
+    if (chart().DragDivider(p.x(), p.y(), chartFormat(), changed)) {
+        if (changed)
+            if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
+                a->markModified();
+        update();
     }
 }
 
@@ -507,13 +513,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
     } else if (draggingDivider_) {
         draggingDivider_ = false;
         unsetCursor();
-        bool changed = false;
-        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
-            if (changed)
-                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
-                    a->markModified();
-            update();
-        }
+        dragDivider(p);
     } else if (zoomDragging_) {
         zoomDragging_ = false;
         unsetCursor();

@@ -86,6 +86,7 @@ protected:
 
 private:
     void showTip(const QPoint& point, bool first);
+    void dragDivider(const QPoint& point);
     void applyZoomRule();
     bool insidePlot(const QPoint& point) const;
     void setStatus(const QString& text);
