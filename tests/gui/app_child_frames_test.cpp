@@ -274,7 +274,8 @@ TEST_F(ChildFrameCloseTest, FileCloseAndProgramCloseAskOnce)
         d->setModified(d == second || d == port);
     boxes = gui.boxes().count();
     gui.boxes().setDefaultAnswer(IdNo);
-    EXPECT_TRUE(frame().closeAllDocuments());
+    frame().show();
+    EXPECT_TRUE(frame().close());
     QuietGuiApp::settle();
     EXPECT_EQ(gui.boxes().count(), boxes + 2);
     EXPECT_TRUE(documents().isEmpty());
