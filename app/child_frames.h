@@ -1,8 +1,9 @@
 #pragma once
 // The frames of the two documents' windows: each tells the main window to
-// refresh from the active document when it gains the focus (unless the
-// chart toolbar's range was just edited, which that refresh would undo)
-// and when it goes.
+// refresh from the active document when it gains the focus (unless the main
+// window's one-shot skip is set: the chart toolbar's range was just edited,
+// which that refresh would undo, or the trade editor was cancelled) and
+// when it goes.
 //
 // Closing any window of a document closes the document with all its
 // windows, after the save question; while the document calculates the
