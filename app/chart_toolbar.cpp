@@ -10,6 +10,7 @@
 
 #include "app/document_views.h"
 #include "app/keq_doc.h"
+#include "app/main_frame.h"
 #include "app/port_doc.h"
 #include "engine/perf_stats.h"
 #include "framework/dialog_units.h"
@@ -159,6 +160,12 @@ void ChartToolbar::setComboQuietly(QComboBox* combo, int index)
     combo->setCurrentIndex(index);
 }
 
+void ChartToolbar::setRangeEdited(bool edited)
+{
+    if (auto* frame = qobject_cast<MainFrame*>(frame_))
+        frame->rangeEdited = edited;
+}
+
 void ChartToolbar::setDateQuietly(QDateTimeEdit* edit, double oleDate)
 {
     const QSignalBlocker block(edit);
@@ -232,7 +239,7 @@ void ChartToolbar::onDateChanged(bool end)
     }
     QLineEdit* edit = end ? lastEdit_ : firstEdit_;
     edit->setText(QString::number(best + 1));
-    rangeEdited = true;
+    setRangeEdited(true);
 }
 
 void ChartToolbar::onRecalculate()
@@ -256,7 +263,7 @@ void ChartToolbar::onRecalculate()
         pf->portfolio->SetPortfolioTradeRange(first, last);
     else
         ms->sequence.SetRange(first - 1, last - 1);
-    rangeEdited = false;
+    setRangeEdited(false);
     doc->setModified(true);
     auto* analysis = dynamic_cast<ui::AnalysisDocument*>(doc);
     analysis->refreshPanesFlag() = 1;

@@ -32,8 +32,6 @@ public:
 
     int firstTradeNumber = 0;
     int lastTradeNumber = 0;
-    // The range or dates were edited and not yet applied.
-    bool rangeEdited = false;
 
     // The handlers (the controls' signals call them; tests may too).
     void onTradeNumberChanged(bool last);
@@ -58,6 +56,9 @@ private:
     const Sequence* activeSequence() const;
     void setComboQuietly(QComboBox* combo, int index);
     void setDateQuietly(QDateTimeEdit* edit, double oleDate);
+    // The main frame's flag: the range or dates were edited and not yet
+    // applied.
+    void setRangeEdited(bool edited);
 
     ui::MdiMainWindow* frame_;
     QComboBox* equityType_;

@@ -144,79 +144,116 @@ QList<ViewT*> ViewsOf(DocT* doc)
     return out;
 }
 
-void RecalculateMarketDocument(KEQDoc* d, bool full)
+// What the views need to know of each document kind: the system whose
+// trades the chart shows (a portfolio's combined system), the record the
+// chart and the engine run on, and when a recalculation may run.
+MarketSystem& AnalysedSystem(KEQDoc& d)
 {
-    MarketSystem& ms = d->marketSystem;
-    const QList<KEQView*> views = ViewsOf<KEQView>(d);
+    return d.marketSystem;
+}
+
+MarketSystem& AnalysedSystem(PortDoc& d)
+{
+    return d.combined();
+}
+
+MarketSystem& ChartedRecord(KEQDoc& d)
+{
+    return d.marketSystem;
+}
+
+Portfolio& ChartedRecord(PortDoc& d)
+{
+    return *d.portfolio;
+}
+
+// The system the chart plots (a portfolio may plot one member).
+const MarketSystem& PlottedSystem(KEQDoc& d)
+{
+    return d.marketSystem;
+}
+
+const MarketSystem& PlottedSystem(PortDoc& d)
+{
+    return PortChart::PlottedSystem(*d.portfolio, d.chartFormat);
+}
+
+int RunAnalysis(MarketSystem& ms, int& sizingError)
+{
+    return RecalculateMarketSystem(ms, sizingError);
+}
+
+int RunAnalysis(Portfolio& portfolio, int& sizingError)
+{
+    return RecalculatePortfolio(portfolio, sizingError);
+}
+
+// While a worker owns the system its results are not read or rerun.
+bool MayRecalculate(KEQDoc& d)
+{
+    return !d.marketSystem.busy.load() && !ViewsOf<KEQView>(&d).isEmpty();
+}
+
+bool MayRecalculate(PortDoc& d)
+{
+    return !WorkerOwns(d.combined()) && d.portfolio->count != 0;
+}
+
+bool MayStartMonteCarlo(KEQDoc& d)
+{
+    return !d.marketSystem.busy.load();
+}
+
+bool MayStartMonteCarlo(PortDoc& d)
+{
+    return !WorkerOwns(d.combined());
+}
+
+// A view waiting for the market system's first paint stops waiting.
+void NoteDrawn(KEQDoc& d)
+{
+    d.drawnEvent.set();
+}
+
+void NoteDrawn(PortDoc&)
+{
+}
+
+template <class ViewT, class DocT>
+void RecalculateDocument(DocT* d, bool full)
+{
     auto finish = [d]() {
-        for (KEQView* v : ViewsOf<KEQView>(d))
+        for (ViewT* v : ViewsOf<ViewT>(d))
             v->afterRecalculation();
     };
-    // While a worker owns the system its results are not read or rerun.
-    if (!full || ms.busy.load() || views.isEmpty()) {
+    if (!full || !MayRecalculate(*d)) {
         finish();
         return;
     }
     ++gRecalculations;
+    auto& record = ChartedRecord(*d);
+    MarketSystem& system = AnalysedSystem(*d);
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
-    QPointer<KEQDoc> guard(d);
-    RunningSystems().insert(&ms);
+    QPointer<DocT> guard(d);
+    RunningSystems().insert(&system);
     RunRecalculation(
-        d, ms.busy, ms.sequence.tradeCount,
-        [&ms, result] { result->first = RecalculateMarketSystem(ms, result->second); },
-        [guard, result, finish, system = &ms] {
-            RunningSystems().remove(system);
+        d, system.busy, system.sequence.tradeCount,
+        [&record, result] { result->first = RunAnalysis(record, result->second); },
+        [guard, result, finish, running = &system] {
+            RunningSystems().remove(running);
             if (!guard)
                 return;
-            KEQDoc* doc = guard;
-            if (doc->chartFormat.equityType != 0 && !doc->marketSystem.analysis.monteCarloValid &&
-                !doc->marketSystem.busy.load()) {
+            DocT* doc = guard;
+            if (doc->chartFormat.equityType != 0 &&
+                !AnalysedSystem(*doc).analysis.monteCarloValid && MayStartMonteCarlo(*doc)) {
                 doc->showMonteCarloResults = 0;
-                if (KEQView* view = ViewsOf<KEQView>(doc).value(0))
+                if (ViewT* view = ViewsOf<ViewT>(doc).value(0))
                     view->startMonteCarlo();
             }
             ShowRecalcMessages(result->first, result->second);
             // The recalculation runs a turn after the change that asked for
             // it, so a refresh may already have shown the old figures: the
             // pane and the table follow the new ones.
-            doc->refreshPanes = 1;
-            PostActiveDocumentChanged();
-            finish();
-        });
-    finish();
-}
-
-void RecalculatePortfolioDocument(PortDoc* d, bool full)
-{
-    Portfolio& portfolio = *d->portfolio;
-    auto finish = [d]() {
-        for (PortView* v : ViewsOf<PortView>(d))
-            v->afterRecalculation();
-    };
-    if (!full || WorkerOwns(portfolio.combined) || portfolio.count == 0) {
-        finish();
-        return;
-    }
-    ++gRecalculations;
-    auto result = std::make_shared<std::pair<int, int>>(0, 0);
-    QPointer<PortDoc> guard(d);
-    const MarketSystem* combined = &portfolio.combined;
-    RunningSystems().insert(combined);
-    RunRecalculation(
-        d, portfolio.combined.busy, portfolio.combined.sequence.tradeCount,
-        [&portfolio, result] { result->first = RecalculatePortfolio(portfolio, result->second); },
-        [guard, result, finish, combined] {
-            RunningSystems().remove(combined);
-            if (!guard)
-                return;
-            PortDoc* doc = guard;
-            MarketSystem& c = doc->combined();
-            if (doc->chartFormat.equityType != 0 && !c.analysis.monteCarloValid && !WorkerOwns(c)) {
-                doc->showMonteCarloResults = 0;
-                if (PortView* view = ViewsOf<PortView>(doc).value(0))
-                    view->startMonteCarlo();
-            }
-            ShowRecalcMessages(result->first, result->second);
             doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
@@ -429,13 +466,7 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
             unsetCursor();
         }
     } else if (draggingDivider_) {
-        bool changed = false;
-        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
-            if (changed)
-                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
-                    a->markModified();
-            update();
-        }
+        dragDivider(p);
     } else if (zoomArmed_) {
         if (!zoomEnteredPlot_) {
             zoomEnteredPlot_ = insidePlot(p);
@@ -451,6 +482,18 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
     } else if (c.plotType == 0 && !isBusy() && c.HitDivider(p.x(), p.y())) {
         overDivider_ = true;
         setCursor(Qt::SizeVerCursor);
+    }
+}
+
+// The divider follows the pointer; a moved divider changes the document.
+void ChartView::dragDivider(const QPoint& p)
+{
+    bool changed = false;
+    if (chart().DragDivider(p.x(), p.y(), chartFormat(), changed)) {
+        if (changed)
+            if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
+                a->markModified();
+        update();
     }
 }
 
@@ -470,13 +513,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
     } else if (draggingDivider_) {
         draggingDivider_ = false;
         unsetCursor();
-        bool changed = false;
-        if (c.DragDivider(p.x(), p.y(), chartFormat(), changed)) {
-            if (changed)
-                if (auto* a = dynamic_cast<ui::AnalysisDocument*>(document()))
-                    a->markModified();
-            update();
-        }
+        dragDivider(p);
     } else if (zoomDragging_) {
         zoomDragging_ = false;
         unsetCursor();
@@ -705,159 +742,211 @@ void ChartView::registerChartCommands()
     onCommand(cmd::kFilePrintPreview, [this] { printView(true); });
 }
 
-// ---- market-system view ------------------------------------------------------------
+// ---- both views ---------------------------------------------------------------------
 
-KEQView::KEQView(KEQDoc* doc, QWidget* parent) : ChartView(doc, parent)
+template <class ViewT, class DocT, class ChartT>
+DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* parent)
+    : ChartView(doc, parent)
 {
-    registerCommands();
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+    onCommand(
+        kPortfolio ? cmd::kPortfolioMonteCarlo : cmd::kMonteCarloAnalysis,
+        [this] { startMonteCarlo(); },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    const int reloadCommand = kPortfolio ? cmd::kPortfolioReload : cmd::kTradesReload;
+    connect(&reloadTimer_, &QTimer::timeout, this, [this, reloadCommand] {
         // A reload under a running analysis would rewrite its trades.
         if (!isBusy())
             if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(cmd::kTradesReload);
+                frame->routeCommand(reloadCommand);
     });
 }
 
-KEQDoc* KEQView::doc() const
+template <class ViewT, class DocT, class ChartT>
+DocT* DocumentChartView<ViewT, DocT, ChartT>::doc() const
 {
-    return static_cast<KEQDoc*>(document());
+    return static_cast<DocT*>(document());
 }
 
-KEQ2ChartFormat& KEQView::chartFormat()
+template <class ViewT, class DocT, class ChartT>
+KEQ2ChartFormat& DocumentChartView<ViewT, DocT, ChartT>::chartFormat()
 {
     return doc()->chartFormat;
 }
 
-bool KEQView::isBusy() const
+template <class ViewT, class DocT, class ChartT>
+bool DocumentChartView<ViewT, DocT, ChartT>::isBusy() const
 {
     return doc() && doc()->isBusy();
 }
 
-int KEQView::orderLength() const
+template <class ViewT, class DocT, class ChartT>
+int DocumentChartView<ViewT, DocT, ChartT>::orderLength() const
 {
-    return doc() ? doc()->marketSystem.sequence.GetOrderLength() : 0;
+    return doc() ? AnalysedSystem(*doc()).sequence.GetOrderLength() : 0;
 }
 
-void KEQView::onInitialUpdate()
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::onUpdate(ui::View*, int)
 {
-    resetMouseModes();
-    ChartView::onInitialUpdate();
-}
-
-void KEQView::onUpdate(ui::View*, int)
-{
-    KEQDoc* d = doc();
+    DocT* d = doc();
     if (!d)
         return;
-    chart_.CopyFormat(d->chartFormat, d->marketSystem.sequence);
+    chart_.CopyFormat(d->chartFormat, AnalysedSystem(*d).sequence);
     if (!ScheduleRecalculation(d, d->redrawOnly == 0))
         return;
-    QPointer<KEQDoc> guard(d);
+    QPointer<DocT> guard(d);
     ui::Post(d, [guard] {
         if (guard)
-            RecalculateMarketDocument(guard, TakeRecalculation(guard));
+            RecalculateDocument<ViewT>(guard.data(), TakeRecalculation(guard));
     });
 }
 
-void KEQView::afterRecalculation()
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::afterRecalculation()
 {
-    KEQDoc* d = doc();
+    DocT* d = doc();
     if (!d)
         return;
-    armReloadTimer(d->marketSystem.autoReload, d->marketSystem.reloadDays.totalDays(),
-                   d->reloadChanged, kMarketReloadTimer);
+    const MarketSystem& system = AnalysedSystem(*d);
+    armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged,
+                   kPortfolio ? kPortfolioReloadTimer : kMarketReloadTimer);
     update();
 }
 
-QStringList KEQView::summaryLines() const
+template <class ViewT, class DocT, class ChartT>
+ChartEffects DocumentChartView<ViewT, DocT, ChartT>::paintChart(QPainter& painter,
+                                                                const QRect& area)
 {
-    KEQDoc* d = doc();
-    return d ? Figures(d->marketSystem, d->title()) : QStringList();
-}
-
-ChartEffects KEQView::paintChart(QPainter& painter, const QRect& area)
-{
-    KEQDoc* d = doc();
+    DocT* d = doc();
     if (!d) {
         painter.fillRect(area, ui::CurrentThemeColors().chartBack);
         return {};
     }
     const ChartEffects effects =
-        charts::PaintChart(painter, area, chart_, d->marketSystem, d->chartFormat);
-    d->drawnEvent.set();
+        charts::PaintChart(painter, area, chart_, ChartedRecord(*d), d->chartFormat);
+    NoteDrawn(*d);
     return effects;
 }
 
-QImage KEQView::chartImage()
+template <class ViewT, class DocT, class ChartT>
+QImage DocumentChartView<ViewT, DocT, ChartT>::chartImage()
 {
     ChartEffects effects;
-    const QImage image =
-        charts::RenderChartImage(size(), chart_, doc()->marketSystem, doc()->chartFormat, &effects);
+    const QImage image = charts::RenderChartImage(size(), chart_, ChartedRecord(*doc()),
+                                                  doc()->chartFormat, &effects);
     applyEffects(effects);
     return image;
 }
 
-void KEQView::printChart(QPainter& painter, const QRect& area)
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::printChart(QPainter& painter, const QRect& area)
 {
-    KEQ2Chart printed = chart_;
+    ChartT printed = chart_;
     printed.dataTipShown = 0;
     printed.zoomBoxShown = 0;
     applyEffects(
-        charts::PaintChart(painter, area, printed, doc()->marketSystem, doc()->chartFormat));
+        charts::PaintChart(painter, area, printed, ChartedRecord(*doc()), doc()->chartFormat));
 }
 
-DataTipTexts KEQView::formatDataTip(int x, int y)
-{
-    return FormatDataTip(chart_, doc()->marketSystem, x, y);
-}
-
-int KEQView::tradeAtDate(double date, bool tieToEarlier) const
-{
-    return doc()->marketSystem.FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-void KEQView::cancelRun()
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::cancelRun()
 {
     if (doc())
-        doc()->marketSystem.cancel = 1;
+        AnalysedSystem(*doc()).cancel = 1;
 }
 
-QList<int> KEQView::contextMenuCommands() const
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::onInitialUpdate()
 {
-    return {cmd::kZoomIn,
-            cmd::kZoomOut,
-            0,
-            cmd::kRandomizeTradeOrder,
-            cmd::kRestoreOriginalOrder,
-            0,
-            cmd::kMonteCarloAnalysis,
-            cmd::kMonteCarloResults,
-            0,
-            cmd::kFormatChart,
-            cmd::kEditCopy};
+    const int tip = chart_.dataTipShown;
+    resetMouseModes();
+    // The data-tip flag is kept, as the portfolio chart always did.
+    if (kPortfolio)
+        chart_.dataTipShown = tip;
+    ChartView::onInitialUpdate();
 }
 
-void KEQView::startMonteCarlo()
+template <class ViewT, class DocT, class ChartT>
+QStringList DocumentChartView<ViewT, DocT, ChartT>::summaryLines() const
 {
-    KEQDoc* d = doc();
-    MarketSystem* ms = &d->marketSystem;
-    QPointer<KEQDoc> guard(d);
-    StartRun(*ms, [ms, guard] {
-        ms->monteCarloResult = ms->RunMonteCarlo();
-        ui::Post(qApp, [guard, ms] {
+    DocT* d = doc();
+    if (!d)
+        return {};
+    QStringList lines = Figures(AnalysedSystem(*d), d->title());
+    if constexpr (kPortfolio)
+        lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
+    return lines;
+}
+
+template <class ViewT, class DocT, class ChartT>
+DataTipTexts DocumentChartView<ViewT, DocT, ChartT>::formatDataTip(int x, int y)
+{
+    DocT* d = doc();
+    if constexpr (kPortfolio)
+        return FormatDataTip(chart_, *d->portfolio, PlottedSystem(*d), x, y);
+    else
+        return FormatDataTip(chart_, d->marketSystem, x, y);
+}
+
+template <class ViewT, class DocT, class ChartT>
+int DocumentChartView<ViewT, DocT, ChartT>::tradeAtDate(double date, bool tieToEarlier) const
+{
+    return PlottedSystem(*doc()).FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
+}
+
+template <class ViewT, class DocT, class ChartT>
+QList<int> DocumentChartView<ViewT, DocT, ChartT>::contextMenuCommands() const
+{
+    if constexpr (kPortfolio)
+        return {cmd::kZoomIn,
+                cmd::kZoomOut,
+                0,
+                cmd::kPortfolioMonteCarlo,
+                0,
+                cmd::kFormatChart,
+                cmd::kEquityCurveSelection,
+                cmd::kEditCopy};
+    else
+        return {cmd::kZoomIn,
+                cmd::kZoomOut,
+                0,
+                cmd::kRandomizeTradeOrder,
+                cmd::kRestoreOriginalOrder,
+                0,
+                cmd::kMonteCarloAnalysis,
+                cmd::kMonteCarloResults,
+                0,
+                cmd::kFormatChart,
+                cmd::kEditCopy};
+}
+
+template <class ViewT, class DocT, class ChartT>
+void DocumentChartView<ViewT, DocT, ChartT>::startMonteCarlo()
+{
+    DocT* d = doc();
+    auto* record = &ChartedRecord(*d);
+    MarketSystem* system = &AnalysedSystem(*d);
+    QPointer<DocT> guard(d);
+    StartRun(*system, [record, system, guard] {
+        record->monteCarloResult = record->RunMonteCarlo();
+        ui::Post(qApp, [guard, record, system] {
             // The document refuses to close while busy, so it is still here.
             if (guard)
-                MonteCarloDone(*guard, *ms, ms->monteCarloResult, guard->chartFormat,
-                               ms->statusText);
+                MonteCarloDone(*guard, *system, record->monteCarloResult, guard->chartFormat,
+                               record->statusText);
         });
     });
 }
 
+// ---- market-system view ------------------------------------------------------------
+
+KEQView::KEQView(KEQDoc* doc, QWidget* parent) : DocumentChartView(doc, parent)
+{
+    registerCommands();
+}
+
 void KEQView::registerCommands()
 {
-    onCommand(
-        cmd::kMonteCarloAnalysis, [this] { startMonteCarlo(); },
-        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     onCommand(
         cmd::kRandomizeTradeOrder,
         [this] {
@@ -881,158 +970,13 @@ void KEQView::registerCommands()
 
 // ---- portfolio view ------------------------------------------------------------------
 
-PortView::PortView(PortDoc* doc, QWidget* parent) : ChartView(doc, parent)
+PortView::PortView(PortDoc* doc, QWidget* parent) : DocumentChartView(doc, parent)
 {
     registerCommands();
-    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
-        if (!isBusy())
-            if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(cmd::kPortfolioReload);
-    });
-}
-
-PortDoc* PortView::doc() const
-{
-    return static_cast<PortDoc*>(document());
-}
-
-KEQ2ChartFormat& PortView::chartFormat()
-{
-    return doc()->chartFormat;
-}
-
-bool PortView::isBusy() const
-{
-    return doc() && doc()->isBusy();
-}
-
-int PortView::orderLength() const
-{
-    return doc() ? doc()->combined().sequence.GetOrderLength() : 0;
-}
-
-void PortView::onInitialUpdate()
-{
-    // The data-tip flag is kept, as the portfolio chart always did.
-    const int tip = chart_.dataTipShown;
-    resetMouseModes();
-    chart_.dataTipShown = tip;
-    ChartView::onInitialUpdate();
-}
-
-void PortView::onUpdate(ui::View*, int)
-{
-    PortDoc* d = doc();
-    if (!d)
-        return;
-    chart_.CopyFormat(d->chartFormat, d->combined().sequence);
-    if (!ScheduleRecalculation(d, d->redrawOnly == 0))
-        return;
-    QPointer<PortDoc> guard(d);
-    ui::Post(d, [guard] {
-        if (guard)
-            RecalculatePortfolioDocument(guard, TakeRecalculation(guard));
-    });
-}
-
-void PortView::afterRecalculation()
-{
-    PortDoc* d = doc();
-    if (!d)
-        return;
-    armReloadTimer(d->combined().autoReload, d->combined().reloadDays.totalDays(), d->reloadChanged,
-                   kPortfolioReloadTimer);
-    update();
-}
-
-QStringList PortView::summaryLines() const
-{
-    PortDoc* d = doc();
-    if (!d)
-        return {};
-    QStringList lines = Figures(d->combined(), d->title());
-    lines.insert(1, QStringLiteral("Market systems: %1").arg(d->portfolio->count));
-    return lines;
-}
-
-ChartEffects PortView::paintChart(QPainter& painter, const QRect& area)
-{
-    PortDoc* d = doc();
-    if (!d) {
-        painter.fillRect(area, ui::CurrentThemeColors().chartBack);
-        return {};
-    }
-    return charts::PaintChart(painter, area, chart_, *d->portfolio, d->chartFormat);
-}
-
-QImage PortView::chartImage()
-{
-    ChartEffects effects;
-    const QImage image =
-        charts::RenderChartImage(size(), chart_, *doc()->portfolio, doc()->chartFormat, &effects);
-    applyEffects(effects);
-    return image;
-}
-
-void PortView::printChart(QPainter& painter, const QRect& area)
-{
-    PortChart printed = chart_;
-    printed.dataTipShown = 0;
-    printed.zoomBoxShown = 0;
-    applyEffects(charts::PaintChart(painter, area, printed, *doc()->portfolio, doc()->chartFormat));
-}
-
-DataTipTexts PortView::formatDataTip(int x, int y)
-{
-    Portfolio& p = *doc()->portfolio;
-    return FormatDataTip(chart_, p, PortChart::PlottedSystem(p, doc()->chartFormat), x, y);
-}
-
-int PortView::tradeAtDate(double date, bool tieToEarlier) const
-{
-    const Portfolio& p = *doc()->portfolio;
-    return PortChart::PlottedSystem(p, doc()->chartFormat)
-        .FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
-}
-
-void PortView::cancelRun()
-{
-    if (doc())
-        doc()->combined().cancel = 1;
-}
-
-QList<int> PortView::contextMenuCommands() const
-{
-    return {cmd::kZoomIn,
-            cmd::kZoomOut,
-            0,
-            cmd::kPortfolioMonteCarlo,
-            0,
-            cmd::kFormatChart,
-            cmd::kEquityCurveSelection,
-            cmd::kEditCopy};
-}
-
-void PortView::startMonteCarlo()
-{
-    PortDoc* d = doc();
-    Portfolio* p = d->portfolio.get();
-    QPointer<PortDoc> guard(d);
-    StartRun(p->combined, [p, guard] {
-        p->monteCarloResult = p->RunMonteCarlo();
-        ui::Post(qApp, [guard, p] {
-            if (guard)
-                MonteCarloDone(*guard, p->combined, p->monteCarloResult, guard->chartFormat,
-                               p->statusText);
-        });
-    });
 }
 
 void PortView::registerCommands()
 {
-    onCommand(
-        cmd::kPortfolioMonteCarlo, [this] { startMonteCarlo(); },
-        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     onCommand(cmd::kEquityCurveSelection, [this] {
         charts::EquityCurveSelectionHooks hooks;
         hooks.readDescription = [](const std::string& path) {
@@ -1049,5 +993,8 @@ void PortView::registerCommands()
         dialog.exec();
     });
 }
+
+template class DocumentChartView<KEQView, KEQDoc, KEQ2Chart>;
+template class DocumentChartView<PortView, PortDoc, PortChart>;
 
 } // namespace keq::app

@@ -8,6 +8,7 @@
 // the engine once. Nothing on the GUI thread waits for a paint or a worker.
 #include <QTimer>
 #include <functional>
+#include <type_traits>
 
 #include "charts/core/data_tip.h"
 #include "charts/core/equity_chart.h"
@@ -85,6 +86,7 @@ protected:
 
 private:
     void showTip(const QPoint& point, bool first);
+    void dragDivider(const QPoint& point);
     void applyZoomRule();
     bool insidePlot(const QPoint& point) const;
     void setStatus(const QString& text);
@@ -98,28 +100,32 @@ private:
     QString statusText_;
 };
 
-class KEQView : public ChartView {
-    Q_OBJECT
+// The half of a view that only differs by the document kind: the
+// document, its chart, the system whose trades the chart shows, the
+// recalculation on update and the reload timer. `ViewT` is the view class
+// itself (KEQView or PortView).
+template <class ViewT, class DocT, class ChartT>
+class DocumentChartView : public ChartView {
 public:
-    explicit KEQView(KEQDoc* doc, QWidget* parent = nullptr);
-    KEQDoc* doc() const;
+    DocumentChartView(DocT* doc, QWidget* parent);
+    DocT* doc() const;
     void onInitialUpdate() override;
     void onUpdate(ui::View* sender, int hint) override;
     // The main figures of the analysis as text (tests read them).
     QStringList summaryLines() const;
+    bool isPortfolio() const override { return kPortfolio; }
 
     EquityChart& chart() override { return chart_; }
     KEQ2ChartFormat& chartFormat() override;
     bool isBusy() const override;
     int orderLength() const override;
-    bool isPortfolio() const override { return false; }
     QImage chartImage() override;
     void printChart(QPainter& painter, const QRect& area) override;
 
-    // Starts a Monte Carlo run of the document's market system on a worker.
-    void startMonteCarlo();
     // After the document's recalculation: reload timer and repaint.
     void afterRecalculation();
+    // Starts a Monte Carlo run of the document's analysis on a worker.
+    void startMonteCarlo();
 
 protected:
     ChartEffects paintChart(QPainter& painter, const QRect& area) override;
@@ -128,42 +134,30 @@ protected:
     QList<int> contextMenuCommands() const override;
     int tradeAtDate(double date, bool tieToEarlier) const override;
 
-private:
-    void registerCommands();
-    KEQ2Chart chart_;
+    static constexpr bool kPortfolio = std::is_same_v<ChartT, PortChart>;
+    ChartT chart_;
 };
 
-class PortView : public ChartView {
+class KEQView : public DocumentChartView<KEQView, KEQDoc, KEQ2Chart> {
+    Q_OBJECT
+public:
+    explicit KEQView(KEQDoc* doc, QWidget* parent = nullptr);
+
+private:
+    void registerCommands();
+};
+
+class PortView : public DocumentChartView<PortView, PortDoc, PortChart> {
     Q_OBJECT
 public:
     explicit PortView(PortDoc* doc, QWidget* parent = nullptr);
-    PortDoc* doc() const;
-    void onInitialUpdate() override;
-    void onUpdate(ui::View* sender, int hint) override;
-    QStringList summaryLines() const;
-
-    EquityChart& chart() override { return chart_; }
-    KEQ2ChartFormat& chartFormat() override;
-    bool isBusy() const override;
-    int orderLength() const override;
-    bool isPortfolio() const override { return true; }
-    QImage chartImage() override;
-    void printChart(QPainter& painter, const QRect& area) override;
-
-    void startMonteCarlo();
-    void afterRecalculation();
-
-protected:
-    ChartEffects paintChart(QPainter& painter, const QRect& area) override;
-    DataTipTexts formatDataTip(int x, int y) override;
-    void cancelRun() override;
-    QList<int> contextMenuCommands() const override;
-    int tradeAtDate(double date, bool tieToEarlier) const override;
 
 private:
     void registerCommands();
-    PortChart chart_;
 };
+
+extern template class DocumentChartView<KEQView, KEQDoc, KEQ2Chart>;
+extern template class DocumentChartView<PortView, PortDoc, PortChart>;
 
 // The line-width scale the Chart Format sheet needs: chart units per screen
 // pixel of `doc`'s chart in the active window when it shows `doc`, else of

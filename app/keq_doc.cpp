@@ -19,8 +19,6 @@ namespace keq::app {
 
 namespace {
 
-constexpr int32_t kFirstMetricListVersion = 35001;
-
 bool TradeFileMissing(const std::string& path)
 {
     const QFileInfo info(QString::fromStdString(path));
@@ -35,9 +33,8 @@ bool TradeFileEmpty(const std::string& path)
 
 } // namespace
 
-KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
+KEQDoc::KEQDoc(QObject* parent) : AnalysisDoc(parent)
 {
-    registerCommands();
     registerTradeCommands();
     registerAnalysisCommands();
     registerReportCommands();
@@ -45,73 +42,25 @@ KEQDoc::KEQDoc(QObject* parent) : ui::Document(parent)
 
 KEQDoc::~KEQDoc() = default;
 
-void KEQDoc::registerCommands()
-{
-    auto notBusy = [this](ui::CommandState& s) { s.enabled = !isBusy(); };
-    onCommand(
-        cmd::kFileSave, [this] { doFileSave(); },
-        [this](ui::CommandState& s) { s.enabled = isModified() && !isBusy(); });
-    onCommand(
-        cmd::kFileSaveAs, [this] { fileSaveAs(); }, notBusy);
-    onCommand(
-        cmd::kFileClose, [this] { saveModifiedPrompt() ? onCloseDocument() : void(); }, notBusy);
-    onCommand(
-        cmd::kFileProperties, [this] { showProperties(); },
-        [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
-}
-
-void KEQDoc::postFrameRefresh()
-{
-    PostActiveDocumentChanged();
-}
-
 void KEQDoc::deleteContents()
 {
-    fileVersion = kCurrentDocumentVersion;
-    setupPage = dependencyPage = formatPage = positionSizingPage = 0;
+    resetSharedContents();
     marketSystem.Reset(1, 0, 0, 1, 0, 0);
     chartFormat = KEQ2ChartFormat();
-    redrawOnly = 0;
-    refreshPanes = 1;
-    showMonteCarloResults = 1;
     tradesPathFromDocument = false;
-    summaryMetrics = DefaultMetrics();
     // A view waiting to recalculate must not wait for a paint of the old
     // content.
     drawnEvent.set();
 }
 
-bool KEQDoc::serializeFromBytes(const std::string& bytes, const QString& path)
+int32_t KEQDoc::serializeRecord(Archive& ar, const std::string& path)
 {
-    Archive ar = Archive::forLoading(std::string_view(bytes));
-    int32_t result = kDocumentDamaged;
-    try {
-        fileVersion = ar.readInt32();
-        if (fileVersion < kOldestDocumentVersion || fileVersion > kCurrentDocumentVersion) {
-            result = kDocumentRefused;
-        } else {
-            ar.setObjectSchema(fileVersion);
-            result = marketSystem.Serialize(ar, path.toStdString());
-            if (result == kDocumentRead) {
-                chartFormat.Serialize(ar);
-                if (fileVersion >= kFirstMetricListVersion) {
-                    ReadSummaryMetrics(ar, summaryMetrics);
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        result = kDocumentDamaged;
-    }
-    if (result == kDocumentRead) {
-        tradesPathFromDocument = marketSystem.tradesFromFile != 0;
-        return true;
-    }
-    // Nothing stays bound to a file that was refused or half read: a later
-    // save could otherwise overwrite it with what little was understood.
-    ui::ShowMessageBox(
-        "KEQ", result == kDocumentRefused ? kDocumentVersionRefusedText : kDocumentDamagedText,
-        MbOk, MbIconExclamation);
-    return false;
+    return marketSystem.Serialize(ar, path);
+}
+
+void KEQDoc::afterRead()
+{
+    tradesPathFromDocument = marketSystem.tradesFromFile != 0;
 }
 
 bool KEQDoc::readFile(const QString& path)
@@ -125,20 +74,6 @@ bool KEQDoc::onOpenDocument(const QString& path)
         return false;
     if (marketSystem.changedOnLoad)
         setModified(true);
-    return true;
-}
-
-bool KEQDoc::serializeToBytes(const QString& path, std::string& bytes, QString& error)
-{
-    Archive ar = Archive::forStoring();
-    fileVersion = kCurrentDocumentVersion;
-    ar.writeInt32(kCurrentDocumentVersion);
-    ar.setObjectSchema(kCurrentDocumentVersion);
-    marketSystem.Serialize(ar, path.toStdString());
-    chartFormat.Serialize(ar);
-    WriteSummaryMetrics(ar, summaryMetrics);
-    bytes = ArchiveBytes(ar);
-    error.clear();
     return true;
 }
 

@@ -322,16 +322,12 @@ void MainFrame::redrawAllDocuments()
 {
     repaintResultWindows();
     for (ui::Document* d : docs_->documents()) {
-        if (auto* ms = qobject_cast<KEQDoc*>(d)) {
-            const int was = ms->redrawOnly;
-            ms->redrawOnly = 1;
-            ms->updateAllViews();
-            ms->redrawOnly = was;
-        } else if (auto* pf = qobject_cast<PortDoc*>(d)) {
-            const int was = pf->redrawOnly;
-            pf->redrawOnly = 1;
-            pf->updateAllViews();
-            pf->redrawOnly = was;
+        if (auto* analysed = dynamic_cast<ui::AnalysisDocument*>(d)) {
+            int& redrawOnly = analysed->redrawOnlyFlag();
+            const int was = redrawOnly;
+            redrawOnly = 1;
+            analysed->updateViews();
+            redrawOnly = was;
         }
     }
 }
@@ -601,6 +597,17 @@ void MainFrame::onResultWindowClosed(int message)
     }
 }
 
+void MainFrame::closeResultWindows(bool portfolio)
+{
+    if (portfolio) {
+        DestroyWindow(portTradeView_);
+        DestroyWindow(portResults_);
+    } else {
+        DestroyWindow(tradeView_);
+        DestroyWindow(simResults_);
+    }
+}
+
 // A window whose last document of its kind closed goes with it.
 void MainFrame::closeResultWindowsWithoutDocuments()
 {
@@ -609,14 +616,10 @@ void MainFrame::closeResultWindowsWithoutDocuments()
         market = market || qobject_cast<KEQDoc*>(d) != nullptr;
         port = port || qobject_cast<PortDoc*>(d) != nullptr;
     }
-    if (!market) {
-        DestroyWindow(tradeView_);
-        DestroyWindow(simResults_);
-    }
-    if (!port) {
-        DestroyWindow(portTradeView_);
-        DestroyWindow(portResults_);
-    }
+    if (!market)
+        closeResultWindows(false);
+    if (!port)
+        closeResultWindows(true);
 }
 
 void MainFrame::repaintResultWindows()

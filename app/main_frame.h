@@ -33,6 +33,11 @@ public:
     static MainFrame* instance();
 
     int startHelp = 0;
+    // One-shot: the next activation of a document window skips the refresh
+    // from its document. Set while the chart toolbar's range is edited and
+    // not yet applied (the refresh would overwrite the edit) and while the
+    // trade editor is open (its Cancel changed nothing to refresh).
+    bool rangeEdited = false;
     QToolBar* mainToolbar() const { return mainToolbar_; }
     SummaryPane* summaryPane() const { return summaryPane_; }
     ChartToolbar* chartToolbar() const { return chartToolbar_; }
@@ -62,6 +67,9 @@ public:
     // A result window's close notice (kMsgTradeViewClosed ..
     // kMsgPortResultsClosed): the window is destroyed.
     void onResultWindowClosed(int message);
+    // The equity table and results window of one document kind close (the
+    // last window of that kind is closing).
+    void closeResultWindows(bool portfolio);
 
 signals:
     // The refresh decided that the summary pane and/or the equity table of

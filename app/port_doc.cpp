@@ -18,33 +18,16 @@ namespace keq::app {
 
 namespace {
 constexpr int32_t kOldestPortfolioDocument = 30000;
-constexpr int32_t kFirstMetricListVersion = 35001;
 constexpr const char* kVersionRefusedText = "Data not read. Incompatible version.";
 } // namespace
 
-PortDoc::PortDoc(QObject* parent) : ui::Document(parent), portfolio(std::make_unique<Portfolio>())
+PortDoc::PortDoc(QObject* parent) : AnalysisDoc(parent), portfolio(std::make_unique<Portfolio>())
 {
     registerAnalysisCommands();
-    auto notBusy = [this](ui::CommandState& s) { s.enabled = !isBusy(); };
-    onCommand(
-        cmd::kFileSave, [this] { doFileSave(); },
-        [this](ui::CommandState& s) { s.enabled = isModified() && !isBusy(); });
-    onCommand(
-        cmd::kFileSaveAs, [this] { doSave(QString()); }, notBusy);
-    onCommand(
-        cmd::kFileClose, [this] { saveModifiedPrompt() ? onCloseDocument() : void(); }, notBusy);
-    onCommand(
-        cmd::kFileProperties, [this] { showProperties(); },
-        [this](ui::CommandState& s) { s.enabled = !path().isEmpty(); });
     registerReportCommands();
 }
 
 PortDoc::~PortDoc() = default;
-
-void PortDoc::postFrameRefresh()
-{
-    PostActiveDocumentChanged();
-}
 
 void PortDoc::postPortfolioChanged()
 {
@@ -54,52 +37,35 @@ void PortDoc::postPortfolioChanged()
 
 void PortDoc::deleteContents()
 {
-    setupPage = dependencyPage = formatPage = positionSizingPage = 0;
-    redrawOnly = 0;
-    refreshPanes = 1;
-    showMonteCarloResults = 1;
-    fileVersion = kCurrentDocumentVersion;
+    resetSharedContents();
     portfolio = std::make_unique<Portfolio>();
     chartFormat = PortChartFormat();
-    summaryMetrics = DefaultMetrics();
 }
 
-bool PortDoc::serializeFromBytes(const std::string& bytes, const QString& path)
+int32_t PortDoc::serializeRecord(Archive& ar, const std::string& path)
 {
-    Archive ar = Archive::forLoading(std::string_view(bytes));
-    int32_t result = kDocumentDamaged;
-    try {
-        fileVersion = ar.readInt32();
-        if (fileVersion < kOldestPortfolioDocument || fileVersion > kCurrentDocumentVersion) {
-            result = kDocumentRefused;
-        } else {
-            ar.setObjectSchema(fileVersion);
-            result = portfolio->Serialize(ar, path.toStdString());
-            if (result == kDocumentRead) {
-                chartFormat.Serialize(ar);
-                PortSettings& settings = portfolio->settings;
-                if (fileVersion < kFirstMetricListVersion) {
-                    settings.displayMode = chartFormat.plotPortfolio;
-                    // The plotted member of an old file names an included
-                    // member only when it lies among them.
-                    const int32_t shown = chartFormat.plottedSystem;
-                    if (chartFormat.plotPortfolio == 0 && shown >= 0 &&
-                        shown < settings.IncludedCount())
-                        settings.SetChartSelected(shown, 1);
-                } else {
-                    ReadSummaryMetrics(ar, summaryMetrics);
-                }
-            }
-        }
-    } catch (const std::exception&) {
-        result = kDocumentDamaged;
-    }
-    if (result == kDocumentRead)
-        return true;
-    ui::ShowMessageBox("KEQ",
-                       result == kDocumentRefused ? kVersionRefusedText : kDocumentDamagedText,
-                       MbOk, MbIconExclamation);
-    return false;
+    return portfolio->Serialize(ar, path);
+}
+
+int32_t PortDoc::oldestVersion() const
+{
+    return kOldestPortfolioDocument;
+}
+
+const char* PortDoc::versionRefusedText() const
+{
+    return kVersionRefusedText;
+}
+
+void PortDoc::readWithoutMetricList()
+{
+    PortSettings& settings = portfolio->settings;
+    settings.displayMode = chartFormat.plotPortfolio;
+    // The plotted member of an old file names an included member only when
+    // it lies among them.
+    const int32_t shown = chartFormat.plottedSystem;
+    if (chartFormat.plotPortfolio == 0 && shown >= 0 && shown < settings.IncludedCount())
+        settings.SetChartSelected(shown, 1);
 }
 
 bool PortDoc::onOpenDocument(const QString& path)
@@ -108,20 +74,6 @@ bool PortDoc::onOpenDocument(const QString& path)
         return false;
     if (portfolio->pathsChanged)
         setModified(true);
-    return true;
-}
-
-bool PortDoc::serializeToBytes(const QString& path, std::string& bytes, QString& error)
-{
-    Archive ar = Archive::forStoring();
-    fileVersion = kCurrentDocumentVersion;
-    ar.writeInt32(kCurrentDocumentVersion);
-    ar.setObjectSchema(kCurrentDocumentVersion);
-    portfolio->Serialize(ar, path.toStdString());
-    chartFormat.Serialize(ar);
-    WriteSummaryMetrics(ar, summaryMetrics);
-    bytes = ArchiveBytes(ar);
-    error.clear();
     return true;
 }
 

@@ -232,6 +232,7 @@ void EditAddTradesModel::reload()
 EditAddTradesDlg::EditAddTradesDlg(MarketSystemDocument& doc, QWidget* parent)
     : QDialog(parent), doc_(doc)
 {
+    doc.suppressNextFrameRefresh(true);
     MarketSystem& ms = doc.system();
     list_ = tools::TradeWorkingList::FromSequence(ms.sequence, ms.accountLcid);
     dateChoice_ = list_.AverageTradeLength();
@@ -543,6 +544,7 @@ void EditAddTradesDlg::contextMenuEvent(QContextMenuEvent* event)
 
 void EditAddTradesDlg::accept()
 {
+    doc_.suppressNextFrameRefresh(false);
     static_cast<EditorGrid*>(grid_)->endEdit(true);
     MarketSystem& ms = doc_.system();
     tools::WriteBackTrades(ms, list_, [] {

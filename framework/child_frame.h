@@ -33,6 +33,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The close under way was decided by the document (closeWithoutPrompt).
+    bool closingWithoutPrompt() const { return closing_; }
 
 private:
     View* view_;

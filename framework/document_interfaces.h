@@ -31,6 +31,9 @@ public:
     virtual void updateViews() = 0;
     // The main window's refresh from the active document, queued.
     virtual void postFrameRefresh() = 0;
+    // Sets or clears the main window's one-shot flag that skips its refresh
+    // on the next activation of a document window.
+    virtual void suppressNextFrameRefresh(bool on) { (void)on; }
 
     virtual int& setupPageIndex() = 0;
     virtual int& dependencyPageIndex() = 0;

@@ -373,17 +373,18 @@ TEST_F(AppDocumentsTest, MenusFollowTheActiveDocumentKind)
     EXPECT_FALSE(frame().summaryPane()->isVisible());
 }
 
-TEST_F(AppDocumentsTest, SecondWindowOnOneDocumentClosesWithoutPrompt)
+TEST_F(AppDocumentsTest, SecondWindowOnOneDocumentClosesTheDocumentWithoutPrompt)
 {
     app::KEQDoc* doc = importSample();
     ASSERT_TRUE(frame().routeCommand(cmd::kWindowNew));
     QuietGuiApp::settle();
     ASSERT_EQ(doc->views().size(), 2);
     EXPECT_TRUE(doc->views()[1]->frame()->windowTitle().startsWith("futures.keq:2"));
+    ASSERT_TRUE(doc->doFileSave());
     const auto calls = gui.boxes().count();
     doc->views()[1]->frame()->close();
     QuietGuiApp::settle();
-    EXPECT_EQ(doc->views().size(), 1);
+    EXPECT_FALSE(documents().contains(doc));
     EXPECT_EQ(gui.boxes().count(), calls);
 }
 

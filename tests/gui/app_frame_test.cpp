@@ -147,19 +147,8 @@ TEST_F(AppFrameTest, UnlinkedDocumentClosesWithoutWritingTrades)
 
 TEST_F(AppFrameTest, SeveralTradeFilesMakeMembersOfANewPortfolio)
 {
-    QStringList files;
-    for (const char* name : {"m1.txt", "m2.txt", "m3.txt"}) {
-        const QString p = gui.folder() + "/" + name;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), p));
-        files << p;
-    }
-    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
-        o.mode = 0;
-        o.portfolio = true;
-        return true;
-    };
-    gui.app().openFiles(files);
-    QuietGuiApp::settle();
+    gui.openTradeFilesAsPortfolio(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"),
+                                  {"m1.txt", "m2.txt", "m3.txt"});
     auto* portfolio = qobject_cast<app::PortDoc*>(gui.app().mainFrame()->activeDocument());
     ASSERT_NE(portfolio, nullptr);
     EXPECT_EQ(portfolio->portfolio->count, 3);

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/chart_toolbar.h"
@@ -176,16 +178,62 @@ TEST_F(ChartViewsTest, FrameFocusKeepsAnEditedRangeOnce)
     ASSERT_NE(childFrame, nullptr);
     // A date picked in the toolbar wrote trade 5 and marked the range edited.
     toolbar().firstEdit()->setText("5");
-    toolbar().rangeEdited = true;
+    frame().rangeEdited = true;
     emit childFrame->aboutToActivate();
     QuietGuiApp::settle();
-    EXPECT_FALSE(toolbar().rangeEdited);
+    EXPECT_FALSE(frame().rangeEdited);
     EXPECT_EQ(toolbar().firstEdit()->text(), "5");
     // The next focus refreshes from the document again.
     emit childFrame->aboutToActivate();
     QuietGuiApp::settle();
     EXPECT_EQ(toolbar().firstEdit()->text(), "1");
 }
+
+struct EditorCloseCase {
+    const char* name;
+    bool ok;
+    // The first activation after the editor closed refreshes from the document.
+    bool refreshes;
+};
+
+class TradeEditorRefreshTest : public ChartViewsTest,
+                               public ::testing::WithParamInterface<EditorCloseCase> { };
+
+// The trade editor arms the one-shot flag when it opens; its OK disarms it
+// (and recalculates, which refreshes anyway), while after Cancel the next
+// activation only clears it.
+TEST_P(TradeEditorRefreshTest, EditorLeavesTheOneShotFlagAsItClosed)
+{
+    const EditorCloseCase c = GetParam();
+    auto* childFrame = qobject_cast<app::KEQChildFrame*>(view->frame());
+    ASSERT_NE(childFrame, nullptr);
+    bool armedWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        armedWhileOpen = frame().rangeEdited;
+        auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        c.ok ? editor->accept() : editor->reject();
+    });
+    ASSERT_TRUE(frame().routeCommand(cmd::kTradesEditAdd));
+    QuietGuiApp::settle();
+    EXPECT_TRUE(armedWhileOpen);
+    EXPECT_EQ(frame().rangeEdited, !c.ok);
+
+    toolbar().firstEdit()->setText("5");
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_FALSE(frame().rangeEdited);
+    EXPECT_EQ(toolbar().firstEdit()->text(), c.refreshes ? "1" : "5");
+    // One shot only.
+    emit childFrame->aboutToActivate();
+    QuietGuiApp::settle();
+    EXPECT_EQ(toolbar().firstEdit()->text(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, TradeEditorRefreshTest,
+                         ::testing::Values(EditorCloseCase{"Ok", true, true},
+                                           EditorCloseCase{"Cancel", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChartViewsTest, RecalculationsOfOneTurnRunOnce)
 {

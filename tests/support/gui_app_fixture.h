@@ -187,6 +187,27 @@ public:
         settle();
     }
 
+    // Opens copies of the trade file `sample` under `names` as File Open
+    // does with several files, answering that they become the members of a
+    // new portfolio.
+    void openTradeFilesAsPortfolio(const QString& sample, const QStringList& names)
+    {
+        QStringList files;
+        for (const QString& name : names) {
+            const QString local = folder() + "/" + name;
+            QFile::remove(local);
+            QFile::copy(sample, local);
+            files << local;
+        }
+        app_->askFileCreationOptions = [](app::FileCreationOptions& o) {
+            o.mode = 0;
+            o.portfolio = true;
+            return true;
+        };
+        app_->openFiles(files);
+        settle();
+    }
+
 private:
     static bool anyBusy()
     {
