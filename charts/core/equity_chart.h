@@ -117,6 +117,9 @@ public:
     int maWidth = 30, equityWidth = 30, idealWidth = 30;
     double dividerTolerance = 0.2;
     int userSplit = 0;
+    // Draw only what decides each pixel (the same picture, far fewer
+    // primitives) once a series has more points than the plot has columns.
+    bool thinToPixels = true;
 
     // ---- zoom, crosshair, data tip (driven by the mouse) ----
     int equityZoom = 0, sizeZoom = 0;
@@ -185,6 +188,15 @@ protected:
     void DrawOverlays(ChartCanvas& canvas, bool portfolio);
     void DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& xs,
                        const std::vector<double>& ys, ColorRef color);
+    // A line through the points in `color`, `penWidth` pixels wide; dense
+    // when it has more points than pixel columns or `dense` says so.
+    void DrawSeries(ChartCanvas& canvas, const std::vector<double>& xs,
+                    const std::vector<double>& ys, ColorRef color, double penWidth,
+                    bool dense = false);
+    // The ideal line from (x0, e0) to (xN, eN) over `steps` trades: straight
+    // when the scale makes it so, else the ideal growth at each step.
+    void DrawIdeal(ChartCanvas& canvas, double x0, double e0, double xN, double eN, double gain,
+                   double start, int steps, bool compounding);
     void DrawBars(ChartCanvas& canvas, const MarketSystem& system, int count,
                   const MarketSystem* positions, ColorRef color);
     void DrawMonteCarlo(ChartCanvas& canvas, const MarketSystem& system,
@@ -194,6 +206,10 @@ protected:
     // Logical x and y of a value on the equity axis (log10 on a log axis).
     double AxisValue(double money) const;
     double BaselineY() const;
+    // Whether a series has more points than the plot has pixel columns, and
+    // whether it then draws only what decides each pixel.
+    bool Dense(std::size_t points) const;
+    bool ThinningActive(std::size_t points) const;
     // The device points of a curve, thinned to what a pixel column shows.
     std::vector<CanvasPoint> CurvePoints(const std::vector<double>& xs,
                                          const std::vector<double>& ys) const;
@@ -231,9 +247,5 @@ private:
 // Thins a polyline of increasing x to at most four points per pixel column
 // (first, lowest, highest, last), which draws the same picture.
 std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points);
-// The outline of the area between such a curve and a baseline: per pixel
-// column the point farthest from the baseline (the area's extent there),
-// with the first and last points kept.
-std::vector<CanvasPoint> ThinArea(const std::vector<CanvasPoint>& points, double baseline);
 
 } // namespace keq

@@ -439,27 +439,6 @@ TEST(ThinPolylineTest, KeepsExtremesOfEachColumn)
     }
 }
 
-TEST(ThinPolylineTest, AreaKeepsTheFarthestPointOfEachColumn)
-{
-    std::vector<CanvasPoint> pts;
-    for (int i = 0; i < 10000; ++i)
-        pts.push_back({i / 100.0, 100 + std::sin(i * 0.37) * 50});
-    const std::vector<CanvasPoint> area = ThinArea(pts, 200.0);
-    EXPECT_LE(area.size(), 102u);
-    EXPECT_DOUBLE_EQ(area.front().x, pts.front().x);
-    EXPECT_DOUBLE_EQ(area.back().x, pts.back().x);
-    for (int column = 1; column < 99; ++column) {
-        double top = 1e9, kept = 1e9;
-        for (const CanvasPoint& p : pts)
-            if (static_cast<int>(p.x) == column)
-                top = std::min(top, p.y);
-        for (const CanvasPoint& p : area)
-            if (static_cast<int>(p.x) == column)
-                kept = std::min(kept, p.y);
-        EXPECT_DOUBLE_EQ(top, kept) << column;
-    }
-}
-
 TEST(PortChartTest, PlottedSystemOutOfRangeFallsBackToTheCombinedSystem)
 {
     Portfolio portfolio;
