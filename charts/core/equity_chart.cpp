@@ -125,6 +125,22 @@ void PeriodFallback(EquityChart& chart, KEQ2ChartFormat& format, const Sequence&
     }
 }
 
+// Back to the current sequence when the Monte Carlo display cannot be
+// drawn; curves that are gone also clear the system's valid flag.
+void MonteCarloFallback(EquityChart& chart, KEQ2ChartFormat& format, MarketSystem& ms,
+                        const char* message, ChartEffects& effects)
+{
+    chart.equityType = 0;
+    format.equityType = 0;
+    if (ms.mcHighCurve.empty() || ms.mcLowCurve.empty() || ms.mcMidCurve.empty()) {
+        ms.analysis.monteCarloValid = 0;
+        effects.monteCarloInvalidated = true;
+    }
+    effects.formatChanged = true;
+    effects.messages.push_back({message, kKeqCaption, kIconInformation});
+    PeriodFallback(chart, format, ms.sequence, effects);
+}
+
 } // namespace
 
 void ChartEffects::merge(const ChartEffects& other)
@@ -1115,23 +1131,34 @@ void EquityChart::DrawOverlays(ChartCanvas& canvas, bool portfolio)
 
 // ---- market-system chart -----------------------------------------------------
 
+void EquityChart::SystemEquityRange(const MarketSystem& ms, int n)
+{
+    const double start = ms.analysis.startingEquity;
+    if (n < 1) {
+        dataMin = start;
+        dataMax = start + minSpan;
+    } else if (equityType != 0) {
+        const int count = std::min<int>({n + 1, static_cast<int>(ms.mcHighCurve.size()),
+                                         static_cast<int>(ms.mcLowCurve.size())});
+        for (int i = 0; i <= n; ++i) {
+            const double e = ms.GetEquityAt(i);
+            dataMax = std::max(dataMax, i < count ? std::max(ms.mcHighCurve[i], e) : e);
+            dataMin = std::min(dataMin, i < count ? std::min(ms.mcLowCurve[i], e) : e);
+        }
+    } else {
+        dataMin = Metric(ms, kMetricEquityLow, start);
+        dataMax = Metric(ms, kMetricEquityHigh, dataMin + minSpan);
+    }
+}
+
 ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int ppiX, int ppiY,
                                MarketSystem& ms, KEQ2ChartFormat& format)
 {
     ChartEffects effects;
     const bool busy = ms.busy.load() != 0;
     PeriodFallback(*this, format, ms.sequence, effects);
-    if (equityType != 0 && !busy && !MonteCarloUsable(ms)) {
-        equityType = 0;
-        format.equityType = 0;
-        if (ms.mcHighCurve.empty() || ms.mcLowCurve.empty() || ms.mcMidCurve.empty()) {
-            ms.analysis.monteCarloValid = 0;
-            effects.monteCarloInvalidated = true;
-        }
-        effects.formatChanged = true;
-        effects.messages.push_back({kMonteCarloInvalid, kKeqCaption, kIconInformation});
-        PeriodFallback(*this, format, ms.sequence, effects);
-    }
+    if (equityType != 0 && !busy && !MonteCarloUsable(ms))
+        MonteCarloFallback(*this, format, ms, kMonteCarloInvalid, effects);
     const std::string symbol = CurrencySymbol(ms.accountLcid);
     yTitle = "Equity (" + symbol + ")";
     contractsTitle = ms.analysis.vehicle == 0;
@@ -1141,23 +1168,8 @@ ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int 
     dataMin = kFloatMax;
     dataMax = -kFloatMax;
     const int n = ms.sequence.GetOrderLength();
-    if (!busy) {
-        if (n < 1) {
-            dataMin = ms.analysis.startingEquity;
-            dataMax = dataMin + minSpan;
-        } else if (equityType != 0) {
-            const int count = std::min<int>({n + 1, static_cast<int>(ms.mcHighCurve.size()),
-                                             static_cast<int>(ms.mcLowCurve.size())});
-            for (int i = 0; i <= n; ++i) {
-                const double e = ms.GetEquityAt(i);
-                dataMax = std::max(dataMax, i < count ? std::max(ms.mcHighCurve[i], e) : e);
-                dataMin = std::min(dataMin, i < count ? std::min(ms.mcLowCurve[i], e) : e);
-            }
-        } else {
-            dataMin = Metric(ms, kMetricEquityLow, ms.analysis.startingEquity);
-            dataMax = Metric(ms, kMetricEquityHigh, dataMin + minSpan);
-        }
-    }
+    if (!busy)
+        SystemEquityRange(ms, n);
     PlaceMargins(measure, width, height, ms.accountLcid);
     if (busy)
         return effects;
@@ -1297,23 +1309,8 @@ void PortChart::ComputeRanges(const Portfolio& p)
     const double s0 = c.analysis.startingEquity;
     const int n0 = c.sequence.GetOrderLength();
     const bool showPortfolio = PortfolioCurveShown(p);
-    if (showPortfolio) {
-        if (n0 < 1) {
-            dataMin = s0;
-            dataMax = s0 + minSpan;
-        } else if (equityType != 0) {
-            const int count = std::min<int>({n0 + 1, static_cast<int>(c.mcHighCurve.size()),
-                                             static_cast<int>(c.mcLowCurve.size())});
-            for (int i = 0; i <= n0; ++i) {
-                const double e = c.GetEquityAt(i);
-                dataMax = std::max(dataMax, i < count ? std::max(c.mcHighCurve[i], e) : e);
-                dataMin = std::min(dataMin, i < count ? std::min(c.mcLowCurve[i], e) : e);
-            }
-        } else {
-            dataMin = Metric(c, kMetricEquityLow, s0);
-            dataMax = Metric(c, kMetricEquityHigh, s0 + minSpan);
-        }
-    }
+    if (showPortfolio)
+        SystemEquityRange(c, n0);
     for (int i = 0; i < p.count; ++i) {
         if (!MemberCharted(p, i))
             continue;
@@ -1367,18 +1364,9 @@ ChartEffects PortChart::Layout(TextMeasure& measure, int width, int height, int 
     const bool busy = c.busy.load() != 0;
     PeriodFallback(*this, format, c.sequence, effects);
     const bool modeZero = p.settings.displayMode == 0;
-    if (equityType != 0 && !busy && (!MonteCarloUsable(c) || modeZero)) {
-        equityType = 0;
-        format.equityType = 0;
-        if (c.mcHighCurve.empty() || c.mcLowCurve.empty() || c.mcMidCurve.empty()) {
-            c.analysis.monteCarloValid = 0;
-            effects.monteCarloInvalidated = true;
-        }
-        effects.formatChanged = true;
-        effects.messages.push_back({modeZero ? kPortfolioMonteCarloOnly : kMonteCarloInvalid,
-                                    kKeqCaption, kIconInformation});
-        PeriodFallback(*this, format, c.sequence, effects);
-    }
+    if (equityType != 0 && !busy && (!MonteCarloUsable(c) || modeZero))
+        MonteCarloFallback(*this, format, c,
+                           modeZero ? kPortfolioMonteCarloOnly : kMonteCarloInvalid, effects);
     yTitle = "Equity (" + CurrencySymbol(c.accountLcid) + ")";
     sizeTitle = "Size";
     PlaceDevice(ppiX, ppiY);

@@ -176,6 +176,9 @@ protected:
     void PlaceDevice(int ppiX, int ppiY);
     void PlaceMargins(TextMeasure& measure, int width, int height, Lcid lcid);
     void ComputeEquityAxis(ChartEffects& effects, KEQ2ChartFormat& format);
+    // The equity range of a system's first n trades (with the Monte Carlo
+    // curves on that display) into dataMin and dataMax, which start empty.
+    void SystemEquityRange(const MarketSystem& ms, int n);
     void ComputeDateAxis(TextMeasure& measure, const MarketSystem& dates, int n, int m,
                          double rangeFirst, double rangeLast, bool useRange);
     void ComputeTradeAxis(TextMeasure& measure, double first, double last, int widthSample);
