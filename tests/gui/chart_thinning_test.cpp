@@ -126,8 +126,8 @@ TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
              chart.equityZoom = chart.sizeZoom = 1;
              chart.zoomFirstTrade = 5000;
              chart.zoomLastTrade = 12000;
-             chart.zoomEquityLow = 0.0;
-             chart.zoomEquityHigh = 1.0e7;
+             chart.zoomEquityLow = 100000.0;
+             chart.zoomEquityHigh = 400000.0;
              chart.zoomSizeLow = 0;
              chart.zoomSizeHigh = 2;
          }},
