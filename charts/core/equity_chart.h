@@ -248,7 +248,9 @@ private:
 };
 
 // Thins a polyline of increasing x to at most four points per pixel column
-// (first, lowest, highest, last), which draws the same picture.
+// (first, lowest, highest, last): a one-pixel pen draws the same picture; a
+// wider pen's edge may fall one pixel apart where dropped points ran flat
+// at a column's extreme.
 std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points);
 
 } // namespace keq
