@@ -1,6 +1,7 @@
-// Painting the equity chart: a 100,000-trade market system into a
-// 1920 x 1080 image (layout and drawing, as a paint does), and the layout
-// alone (what a resize costs before the drawing; no analysis is rerun).
+// Painting the equity chart: a 100,000-trade market system and a portfolio
+// of ten 10,000-trade members into a 1920 x 1080 image (layout and drawing,
+// as a paint does), and the layout alone (what a resize costs before the
+// drawing; no analysis is rerun).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@
 #include "charts/chart_paint.h"
 #include "charts/qt_chart_canvas.h"
 #include "engine/market_system.h"
+#include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
 
 namespace {
@@ -30,6 +32,24 @@ keq::MarketSystem& LargeSystem()
     return ms;
 }
 
+// One paint as a window's paint event does it (a separate function, so a
+// profiler can count the instructions of the measured paints alone).
+template <class Chart, class Model, class Format>
+[[gnu::noinline]] void PaintFrame(QImage& image, Chart& chart, Model& model, Format& format)
+{
+    QPainter painter(&image);
+    keq::charts::PaintChart(painter, image.rect(), chart, model, format);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+// The first paint loads fonts; a shown window has done it.
+template <class Chart, class Model, class Format>
+void PaintOnce(QImage& image, Chart& chart, Model& model, Format& format)
+{
+    QPainter painter(&image);
+    keq::charts::PaintChart(painter, image.rect(), chart, model, format);
+}
+
 void BM_PaintMarketSystemChart(benchmark::State& state)
 {
     keq::MarketSystem& ms = LargeSystem();
@@ -38,13 +58,57 @@ void BM_PaintMarketSystemChart(benchmark::State& state)
     keq::KEQ2Chart chart;
     chart.CopyFormat(format, ms.sequence);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        keq::charts::PaintChart(painter, image.rect(), chart, ms, format);
-        benchmark::DoNotOptimize(image.bits());
-    }
+    PaintOnce(image, chart, ms, format);
+    for (auto _ : state)
+        PaintFrame(image, chart, ms, format);
 }
 BENCHMARK(BM_PaintMarketSystemChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Ten members of 10,000 trades each, every member's curve and the
+// portfolio's charted.
+keq::Portfolio& LargePortfolio()
+{
+    static keq::Portfolio portfolio;
+    static bool ready = false;
+    if (!ready) {
+        constexpr int kMembers = 10;
+        std::vector<std::string> paths;
+        for (int i = 0; i < kMembers; ++i)
+            paths.push_back("/data/member" + std::to_string(i) + ".keq");
+        portfolio.SetMarketSystems(kMembers, 0, paths, std::vector<int>(kMembers, 1));
+        for (int i = 0; i < kMembers; ++i) {
+            keq::MarketSystem& m = portfolio.members[i];
+            keq::test::LoadDatedFuturesTrades(m, 10000, -600.0 - 10.0 * i);
+            for (keq::Trade& t : m.sequence.trades)
+                t.memberIndex = i;
+            portfolio.combined.AppendTrades(m);
+            portfolio.FillDefaultPSParameters(i);
+        }
+        const keq::Sequence& combined = portfolio.combined.sequence;
+        portfolio.SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
+        portfolio.DefaultStartingEquity();
+        int32_t error = 0;
+        portfolio.Simulate(error);
+        for (auto& member : portfolio.settings.settings)
+            member.chartSelected = 1;
+        portfolio.settings.displayMode = 1;
+        ready = true;
+    }
+    return portfolio;
+}
+
+void BM_PaintPortfolioChart(benchmark::State& state)
+{
+    keq::Portfolio& portfolio = LargePortfolio();
+    keq::PortChartFormat format;
+    keq::PortChart chart;
+    chart.CopyFormat(format, portfolio.combined.sequence);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    PaintOnce(image, chart, portfolio, format);
+    for (auto _ : state)
+        PaintFrame(image, chart, portfolio, format);
+}
+BENCHMARK(BM_PaintPortfolioChart)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutOnResize(benchmark::State& state)
 {

@@ -1,7 +1,10 @@
 #include "charts/qt_chart_canvas.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPolygonF>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace keq::charts {
@@ -79,7 +82,7 @@ void QtChartCanvas::setPen(ColorRef color, double width, PenStyle style, bool op
     pen.setWidthF(width);
     pen.setStyle(style == PenStyle::Dot ? Qt::DotLine : Qt::SolidLine);
     pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setJoinStyle(smoothing_ ? Qt::RoundJoin : Qt::BevelJoin);
     painter_.setPen(pen);
     painter_.setBackgroundMode(opaqueGaps ? Qt::OpaqueMode : Qt::TransparentMode);
     if (opaqueGaps)
@@ -114,11 +117,24 @@ public:
         if (count > kSmoothedPointLimit)
             painter_.setRenderHint(QPainter::Antialiasing, false);
     }
-    ~SmoothingFor() { painter_.setRenderHint(QPainter::Antialiasing, true); }
+    ~SmoothingFor() { painter_.setRenderHint(QPainter::Antialiasing, on_); }
 
 private:
     QPainter& painter_;
+    bool on_ = painter_.testRenderHint(QPainter::Antialiasing);
 };
+
+// Whether the painter draws on a raster image with only a whole-pixel
+// shift, so that an image of a marker lands on the pixels the marker's own
+// drawing would cover.
+bool WholePixelRaster(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QTransform t = painter.deviceTransform();
+    return engine && engine->type() == QPaintEngine::Raster &&
+        t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+        t.dy() == std::floor(t.dy());
+}
 
 } // namespace
 
@@ -136,6 +152,20 @@ void QtChartCanvas::drawPolygon(const CanvasPoint* points, std::size_t count)
         return;
     const SmoothingFor smoothing(painter_, count);
     painter_.drawPolygon(Polygon(points, count));
+}
+
+void QtChartCanvas::fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color)
+{
+    if (count < 3)
+        return;
+    const SmoothingFor smoothing(painter_, count);
+    const QPen pen = painter_.pen();
+    const QBrush brush = painter_.brush();
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(ToQColor(color));
+    painter_.drawPolygon(Polygon(points, count));
+    painter_.setPen(pen);
+    painter_.setBrush(brush);
 }
 
 void QtChartCanvas::drawRect(double left, double top, double right, double bottom)
@@ -158,6 +188,120 @@ void QtChartCanvas::drawRects(const std::vector<CanvasPoint>& corners)
 void QtChartCanvas::drawEllipse(double left, double top, double right, double bottom)
 {
     painter_.drawEllipse(QRectF(QPointF(left, top), QPointF(right, bottom)));
+}
+
+void QtChartCanvas::setSmoothing(bool on)
+{
+    smoothing_ = on;
+    painter_.setRenderHint(QPainter::Antialiasing, on);
+    // Without smoothing a join's roundness is lost in the pixels; bevels
+    // stroke a dense curve several times faster.
+    QPen pen = painter_.pen();
+    pen.setJoinStyle(on ? Qt::RoundJoin : Qt::BevelJoin);
+    painter_.setPen(pen);
+}
+
+void QtChartCanvas::drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                                double size)
+{
+    constexpr std::size_t kStampFrom = 16;
+    if (smoothing_ || count < kStampFrom || !WholePixelRaster(painter_)) {
+        ChartCanvas::drawMarkers(centres, count, half, size);
+        return;
+    }
+    // Unsmoothed, a marker covers the same pixels wherever a whole-pixel
+    // shift puts it: draw it once into a stamp and copy the stamp.
+    const int margin = static_cast<int>(std::ceil(painter_.pen().widthF())) + 1;
+    const int side = static_cast<int>(std::ceil(size)) + 2 * margin + 1;
+    const double frac = (centres[0].x - half) - std::floor(centres[0].x - half);
+    const double fracY = (centres[0].y - half) - std::floor(centres[0].y - half);
+    QImage stamp(side, side, QImage::Format_ARGB32_Premultiplied);
+    stamp.fill(Qt::transparent);
+    {
+        QPainter p(&stamp);
+        p.setPen(painter_.pen());
+        p.setBrush(painter_.brush());
+        p.drawEllipse(QRectF(margin + frac, margin + fracY, size, size));
+    }
+    // The stamp's pixels are opaque or empty; when they are all of one
+    // colour, the markers together cover a set of pixels in that colour,
+    // painted as runs along the rows.
+    QRgb ink = 0;
+    bool oneInk = true;
+    struct Run {
+        int y, x, length;
+    };
+    std::vector<Run> inked; // the stamp's covered pixels, along its rows
+    for (int y = 0; y < side && oneInk; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(stamp.constScanLine(y));
+        for (int x = 0; x < side && oneInk; ++x) {
+            if (qAlpha(row[x]) == 0)
+                continue;
+            if (qAlpha(row[x]) != 255 || (!inked.empty() && row[x] != ink)) {
+                oneInk = false;
+                break;
+            }
+            ink = row[x];
+            if (!inked.empty() && inked.back().y == y && inked.back().x + inked.back().length == x)
+                ++inked.back().length;
+            else
+                inked.push_back({y, x, 1});
+        }
+    }
+    // Stamps at whole pixels, in the marker coordinates' frame.
+    std::vector<QPoint> corners;
+    corners.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double left = centres[i].x - half, top = centres[i].y - half;
+        if (left - std::floor(left) != frac || top - std::floor(top) != fracY ||
+            std::fabs(left) > 1e6 || std::fabs(top) > 1e6) {
+            drawEllipse(left, top, left + size, top + size);
+            continue;
+        }
+        const QPoint corner(static_cast<int>(std::floor(left)) - margin,
+                            static_cast<int>(std::floor(top)) - margin);
+        if (oneInk)
+            corners.push_back(corner);
+        else
+            painter_.drawImage(corner, stamp);
+    }
+    if (corners.empty() || inked.empty())
+        return;
+    // Only what the clip can show needs a mask.
+    QRect box;
+    for (const QPoint& c : corners)
+        box |= QRect(c, QSize(side, side));
+    const QRect visible = painter_.hasClipping()
+        ? painter_.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1)
+        : painter_.transform().inverted().mapRect(QRectF(painter_.viewport())).toAlignedRect();
+    box &= visible;
+    if (box.isEmpty())
+        return;
+    std::vector<unsigned char> mask(static_cast<std::size_t>(box.width()) * box.height(), 0);
+    for (const QPoint& c : corners)
+        for (const Run& run : inked) {
+            const int py = c.y() + run.y - box.top();
+            const int from = std::max(0, c.x() + run.x - box.left());
+            const int to = std::min(box.width(), c.x() + run.x + run.length - box.left());
+            if (py >= 0 && py < box.height() && from < to)
+                std::memset(mask.data() + static_cast<std::size_t>(py) * box.width() + from, 1,
+                            static_cast<std::size_t>(to - from));
+        }
+    const QColor color = QColor::fromRgba(ink);
+    for (int y = 0; y < box.height(); ++y) {
+        const unsigned char* row = mask.data() + static_cast<std::size_t>(y) * box.width();
+        for (int x = 0; x < box.width();) {
+            const void* next = std::memchr(row + x, 1, static_cast<std::size_t>(box.width() - x));
+            if (!next)
+                break;
+            x = static_cast<int>(static_cast<const unsigned char*>(next) - row);
+            int end = x;
+            while (end < box.width() && row[end])
+                ++end;
+            painter_.fillRect(QRect(box.left() + x, box.top() + y, end - x, 1), color);
+            x = end;
+        }
+    }
 }
 
 void QtChartCanvas::drawText(double x, double y, const CanvasFont& font, const std::string& text,

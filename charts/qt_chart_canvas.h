@@ -26,9 +26,13 @@ public:
     void drawLine(double x1, double y1, double x2, double y2) override;
     void drawPolyline(const CanvasPoint* points, std::size_t count) override;
     void drawPolygon(const CanvasPoint* points, std::size_t count) override;
+    void fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color) override;
     void drawRect(double left, double top, double right, double bottom) override;
     void drawRects(const std::vector<CanvasPoint>& corners) override;
     void drawEllipse(double left, double top, double right, double bottom) override;
+    void drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                     double size) override;
+    void setSmoothing(bool on) override;
     void drawText(double x, double y, const CanvasFont& font, const std::string& text,
                   ColorRef color) override;
     void drawTextUp(double x, double y, const CanvasFont& font, const std::string& text,
@@ -40,6 +44,7 @@ private:
     const QFont& fontFor(const CanvasFont& font);
     QPainter& painter_;
     QHash<QString, QFont> fonts_;
+    bool smoothing_ = true;
 };
 
 // Text measurement on a paint device without painting (layout between

@@ -43,6 +43,12 @@ public:
     virtual void drawLine(double x1, double y1, double x2, double y2) = 0;
     virtual void drawPolyline(const CanvasPoint* points, std::size_t count) = 0;
     virtual void drawPolygon(const CanvasPoint* points, std::size_t count) = 0;
+    // The polygon's inside in `color`, without its outline.
+    virtual void fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color)
+    {
+        setBrush(color);
+        drawPolygon(points, count);
+    }
     virtual void drawRect(double left, double top, double right, double bottom) = 0;
     // Many axis-aligned rectangles (left, top, right, bottom each) at once.
     virtual void drawRects(const std::vector<CanvasPoint>& corners)
@@ -51,6 +57,19 @@ public:
             drawRect(corners[i].x, corners[i].y, corners[i + 1].x, corners[i + 1].y);
     }
     virtual void drawEllipse(double left, double top, double right, double bottom) = 0;
+    // Equal circles in the current pen and brush: each fills the square
+    // from (centre - half) to (centre - half + size) on both axes.
+    virtual void drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                             double size)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            drawEllipse(centres[i].x - half, centres[i].y - half, centres[i].x - half + size,
+                        centres[i].y - half + size);
+    }
+    // Edge smoothing of what follows (on by default). A series with more
+    // points than pixel columns is drawn without: its edges overlap anyway,
+    // and the unsmoothed pixels are the same whatever is drawn twice.
+    virtual void setSmoothing(bool) { }
     // Text with its top-left corner at (x, y).
     virtual void drawText(double x, double y, const CanvasFont& font, const std::string& text,
                           ColorRef color) = 0;

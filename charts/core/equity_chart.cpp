@@ -42,6 +42,14 @@ int ClampToInt(double v)
     return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
 }
 
+// floor(v + 0.5) without a library call: a bar's or marker's whole pixel.
+long NearestPixel(double v)
+{
+    const double f = v + 0.5;
+    const long r = static_cast<long>(f);
+    return r - (f < static_cast<double>(r) ? 1 : 0);
+}
+
 double Metric(const MarketSystem& ms, int id, double fallback)
 {
     try {
@@ -115,6 +123,22 @@ void PeriodFallback(EquityChart& chart, KEQ2ChartFormat& format, const Sequence&
         effects.formatChanged = true;
         effects.messages.push_back({seq.GetDateRangeError(), kKeqCaption, kIconInformation});
     }
+}
+
+// Back to the current sequence when the Monte Carlo display cannot be
+// drawn; curves that are gone also clear the system's valid flag.
+void MonteCarloFallback(EquityChart& chart, KEQ2ChartFormat& format, MarketSystem& ms,
+                        const char* message, ChartEffects& effects)
+{
+    chart.equityType = 0;
+    format.equityType = 0;
+    if (ms.mcHighCurve.empty() || ms.mcLowCurve.empty() || ms.mcMidCurve.empty()) {
+        ms.analysis.monteCarloValid = 0;
+        effects.monteCarloInvalidated = true;
+    }
+    effects.formatChanged = true;
+    effects.messages.push_back({message, kKeqCaption, kIconInformation});
+    PeriodFallback(chart, format, ms.sequence, effects);
 }
 
 } // namespace
@@ -570,28 +594,14 @@ std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points)
     return out;
 }
 
-std::vector<CanvasPoint> ThinArea(const std::vector<CanvasPoint>& points, double baseline)
+bool EquityChart::Dense(std::size_t points) const
 {
-    if (points.size() < 64)
-        return points;
-    std::vector<CanvasPoint> out;
-    out.reserve(std::min<std::size_t>(points.size(), 4096));
-    out.push_back(points.front());
-    std::size_t i = 1;
-    while (i + 1 < points.size()) {
-        const long column = std::lround(std::floor(points[i].x));
-        std::size_t far = i;
-        std::size_t j = i;
-        while (j + 2 < points.size() && std::lround(std::floor(points[j + 1].x)) == column) {
-            ++j;
-            if (std::fabs(points[j].y - baseline) > std::fabs(points[far].y - baseline))
-                far = j;
-        }
-        out.push_back(points[far]);
-        i = j + 1;
-    }
-    out.push_back(points.back());
-    return out;
+    return points > static_cast<std::size_t>(std::max(0.0, plotWidth / unitsPerPixel));
+}
+
+bool EquityChart::ThinningActive(std::size_t points) const
+{
+    return thinToPixels && Dense(points);
 }
 
 std::vector<CanvasPoint> EquityChart::CurvePoints(const std::vector<double>& xs,
@@ -827,10 +837,106 @@ void EquityChart::DrawMonteCarlo(ChartCanvas& canvas, const MarketSystem& ms,
         {&ms.mcMidCurve, medianCurveColor}};
     for (const auto& [curve, color] : curves) {
         const std::vector<double> y(curve->begin(), curve->begin() + count);
-        const std::vector<CanvasPoint> pts = ThinPolyline(CurvePoints(x, y));
-        canvas.setPen(color, pen);
-        canvas.drawPolyline(pts.data(), pts.size());
+        DrawSeries(canvas, x, y, color, pen);
     }
+}
+
+namespace {
+
+// Edge smoothing off while a dense series draws.
+class SmoothingScope {
+public:
+    SmoothingScope(ChartCanvas& canvas, bool dense) : canvas_(canvas), dense_(dense)
+    {
+        if (dense_)
+            canvas_.setSmoothing(false);
+    }
+    ~SmoothingScope()
+    {
+        if (dense_)
+            canvas_.setSmoothing(true);
+    }
+    SmoothingScope(const SmoothingScope&) = delete;
+    SmoothingScope& operator=(const SmoothingScope&) = delete;
+
+private:
+    ChartCanvas& canvas_;
+    bool dense_;
+};
+
+// Markers in one pen and brush, drawn together. On a dense series they sit
+// on whole pixels and are drawn unsmoothed, so a marker on the pixel of one
+// already in the batch changes nothing and thinning leaves it out.
+class MarkerBatch {
+public:
+    MarkerBatch(ChartCanvas& canvas, double half, double size, bool dense, bool thin)
+        : canvas_(canvas), half_(half), size_(size), dense_(dense), thin_(thin)
+    {
+    }
+    void add(CanvasPoint p)
+    {
+        if (dense_)
+            p = {static_cast<double>(NearestPixel(p.x)), static_cast<double>(NearestPixel(p.y))};
+        if (thin_) {
+            // x rarely goes back, so the pixels of the current column suffice.
+            if (p.x != columnX_) {
+                columnX_ = p.x;
+                columnYs_.clear();
+            }
+            if (std::find(columnYs_.begin(), columnYs_.end(), p.y) != columnYs_.end())
+                return;
+            columnYs_.push_back(p.y);
+        }
+        centres_.push_back(p);
+    }
+    void flush()
+    {
+        canvas_.drawMarkers(centres_.data(), centres_.size(), half_, size_);
+        centres_.clear();
+        columnYs_.clear();
+        columnX_ = -1e300;
+    }
+
+private:
+    ChartCanvas& canvas_;
+    double half_, size_;
+    bool dense_, thin_;
+    std::vector<CanvasPoint> centres_;
+    double columnX_ = -1e300;
+    std::vector<double> columnYs_;
+};
+
+} // namespace
+
+void EquityChart::DrawSeries(ChartCanvas& canvas, const std::vector<double>& xs,
+                             const std::vector<double>& ys, ColorRef color, double penWidth,
+                             bool dense)
+{
+    std::vector<CanvasPoint> pts = CurvePoints(xs, ys);
+    const SmoothingScope smoothing(canvas, dense || Dense(pts.size()));
+    if (ThinningActive(pts.size()))
+        pts = ThinPolyline(pts);
+    canvas.setPen(color, penWidth);
+    canvas.drawPolyline(pts.data(), pts.size());
+}
+
+void EquityChart::DrawIdeal(ChartCanvas& canvas, double x0, double e0, double xN, double eN,
+                            double gain, double start, int steps, bool compounding)
+{
+    std::vector<double> ix{x0}, iy{e0};
+    if (compounding == (logScale != 0)) {
+        // A straight line on this scale.
+        ix.push_back(xN);
+        iy.push_back(eN);
+    } else {
+        for (int k = 1; k <= steps; ++k) {
+            ix.push_back(x0 + (xN - x0) * k / steps);
+            iy.push_back(IdealValue(compounding, e0, gain, start, k, steps));
+        }
+    }
+    // Beside a dense curve the ideal draws unsmoothed like the curve.
+    DrawSeries(canvas, ix, iy, idealColor, std::max(1.0, idealWidth / unitsPerPixel),
+               Dense(static_cast<std::size_t>(std::max(0, steps)) + 1));
 }
 
 void EquityChart::DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& xs,
@@ -840,62 +946,72 @@ void EquityChart::DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& 
         return;
     const double pen = std::max(1.0, equityWidth / unitsPerPixel);
     const std::vector<CanvasPoint> all = CurvePoints(xs, ys);
-    const std::vector<CanvasPoint> thin = ThinPolyline(all);
+    const bool dense = Dense(all.size());
+    const bool thinning = ThinningActive(all.size());
+    const SmoothingScope smoothing(canvas, dense);
+    const std::vector<CanvasPoint> thin = thinning ? ThinPolyline(all) : all;
     canvas.setPen(color, pen);
     canvas.setBrush(color);
     canvas.drawPolyline(thin.data(), thin.size());
     const double baseline = BaselineY();
     if (fillArea && equityType == 0) {
-        std::vector<CanvasPoint> area = ThinArea(all, baseline);
-        area.push_back({area.back().x, baseline});
-        area.push_back({area.front().x, baseline});
-        canvas.drawPolygon(area.data(), area.size());
+        if (!dense) {
+            std::vector<CanvasPoint> area = all;
+            area.push_back({area.back().x, baseline});
+            area.push_back({area.front().x, baseline});
+            canvas.drawPolygon(area.data(), area.size());
+        } else {
+            // The curve's stroke above covers the area's edge within each
+            // pixel column whichever points of it are kept, so the area is
+            // filled without a pen and only its other sides are stroked.
+            std::vector<CanvasPoint> area = thin;
+            area.push_back({area.back().x, baseline});
+            area.push_back({area.front().x, baseline});
+            canvas.fillPolygon(area.data(), area.size(), color);
+            const CanvasPoint sides[] = {
+                thin.back(), {thin.back().x, baseline}, {thin.front().x, baseline}, thin.front()};
+            canvas.drawPolyline(sides, 4);
+        }
     }
     if (showMarkers || showNewHighs) {
-        const double half = (markerSize / 2) / unitsPerPixel;
-        const double size = markerSize / unitsPerPixel;
+        MarkerBatch marks(canvas, (markerSize / 2) / unitsPerPixel, markerSize / unitsPerPixel,
+                          dense, thinning);
+        auto usePen = [&](ColorRef c) {
+            marks.flush();
+            canvas.setPen(c, pen);
+            canvas.setBrush(c);
+        };
         double high = ys[0];
         bool inHighRun = false;
-        CanvasPoint lastMark{-1e9, -1e9};
-        auto mark = [&](const CanvasPoint& p) {
-            // A mark on the spot of the one before draws nothing new.
-            if (std::fabs(p.x - lastMark.x) < 0.5 && std::fabs(p.y - lastMark.y) < 0.5)
-                return;
-            lastMark = p;
-            canvas.drawEllipse(p.x - half, p.y - half, p.x - half + size, p.y - half + size);
-        };
         for (std::size_t i = 1; i < all.size(); ++i) {
             const bool newHigh = ys[i] >= high;
             if (newHigh)
                 high = ys[i];
             if (showNewHighs && newHigh) {
                 if (!inHighRun) {
-                    canvas.setPen(newHighColor, pen);
-                    canvas.setBrush(newHighColor);
+                    usePen(newHighColor);
                     inHighRun = true;
-                    lastMark = {-1e9, -1e9};
                 }
                 if (fillArea && equityType == 0) {
+                    // The line's opaque gaps may cover earlier markers: keep the order.
+                    marks.flush();
                     canvas.setPen(newHighColor, pen, PenStyle::Dot, true, color);
                     canvas.drawLine(all[i].x, all[i].y, all[i].x, baseline);
                     canvas.setPen(newHighColor, pen);
                 }
-                mark(all[i]);
+                marks.add(all[i]);
                 continue;
             }
             if (inHighRun) {
-                canvas.setPen(color, pen);
-                canvas.setBrush(color);
+                usePen(color);
                 inHighRun = false;
-                lastMark = {-1e9, -1e9};
             }
             if (showMarkers)
-                mark(all[i]);
+                marks.add(all[i]);
         }
-        if (inHighRun) {
-            canvas.setPen(color, pen);
-            canvas.setBrush(color);
-        }
+        marks.flush();
+        if (inHighRun)
+            usePen(color);
     }
 }
 
@@ -923,9 +1039,7 @@ void EquityChart::DrawMovingAverage(ChartCanvas& canvas, const MarketSystem& cur
     }
     if (xs.empty())
         return;
-    const std::vector<CanvasPoint> pts = ThinPolyline(CurvePoints(xs, ys));
-    canvas.setPen(maColor, std::max(1.0, maWidth / unitsPerPixel));
-    canvas.drawPolyline(pts.data(), pts.size());
+    DrawSeries(canvas, xs, ys, maColor, std::max(1.0, maWidth / unitsPerPixel));
 }
 
 void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int count,
@@ -938,18 +1052,17 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     int base_x, base_y;
     SizeToPixel(sizeXMin, sizeMin, base_x, base_y);
     const double halfWidth = (barWidth / 2) / unitsPerPixel;
-    const double base = DeviceY(base_y);
-    // Bars that land on one pixel column draw as the tallest of them.
+    // Whole device pixels: a bar covers the same pixels however many bars
+    // share its columns, so merging them below changes no pixel.
+    const long base = NearestPixel(DeviceY(base_y));
+    const bool thin = ThinningActive(count);
     std::vector<CanvasPoint> corners;
-    corners.reserve(4096);
-    double column = -1e18;
-    double columnTop = 0.0;
-    auto flush = [&]() {
-        if (column > -1e17) {
-            corners.push_back({column - halfWidth, columnTop});
-            corners.push_back({column + halfWidth, base});
-        }
-    };
+    corners.reserve(thin ? 4096 : 2 * static_cast<std::size_t>(count));
+    // The highest top over each pixel column the clip lets through.
+    const PixelRect plot = GetPlotRect();
+    const long first = plot.left - 1;
+    std::vector<long> tops(thin ? static_cast<std::size_t>(plot.right - plot.left + 4) : 0,
+                           base + 1);
     for (int k = 0; k < count; ++k) {
         const double x = positions ? positions->GetPortfolioPosition(k + 1) : k + 1;
         int lx, ly;
@@ -957,16 +1070,32 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
         if (ly - base_y < minBarHeight)
             ly = base_y + minBarHeight;
         const double dx = DeviceX(lx);
-        const double top = DeviceY(ly);
-        if (std::fabs(dx - column) < 0.5) {
-            columnTop = std::min(columnTop, top);
+        const long left = NearestPixel(dx - halfWidth);
+        const long right = NearestPixel(dx + halfWidth);
+        const long top = std::min(base, NearestPixel(DeviceY(ly)));
+        if (!thin) {
+            corners.push_back({static_cast<double>(left), static_cast<double>(top)});
+            corners.push_back({static_cast<double>(right), static_cast<double>(base)});
             continue;
         }
-        flush();
-        column = dx;
-        columnTop = top;
+        const long lo = std::max(left, first);
+        const long hi = std::min(right, first + static_cast<long>(tops.size()) - 1);
+        for (long c = lo; c <= hi; ++c)
+            tops[c - first] = std::min(tops[c - first], top);
     }
-    flush();
+    // One rectangle per run of columns with the same top.
+    for (std::size_t c = 0; c < tops.size();) {
+        std::size_t end = c;
+        while (end + 1 < tops.size() && tops[end + 1] == tops[c])
+            ++end;
+        if (tops[c] <= base) {
+            corners.push_back(
+                {static_cast<double>(first + static_cast<long>(c)), static_cast<double>(tops[c])});
+            corners.push_back(
+                {static_cast<double>(first + static_cast<long>(end)), static_cast<double>(base)});
+        }
+        c = end + 1;
+    }
     canvas.drawRects(corners);
 }
 
@@ -1002,23 +1131,34 @@ void EquityChart::DrawOverlays(ChartCanvas& canvas, bool portfolio)
 
 // ---- market-system chart -----------------------------------------------------
 
+void EquityChart::SystemEquityRange(const MarketSystem& ms, int n)
+{
+    const double start = ms.analysis.startingEquity;
+    if (n < 1) {
+        dataMin = start;
+        dataMax = start + minSpan;
+    } else if (equityType != 0) {
+        const int count = std::min<int>({n + 1, static_cast<int>(ms.mcHighCurve.size()),
+                                         static_cast<int>(ms.mcLowCurve.size())});
+        for (int i = 0; i <= n; ++i) {
+            const double e = ms.GetEquityAt(i);
+            dataMax = std::max(dataMax, i < count ? std::max(ms.mcHighCurve[i], e) : e);
+            dataMin = std::min(dataMin, i < count ? std::min(ms.mcLowCurve[i], e) : e);
+        }
+    } else {
+        dataMin = Metric(ms, kMetricEquityLow, start);
+        dataMax = Metric(ms, kMetricEquityHigh, dataMin + minSpan);
+    }
+}
+
 ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int ppiX, int ppiY,
                                MarketSystem& ms, KEQ2ChartFormat& format)
 {
     ChartEffects effects;
     const bool busy = ms.busy.load() != 0;
     PeriodFallback(*this, format, ms.sequence, effects);
-    if (equityType != 0 && !busy && !MonteCarloUsable(ms)) {
-        equityType = 0;
-        format.equityType = 0;
-        if (ms.mcHighCurve.empty() || ms.mcLowCurve.empty() || ms.mcMidCurve.empty()) {
-            ms.analysis.monteCarloValid = 0;
-            effects.monteCarloInvalidated = true;
-        }
-        effects.formatChanged = true;
-        effects.messages.push_back({kMonteCarloInvalid, kKeqCaption, kIconInformation});
-        PeriodFallback(*this, format, ms.sequence, effects);
-    }
+    if (equityType != 0 && !busy && !MonteCarloUsable(ms))
+        MonteCarloFallback(*this, format, ms, kMonteCarloInvalid, effects);
     const std::string symbol = CurrencySymbol(ms.accountLcid);
     yTitle = "Equity (" + symbol + ")";
     contractsTitle = ms.analysis.vehicle == 0;
@@ -1028,23 +1168,8 @@ ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int 
     dataMin = kFloatMax;
     dataMax = -kFloatMax;
     const int n = ms.sequence.GetOrderLength();
-    if (!busy) {
-        if (n < 1) {
-            dataMin = ms.analysis.startingEquity;
-            dataMax = dataMin + minSpan;
-        } else if (equityType != 0) {
-            const int count = std::min<int>({n + 1, static_cast<int>(ms.mcHighCurve.size()),
-                                             static_cast<int>(ms.mcLowCurve.size())});
-            for (int i = 0; i <= n; ++i) {
-                const double e = ms.GetEquityAt(i);
-                dataMax = std::max(dataMax, i < count ? std::max(ms.mcHighCurve[i], e) : e);
-                dataMin = std::min(dataMin, i < count ? std::min(ms.mcLowCurve[i], e) : e);
-            }
-        } else {
-            dataMin = Metric(ms, kMetricEquityLow, ms.analysis.startingEquity);
-            dataMax = Metric(ms, kMetricEquityHigh, dataMin + minSpan);
-        }
-    }
+    if (!busy)
+        SystemEquityRange(ms, n);
     PlaceMargins(measure, width, height, ms.accountLcid);
     if (busy)
         return effects;
@@ -1110,22 +1235,9 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
             const double x0 = dateAxis() ? ms.GetTradeDate(0).value() : 0.0;
             const double xN = dateAxis() ? ms.GetTradeDate(points - 1).value() : points - 1;
             const bool compounding = !IsLinearSizingMethod(ms.analysis.psMethod);
-            std::vector<double> ix{x0}, iy{e0};
-            if (compounding == (logScale != 0)) {
-                ix.push_back(xN);
-                iy.push_back(eN);
-            } else {
-                const double s = ms.analysis.startingEquity;
-                const double gain = Metric(ms, kMetricFinalEquity, eN) - s;
-                const int steps = points - 1;
-                for (int j = 1; j <= steps; ++j) {
-                    ix.push_back(dateAxis() ? x0 + (xN - x0) * j / steps : j);
-                    iy.push_back(IdealValue(compounding, e0, gain, s, j, steps));
-                }
-            }
-            const std::vector<CanvasPoint> pts = ThinPolyline(CurvePoints(ix, iy));
-            canvas.setPen(idealColor, std::max(1.0, idealWidth / unitsPerPixel));
-            canvas.drawPolyline(pts.data(), pts.size());
+            const double s = ms.analysis.startingEquity;
+            DrawIdeal(canvas, x0, e0, xN, eN, Metric(ms, kMetricFinalEquity, eN) - s, s, points - 1,
+                      compounding);
         }
     }
     if (!dateAxis() && equityType == 0 && sizePanelShown())
@@ -1197,23 +1309,8 @@ void PortChart::ComputeRanges(const Portfolio& p)
     const double s0 = c.analysis.startingEquity;
     const int n0 = c.sequence.GetOrderLength();
     const bool showPortfolio = PortfolioCurveShown(p);
-    if (showPortfolio) {
-        if (n0 < 1) {
-            dataMin = s0;
-            dataMax = s0 + minSpan;
-        } else if (equityType != 0) {
-            const int count = std::min<int>({n0 + 1, static_cast<int>(c.mcHighCurve.size()),
-                                             static_cast<int>(c.mcLowCurve.size())});
-            for (int i = 0; i <= n0; ++i) {
-                const double e = c.GetEquityAt(i);
-                dataMax = std::max(dataMax, i < count ? std::max(c.mcHighCurve[i], e) : e);
-                dataMin = std::min(dataMin, i < count ? std::min(c.mcLowCurve[i], e) : e);
-            }
-        } else {
-            dataMin = Metric(c, kMetricEquityLow, s0);
-            dataMax = Metric(c, kMetricEquityHigh, s0 + minSpan);
-        }
-    }
+    if (showPortfolio)
+        SystemEquityRange(c, n0);
     for (int i = 0; i < p.count; ++i) {
         if (!MemberCharted(p, i))
             continue;
@@ -1267,18 +1364,9 @@ ChartEffects PortChart::Layout(TextMeasure& measure, int width, int height, int 
     const bool busy = c.busy.load() != 0;
     PeriodFallback(*this, format, c.sequence, effects);
     const bool modeZero = p.settings.displayMode == 0;
-    if (equityType != 0 && !busy && (!MonteCarloUsable(c) || modeZero)) {
-        equityType = 0;
-        format.equityType = 0;
-        if (c.mcHighCurve.empty() || c.mcLowCurve.empty() || c.mcMidCurve.empty()) {
-            c.analysis.monteCarloValid = 0;
-            effects.monteCarloInvalidated = true;
-        }
-        effects.formatChanged = true;
-        effects.messages.push_back({modeZero ? kPortfolioMonteCarloOnly : kMonteCarloInvalid,
-                                    kKeqCaption, kIconInformation});
-        PeriodFallback(*this, format, c.sequence, effects);
-    }
+    if (equityType != 0 && !busy && (!MonteCarloUsable(c) || modeZero))
+        MonteCarloFallback(*this, format, c,
+                           modeZero ? kPortfolioMonteCarloOnly : kMonteCarloInvalid, effects);
     yTitle = "Equity (" + CurrencySymbol(c.accountLcid) + ")";
     sizeTitle = "Size";
     PlaceDevice(ppiX, ppiY);
@@ -1386,19 +1474,7 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
                     xN = s.GetPortfolioPosition(steps);
                 }
                 const double eN = s.GetEquityAt(steps);
-                std::vector<double> ix{x0}, iy{e0};
-                if (compounding == (logScale != 0)) {
-                    ix.push_back(xN);
-                    iy.push_back(eN);
-                } else {
-                    for (int k = 1; k <= steps; ++k) {
-                        ix.push_back(x0 + (xN - x0) * k / steps);
-                        iy.push_back(IdealValue(compounding, e0, eN - e0, e0, k, steps));
-                    }
-                }
-                const std::vector<CanvasPoint> pts = ThinPolyline(CurvePoints(ix, iy));
-                canvas.setPen(idealColor, std::max(1.0, idealWidth / unitsPerPixel));
-                canvas.drawPolyline(pts.data(), pts.size());
+                DrawIdeal(canvas, x0, e0, xN, eN, eN - e0, e0, steps, compounding);
                 idealDrawn = true;
             }
             std::string name;

@@ -117,6 +117,9 @@ public:
     int maWidth = 30, equityWidth = 30, idealWidth = 30;
     double dividerTolerance = 0.2;
     int userSplit = 0;
+    // Draw only what decides each pixel (the same picture, far fewer
+    // primitives) once a series has more points than the plot has columns.
+    bool thinToPixels = true;
 
     // ---- zoom, crosshair, data tip (driven by the mouse) ----
     int equityZoom = 0, sizeZoom = 0;
@@ -173,6 +176,9 @@ protected:
     void PlaceDevice(int ppiX, int ppiY);
     void PlaceMargins(TextMeasure& measure, int width, int height, Lcid lcid);
     void ComputeEquityAxis(ChartEffects& effects, KEQ2ChartFormat& format);
+    // The equity range of a system's first n trades (with the Monte Carlo
+    // curves on that display) into dataMin and dataMax, which start empty.
+    void SystemEquityRange(const MarketSystem& ms, int n);
     void ComputeDateAxis(TextMeasure& measure, const MarketSystem& dates, int n, int m,
                          double rangeFirst, double rangeLast, bool useRange);
     void ComputeTradeAxis(TextMeasure& measure, double first, double last, int widthSample);
@@ -185,6 +191,15 @@ protected:
     void DrawOverlays(ChartCanvas& canvas, bool portfolio);
     void DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& xs,
                        const std::vector<double>& ys, ColorRef color);
+    // A line through the points in `color`, `penWidth` pixels wide; dense
+    // when it has more points than pixel columns or `dense` says so.
+    void DrawSeries(ChartCanvas& canvas, const std::vector<double>& xs,
+                    const std::vector<double>& ys, ColorRef color, double penWidth,
+                    bool dense = false);
+    // The ideal line from (x0, e0) to (xN, eN) over `steps` trades: straight
+    // when the scale makes it so, else the ideal growth at each step.
+    void DrawIdeal(ChartCanvas& canvas, double x0, double e0, double xN, double eN, double gain,
+                   double start, int steps, bool compounding);
     void DrawBars(ChartCanvas& canvas, const MarketSystem& system, int count,
                   const MarketSystem* positions, ColorRef color);
     void DrawMonteCarlo(ChartCanvas& canvas, const MarketSystem& system,
@@ -194,6 +209,10 @@ protected:
     // Logical x and y of a value on the equity axis (log10 on a log axis).
     double AxisValue(double money) const;
     double BaselineY() const;
+    // Whether a series has more points than the plot has pixel columns, and
+    // whether it then draws only what decides each pixel.
+    bool Dense(std::size_t points) const;
+    bool ThinningActive(std::size_t points) const;
     // The device points of a curve, thinned to what a pixel column shows.
     std::vector<CanvasPoint> CurvePoints(const std::vector<double>& xs,
                                          const std::vector<double>& ys) const;
@@ -229,11 +248,9 @@ private:
 };
 
 // Thins a polyline of increasing x to at most four points per pixel column
-// (first, lowest, highest, last), which draws the same picture.
+// (first, lowest, highest, last): a one-pixel pen draws the same picture; a
+// wider pen's edge may fall one pixel apart where dropped points ran flat
+// at a column's extreme.
 std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points);
-// The outline of the area between such a curve and a baseline: per pixel
-// column the point farthest from the baseline (the area's extent there),
-// with the first and last points kept.
-std::vector<CanvasPoint> ThinArea(const std::vector<CanvasPoint>& points, double baseline);
 
 } // namespace keq

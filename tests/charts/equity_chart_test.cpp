@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "charts/recording_canvas.h"
@@ -439,25 +440,68 @@ TEST(ThinPolylineTest, KeepsExtremesOfEachColumn)
     }
 }
 
-TEST(ThinPolylineTest, AreaKeepsTheFarthestPointOfEachColumn)
+// Pixels covered by the recorded size bars (a rectangle drawn with a
+// one-pixel pen covers its corners' pixels inclusive) and the markers'
+// squares, per pixel row and column.
+struct Coverage {
+    std::vector<std::vector<bool>> bars;
+    std::vector<std::pair<double, double>> markers; // sorted top-left corners
+};
+
+Coverage CoverageOf(const test::RecordingCanvas& canvas, ColorRef bars, ColorRef markers, int width,
+                    int height)
 {
-    std::vector<CanvasPoint> pts;
-    for (int i = 0; i < 10000; ++i)
-        pts.push_back({i / 100.0, 100 + std::sin(i * 0.37) * 50});
-    const std::vector<CanvasPoint> area = ThinArea(pts, 200.0);
-    EXPECT_LE(area.size(), 102u);
-    EXPECT_DOUBLE_EQ(area.front().x, pts.front().x);
-    EXPECT_DOUBLE_EQ(area.back().x, pts.back().x);
-    for (int column = 1; column < 99; ++column) {
-        double top = 1e9, kept = 1e9;
-        for (const CanvasPoint& p : pts)
-            if (static_cast<int>(p.x) == column)
-                top = std::min(top, p.y);
-        for (const CanvasPoint& p : area)
-            if (static_cast<int>(p.x) == column)
-                kept = std::min(kept, p.y);
-        EXPECT_DOUBLE_EQ(top, kept) << column;
+    Coverage c;
+    c.bars.assign(static_cast<std::size_t>(height), std::vector<bool>(width, false));
+    for (const test::Recorded* r : canvas.find(test::Recorded::Rect, bars)) {
+        const int l = std::max(0, static_cast<int>(r->points[0].x));
+        const int t = std::max(0, static_cast<int>(r->points[0].y));
+        const int rr = std::min(width - 1, static_cast<int>(r->points[1].x));
+        const int b = std::min(height - 1, static_cast<int>(r->points[1].y));
+        for (int y = t; y <= b; ++y)
+            for (int x = l; x <= rr; ++x)
+                c.bars[y][x] = true;
     }
+    for (const test::Recorded* r : canvas.find(test::Recorded::Ellipse, markers))
+        c.markers.emplace_back(r->points[0].x, r->points[0].y);
+    std::sort(c.markers.begin(), c.markers.end());
+    c.markers.erase(std::unique(c.markers.begin(), c.markers.end()), c.markers.end());
+    return c;
+}
+
+TEST(ThinningTest, DenseBarsAndMarkersCoverTheSamePixelsWithFewerShapes)
+{
+    MarketSystem ms;
+    test::LoadDatedFuturesTrades(ms, 5000, -600.0);
+    ms.CalcLargestLoss();
+    ms.CalcKellyAndOptimalF();
+    ms.SetDefaultStartingEquity();
+    int32_t sizing = 0;
+    ms.CalcEquity(sizing);
+    KEQ2ChartFormat format;
+    format.showMarkers = 1;
+    constexpr int kWidth = 640, kHeight = 400;
+    auto draw = [&](bool thin, test::RecordingCanvas& canvas) {
+        KEQ2Chart chart;
+        chart.CopyFormat(format, ms.sequence);
+        chart.thinToPixels = thin;
+        chart.Layout(canvas, kWidth, kHeight, 96, 96, ms, format);
+        chart.Draw(canvas, ms);
+        return chart.GetPlotRect();
+    };
+    test::RecordingCanvas thin, full;
+    const PixelRect plot = draw(true, thin);
+    draw(false, full);
+    const Coverage a = CoverageOf(thin, format.sizeColor, format.equityColor, kWidth, kHeight);
+    const Coverage b = CoverageOf(full, format.sizeColor, format.equityColor, kWidth, kHeight);
+    EXPECT_TRUE(a.bars == b.bars);
+    EXPECT_EQ(a.markers, b.markers);
+    // One bar per run of pixel columns, each marker once.
+    const auto columns = static_cast<std::size_t>(plot.right - plot.left + 4);
+    EXPECT_LE(thin.find(test::Recorded::Rect, format.sizeColor).size(), columns);
+    EXPECT_EQ(full.find(test::Recorded::Rect, format.sizeColor).size(), 5000u);
+    EXPECT_EQ(thin.find(test::Recorded::Ellipse, format.equityColor).size(), a.markers.size());
+    EXPECT_LT(a.markers.size(), 5000u);
 }
 
 TEST(PortChartTest, PlottedSystemOutOfRangeFallsBackToTheCombinedSystem)

@@ -257,6 +257,22 @@ TEST_F(ChartViewsTest, RecalculationsOfOneTurnRunOnce)
     EXPECT_EQ(app::ViewRecalculationCount(), before + 1);
 }
 
+TEST_F(ChartViewsTest, ResizeRepaintsWithoutRecalculating)
+{
+    const int before = app::ViewRecalculationCount();
+    const QSize oldSize = view->size();
+    const PixelRect oldPlot = view->chart().GetPlotRect();
+    frame().resize(900, 640);
+    QuietGuiApp::settle();
+    view->repaint();
+    QuietGuiApp::settle();
+    ASSERT_NE(view->size(), oldSize);
+    // Laid out and drawn again for the new size, from the same analysis.
+    EXPECT_NE(view->chart().GetPlotRect(), oldPlot);
+    EXPECT_EQ(view->chartImage().size(), view->size());
+    EXPECT_EQ(app::ViewRecalculationCount(), before);
+}
+
 TEST_F(ChartViewsTest, ZoomInAndOutWithTheMouse)
 {
     const double fullMin = view->chart().yMin, fullMax = view->chart().yMax;
