@@ -1,7 +1,8 @@
 // The report windows on the screen's font engine: the market-system
 // results window built and laid out for a 10,000-trade document, the
-// equity table of 100,000 trades opened, and one screenful of its grid
-// cells read (all the grid formats while scrolling).
+// equity tables of 100,000 trades (one market system, or a portfolio of
+// 10 members of 10,000) opened, and one screenful of grid cells read (all
+// the grid formats while scrolling).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 
 #include "charts/core/chart_format.h"
 #include "engine/market_system.h"
+#include "engine/ps_texts.h"
 #include "framework/document_interfaces.h"
+#include "portfolio/portfolio.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/results_windows.h"
 #include "support/market_system_fixtures.h"
@@ -53,6 +56,55 @@ public:
     std::vector<int32_t> metrics;
 };
 
+class BenchPortfolio : public QObject, public ui::PortfolioDocument {
+public:
+    BenchPortfolio(int members, int tradesPerMember)
+    {
+        std::vector<std::string> paths;
+        for (int j = 0; j < members; ++j)
+            paths.push_back(std::to_string(j) + ".keq");
+        pf.SetMarketSystems(members, 0, paths, std::vector<int32_t>(members, 1));
+        for (int j = 0; j < members; ++j) {
+            MarketSystem& ms = pf.members[static_cast<size_t>(j)];
+            test::LoadDatedFuturesTrades(ms, tradesPerMember, -600);
+            for (Trade& t : ms.sequence.trades)
+                t.memberIndex = j;
+            ms.analysis.psMethod = kPSFixedRisk;
+            pf.combined.AppendTrades(ms);
+            MSSettings& e = pf.settings.Member(j);
+            e.method = kPSFixedRisk;
+            e.parameterSource = kPSSourceUser;
+            e.parameters[0][kPSFixedRisk] = 1.0;
+        }
+        pf.combined.analysis.startingEquity = 1000000;
+        int32_t error = 0;
+        pf.Simulate(error);
+    }
+    std::string documentTitle() const override { return "Futures.kpf"; }
+    std::string documentPath() const override { return "/home/u/Futures.kpf"; }
+    void markModified() override { }
+    void updateViews() override { }
+    void postFrameRefresh() override { }
+    int& setupPageIndex() override { return page; }
+    int& dependencyPageIndex() override { return page; }
+    int& formatPageIndex() override { return page; }
+    int& positionSizingPageIndex() override { return page; }
+    int& redrawOnlyFlag() override { return flag; }
+    int& reloadChangedFlag() override { return flag; }
+    int& refreshPanesFlag() override { return flag; }
+    int& showMonteCarloResultsFlag() override { return flag; }
+    std::vector<int32_t>& summaryMetricList() override { return metrics; }
+    Portfolio& portfolioObject() override { return pf; }
+    PortChartFormat& chartFormatRecord() override { return format; }
+    void postPortfolioChanged() override { }
+
+    Portfolio pf;
+    PortChartFormat format;
+    int page = 0;
+    int flag = 0;
+    std::vector<int32_t> metrics;
+};
+
 BenchDocument& Document(int trades)
 {
     static BenchDocument* small = new BenchDocument(10000);
@@ -83,6 +135,18 @@ void BM_EquityTableOpen100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EquityTableOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PortfolioEquityTableOpen10x10k(benchmark::State& state)
+{
+    static BenchPortfolio* doc = new BenchPortfolio(10, 10000);
+    for (auto _ : state) {
+        ui::PortTradeViewDlg window;
+        window.BuildTable(doc);
+        benchmark::DoNotOptimize(window.rows());
+    }
+    state.counters["rows"] = static_cast<double>(doc->pf.combined.sequence.orderLength);
+}
+BENCHMARK(BM_PortfolioEquityTableOpen10x10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EquityTableScreenOfCells100k(benchmark::State& state)
 {

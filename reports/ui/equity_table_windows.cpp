@@ -114,6 +114,13 @@ QString Trimmed(const std::string& cell)
     return ToQString(cell).trimmed();
 }
 
+QString HeaderCell(const EquityTableData& table, int cell)
+{
+    return cell >= 0 && cell < static_cast<int>(table.header.size())
+        ? Trimmed(table.header[static_cast<size_t>(cell)])
+        : QString();
+}
+
 QString CsvCell(const QString& cell)
 {
     if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
@@ -201,7 +208,31 @@ AnalysisDocument* EquityTableWindow::document() const
     return docGuard_ ? doc_ : nullptr;
 }
 
-void EquityTableWindow::layoutForScreen(int width, int height)
+const Report& EquityTableWindow::report() const
+{
+    ensureReport();
+    return report_;
+}
+
+const std::vector<std::string>& EquityTableWindow::markup() const
+{
+    ensureReport();
+    return markup_;
+}
+
+bool EquityTableWindow::ensureReport() const
+{
+    if (!hasTable_)
+        return false;
+    if (!reportMade_) {
+        EquityTableMarkup(table_, markup_);
+        layoutForScreen(500, 400);
+        reportMade_ = true;
+    }
+    return true;
+}
+
+void EquityTableWindow::layoutForScreen(int width, int height) const
 {
     report_.SetPageMetrics(kPageTop, kPageGap, kPageLeft, kPageWidth, kPageFont, kPageFont, {},
                            lcid_);
@@ -220,13 +251,19 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
     QObject* object = dynamic_cast<QObject*>(doc);
     if (!object)
         return;
-    Lcid lcid = lcid_;
-    int n = 0;
-    if (!buildMarkup(doc, markup_, lcid, n))
+    EquityTableData table;
+    if (!readTable(doc, table))
         return;
     doc_ = doc;
     docGuard_ = object;
-    lcid_ = lcid;
+    table_ = std::move(table);
+    hasTable_ = true;
+    lcid_ = table_.lcid;
+    // A table of 100,000 trades takes longer to make into a report than to
+    // read; the grid never needs it.
+    reportMade_ = false;
+    markup_.clear();
+    report_.ClearLines();
 
     caption_ = QStringLiteral("Equity Table");
     const std::string title = doc->documentTitle();
@@ -235,19 +272,7 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
     if (windowTitle() != caption_)
         setWindowTitle(caption_);
 
-    layoutForScreen(500, 400);
-
-    // The table rows follow the header row, one per trade position.
-    headerLine_ = -1;
-    const auto& lines = report_.lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].tableStart) {
-            headerLine_ = static_cast<int>(i);
-            break;
-        }
-    }
-    const int available = headerLine_ < 0 ? 0 : static_cast<int>(lines.size()) - headerLine_ - 1;
-    rows_ = std::clamp(n, 0, std::max(0, available));
+    rows_ = static_cast<int>(table_.rows.size());
 
     EquityTableSortState& s = state();
     if (static_cast<int>(s.permutation.size()) != rows_) {
@@ -260,8 +285,7 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
 
     headers_.clear();
     for (int c = 0; c < columnCount_; ++c)
-        headers_.push_back(headerLine_ >= 0 ? headerOf(lines[static_cast<size_t>(headerLine_)], c)
-                                            : QString());
+        headers_.push_back(headerOf(table_, c));
     model_->reset();
     // The widths were made for a narrower face; a column is also wide
     // enough for its header and the texts of its first rows.
@@ -293,16 +317,12 @@ QString EquityTableWindow::cellText(int row, int column) const
 {
     const EquityTableSortState& s = state();
     if (row < 0 || row >= rows_ || row >= static_cast<int>(s.permutation.size()) || column < 0 ||
-        column >= columnCount_ || headerLine_ < 0)
+        column >= columnCount_)
         return {};
     const int p = s.permutation[static_cast<size_t>(row)];
     if (p < 0 || p >= rows_)
         return {};
-    const auto& lines = report_.lines();
-    const size_t line = static_cast<size_t>(headerLine_ + 1 + p);
-    if (line >= lines.size())
-        return {};
-    return cellOf(lines[line], p, column);
+    return cellOf(table_, p, column);
 }
 
 void EquityTableWindow::headerClicked(int column)
@@ -322,7 +342,7 @@ void EquityTableWindow::headerClicked(int column)
 
 void EquityTableWindow::copyTable()
 {
-    if (!report_.lines().empty())
+    if (ensureReport() && !report_.lines().empty())
         CopyReportsToClipboard({&report_});
 }
 
@@ -390,14 +410,14 @@ void EquityTableWindow::copyToHtml()
 
 int EquityTableWindow::saveToFile()
 {
-    if (report_.lines().empty())
+    if (!ensureReport() || report_.lines().empty())
         return 0;
     return ExportReportsWithDialog(this, QStringLiteral("Export ") + caption_, {&report_});
 }
 
 bool EquityTableWindow::print()
 {
-    if (report_.lines().empty())
+    if (!ensureReport() || report_.lines().empty())
         return false;
     const std::string face = ToUtf8(ReportWindowFonts().face);
     // The table prints with the fonts' other attributes only, as it shows.
@@ -438,7 +458,8 @@ void EquityTableWindow::closeEvent(QCloseEvent* event)
 
 void EquityTableWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool lines = !report_.lines().empty();
+    // A built table always makes a report with lines.
+    const bool lines = hasTable_;
     const bool formats = copyFormatsEnabled();
     for (QAction* a : menu_->actions()) {
         const int id = a->data().toInt();
@@ -565,30 +586,25 @@ void TradeViewDialog::freeCaches(AnalysisDocument* doc)
         d->system().FreeTradeCache();
 }
 
-bool TradeViewDialog::buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines,
-                                  Lcid& lcid, int& tradeCount)
+bool TradeViewDialog::readTable(AnalysisDocument* doc, EquityTableData& table)
 {
     auto* d = dynamic_cast<MarketSystemDocument*>(doc);
     if (!d)
         return false;
-    MarketSystem& ms = d->system();
-    lcid = ms.accountLcid;
-    BuildEquityTable(ms, lines);
-    tradeCount = std::max(ms.sequence.orderLength, 0);
+    table = ReadEquityTable(d->system());
     return true;
 }
 
-QString TradeViewDialog::headerOf(const ReportLine& header, int column) const
+QString TradeViewDialog::headerOf(const EquityTableData& table, int column) const
 {
-    return column < static_cast<int>(header.cells.size()) ? Trimmed(header.cells[column])
-                                                          : QString();
+    return HeaderCell(table, column);
 }
 
-QString TradeViewDialog::cellOf(const ReportLine& row, int position, int column) const
+QString TradeViewDialog::cellOf(const EquityTableData& table, int position, int column) const
 {
     if (column == 0)
         return QString::asprintf("%6d", position + 1);
-    return column < static_cast<int>(row.cells.size()) ? Trimmed(row.cells[column]) : QString();
+    return Trimmed(EquityTableCell(table, position, column));
 }
 
 bool TradeViewDialog::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)
@@ -706,38 +722,32 @@ void PortTradeViewDlg::freeCaches(AnalysisDocument* doc)
             member.FreeTradeCache();
 }
 
-bool PortTradeViewDlg::buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines,
-                                   Lcid& lcid, int& tradeCount)
+bool PortTradeViewDlg::readTable(AnalysisDocument* doc, EquityTableData& table)
 {
     auto* d = dynamic_cast<PortfolioDocument*>(doc);
     if (!d)
         return false;
-    Portfolio& p = d->portfolioObject();
-    lcid = p.combined.accountLcid;
-    BuildPortfolioEquityTable(p, lines);
-    tradeCount = std::max(p.combined.sequence.orderLength, 0);
+    table = ReadPortfolioEquityTable(d->portfolioObject());
     return true;
 }
 
 // The report's table has the drawdown and its percentage in two columns;
-// the grid shows them in one, "drawdown (percent)".
-QString PortTradeViewDlg::headerOf(const ReportLine& header, int column) const
+// the grid shows them in one, as the market-system grid does: the amount
+// without decimals, the percent to 3 significant digits.
+QString PortTradeViewDlg::headerOf(const EquityTableData& table, int column) const
 {
-    const int cell = column <= 15 ? column : column + 1;
-    return cell < static_cast<int>(header.cells.size()) ? Trimmed(header.cells[cell]) : QString();
+    return HeaderCell(table, column <= 15 ? column : column + 1);
 }
 
-QString PortTradeViewDlg::cellOf(const ReportLine& row, int position, int column) const
+QString PortTradeViewDlg::cellOf(const EquityTableData& table, int position, int column) const
 {
-    const int count = static_cast<int>(row.cells.size());
     if (column == 0)
         return QString::asprintf("%6d", position + 1);
-    if (column == 15)
-        return count > 16 ? Trimmed(row.cells[15]) + QStringLiteral(" (") + Trimmed(row.cells[16]) +
-                QStringLiteral(")")
-                          : QString();
-    const int cell = column < 15 ? column : column + 1;
-    return cell < count ? Trimmed(row.cells[cell]) : QString();
+    if (column == 15) {
+        const EquityTableRow& row = table.rows[static_cast<size_t>(position)];
+        return Trimmed(DrawdownWithPercentText(row.drawdown, row.drawdownPercent, table.lcid));
+    }
+    return Trimmed(EquityTableCell(table, position, column < 15 ? column : column + 1));
 }
 
 bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 #include <QPrinter>
 #include <QTableView>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -508,6 +509,55 @@ TEST_F(ReportWindowsTest, PortfolioEquityTableJoinsTheDrawdownColumns)
     for (size_t r = 0; r + 1 < perm.size(); ++r)
         EXPECT_LE(doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r])],
                   doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r + 1])]);
+}
+
+// Both grids show the drawdown as "amount (percent)": the amount without
+// decimals, the percent to 3 significant digits, whatever the portfolio
+// report's own two columns show.
+TEST_F(ReportWindowsTest, EquityTableGridsShowDrawdownToThreeDigits)
+{
+    struct Case {
+        double drawdown;
+        double percent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1250.4, 3.45678, "1,250 (3.46)"},
+        {0.4, 0.049981, "0 (0.0500)"},
+        {98765.5, 123.456, "98,766 (123.)"},
+    };
+    auto rowOf = [](const ui::EquityTableSortState& s, int position) {
+        const auto it = std::find(s.permutation.begin(), s.permutation.end(), position);
+        return static_cast<int>(it - s.permutation.begin());
+    };
+
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    MarketSystem& ms = doc->marketSystem;
+    ASSERT_GT(ms.pointCount, 2);
+    frame()->routeCommand(cmd::kViewEquityTable);
+    TradeViewDialog* w = frame()->tradeView();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : cases) {
+        ms.pointDrawdowns[1] = c.drawdown;
+        ms.pointDrawdownPercents[1] = c.percent;
+        w->BuildTable(doc);
+        EXPECT_EQ(w->cellText(rowOf(w->sortState(), 0), 14), c.text);
+    }
+
+    app::PortDoc* port = openPortfolio();
+    ASSERT_NE(port, nullptr);
+    MarketSystem& combined = port->combined();
+    ASSERT_GT(combined.pointCount, 2);
+    frame()->routeCommand(cmd::kViewPortEquityTable);
+    PortTradeViewDlg* pw = frame()->portTradeView();
+    ASSERT_NE(pw, nullptr);
+    for (const Case& c : cases) {
+        combined.pointDrawdowns[1] = c.drawdown;
+        combined.pointDrawdownPercents[1] = c.percent;
+        pw->BuildTable(port);
+        EXPECT_EQ(pw->cellText(rowOf(pw->sortState(), 0), 15), c.text);
+    }
 }
 
 TEST_F(ReportWindowsTest, FileMenuExportsWriteEverySectionOnce)
