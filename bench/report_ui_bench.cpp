@@ -1,5 +1,5 @@
 // The report windows on the screen's font engine: the market-system
-// results window built and laid out for a 10,000-trade document, the
+// results window opened, and rebuilt, for a 10,000-trade document, the
 // equity tables of 100,000 trades (one market system, or a portfolio of
 // 10 members of 10,000) opened, and one screenful of grid cells read (all
 // the grid formats while scrolling).
@@ -124,6 +124,19 @@ void BM_ResultsWindowBuild10k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ResultsWindowBuild10k)->Unit(benchmark::kMillisecond);
+
+// A new window each time: no text measured before.
+void BM_ResultsWindowOpen10k(benchmark::State& state)
+{
+    BenchDocument& doc = Document(10000);
+    for (auto _ : state) {
+        ui::SimResultsDialog window;
+        window.resize(900, 600);
+        window.Open(&doc);
+        benchmark::DoNotOptimize(window.report(1).widest);
+    }
+}
+BENCHMARK(BM_ResultsWindowOpen10k)->Unit(benchmark::kMillisecond);
 
 void BM_EquityTableOpen100k(benchmark::State& state)
 {

@@ -182,10 +182,10 @@ void ResultsWindow::setMetrics()
 
 void ResultsWindow::layoutForScreen()
 {
-    QtTextMeasurer measurer(view_->viewport());
+    measurer_.setDevice(view_->viewport());
     const QSize area = view_->viewport()->size();
     for (size_t i = 0; i < reports_.size(); ++i)
-        reports_[i].Layout(markups_[i], area.height(), area.width(), measurer);
+        reports_[i].Layout(markups_[i], area.height(), area.width(), measurer_);
     view_->reportsChanged();
     updateMenu();
 }

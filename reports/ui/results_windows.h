@@ -16,6 +16,7 @@
 
 #include "platform/locale_info.h"
 #include "reports/report.h"
+#include "reports/ui/report_painter.h"
 
 class QTabBar;
 class QMenu;
@@ -87,6 +88,9 @@ private:
     QString caption_;
     Lcid lcid_ = kLcidEnglishUS;
     QPointer<QObject> docGuard_;
+    // Kept across rebuilds: most texts of a rebuilt report were measured
+    // before.
+    QtTextMeasurer measurer_;
 };
 
 class SimResultsDialog : public ResultsWindow {
