@@ -21,19 +21,10 @@ namespace {
 
 using namespace keq;
 
-class BenchDocument : public QObject, public ui::MarketSystemDocument {
+// A document of kind `Interface` that does nothing but hold its analysis.
+template <class Interface>
+class BenchDocumentOf : public QObject, public Interface {
 public:
-    explicit BenchDocument(int trades)
-    {
-        test::LoadDatedFuturesTrades(ms, trades, -600);
-        ms.analysis.psMethod = kPSFixedRisk;
-        int32_t error = 0;
-        ms.CalcEquity(error);
-        ms.RunDependencyAnalysis();
-        ms.analysis.TestAverageTrade();
-    }
-    std::string documentTitle() const override { return "Breakout.keq"; }
-    std::string documentPath() const override { return "/home/u/Breakout.keq"; }
     void markModified() override { }
     void updateViews() override { }
     void postFrameRefresh() override { }
@@ -46,17 +37,33 @@ public:
     int& refreshPanesFlag() override { return flag; }
     int& showMonteCarloResultsFlag() override { return flag; }
     std::vector<int32_t>& summaryMetricList() override { return metrics; }
-    MarketSystem& system() override { return ms; }
-    KEQ2ChartFormat& chartFormatRecord() override { return format; }
 
-    MarketSystem ms;
-    KEQ2ChartFormat format;
     int page = 0;
     int flag = 0;
     std::vector<int32_t> metrics;
 };
 
-class BenchPortfolio : public QObject, public ui::PortfolioDocument {
+class BenchDocument : public BenchDocumentOf<ui::MarketSystemDocument> {
+public:
+    explicit BenchDocument(int trades)
+    {
+        test::LoadDatedFuturesTrades(ms, trades, -600);
+        ms.analysis.psMethod = kPSFixedRisk;
+        int32_t error = 0;
+        ms.CalcEquity(error);
+        ms.RunDependencyAnalysis();
+        ms.analysis.TestAverageTrade();
+    }
+    std::string documentTitle() const override { return "Breakout.keq"; }
+    std::string documentPath() const override { return "/home/u/Breakout.keq"; }
+    MarketSystem& system() override { return ms; }
+    KEQ2ChartFormat& chartFormatRecord() override { return format; }
+
+    MarketSystem ms;
+    KEQ2ChartFormat format;
+};
+
+class BenchPortfolio : public BenchDocumentOf<ui::PortfolioDocument> {
 public:
     BenchPortfolio(int members, int tradesPerMember)
     {
@@ -82,27 +89,12 @@ public:
     }
     std::string documentTitle() const override { return "Futures.kpf"; }
     std::string documentPath() const override { return "/home/u/Futures.kpf"; }
-    void markModified() override { }
-    void updateViews() override { }
-    void postFrameRefresh() override { }
-    int& setupPageIndex() override { return page; }
-    int& dependencyPageIndex() override { return page; }
-    int& formatPageIndex() override { return page; }
-    int& positionSizingPageIndex() override { return page; }
-    int& redrawOnlyFlag() override { return flag; }
-    int& reloadChangedFlag() override { return flag; }
-    int& refreshPanesFlag() override { return flag; }
-    int& showMonteCarloResultsFlag() override { return flag; }
-    std::vector<int32_t>& summaryMetricList() override { return metrics; }
     Portfolio& portfolioObject() override { return pf; }
     PortChartFormat& chartFormatRecord() override { return format; }
     void postPortfolioChanged() override { }
 
     Portfolio pf;
     PortChartFormat format;
-    int page = 0;
-    int flag = 0;
-    std::vector<int32_t> metrics;
 };
 
 BenchDocument& Document(int trades)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "engine/market_system.h"
 #include "engine/ps_texts.h"
@@ -155,6 +156,13 @@ constexpr Field kPortfolioFields[] = {
     Field::DrawdownPercent, Field::Equity,
 };
 
+// The cells that show a number with the locale's decimals.
+constexpr std::pair<Field, double EquityTableRow::*> kNumberFields[] = {
+    {Field::Costs, &EquityTableRow::costs},   {Field::NetProfit, &EquityTableRow::netProfit},
+    {Field::Margin, &EquityTableRow::margin}, {Field::Drawdown, &EquityTableRow::drawdown},
+    {Field::Equity, &EquityTableRow::equity},
+};
+
 const std::string& MemberText(const std::vector<std::string>& texts, int32_t member)
 {
     static const std::string none;
@@ -173,13 +181,14 @@ std::string DrawdownWithPercentText(double drawdown, double percent, Lcid lcid)
 
 std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t cell)
 {
-    const size_t fields = table.portfolio ? std::size(kPortfolioFields) : std::size(kSystemFields);
+    const size_t count = table.portfolio ? std::size(kPortfolioFields) : std::size(kSystemFields);
     if (row < 0 || row >= static_cast<int32_t>(table.rows.size()) || cell < 0 ||
-        static_cast<size_t>(cell) >= fields)
+        static_cast<size_t>(cell) >= count)
         return {};
     const EquityTableRow& r = table.rows[static_cast<size_t>(row)];
     const Lcid lcid = table.lcid;
-    switch ((table.portfolio ? kPortfolioFields : kSystemFields)[cell]) {
+    const Field field = (table.portfolio ? kPortfolioFields : kSystemFields)[cell];
+    switch (field) {
         case Field::Position:
             return CountText(row + 1, lcid);
         case Field::Symbol:
@@ -211,21 +220,16 @@ std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t c
             return MemberText(table.memberMethods, r.member);
         case Field::Size:
             return CountText(r.size, lcid);
-        case Field::Costs:
-            return NumberText(r.costs, lcid);
-        case Field::NetProfit:
-            return NumberText(r.netProfit, lcid);
-        case Field::Margin:
-            return NumberText(r.margin, lcid);
         case Field::DrawdownWithPercent:
             return DrawdownWithPercentText(r.drawdown, r.drawdownPercent, lcid);
-        case Field::Drawdown:
-            return NumberText(r.drawdown, lcid);
         case Field::DrawdownPercent:
             return RatioText(r.drawdownPercent, lcid);
-        case Field::Equity:
-            return NumberText(r.equity, lcid);
+        default:
+            break;
     }
+    for (const auto& [numberField, value] : kNumberFields)
+        if (numberField == field)
+            return NumberText(r.*value, lcid);
     return {};
 }
 

@@ -2,8 +2,6 @@
 
 #include "resources/resources.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -133,9 +131,12 @@ QString CsvCell(const QString& cell)
 
 } // namespace
 
-EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, QWidget* parent)
-    : QDialog(parent), columnCount_(columnCount), widths_(std::move(widths))
+EquityTableWindow::EquityTableWindow(std::unique_ptr<const EquityTableKind> kind,
+                                     const QString& name, int icon, QWidget* parent)
+    : ModelessReportDialog(parent), kind_(std::move(kind)), columnCount_(kind_->columnCount())
 {
+    setObjectName(name);
+    setWindowIcon(res::Icon(icon));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(false);
@@ -197,6 +198,8 @@ EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, Q
 
 EquityTableWindow::~EquityTableWindow()
 {
+    if (AnalysisDocument* d = document(); d && !kind_->busy(d))
+        kind_->freeCaches(d);
     // The grid asks its model while the dialog hides on destruction, by
     // which time this window's texts are gone.
     delete grid_;
@@ -246,13 +249,13 @@ void EquityTableWindow::layoutForScreen(int width, int height) const
 
 void EquityTableWindow::buildFrom(AnalysisDocument* doc)
 {
-    if (!doc || busy(doc))
+    if (!doc || kind_->busy(doc))
         return;
     QObject* object = dynamic_cast<QObject*>(doc);
     if (!object)
         return;
     EquityTableData table;
-    if (!readTable(doc, table))
+    if (!kind_->read(doc, table))
         return;
     doc_ = doc;
     docGuard_ = object;
@@ -285,14 +288,15 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
 
     headers_.clear();
     for (int c = 0; c < columnCount_; ++c)
-        headers_.push_back(headerOf(table_, c));
+        headers_.push_back(kind_->header(table_, c));
     model_->reset();
     // The widths were made for a narrower face; a column is also wide
     // enough for its header and the texts of its first rows.
     const QFontMetrics fm(grid_->font());
     const QFontMetrics headerFm(grid_->horizontalHeader()->font());
-    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths_.size()); ++c) {
-        const int given = ScaleByDpi(this, widths_[static_cast<size_t>(c)]);
+    const std::vector<int>& widths = kind_->widths();
+    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths.size()); ++c) {
+        const int given = ScaleByDpi(this, widths[static_cast<size_t>(c)]);
         const int header = headerFm.horizontalAdvance(headerText(c)) + 24;
         int cell = 0;
         for (int r = 0; r < std::min(rows_, 50); ++r)
@@ -322,16 +326,16 @@ QString EquityTableWindow::cellText(int row, int column) const
     const int p = s.permutation[static_cast<size_t>(row)];
     if (p < 0 || p >= rows_)
         return {};
-    return cellOf(table_, p, column);
+    return kind_->cell(table_, p, column);
 }
 
 void EquityTableWindow::headerClicked(int column)
 {
     AnalysisDocument* doc = document();
-    if (!doc || busy(doc) || column < 0 || column >= columnCount_)
+    if (!doc || kind_->busy(doc) || column < 0 || column >= columnCount_)
         return;
     std::vector<double> keys;
-    if (!sortKeys(doc, column, keys) || static_cast<int>(keys.size()) != rows_)
+    if (!kind_->sortKeys(doc, column, keys) || static_cast<int>(keys.size()) != rows_)
         return;
     EquityTableSortState& s = state();
     s.ascending = column == s.sortColumn ? !s.ascending : 1;
@@ -426,34 +430,6 @@ bool EquityTableWindow::print()
     ReportWindowFonts().face = ToQString(face);
     layoutForScreen(400, 400);
     return printed;
-}
-
-void EquityTableWindow::accept()
-{
-    emit closeRequested(1);
-}
-
-void EquityTableWindow::reject()
-{
-    emit closeRequested(2);
-}
-
-// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
-// window by itself.
-void EquityTableWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void EquityTableWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    emit closeRequested(2);
 }
 
 void EquityTableWindow::contextMenuEvent(QContextMenuEvent* event)
@@ -552,67 +528,12 @@ EquityTableSortState& PortTradeViewState()
 
 } // namespace
 
-TradeViewDialog::TradeViewDialog(QWidget* parent) : EquityTableWindow(16, kTradeViewWidths, parent)
-{
-    setObjectName(QStringLiteral("TradeViewDialog"));
-    setWindowIcon(res::Icon(res::kMarketSystemIcon));
-}
+// ---- sort keys ----
 
-TradeViewDialog::~TradeViewDialog()
-{
-    if (AnalysisDocument* d = document(); d && !busy(d))
-        freeCaches(d);
-}
+namespace {
 
-void TradeViewDialog::BuildTable(MarketSystemDocument* doc)
+void SortKeys(MarketSystem& ms, int column, std::vector<double>& keys)
 {
-    buildFrom(doc);
-}
-
-EquityTableSortState& TradeViewDialog::state() const
-{
-    return TradeViewState();
-}
-
-bool TradeViewDialog::busy(AnalysisDocument* doc) const
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    return d && d->system().busy.load() != 0;
-}
-
-void TradeViewDialog::freeCaches(AnalysisDocument* doc)
-{
-    if (auto* d = dynamic_cast<MarketSystemDocument*>(doc))
-        d->system().FreeTradeCache();
-}
-
-bool TradeViewDialog::readTable(AnalysisDocument* doc, EquityTableData& table)
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    if (!d)
-        return false;
-    table = ReadEquityTable(d->system());
-    return true;
-}
-
-QString TradeViewDialog::headerOf(const EquityTableData& table, int column) const
-{
-    return HeaderCell(table, column);
-}
-
-QString TradeViewDialog::cellOf(const EquityTableData& table, int position, int column) const
-{
-    if (column == 0)
-        return QString::asprintf("%6d", position + 1);
-    return Trimmed(EquityTableCell(table, position, column));
-}
-
-bool TradeViewDialog::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    if (!d)
-        return false;
-    MarketSystem& ms = d->system();
     const Sequence& seq = ms.sequence;
     const Analysis& a = ms.analysis;
     const int32_t n = std::max(seq.orderLength, 0);
@@ -681,81 +602,10 @@ bool TradeViewDialog::sortKeys(AnalysisDocument* doc, int column, std::vector<do
                 break;
         }
     }
-    return true;
 }
 
-// ---- portfolio ----
-
-PortTradeViewDlg::PortTradeViewDlg(QWidget* parent)
-    : EquityTableWindow(17, kPortTradeViewWidths, parent)
+void SortKeys(Portfolio& portfolio, int column, std::vector<double>& keys)
 {
-    setObjectName(QStringLiteral("PortTradeViewDlg"));
-    setWindowIcon(res::Icon(res::kPortfolioIcon));
-}
-
-PortTradeViewDlg::~PortTradeViewDlg()
-{
-    if (AnalysisDocument* d = document(); d && !busy(d))
-        freeCaches(d);
-}
-
-void PortTradeViewDlg::BuildTable(PortfolioDocument* doc)
-{
-    buildFrom(doc);
-}
-
-EquityTableSortState& PortTradeViewDlg::state() const
-{
-    return PortTradeViewState();
-}
-
-bool PortTradeViewDlg::busy(AnalysisDocument* doc) const
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    return d && d->portfolioObject().combined.busy.load() != 0;
-}
-
-void PortTradeViewDlg::freeCaches(AnalysisDocument* doc)
-{
-    if (auto* d = dynamic_cast<PortfolioDocument*>(doc))
-        for (MarketSystem& member : d->portfolioObject().members)
-            member.FreeTradeCache();
-}
-
-bool PortTradeViewDlg::readTable(AnalysisDocument* doc, EquityTableData& table)
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    if (!d)
-        return false;
-    table = ReadPortfolioEquityTable(d->portfolioObject());
-    return true;
-}
-
-// The report's table has the drawdown and its percentage in two columns;
-// the grid shows them in one, as the market-system grid does: the amount
-// without decimals, the percent to 3 significant digits.
-QString PortTradeViewDlg::headerOf(const EquityTableData& table, int column) const
-{
-    return HeaderCell(table, column <= 15 ? column : column + 1);
-}
-
-QString PortTradeViewDlg::cellOf(const EquityTableData& table, int position, int column) const
-{
-    if (column == 0)
-        return QString::asprintf("%6d", position + 1);
-    if (column == 15) {
-        const EquityTableRow& row = table.rows[static_cast<size_t>(position)];
-        return Trimmed(DrawdownWithPercentText(row.drawdown, row.drawdownPercent, table.lcid));
-    }
-    return Trimmed(EquityTableCell(table, position, column < 15 ? column : column + 1));
-}
-
-bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    if (!d)
-        return false;
-    Portfolio& portfolio = d->portfolioObject();
     MarketSystem& combined = portfolio.combined;
     const int32_t n = std::max(combined.sequence.orderLength, 0);
     const int32_t points = combined.pointCount;
@@ -842,7 +692,150 @@ bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<d
                 break;
         }
     }
-    return true;
+}
+
+// ---- the two kinds ----
+
+// The grid's first column numbers the trade positions, padded to 6.
+QString PositionText(int position)
+{
+    return QString::asprintf("%6d", position + 1);
+}
+
+// What the windows read of the run of each document kind.
+MarketSystem& RunOf(MarketSystemDocument& doc)
+{
+    return doc.system();
+}
+
+Portfolio& RunOf(PortfolioDocument& doc)
+{
+    return doc.portfolioObject();
+}
+
+EquityTableData ReadTable(MarketSystem& ms)
+{
+    return ReadEquityTable(ms);
+}
+
+EquityTableData ReadTable(Portfolio& portfolio)
+{
+    return ReadPortfolioEquityTable(portfolio);
+}
+
+bool Busy(const MarketSystem& ms)
+{
+    return ms.busy.load() != 0;
+}
+
+bool Busy(const Portfolio& portfolio)
+{
+    return Busy(portfolio.combined);
+}
+
+void FreeCaches(MarketSystem& ms)
+{
+    ms.FreeTradeCache();
+}
+
+void FreeCaches(Portfolio& portfolio)
+{
+    for (MarketSystem& member : portfolio.members)
+        FreeCaches(member);
+}
+
+// The kind's parts that need its document, given one of the kind.
+template <class Doc>
+class DocumentTableKind : public EquityTableKind {
+public:
+    bool read(AnalysisDocument* doc, EquityTableData& table) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        if (d)
+            table = ReadTable(RunOf(*d));
+        return d != nullptr;
+    }
+    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        if (d)
+            SortKeys(RunOf(*d), column, keys);
+        return d != nullptr;
+    }
+    bool busy(AnalysisDocument* doc) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        return d && Busy(RunOf(*d));
+    }
+    void freeCaches(AnalysisDocument* doc) const final
+    {
+        if (auto* d = dynamic_cast<Doc*>(doc))
+            FreeCaches(RunOf(*d));
+    }
+};
+
+class SystemTableKind : public DocumentTableKind<MarketSystemDocument> {
+public:
+    int columnCount() const override { return 16; }
+    const std::vector<int>& widths() const override { return kTradeViewWidths; }
+    QString cell(const EquityTableData& table, int position, int column) const override
+    {
+        return column == 0 ? PositionText(position)
+                           : Trimmed(EquityTableCell(table, position, column));
+    }
+    QString header(const EquityTableData& table, int column) const override
+    {
+        return HeaderCell(table, column);
+    }
+    EquityTableSortState& state() const override { return TradeViewState(); }
+};
+
+// The report's table has the drawdown and its percentage in two columns;
+// the grid shows them in one, as the market-system grid does: the amount
+// without decimals, the percent to 3 significant digits.
+class PortfolioTableKind : public DocumentTableKind<PortfolioDocument> {
+public:
+    int columnCount() const override { return 17; }
+    const std::vector<int>& widths() const override { return kPortTradeViewWidths; }
+    QString cell(const EquityTableData& table, int position, int column) const override
+    {
+        if (column == 0)
+            return PositionText(position);
+        if (column == 15) {
+            const EquityTableRow& row = table.rows[static_cast<size_t>(position)];
+            return Trimmed(DrawdownWithPercentText(row.drawdown, row.drawdownPercent, table.lcid));
+        }
+        return Trimmed(EquityTableCell(table, position, column < 15 ? column : column + 1));
+    }
+    QString header(const EquityTableData& table, int column) const override
+    {
+        return HeaderCell(table, column <= 15 ? column : column + 1);
+    }
+    EquityTableSortState& state() const override { return PortTradeViewState(); }
+};
+
+} // namespace
+
+TradeViewDialog::TradeViewDialog(QWidget* parent)
+    : EquityTableWindow(std::make_unique<SystemTableKind>(), QStringLiteral("TradeViewDialog"),
+                        res::kMarketSystemIcon, parent)
+{
+}
+
+void TradeViewDialog::BuildTable(MarketSystemDocument* doc)
+{
+    buildFrom(doc);
+}
+
+PortTradeViewDlg::PortTradeViewDlg(QWidget* parent)
+    : EquityTableWindow(std::make_unique<PortfolioTableKind>(), QStringLiteral("PortTradeViewDlg"),
+                        res::kPortfolioIcon, parent)
+{
+}
+
+void PortTradeViewDlg::BuildTable(PortfolioDocument* doc)
+{
+    buildFrom(doc);
 }
 
 } // namespace keq::ui

@@ -15,14 +15,15 @@
 // kind, so they survive closing and reopening the window and a rebuild
 // with an unchanged trade count.
 #include <QAbstractTableModel>
-#include <QDialog>
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/locale_info.h"
 #include "reports/report.h"
 #include "reports/trade_tables_report.h"
+#include "reports/ui/modeless_report_dialog.h"
 
 class QMenu;
 class QTableView;
@@ -45,6 +46,24 @@ struct EquityTableSortState {
     int sortColumn = -1;
 };
 
+// What a window kind knows of its documents: the table of `doc` (false
+// when it is not of the kind), the grid cell and header from the table,
+// the sort keys, whether the document calculates, its trade caches, and
+// the sort state the kind's windows share.
+class EquityTableKind {
+public:
+    virtual ~EquityTableKind() = default;
+    virtual int columnCount() const = 0;
+    virtual const std::vector<int>& widths() const = 0;
+    virtual bool read(AnalysisDocument* doc, EquityTableData& table) const = 0;
+    virtual QString cell(const EquityTableData& table, int position, int column) const = 0;
+    virtual QString header(const EquityTableData& table, int column) const = 0;
+    virtual bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const = 0;
+    virtual bool busy(AnalysisDocument* doc) const = 0;
+    virtual void freeCaches(AnalysisDocument* doc) const = 0;
+    virtual EquityTableSortState& state() const = 0;
+};
+
 class EquityTableModel : public QAbstractTableModel {
 public:
     explicit EquityTableModel(EquityTableWindow* owner) : owner_(owner) { }
@@ -58,7 +77,7 @@ private:
     EquityTableWindow* owner_;
 };
 
-class EquityTableWindow : public QDialog {
+class EquityTableWindow : public ModelessReportDialog {
     Q_OBJECT
 public:
     ~EquityTableWindow() override;
@@ -89,31 +108,13 @@ public:
     int saveToFile();
     bool print();
 
-signals:
-    void closeRequested(int code);
-
-public slots:
-    void accept() override;
-    void reject() override;
-
 protected:
-    EquityTableWindow(int columnCount, std::vector<int> widths, QWidget* parent);
+    EquityTableWindow(std::unique_ptr<const EquityTableKind> kind, const QString& name, int icon,
+                      QWidget* parent);
     void buildFrom(AnalysisDocument* doc);
-
-    // The kind's parts: the table of `doc` (false when it is not of the
-    // window's kind), the grid cell and header from the table, the sort
-    // keys, and whether the document calculates.
-    virtual bool readTable(AnalysisDocument* doc, EquityTableData& table) = 0;
-    virtual QString cellOf(const EquityTableData& table, int position, int column) const = 0;
-    virtual QString headerOf(const EquityTableData& table, int column) const = 0;
-    virtual bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) = 0;
-    virtual bool busy(AnalysisDocument* doc) const = 0;
-    virtual void freeCaches(AnalysisDocument* doc) = 0;
-    virtual EquityTableSortState& state() const = 0;
     AnalysisDocument* document() const;
+    EquityTableSortState& state() const { return kind_->state(); }
 
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -123,6 +124,7 @@ private:
     bool ensureReport() const;
     QString selectionTable(QChar separator, bool html) const;
 
+    std::unique_ptr<const EquityTableKind> kind_;
     QTableView* grid_ = nullptr;
     EquityTableModel* model_ = nullptr;
     QMenu* menu_ = nullptr;
@@ -136,7 +138,6 @@ private:
     mutable Report report_;
     Lcid lcid_ = kLcidEnglishUS;
     int columnCount_;
-    std::vector<int> widths_;
     std::vector<QString> headers_;
     int rows_ = 0;
     AnalysisDocument* doc_ = nullptr;
@@ -147,34 +148,14 @@ class TradeViewDialog : public EquityTableWindow {
     Q_OBJECT
 public:
     explicit TradeViewDialog(QWidget* parent = nullptr);
-    ~TradeViewDialog() override;
     void BuildTable(MarketSystemDocument* doc);
-
-protected:
-    bool readTable(AnalysisDocument* doc, EquityTableData& table) override;
-    QString cellOf(const EquityTableData& table, int position, int column) const override;
-    QString headerOf(const EquityTableData& table, int column) const override;
-    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) override;
-    bool busy(AnalysisDocument* doc) const override;
-    void freeCaches(AnalysisDocument* doc) override;
-    EquityTableSortState& state() const override;
 };
 
 class PortTradeViewDlg : public EquityTableWindow {
     Q_OBJECT
 public:
     explicit PortTradeViewDlg(QWidget* parent = nullptr);
-    ~PortTradeViewDlg() override;
     void BuildTable(PortfolioDocument* doc);
-
-protected:
-    bool readTable(AnalysisDocument* doc, EquityTableData& table) override;
-    QString cellOf(const EquityTableData& table, int position, int column) const override;
-    QString headerOf(const EquityTableData& table, int column) const override;
-    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) override;
-    bool busy(AnalysisDocument* doc) const override;
-    void freeCaches(AnalysisDocument* doc) override;
-    EquityTableSortState& state() const override;
 };
 
 // The sort key of a symbol: its first three characters, lower-cased, weigh

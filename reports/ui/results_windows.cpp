@@ -2,8 +2,6 @@
 
 #include "resources/resources.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -79,7 +77,8 @@ ReportDocumentInfo InfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format)
 
 } // namespace
 
-ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent) : QDialog(parent)
+ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent)
+    : ModelessReportDialog(parent)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -254,34 +253,6 @@ void ResultsWindow::copyAll()
 {
     if (hasLines())
         CopyReportsToClipboard(constReports());
-}
-
-void ResultsWindow::accept()
-{
-    emit closeRequested(1);
-}
-
-void ResultsWindow::reject()
-{
-    emit closeRequested(2);
-}
-
-// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
-// window by itself.
-void ResultsWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void ResultsWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    emit closeRequested(2);
 }
 
 void ResultsWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -526,38 +526,30 @@ TEST_F(ReportWindowsTest, EquityTableGridsShowDrawdownToThreeDigits)
         {0.4, 0.049981, "0 (0.0500)"},
         {98765.5, 123.456, "98,766 (123.)"},
     };
-    auto rowOf = [](const ui::EquityTableSortState& s, int position) {
-        const auto it = std::find(s.permutation.begin(), s.permutation.end(), position);
-        return static_cast<int>(it - s.permutation.begin());
+    // The first trade's drawdown cell, wherever the kind's sort put it.
+    auto check = [&cases](auto* window, auto* doc, MarketSystem& run, int column) {
+        ASSERT_GT(run.pointCount, 2);
+        for (const Case& c : cases) {
+            run.pointDrawdowns[1] = c.drawdown;
+            run.pointDrawdownPercents[1] = c.percent;
+            window->BuildTable(doc);
+            const auto& order = window->sortState().permutation;
+            const auto row = std::find(order.begin(), order.end(), 0) - order.begin();
+            EXPECT_EQ(window->cellText(static_cast<int>(row), column), c.text);
+        }
     };
 
     app::KEQDoc* doc = openSample();
     ASSERT_NE(doc, nullptr);
-    MarketSystem& ms = doc->marketSystem;
-    ASSERT_GT(ms.pointCount, 2);
     frame()->routeCommand(cmd::kViewEquityTable);
-    TradeViewDialog* w = frame()->tradeView();
-    ASSERT_NE(w, nullptr);
-    for (const Case& c : cases) {
-        ms.pointDrawdowns[1] = c.drawdown;
-        ms.pointDrawdownPercents[1] = c.percent;
-        w->BuildTable(doc);
-        EXPECT_EQ(w->cellText(rowOf(w->sortState(), 0), 14), c.text);
-    }
+    ASSERT_NE(frame()->tradeView(), nullptr);
+    check(frame()->tradeView(), doc, doc->marketSystem, 14);
 
     app::PortDoc* port = openPortfolio();
     ASSERT_NE(port, nullptr);
-    MarketSystem& combined = port->combined();
-    ASSERT_GT(combined.pointCount, 2);
     frame()->routeCommand(cmd::kViewPortEquityTable);
-    PortTradeViewDlg* pw = frame()->portTradeView();
-    ASSERT_NE(pw, nullptr);
-    for (const Case& c : cases) {
-        combined.pointDrawdowns[1] = c.drawdown;
-        combined.pointDrawdownPercents[1] = c.percent;
-        pw->BuildTable(port);
-        EXPECT_EQ(pw->cellText(rowOf(pw->sortState(), 0), 15), c.text);
-    }
+    ASSERT_NE(frame()->portTradeView(), nullptr);
+    check(frame()->portTradeView(), port, port->combined(), 15);
 }
 
 TEST_F(ReportWindowsTest, FileMenuExportsWriteEverySectionOnce)
