@@ -39,10 +39,7 @@ void BuildPortfolioMonteCarloReport(Portfolio& portfolio, const ReportDocumentIn
     judged.Reset(false);
     for (int32_t i = 0; i < n; ++i) {
         const MarketSystem& member = portfolio.members[static_cast<size_t>(i)];
-        const int32_t entry = portfolio.settings.includedIndex[static_cast<size_t>(i)];
-        const MSSettings* s = entry >= 0 && entry < portfolio.settings.EntryCount()
-            ? &portfolio.settings.settings[static_cast<size_t>(entry)]
-            : nullptr;
+        const MSSettings* s = IncludedMemberSettings(portfolio, i);
         const std::string path = s != nullptr ? s->path : std::string();
         const int32_t method = s != nullptr ? s->method : kPSUndefined + 1;
         judged.psMethod = method;

@@ -76,10 +76,7 @@ void BuildPortfolioOptimizationReport(const Portfolio& portfolio, const ReportDo
         const int32_t k = j < static_cast<int32_t>(r.memberMethods.size())
             ? r.memberMethods[static_cast<size_t>(j)]
             : kPSUndefined + 1;
-        const int32_t entry = portfolio.settings.includedIndex[static_cast<size_t>(j)];
-        const MSSettings* s = entry >= 0 && entry < portfolio.settings.EntryCount()
-            ? &portfolio.settings.settings[static_cast<size_t>(entry)]
-            : nullptr;
+        const MSSettings* s = IncludedMemberSettings(portfolio, j);
         std::string method = "NA";
         std::string parameters = "NA";
         if (IsValidPSMethod(k)) {

@@ -8,6 +8,7 @@
 #include "portfolio/portfolio.h"
 #include "reports/markup.h"
 #include "reports/performance_report.h"
+#include "reports/portfolio_reports.h"
 #include "reports/report_numbers.h"
 #include "reports/trade_tables_report.h"
 #include "trades/shared_functions.h"
@@ -15,16 +16,6 @@
 namespace keq {
 
 namespace {
-
-const MSSettings* MemberSettings(const Portfolio& p, int32_t i)
-{
-    if (i < 0 || i >= p.settings.IncludedCount())
-        return nullptr;
-    const int32_t k = p.settings.includedIndex[static_cast<size_t>(i)];
-    if (k < 0 || k >= p.settings.EntryCount())
-        return nullptr;
-    return &p.settings.settings[static_cast<size_t>(k)];
-}
 
 double At(const std::vector<double>& series, int32_t i)
 {
@@ -59,7 +50,7 @@ EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& no
         "Costs",     "Pos PL",     "Margin", "Drawdown",      "Drawdown(%)", "Equity"};
     const int32_t included = std::max(portfolio.settings.IncludedCount(), 0);
     for (int32_t m = 0; m <= included; ++m) {
-        const MSSettings* s = m < included ? MemberSettings(portfolio, m) : nullptr;
+        const MSSettings* s = m < included ? IncludedMemberSettings(portfolio, m) : nullptr;
         table.memberNames.push_back(GetFileName(s != nullptr ? s->path : std::string()));
         table.memberMethods.push_back(GetPSMethodShortName(s != nullptr ? s->method : -1));
     }
@@ -151,7 +142,7 @@ void BuildCorrelationReport(const Portfolio& portfolio, std::vector<std::string>
         legend += "\\e";
     lines.push_back(std::move(legend));
     for (int32_t k = 0; k < c; ++k) {
-        const MSSettings* s = MemberSettings(portfolio, k);
+        const MSSettings* s = IncludedMemberSettings(portfolio, k);
         std::string row = "\\n" + std::to_string(k + 1) + "\\f" +
             EscapeMarkup(GetFileName(s != nullptr ? s->path : std::string())) + "\\f" +
             EscapeMarkup(portfolio.members[static_cast<size_t>(k)].name) + "\\f";

@@ -18,6 +18,7 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "portfolio/portfolio.h"
+#include "reports/portfolio_reports.h"
 #include "reports/portfolio_tables_report.h"
 #include "reports/report_export.h"
 #include "reports/trade_tables_report.h"
@@ -663,14 +664,8 @@ void SortKeys(Portfolio& portfolio, int column, std::vector<double>& keys)
                 break;
             }
             case 10: {
-                const int32_t included = m;
-                key = 0;
-                if (included >= 0 && included < portfolio.settings.IncludedCount()) {
-                    const int32_t k =
-                        portfolio.settings.includedIndex[static_cast<size_t>(included)];
-                    if (k >= 0 && k < portfolio.settings.EntryCount())
-                        key = portfolio.settings.settings[static_cast<size_t>(k)].method;
-                }
+                const MSSettings* s = IncludedMemberSettings(portfolio, m);
+                key = s != nullptr ? s->method : 0;
                 break;
             }
             case 11:
