@@ -10,6 +10,7 @@
 #include "reports/performance_report.h"
 #include "reports/portfolio_reports.h"
 #include "reports/report_numbers.h"
+#include "reports/summary_rows.h"
 #include "reports/trade_tables_report.h"
 #include "trades/shared_functions.h"
 
@@ -108,25 +109,10 @@ void BuildPortfolioSummaryRows(const Portfolio& portfolio, const std::string& ti
     const Analysis& a = shown.analysis;
     const Lcid lcid = portfolio.combined.accountLcid;
     caption = title;
-    auto row = [&](std::string label, std::string value, std::string description) {
-        labels.push_back(std::move(label));
-        values.push_back(std::move(value));
-        descriptions.push_back(std::move(description));
-    };
-    if (a.stopRuleOn || a.increaseRuleOn || a.decreaseRuleOn)
-        row("Equity Crossover Rule:", "In Effect",
-            "An equity curve crossover rule selected under Position Sizing.");
-    if (a.dependRules.type != 0 || a.profitLossRules.profitOn || a.profitLossRules.lossOn)
-        row("Dependency Rule(s):", "In Effect",
-            "One or more dependency rules selected under Dependency Rules.");
-    row("Starting Equity:", MoneyText(portfolio.combined.analysis.startingEquity, lcid),
-        "The starting account size in currency units (e.g., dollars) entered in Setup.");
-    for (int m : metrics) {
-        if (m < 0 || m >= kMetricCount)
-            continue;
-        row(PerfStats::GetMetricName(m), ReportMetricText(a.statsAll, m, lcid),
-            PerfStats::GetMetricDescription(m));
-    }
+    SummaryRowWriter rows(labels, values, descriptions);
+    rows.RuleRows(a);
+    rows.StartingEquityRow(portfolio.combined.analysis.startingEquity, lcid);
+    rows.MetricRows(a, metrics, lcid);
 }
 
 void BuildCorrelationReport(const Portfolio& portfolio, std::vector<std::string>& lines)
