@@ -133,6 +133,8 @@ BENCHMARK(BM_ResultsWindowOpen10k)->Unit(benchmark::kMillisecond);
 void BM_EquityTableOpen100k(benchmark::State& state)
 {
     BenchDocument& doc = Document(100000);
+    // The first grid of a process also loads the fixed-pitch font.
+    ui::TradeViewDialog().BuildTable(&Document(10000));
     for (auto _ : state) {
         ui::TradeViewDialog window;
         window.BuildTable(&doc);
@@ -144,6 +146,7 @@ BENCHMARK(BM_EquityTableOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_PortfolioEquityTableOpen10x10k(benchmark::State& state)
 {
     static BenchPortfolio* doc = new BenchPortfolio(10, 10000);
+    ui::TradeViewDialog().BuildTable(&Document(10000));
     for (auto _ : state) {
         ui::PortTradeViewDlg window;
         window.BuildTable(doc);
