@@ -9,9 +9,8 @@
 // formats a cell only when it shows it: a cell asked for while the market
 // system calculates, or after its document closed, gets the last built
 // text (blank beyond the table), never a value read from engine arrays a
-// worker is rewriting. A cell request never changes
-// which window is active. Header clicks are ignored while the document
-// calculates. The row permutation and sort state belong to the window
+// worker is rewriting. A cell request never changes which window is
+// active. Header clicks are ignored while the document calculates. The row permutation and sort state belong to the window
 // kind, so they survive closing and reopening the window and a rebuild
 // with an unchanged trade count.
 #include <QAbstractTableModel>

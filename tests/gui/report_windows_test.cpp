@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include <QPrinter>
 #include <QTableView>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -373,6 +375,32 @@ TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWhee
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(empty.saveToFile(), 0);
     EXPECT_FALSE(empty.print());
+}
+
+// A kept measurer answers as the font metrics of its device do, for every
+// font, also after it is pointed at another device.
+TEST(ReportMeasurer, KeptWidthsFollowTheFontAndTheDevice)
+{
+    const std::string text = "Net Profit 1,234.56";
+    const QString qtext = QString::fromStdString(text);
+    auto expected = [&qtext](const ReportFont& font, QPaintDevice* device) {
+        const QFontMetricsF fm = device ? QFontMetricsF(ui::ReportQFont(font), device)
+                                        : QFontMetricsF(ui::ReportQFont(font));
+        return static_cast<int32_t>(std::ceil(fm.horizontalAdvance(qtext)));
+    };
+    const ReportFont fonts[] = {{12, 400, {}}, {24, 400, {}}, {12, 700, {}}, {12, 400, {}}};
+    QImage screen(10, 10, QImage::Format_RGB32);
+    QPrinter printer(QPrinter::HighResolution);
+    ui::QtTextMeasurer measurer;
+    for (QPaintDevice* device :
+         {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&screen),
+          static_cast<QPaintDevice*>(&printer)}) {
+        measurer.setDevice(device);
+        for (const ReportFont& font : fonts)
+            for (int twice = 0; twice < 2; ++twice)
+                EXPECT_EQ(measurer.Measure(text, font).width, expected(font, device))
+                    << font.height << "/" << font.weight;
+    }
 }
 
 TEST(EquityTableSort, SymbolKeysAndStableOrderInBothDirections)
