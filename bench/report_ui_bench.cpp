@@ -97,11 +97,16 @@ public:
     PortChartFormat format;
 };
 
+// Each document is made when a benchmark first asks for it, whatever ran
+// before.
 BenchDocument& Document(int trades)
 {
+    if (trades > 10000) {
+        static BenchDocument* large = new BenchDocument(100000);
+        return *large;
+    }
     static BenchDocument* small = new BenchDocument(10000);
-    static BenchDocument* large = trades > 10000 ? new BenchDocument(100000) : nullptr;
-    return trades > 10000 ? *large : *small;
+    return *small;
 }
 
 void BM_ResultsWindowBuild10k(benchmark::State& state)
