@@ -56,7 +56,7 @@ struct TextHash {
 
 // A layout of the largest reports measures some 20,000 different texts;
 // beyond this many a font starts afresh rather than grow without end.
-constexpr size_t kMaxWidthsPerFont = 200000;
+constexpr size_t kMaxWidthsPerFont = 100000;
 
 } // namespace
 
