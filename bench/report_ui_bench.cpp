@@ -1,7 +1,8 @@
 // The report windows on the screen's font engine: the market-system
-// results window built and laid out for a 10,000-trade document, the
-// equity table of 100,000 trades opened, and one screenful of its grid
-// cells read (all the grid formats while scrolling).
+// results window opened, and rebuilt, for a 10,000-trade document, the
+// equity tables of 100,000 trades (one market system, or a portfolio of
+// 10 members of 10,000) opened, and one screenful of grid cells read (all
+// the grid formats while scrolling).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,7 +10,9 @@
 
 #include "charts/core/chart_format.h"
 #include "engine/market_system.h"
+#include "engine/ps_texts.h"
 #include "framework/document_interfaces.h"
+#include "portfolio/portfolio.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/results_windows.h"
 #include "support/market_system_fixtures.h"
@@ -18,19 +21,10 @@ namespace {
 
 using namespace keq;
 
-class BenchDocument : public QObject, public ui::MarketSystemDocument {
+// A document of kind `Interface` that does nothing but hold its analysis.
+template <class Interface>
+class BenchDocumentOf : public QObject, public Interface {
 public:
-    explicit BenchDocument(int trades)
-    {
-        test::LoadDatedFuturesTrades(ms, trades, -600);
-        ms.analysis.psMethod = kPSFixedRisk;
-        int32_t error = 0;
-        ms.CalcEquity(error);
-        ms.RunDependencyAnalysis();
-        ms.analysis.TestAverageTrade();
-    }
-    std::string documentTitle() const override { return "Breakout.keq"; }
-    std::string documentPath() const override { return "/home/u/Breakout.keq"; }
     void markModified() override { }
     void updateViews() override { }
     void postFrameRefresh() override { }
@@ -43,21 +37,76 @@ public:
     int& refreshPanesFlag() override { return flag; }
     int& showMonteCarloResultsFlag() override { return flag; }
     std::vector<int32_t>& summaryMetricList() override { return metrics; }
-    MarketSystem& system() override { return ms; }
-    KEQ2ChartFormat& chartFormatRecord() override { return format; }
 
-    MarketSystem ms;
-    KEQ2ChartFormat format;
     int page = 0;
     int flag = 0;
     std::vector<int32_t> metrics;
 };
 
+class BenchDocument : public BenchDocumentOf<ui::MarketSystemDocument> {
+public:
+    explicit BenchDocument(int trades)
+    {
+        test::LoadDatedFuturesTrades(ms, trades, -600);
+        ms.analysis.psMethod = kPSFixedRisk;
+        int32_t error = 0;
+        ms.CalcEquity(error);
+        ms.RunDependencyAnalysis();
+        ms.analysis.TestAverageTrade();
+    }
+    std::string documentTitle() const override { return "Breakout.keq"; }
+    std::string documentPath() const override { return "/home/u/Breakout.keq"; }
+    MarketSystem& system() override { return ms; }
+    KEQ2ChartFormat& chartFormatRecord() override { return format; }
+
+    MarketSystem ms;
+    KEQ2ChartFormat format;
+};
+
+class BenchPortfolio : public BenchDocumentOf<ui::PortfolioDocument> {
+public:
+    BenchPortfolio(int members, int tradesPerMember)
+    {
+        std::vector<std::string> paths;
+        for (int j = 0; j < members; ++j)
+            paths.push_back(std::to_string(j) + ".keq");
+        pf.SetMarketSystems(members, 0, paths, std::vector<int32_t>(members, 1));
+        for (int j = 0; j < members; ++j) {
+            MarketSystem& ms = pf.members[static_cast<size_t>(j)];
+            test::LoadDatedFuturesTrades(ms, tradesPerMember, -600);
+            for (Trade& t : ms.sequence.trades)
+                t.memberIndex = j;
+            ms.analysis.psMethod = kPSFixedRisk;
+            pf.combined.AppendTrades(ms);
+            MSSettings& e = pf.settings.Member(j);
+            e.method = kPSFixedRisk;
+            e.parameterSource = kPSSourceUser;
+            e.parameters[0][kPSFixedRisk] = 1.0;
+        }
+        pf.combined.analysis.startingEquity = 1000000;
+        int32_t error = 0;
+        pf.Simulate(error);
+    }
+    std::string documentTitle() const override { return "Futures.kpf"; }
+    std::string documentPath() const override { return "/home/u/Futures.kpf"; }
+    Portfolio& portfolioObject() override { return pf; }
+    PortChartFormat& chartFormatRecord() override { return format; }
+    void postPortfolioChanged() override { }
+
+    Portfolio pf;
+    PortChartFormat format;
+};
+
+// Each document is made when a benchmark first asks for it, whatever ran
+// before.
 BenchDocument& Document(int trades)
 {
+    if (trades > 10000) {
+        static BenchDocument* large = new BenchDocument(100000);
+        return *large;
+    }
     static BenchDocument* small = new BenchDocument(10000);
-    static BenchDocument* large = trades > 10000 ? new BenchDocument(100000) : nullptr;
-    return trades > 10000 ? *large : *small;
+    return *small;
 }
 
 void BM_ResultsWindowBuild10k(benchmark::State& state)
@@ -73,9 +122,24 @@ void BM_ResultsWindowBuild10k(benchmark::State& state)
 }
 BENCHMARK(BM_ResultsWindowBuild10k)->Unit(benchmark::kMillisecond);
 
+// A new window each time: no text measured before.
+void BM_ResultsWindowOpen10k(benchmark::State& state)
+{
+    BenchDocument& doc = Document(10000);
+    for (auto _ : state) {
+        ui::SimResultsDialog window;
+        window.resize(900, 600);
+        window.Open(&doc);
+        benchmark::DoNotOptimize(window.report(1).widest);
+    }
+}
+BENCHMARK(BM_ResultsWindowOpen10k)->Unit(benchmark::kMillisecond);
+
 void BM_EquityTableOpen100k(benchmark::State& state)
 {
     BenchDocument& doc = Document(100000);
+    // The first grid of a process also loads the fixed-pitch font.
+    ui::TradeViewDialog().BuildTable(&Document(10000));
     for (auto _ : state) {
         ui::TradeViewDialog window;
         window.BuildTable(&doc);
@@ -83,6 +147,19 @@ void BM_EquityTableOpen100k(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EquityTableOpen100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PortfolioEquityTableOpen10x10k(benchmark::State& state)
+{
+    static BenchPortfolio* doc = new BenchPortfolio(10, 10000);
+    ui::TradeViewDialog().BuildTable(&Document(10000));
+    for (auto _ : state) {
+        ui::PortTradeViewDlg window;
+        window.BuildTable(doc);
+        benchmark::DoNotOptimize(window.rows());
+    }
+    state.counters["rows"] = static_cast<double>(doc->pf.combined.sequence.orderLength);
+}
+BENCHMARK(BM_PortfolioEquityTableOpen10x10k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EquityTableScreenOfCells100k(benchmark::State& state)
 {

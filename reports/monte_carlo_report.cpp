@@ -161,55 +161,21 @@ void BuildMonteCarloReport(const MarketSystem& system, const ReportDocumentInfo&
     lines.push_back("\\s");
     lines.push_back("\\hTrading Parameters");
     lines.push_back("\\nInitial Account Equity: " + MoneyText(a.startingEquity, lcid));
-    if (futures) {
-        lines.push_back("Trading Vehicle: Futures");
-        lines.push_back("Initial Margin: " + MoneyText(a.initialMargin, lcid));
-    } else {
-        lines.push_back("Trading Vehicle: Stocks");
-        lines.push_back("Minimum Margin Requirement: " + RatioText(a.minMarginPercent, lcid) + "%");
-    }
-    auto costLine = [&](const char* what, int32_t sides, int32_t perTrade, int32_t isPercent,
-                        double value) {
-        std::string s = std::string(what) + (perTrade ? "per trade" : "per " + unit) + " " +
-            (sides == 2 ? "per side" : "per round-turn") + ": ";
-        s += isPercent ? RatioText(value, lcid) + "% of trade value" : MoneyText(value, lcid);
-        lines.push_back(std::move(s));
-    };
-    costLine("Commissions and fees ", a.commissionSides, a.commissionPerTrade,
-             a.commissionIsPercent, a.commission);
-    costLine("Slippage ", a.slippageSides, a.slippagePerTrade, a.slippageIsPercent, a.slippage);
+    AppendVehicleAndCosts(lines, lcid, futures, "Stocks", a.initialMargin, a.minMarginPercent,
+                          CommissionOf(a), SlippageOf(a));
     if (a.fixedSizeBelowEquityOn)
-        lines.push_back("Trade " + std::to_string(a.fixedSizeBelowEquity) + " " + units +
-                        " until equity reaches " + MoneyText(a.fixedSizeEquityLevel, lcid) + ".");
+        lines.push_back(FixedSizeUntilLine(std::to_string(a.fixedSizeBelowEquity) + " " + units,
+                                           a.fixedSizeEquityLevel, lcid));
     if (a.minSizeOn)
         lines.push_back("No skipped trades. Trade at least " + std::to_string(a.minSize) + " " +
                         units + " per trade.");
-    if (a.openPositionLimitOn)
-        lines.push_back("Limit number of open postions to " + std::to_string(a.maxOpenPositions) +
-                        ".");
-    if (a.marginLimitOn)
-        lines.push_back("Skip trade if total allocated margin would exceed " +
-                        FixedText(a.marginLimitPercent, 2) + "% of equity.");
-    std::vector<std::string> rules;
-    DescribeCrossoverRules(rules, lcid, a.maLength, a.stopRuleOn, a.stopBelow, a.increaseRuleOn,
-                           a.increasePercent, a.increaseBelow, a.decreaseRuleOn, a.decreasePercent,
-                           a.decreaseAbove);
-    DescribeDependencyRules(rules, system, a.dependRules, a.profitLossRules, a.roundLots);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    AppendPositionLimits(lines, a.openPositionLimitOn, a.maxOpenPositions, a.marginLimitOn,
+                         a.marginLimitPercent);
+    DescribeCrossoverRules(lines, lcid, a);
+    DescribeDependencyRules(lines, system, a.dependRules, a.profitLossRules, a.roundLots);
     lines.push_back("\\s");
     lines.push_back("Position Sizing Method: " + GetPSMethodName(a));
-    std::vector<std::string> listing;
-    int32_t count = 0;
-    GetPSParamListing(a, listing, count, lcid);
-    auto entry = [&](int32_t i) {
-        return i < static_cast<int32_t>(listing.size()) ? listing[i] : std::string();
-    };
-    lines.push_back(count >= 2 ? entry(0) + " " + entry(1) : entry(0));
-    if (count >= 3)
-        lines.push_back(count >= 4 ? entry(2) + " " + entry(3) : entry(2));
-    if (a.roundLots)
-        lines.push_back("Trade in units of " + CountText(a.lotSize, lcid) +
-                        (futures ? " contracts." : " shares."));
+    AppendPSParameterLines(lines, a, lcid);
     lines.push_back("Number of Monte Carlo Samples: " + CountText(a.mcSamples, lcid));
     lines.push_back("\\s");
 

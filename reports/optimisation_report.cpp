@@ -43,23 +43,10 @@ void SettingsBlock(const MarketSystem& system, const OptimData& r, bool allTrade
     else if (a.psMethod == kPSProfitRisk)
         lines.push_back(
             "Percent of Equity for Profit Risk Method: " + FixedText(r.secondParameter, 2) + "%");
-    if (futures) {
-        lines.push_back("Trading Vehicle: Futures");
-        lines.push_back("Initial Margin: " + MoneyText(r.initialMargin, lcid));
-    } else {
-        lines.push_back("Trading Vehicle: Stocks/Forex");
-        lines.push_back("Minimum Margin Requirement: " + RatioText(r.minimumMargin, lcid) + "%");
-    }
-    auto costLine = [&](const char* what, int32_t sides, int32_t perTrade, int32_t isPercent,
-                        double value) {
-        std::string s = std::string(what) + (perTrade ? "per trade" : "per " + unit) + " " +
-            (sides == 2 ? "per side" : "per round-turn") + ": ";
-        s += isPercent ? RatioText(value, lcid) + "% of trade value" : MoneyText(value, lcid);
-        lines.push_back(std::move(s));
-    };
-    costLine("Commissions and fees ", r.commissionSide, r.commissionPerTrade, r.commissionInPercent,
-             r.commission);
-    costLine("Slippage ", r.slippageSide, r.slippagePerTrade, r.slippageInPercent, r.slippage);
+    AppendVehicleAndCosts(
+        lines, lcid, futures, "Stocks/Forex", r.initialMargin, r.minimumMargin,
+        {r.commissionSide, r.commissionPerTrade, r.commissionInPercent, r.commission},
+        {r.slippageSide, r.slippagePerTrade, r.slippageInPercent, r.slippage});
 
     // The spacer before the options counts only these flags.
     bool options = r.fixedSizeUntilEquity || r.noSkippedTrades || r.stopRuleOn ||
@@ -69,46 +56,45 @@ void SettingsBlock(const MarketSystem& system, const OptimData& r, bool allTrade
     if (options)
         lines.push_back("\\s");
     if (r.fixedSizeUntilEquity)
-        lines.push_back("Trade " + std::to_string(r.unitsUntilEquity) + " " + units +
-                        " until equity reaches " + MoneyText(r.equityLevel, lcid) + ".");
+        lines.push_back(FixedSizeUntilLine(std::to_string(r.unitsUntilEquity) + " " + units,
+                                           r.equityLevel, lcid));
     if (r.noSkippedTrades)
         lines.push_back("No skipped trades. Trade at least " + std::to_string(r.minimumUnits) +
                         " " + units + " per trade.");
-    if (allTrades) {
-        if (r.openPositionsLimitOn)
-            lines.push_back("Limit number of open postions to " +
-                            std::to_string(r.openPositionsLimit) + ".");
-        if (r.marginLimitOn)
-            lines.push_back("Skip trade if total allocated margin would exceed " +
-                            FixedText(r.marginLimit, 2) + "% of equity.");
-    }
-    std::vector<std::string> rules;
-    DescribeCrossoverRules(rules, lcid, r.averageLength, r.stopRuleOn, r.stopBelow,
+    if (allTrades)
+        AppendPositionLimits(lines, r.openPositionsLimitOn, r.openPositionsLimit, r.marginLimitOn,
+                             r.marginLimit);
+    DescribeCrossoverRules(lines, lcid, r.averageLength, r.stopRuleOn, r.stopBelow,
                            r.increaseRuleOn, r.increasePercent, r.increaseBelow, r.decreaseRuleOn,
                            r.decreasePercent, r.decreaseAbove);
-    DescribeDependencyRules(rules, system, r.dependRules, r.profitLossRules, r.tradeInUnits);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    DescribeDependencyRules(lines, system, r.dependRules, r.profitLossRules, r.tradeInUnits);
     if (r.tradeInUnits)
-        lines.push_back("Trade in units of " + CountText(r.unitSize, lcid) +
-                        (futures ? " contracts." : " shares."));
+        lines.push_back(TradeInUnitsLine(r.unitSize, futures, lcid));
     lines.push_back("\\s");
-    lines.push_back("Optimized for " + GetOptMetricName(r.objective) + ".");
-    lines.push_back(r.drawdownLimited
-                        ? "Drawdown limited to " + FixedText(r.drawdownLimit, 2) + "%."
-                        : std::string("No constraint on max percent drawdown."));
-    if (r.usedMonteCarlo) {
-        lines.push_back("Optimized using Monte Carlo analysis.");
-        lines.push_back(
-            "Confidence Level for Monte Carlo Analysis: " + FixedText(r.confidenceLevel, 2) + "%");
-        lines.push_back("Number of Monte Carlo Samples: " + CountText(r.monteCarloSamples, lcid));
-    } else {
-        lines.push_back("Optimized over existing sequence of trades.");
-    }
+    AppendOptimisationGoal(lines, r.objective, r.drawdownLimited, r.drawdownLimit, r.usedMonteCarlo,
+                           r.confidenceLevel, r.monteCarloSamples, lcid);
     lines.push_back("\\s");
     lines.push_back("\\bRESULTS:");
 }
 
 } // namespace
+
+void AppendOptimisationGoal(std::vector<std::string>& lines, int32_t objective,
+                            bool drawdownLimited, double drawdownLimit, bool monteCarlo,
+                            double confidenceLevel, int32_t samples, Lcid lcid)
+{
+    lines.push_back("Optimized for " + GetOptMetricName(objective) + ".");
+    lines.push_back(drawdownLimited ? "Drawdown limited to " + FixedText(drawdownLimit, 2) + "%."
+                                    : std::string("No constraint on max percent drawdown."));
+    if (monteCarlo) {
+        lines.push_back("Optimized using Monte Carlo analysis.");
+        lines.push_back(
+            "Confidence Level for Monte Carlo Analysis: " + FixedText(confidenceLevel, 2) + "%");
+        lines.push_back("Number of Monte Carlo Samples: " + CountText(samples, lcid));
+    } else {
+        lines.push_back("Optimized over existing sequence of trades.");
+    }
+}
 
 void BuildOptimizationReport(const MarketSystem& system, const ReportDocumentInfo& doc,
                              std::vector<std::string>& lines)

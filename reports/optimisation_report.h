@@ -3,8 +3,11 @@
 // all-trades optimum and the walk-forward table, each with the settings its
 // optimisation ran with (the record's own snapshot; only the vehicle is the
 // current one).
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/locale_info.h"
 
 namespace keq {
 
@@ -16,5 +19,11 @@ struct ReportDocumentInfo;
 // record's arrays.
 void BuildOptimizationReport(const MarketSystem& system, const ReportDocumentInfo& doc,
                              std::vector<std::string>& lines);
+
+// Appends what an optimisation sought: its objective, its drawdown limit,
+// and the Monte Carlo samples it judged by or the existing sequence.
+void AppendOptimisationGoal(std::vector<std::string>& lines, int32_t objective,
+                            bool drawdownLimited, double drawdownLimit, bool monteCarlo,
+                            double confidenceLevel, int32_t samples, Lcid lcid);
 
 } // namespace keq

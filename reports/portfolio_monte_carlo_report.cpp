@@ -39,10 +39,7 @@ void BuildPortfolioMonteCarloReport(Portfolio& portfolio, const ReportDocumentIn
     judged.Reset(false);
     for (int32_t i = 0; i < n; ++i) {
         const MarketSystem& member = portfolio.members[static_cast<size_t>(i)];
-        const int32_t entry = portfolio.settings.includedIndex[static_cast<size_t>(i)];
-        const MSSettings* s = entry >= 0 && entry < portfolio.settings.EntryCount()
-            ? &portfolio.settings.settings[static_cast<size_t>(entry)]
-            : nullptr;
+        const MSSettings* s = IncludedMemberSettings(portfolio, i);
         const std::string path = s != nullptr ? s->path : std::string();
         const int32_t method = s != nullptr ? s->method : kPSUndefined + 1;
         judged.psMethod = method;
@@ -73,27 +70,17 @@ void BuildPortfolioMonteCarloReport(Portfolio& portfolio, const ReportDocumentIn
         portfolio.deactivateMemberCrossover || portfolio.deactivateMemberDependency)
         lines.push_back("\\s");
     if (a.fixedSizeBelowEquityOn)
-        lines.push_back("Trade " + std::to_string(a.fixedSizeBelowEquity) +
-                        " shares/contracts until equity reaches " +
-                        MoneyText(a.fixedSizeEquityLevel, lcid) + ".");
+        lines.push_back(
+            FixedSizeUntilLine(std::to_string(a.fixedSizeBelowEquity) + " shares/contracts",
+                               a.fixedSizeEquityLevel, lcid));
     if (a.minSizeOn)
         lines.push_back("No skipped trades. Trade at least one share/contract per trade.");
-    if (a.openPositionLimitOn)
-        lines.push_back("Limit number of open postions to " + std::to_string(a.maxOpenPositions) +
-                        ".");
-    if (a.marginLimitOn)
-        lines.push_back("Skip trade if total allocated margin would exceed " +
-                        FixedText(a.marginLimitPercent, 2) + "% of equity.");
-    std::vector<std::string> rules;
-    DescribeCrossoverRules(rules, lcid, a.maLength, a.stopRuleOn, a.stopBelow, a.increaseRuleOn,
-                           a.increasePercent, a.increaseBelow, a.decreaseRuleOn, a.decreasePercent,
-                           a.decreaseAbove);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    AppendPositionLimits(lines, a.openPositionLimitOn, a.maxOpenPositions, a.marginLimitOn,
+                         a.marginLimitPercent);
+    DescribeCrossoverRules(lines, lcid, a);
     if (portfolio.deactivateMemberCrossover)
         lines.push_back("All crossover rules in individual market system files deactivated.");
-    rules.clear();
-    DescribeDependencyRules(rules, combined, a.dependRules, a.profitLossRules, 0);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    DescribeDependencyRules(lines, combined, a.dependRules, a.profitLossRules, 0);
     if (portfolio.deactivateMemberDependency)
         lines.push_back("All dependency rules in individual market system files deactivated.");
     lines.push_back("Number of Monte Carlo Samples: " + CountText(a.mcSamples, lcid));

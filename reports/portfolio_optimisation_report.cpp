@@ -4,6 +4,7 @@
 #include "engine/ps_texts.h"
 #include "portfolio/portfolio.h"
 #include "reports/markup.h"
+#include "reports/optimisation_report.h"
 #include "reports/portfolio_reports.h"
 #include "reports/report_numbers.h"
 #include "reports/settings_report.h"
@@ -28,41 +29,23 @@ void BuildPortfolioOptimizationReport(const Portfolio& portfolio, const ReportDo
         r.decreaseRuleOn || r.dependRules.type != 0)
         lines.push_back("\\s");
     if (r.fixedSizeUntilEquity)
-        lines.push_back("Trade " + std::to_string(r.unitsUntilEquity) +
-                        " shr/cntr until equity reaches " + MoneyText(r.equityLevel, lcid) + ".");
+        lines.push_back(FixedSizeUntilLine(std::to_string(r.unitsUntilEquity) + " shr/cntr",
+                                           r.equityLevel, lcid));
     if (r.noSkippedTrades)
         lines.push_back("No skipped trades. Trade at least one shr/cntr per trade.");
-    if (r.openPositionsLimitOn)
-        lines.push_back("Limit number of open postions to " + std::to_string(r.openPositionsLimit) +
-                        ".");
-    if (r.marginLimitOn)
-        lines.push_back("Skip trade if total allocated margin would exceed " +
-                        FixedText(r.marginLimit, 2) + "% of equity.");
-    std::vector<std::string> rules;
-    DescribeCrossoverRules(rules, lcid, r.averageLength, r.stopRuleOn, r.stopBelow,
+    AppendPositionLimits(lines, r.openPositionsLimitOn, r.openPositionsLimit, r.marginLimitOn,
+                         r.marginLimit);
+    DescribeCrossoverRules(lines, lcid, r.averageLength, r.stopRuleOn, r.stopBelow,
                            r.increaseRuleOn, r.increasePercent, r.increaseBelow, r.decreaseRuleOn,
                            r.decreasePercent, r.decreaseAbove);
-    lines.insert(lines.end(), rules.begin(), rules.end());
     if (r.memberCrossoverOff)
         lines.push_back("All crossover rules in individual market system files deactivated.");
-    rules.clear();
-    DescribeDependencyRules(rules, combined, r.dependRules, r.profitLossRules, 0);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    DescribeDependencyRules(lines, combined, r.dependRules, r.profitLossRules, 0);
     if (r.memberDependencyOff)
         lines.push_back("All dependency rules in individual market system files deactivated.");
     lines.push_back("\\s");
-    lines.push_back("Optimized for " + GetOptMetricName(r.objective) + ".");
-    lines.push_back(r.drawdownLimited
-                        ? "Drawdown limited to " + FixedText(r.drawdownLimit, 2) + "%."
-                        : std::string("No constraint on max percent drawdown."));
-    if (r.useMonteCarlo) {
-        lines.push_back("Optimized using Monte Carlo analysis.");
-        lines.push_back(
-            "Confidence Level for Monte Carlo Analysis: " + FixedText(r.confidenceLevel, 2) + "%");
-        lines.push_back("Number of Monte Carlo Samples: " + CountText(r.monteCarloSamples, lcid));
-    } else {
-        lines.push_back("Optimized over existing sequence of trades.");
-    }
+    AppendOptimisationGoal(lines, r.objective, r.drawdownLimited, r.drawdownLimit, r.useMonteCarlo,
+                           r.confidenceLevel, r.monteCarloSamples, lcid);
     if (documentVersion > 35000)
         lines.push_back(r.geneticStart
                             ? "Optimization started at values randomly chosen by program."
@@ -93,10 +76,7 @@ void BuildPortfolioOptimizationReport(const Portfolio& portfolio, const ReportDo
         const int32_t k = j < static_cast<int32_t>(r.memberMethods.size())
             ? r.memberMethods[static_cast<size_t>(j)]
             : kPSUndefined + 1;
-        const int32_t entry = portfolio.settings.includedIndex[static_cast<size_t>(j)];
-        const MSSettings* s = entry >= 0 && entry < portfolio.settings.EntryCount()
-            ? &portfolio.settings.settings[static_cast<size_t>(entry)]
-            : nullptr;
+        const MSSettings* s = IncludedMemberSettings(portfolio, j);
         std::string method = "NA";
         std::string parameters = "NA";
         if (IsValidPSMethod(k)) {

@@ -24,7 +24,14 @@ int32_t MemberCount(const Portfolio& p)
         0, std::min({p.count, static_cast<int32_t>(p.members.size()), p.settings.IncludedCount()}));
 }
 
-const MSSettings* MemberSettings(const Portfolio& p, int32_t i)
+double Metric(const PerfStats& stats, int id)
+{
+    return id < static_cast<int>(stats.values.size()) ? stats.values[id] : 0.0;
+}
+
+} // namespace
+
+const MSSettings* IncludedMemberSettings(const Portfolio& p, int32_t i)
 {
     if (i < 0 || i >= p.settings.IncludedCount())
         return nullptr;
@@ -33,13 +40,6 @@ const MSSettings* MemberSettings(const Portfolio& p, int32_t i)
         return nullptr;
     return &p.settings.settings[static_cast<size_t>(k)];
 }
-
-double Metric(const PerfStats& stats, int id)
-{
-    return id < static_cast<int>(stats.values.size()) ? stats.values[id] : 0.0;
-}
-
-} // namespace
 
 std::string PortfolioTitleLine(const ReportDocumentInfo& doc)
 {
@@ -76,7 +76,7 @@ void BuildPortfolioSettingsReport(Portfolio& portfolio, const ReportDocumentInfo
     lines.push_back(std::move(header));
     for (int32_t i = 0; i < n; ++i) {
         const MarketSystem& m = portfolio.members[static_cast<size_t>(i)];
-        const MSSettings* s = MemberSettings(portfolio, i);
+        const MSSettings* s = IncludedMemberSettings(portfolio, i);
         const std::string path = s != nullptr ? s->path : std::string();
         std::string row = i == 0 ? "\\n" : "";
         row += CountText(i + 1, lcid) + "\\f" + EscapeMarkup(GetFileName(path)) + "\\f" +
@@ -97,7 +97,7 @@ void BuildPortfolioSettingsReport(Portfolio& portfolio, const ReportDocumentInfo
     scratch.Reset(false);
     for (int32_t i = 0; i < n; ++i) {
         const MarketSystem& m = portfolio.members[static_cast<size_t>(i)];
-        const MSSettings* s = MemberSettings(portfolio, i);
+        const MSSettings* s = IncludedMemberSettings(portfolio, i);
         const int32_t method = s != nullptr ? s->method : kPSUndefined;
         scratch.psMethod = method;
         scratch.roundLots = m.analysis.roundLots;
@@ -188,7 +188,7 @@ void BuildSystemResultsReport(const Portfolio& portfolio, std::vector<std::strin
     for (int32_t i = 0; i < n; ++i) {
         const MarketSystem& m = portfolio.members[static_cast<size_t>(i)];
         const PerfStats& s = m.analysis.statsAll;
-        const MSSettings* entry = MemberSettings(portfolio, i);
+        const MSSettings* entry = IncludedMemberSettings(portfolio, i);
         std::string row = "\\n" +
             EscapeMarkup(GetFileName(entry != nullptr ? entry->path : std::string())) + "\\f";
         const bool dated = m.sequence.IsChronological() != 0;

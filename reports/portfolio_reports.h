@@ -3,6 +3,7 @@
 // and results by market system. Each reads the portfolio (its combined
 // market system carries the portfolio's settings and results) and writes
 // markup; nothing in the portfolio changes.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,12 @@
 namespace keq {
 
 class Portfolio;
+struct MSSettings;
 struct ReportDocumentInfo;
+
+// The settings entry of included member `i`; null for an index outside the
+// included members or an entry index outside the entries.
+const MSSettings* IncludedMemberSettings(const Portfolio& portfolio, int32_t i);
 
 // "\bPortfolio", then ": <document title's last part>" and " (<chart
 // title>)" for a user chart title, or ": <chart title>" without a title.

@@ -8,22 +8,15 @@
 #include "portfolio/portfolio.h"
 #include "reports/markup.h"
 #include "reports/performance_report.h"
+#include "reports/portfolio_reports.h"
 #include "reports/report_numbers.h"
+#include "reports/summary_rows.h"
+#include "reports/trade_tables_report.h"
 #include "trades/shared_functions.h"
 
 namespace keq {
 
 namespace {
-
-const MSSettings* MemberSettings(const Portfolio& p, int32_t i)
-{
-    if (i < 0 || i >= p.settings.IncludedCount())
-        return nullptr;
-    const int32_t k = p.settings.includedIndex[static_cast<size_t>(i)];
-    if (k < 0 || k >= p.settings.EntryCount())
-        return nullptr;
-    return &p.settings.settings[static_cast<size_t>(k)];
-}
 
 double At(const std::vector<double>& series, int32_t i)
 {
@@ -44,23 +37,27 @@ const Trade* StoredTrade(const Sequence& seq, int64_t k)
 
 } // namespace
 
-void BuildPortfolioEquityTable(Portfolio& portfolio, std::vector<std::string>& lines,
-                               const OleDate& now)
+EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now)
 {
-    lines.clear();
+    EquityTableData table;
+    table.portfolio = true;
     MarketSystem& combined = portfolio.combined;
-    const Lcid lcid = combined.accountLcid;
+    table.lcid = combined.accountLcid;
     const int32_t n = std::max(combined.sequence.orderLength, 0);
     const int32_t points = combined.pointCount;
-    lines.push_back("\\hPortfolio Equity Table");
-    std::string header = "\\t\\bTrade\\fSymbol\\fType\\fMarket System\\fEntry Date\\fEntry Price\\f"
-                         "Exit Date\\fExit Price\\fPL\\fRisk\\fPS Method\\fPos Size\\fCosts\\f"
-                         "Pos PL\\fMargin\\fDrawdown\\fDrawdown(%)\\fEquity\\f";
-    if (n == 0)
-        header += "\\e";
-    lines.push_back(std::move(header));
-
+    table.header = {
+        "Trade",     "Symbol",     "Type",   "Market System", "Entry Date",  "Entry Price",
+        "Exit Date", "Exit Price", "PL",     "Risk",          "PS Method",   "Pos Size",
+        "Costs",     "Pos PL",     "Margin", "Drawdown",      "Drawdown(%)", "Equity"};
+    const int32_t included = std::max(portfolio.settings.IncludedCount(), 0);
+    for (int32_t m = 0; m <= included; ++m) {
+        const MSSettings* s = m < included ? IncludedMemberSettings(portfolio, m) : nullptr;
+        table.memberNames.push_back(GetFileName(s != nullptr ? s->path : std::string()));
+        table.memberMethods.push_back(GetPSMethodShortName(s != nullptr ? s->method : -1));
+    }
+    table.rows.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
+        EquityTableRow& row = table.rows[static_cast<size_t>(i)];
         const int32_t m = IntAt(portfolio.memberOfTrade, i, -1);
         const int32_t q = IntAt(portfolio.positionInMember, i, -1);
         MarketSystem* member = m >= 0 && m < static_cast<int32_t>(portfolio.members.size())
@@ -79,61 +76,28 @@ void BuildPortfolioEquityTable(Portfolio& portfolio, std::vector<std::string>& l
                                        units, profitPerUnit, riskPerUnit, profitNA, riskNA, unitsNA,
                                        fromPrices, riskFromPrices);
         }
-        const bool regular = trade == nullptr || trade->tradeType == TradeRegular;
         const bool lots = member != nullptr && member->analysis.roundLots != 0;
-        const double perLot = lots ? member->analysis.lotSize : 1.0;
-        const MSSettings* s = MemberSettings(portfolio, m);
-        auto date = [&](bool entry) {
-            return FormatDateText(slot == nullptr ? now
-                                      : entry     ? slot->entryDate
-                                                  : slot->exitDate,
-                                  lcid, 0);
-        };
-
-        std::string row = i == 0 ? "\\n" : "";
-        row += CountText(i + 1, lcid) + "\\f";
-        row += (trade == nullptr || trade->symbol.empty() ? std::string("     ")
-                                                          : EscapeMarkup(trade->symbol)) +
-            "\\f";
-        row += GetTradeTypeName(trade == nullptr ? TradeRegular : trade->tradeType) + "\\f";
-        row += '(';
-        row += std::to_string(m + 1);
-        row += ") ";
-        row += EscapeMarkup(GetFileName(s != nullptr ? s->path : std::string()));
-        row += "\\f";
-        row += date(true) + "\\f";
-        row += (trade != nullptr && trade->hasEntryPrice
-                    ? SignificantText(trade->currencyConv * trade->entryPrice, 7, lcid)
-                    : std::string()) +
-            "\\f";
-        row += date(false) + "\\f";
-        row += (trade != nullptr && trade->hasExitPrice
-                    ? SignificantText(trade->currencyConv * trade->exitPrice, 7, lcid)
-                    : std::string()) +
-            "\\f";
-        row += (profitNA ? std::string("NA")
-                         : NumberText(regular ? profitPerUnit * perLot : profit, lcid)) +
-            "\\f";
-        row +=
-            (riskNA ? std::string("NA") : NumberText(regular ? riskPerUnit * perLot : risk, lcid)) +
-            "\\f";
-        row += GetPSMethodShortName(s != nullptr ? s->method : -1) + "\\f";
-        row += CountText(combined.GetUnitsAt(i), lcid) + "\\f";
-        const double costs = profitNA || !regular
+        ReadTradeCells(trade, slot, now, lots ? member->analysis.lotSize : 1.0, profit, risk,
+                       profitPerUnit, riskPerUnit, profitNA != 0, riskNA != 0, row);
+        row.member = m;
+        row.size = combined.GetUnitsAt(i);
+        row.costs = profitNA || row.tradeType != TradeRegular
             ? 0.0
             : At(combined.tradeSlippages, i) + At(combined.tradeCommissions, i);
-        row += NumberText(costs, lcid) + "\\f";
-        row += NumberText(At(combined.tradeNetProfits, i), lcid) + "\\f";
-        row += NumberText(At(combined.tradeMargins, i), lcid) + "\\f";
+        row.netProfit = At(combined.tradeNetProfits, i);
+        row.margin = At(combined.tradeMargins, i);
         const bool point = i + 1 < points;
-        row += NumberText(point ? combined.GetDrawdown(i + 1) : 0.0, lcid) + "\\f";
-        row += RatioText(point ? combined.GetPercentDrawdown(i + 1) : 0.0, lcid) + "\\f";
-        row += NumberText(point ? combined.GetEquityAt(i + 1) : 0.0, lcid) + "\\f";
-        if (i == n - 1)
-            row += "\\e";
-        lines.push_back(std::move(row));
+        row.drawdown = point ? combined.GetDrawdown(i + 1) : 0.0;
+        row.drawdownPercent = point ? combined.GetPercentDrawdown(i + 1) : 0.0;
+        row.equity = point ? combined.GetEquityAt(i + 1) : 0.0;
     }
-    lines.push_back("\\s");
+    return table;
+}
+
+void BuildPortfolioEquityTable(Portfolio& portfolio, std::vector<std::string>& lines,
+                               const OleDate& now)
+{
+    EquityTableMarkup(ReadPortfolioEquityTable(portfolio, now), lines);
 }
 
 void BuildPortfolioSummaryRows(const Portfolio& portfolio, const std::string& title,
@@ -145,25 +109,10 @@ void BuildPortfolioSummaryRows(const Portfolio& portfolio, const std::string& ti
     const Analysis& a = shown.analysis;
     const Lcid lcid = portfolio.combined.accountLcid;
     caption = title;
-    auto row = [&](std::string label, std::string value, std::string description) {
-        labels.push_back(std::move(label));
-        values.push_back(std::move(value));
-        descriptions.push_back(std::move(description));
-    };
-    if (a.stopRuleOn || a.increaseRuleOn || a.decreaseRuleOn)
-        row("Equity Crossover Rule:", "In Effect",
-            "An equity curve crossover rule selected under Position Sizing.");
-    if (a.dependRules.type != 0 || a.profitLossRules.profitOn || a.profitLossRules.lossOn)
-        row("Dependency Rule(s):", "In Effect",
-            "One or more dependency rules selected under Dependency Rules.");
-    row("Starting Equity:", MoneyText(portfolio.combined.analysis.startingEquity, lcid),
-        "The starting account size in currency units (e.g., dollars) entered in Setup.");
-    for (int m : metrics) {
-        if (m < 0 || m >= kMetricCount)
-            continue;
-        row(PerfStats::GetMetricName(m), ReportMetricText(a.statsAll, m, lcid),
-            PerfStats::GetMetricDescription(m));
-    }
+    SummaryRowWriter rows(labels, values, descriptions);
+    rows.RuleRows(a);
+    rows.StartingEquityRow(portfolio.combined.analysis.startingEquity, lcid);
+    rows.MetricRows(a, metrics, lcid);
 }
 
 void BuildCorrelationReport(const Portfolio& portfolio, std::vector<std::string>& lines)
@@ -179,7 +128,7 @@ void BuildCorrelationReport(const Portfolio& portfolio, std::vector<std::string>
         legend += "\\e";
     lines.push_back(std::move(legend));
     for (int32_t k = 0; k < c; ++k) {
-        const MSSettings* s = MemberSettings(portfolio, k);
+        const MSSettings* s = IncludedMemberSettings(portfolio, k);
         std::string row = "\\n" + std::to_string(k + 1) + "\\f" +
             EscapeMarkup(GetFileName(s != nullptr ? s->path : std::string())) + "\\f" +
             EscapeMarkup(portfolio.members[static_cast<size_t>(k)].name) + "\\f";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ole_date.h"
+#include "reports/trade_tables_report.h"
 
 namespace keq {
 
@@ -18,6 +19,9 @@ class Portfolio;
 // member's trade-result caches; nothing else changes.
 void BuildPortfolioEquityTable(Portfolio& portfolio, std::vector<std::string>& lines,
                                const OleDate& now = OleDate::now());
+
+// Reads the table BuildPortfolioEquityTable writes.
+EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now = OleDate::now());
 
 // Replaces the caption and appends the summary-pane rows of the displayed
 // system (metric numbers outside 0..104 are skipped).

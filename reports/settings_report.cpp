@@ -126,6 +126,80 @@ void DescribeCrossoverRules(std::vector<std::string>& lines, Lcid lcid, int32_t 
         lines.push_back("Length of moving average of equity curve: " + Int(maLength) + " trades.");
 }
 
+void DescribeCrossoverRules(std::vector<std::string>& lines, Lcid lcid, const Analysis& a)
+{
+    DescribeCrossoverRules(lines, lcid, a.maLength, a.stopRuleOn, a.stopBelow, a.increaseRuleOn,
+                           a.increasePercent, a.increaseBelow, a.decreaseRuleOn, a.decreasePercent,
+                           a.decreaseAbove);
+}
+
+CostSetting CommissionOf(const Analysis& a)
+{
+    return {a.commissionSides, a.commissionPerTrade, a.commissionIsPercent, a.commission};
+}
+
+CostSetting SlippageOf(const Analysis& a)
+{
+    return {a.slippageSides, a.slippagePerTrade, a.slippageIsPercent, a.slippage};
+}
+
+void AppendVehicleAndCosts(std::vector<std::string>& lines, Lcid lcid, bool futures,
+                           const std::string& stocks, double initialMargin, double minMarginPercent,
+                           const CostSetting& commission, const CostSetting& slippage)
+{
+    if (futures) {
+        lines.push_back("Trading Vehicle: Futures");
+        lines.push_back("Initial Margin: " + MoneyText(initialMargin, lcid));
+    } else {
+        lines.push_back("Trading Vehicle: " + stocks);
+        lines.push_back("Minimum Margin Requirement: " + RatioText(minMarginPercent, lcid) + "%");
+    }
+    const std::string unit = futures ? "contract" : "share";
+    auto costLine = [&](const char* what, const CostSetting& c) {
+        std::string s = std::string(what) + (c.perTrade ? "per trade" : "per " + unit) + " " +
+            (c.sides == 2 ? "per side" : "per round-turn") + ": ";
+        s += c.isPercent ? RatioText(c.value, lcid) + "% of trade value" : MoneyText(c.value, lcid);
+        lines.push_back(std::move(s));
+    };
+    costLine("Commissions and fees ", commission);
+    costLine("Slippage ", slippage);
+}
+
+std::string FixedSizeUntilLine(const std::string& size, double equity, Lcid lcid)
+{
+    return "Trade " + size + " until equity reaches " + MoneyText(equity, lcid) + ".";
+}
+
+void AppendPositionLimits(std::vector<std::string>& lines, bool openLimitOn, int64_t openLimit,
+                          bool marginLimitOn, double marginLimitPercent)
+{
+    if (openLimitOn)
+        lines.push_back("Limit number of open postions to " + Int(openLimit) + ".");
+    if (marginLimitOn)
+        lines.push_back("Skip trade if total allocated margin would exceed " +
+                        FixedText(marginLimitPercent, 2) + "% of equity.");
+}
+
+std::string TradeInUnitsLine(double lotSize, bool futures, Lcid lcid)
+{
+    return "Trade in units of " + CountText(lotSize, lcid) + (futures ? " contracts." : " shares.");
+}
+
+void AppendPSParameterLines(std::vector<std::string>& lines, const Analysis& a, Lcid lcid)
+{
+    std::vector<std::string> listing;
+    int32_t count = 0;
+    GetPSParamListing(a, listing, count, lcid);
+    auto entry = [&](int32_t i) {
+        return i < static_cast<int32_t>(listing.size()) ? listing[i] : std::string();
+    };
+    lines.push_back(count > 1 ? entry(0) + " " + entry(1) : entry(0));
+    if (count > 2)
+        lines.push_back(count > 3 ? entry(2) + " " + entry(3) : entry(2));
+    if (a.roundLots)
+        lines.push_back(TradeInUnitsLine(a.lotSize, a.vehicle == 0, lcid));
+}
+
 void DescribeDependencyRules(std::vector<std::string>& lines, const MarketSystem& system,
                              const DependRules& depend, const ProfitLossRules& pl,
                              int32_t unitsFlag)
@@ -176,23 +250,8 @@ void BuildSettingsReport(const MarketSystem& system, const ReportDocumentInfo& d
     lines.push_back("\\s");
     lines.push_back("\\hAccount Settings");
     lines.push_back("\\nStarting Equity: " + MoneyText(a.startingEquity, lcid));
-    if (a.vehicle == 0) {
-        lines.push_back("Trading Vehicle: Futures");
-        lines.push_back("Initial Margin: " + MoneyText(a.initialMargin, lcid));
-    } else {
-        lines.push_back("Trading Vehicle: Stocks/Forex");
-        lines.push_back("Minimum Margin Requirement: " + RatioText(a.minMarginPercent, lcid) + "%");
-    }
-    auto costLine = [&](const char* what, int32_t sides, int32_t perTrade, int32_t isPercent,
-                        double value) {
-        std::string s = std::string(what) + (perTrade ? "per trade" : "per " + unit) + " " +
-            (sides == 2 ? "per side" : "per round-turn") + ": ";
-        s += isPercent ? RatioText(value, lcid) + "% of trade value" : MoneyText(value, lcid);
-        lines.push_back(std::move(s));
-    };
-    costLine("Commissions and fees ", a.commissionSides, a.commissionPerTrade,
-             a.commissionIsPercent, a.commission);
-    costLine("Slippage ", a.slippageSides, a.slippagePerTrade, a.slippageIsPercent, a.slippage);
+    AppendVehicleAndCosts(lines, lcid, a.vehicle == 0, "Stocks/Forex", a.initialMargin,
+                          a.minMarginPercent, CommissionOf(a), SlippageOf(a));
     if (a.withdrawalsOn) {
         std::string s = a.withdrawalIsAmount
             ? "Withdraw " + MoneyText(a.withdrawalAmount, lcid) + " every "
@@ -218,37 +277,17 @@ void BuildSettingsReport(const MarketSystem& system, const ReportDocumentInfo& d
     lines.push_back("\\s");
     lines.push_back("\\hPosition Sizing Settings & Rules");
     lines.push_back("\\nPosition Sizing Method: " + GetPSMethodName(a));
-    std::vector<std::string> listing;
-    int32_t count = 0;
-    GetPSParamListing(a, listing, count, lcid);
-    auto entry = [&](int32_t i) {
-        return i < static_cast<int32_t>(listing.size()) ? listing[i] : std::string();
-    };
-    lines.push_back(count > 1 ? entry(0) + " " + entry(1) : entry(0));
-    if (count > 2)
-        lines.push_back(count > 3 ? entry(2) + " " + entry(3) : entry(2));
-    if (a.roundLots)
-        lines.push_back("Trade in units of " + CountText(a.lotSize, lcid) +
-                        (a.vehicle == 0 ? " contracts." : " shares."));
+    AppendPSParameterLines(lines, a, lcid);
     if (a.fixedSizeBelowEquityOn)
-        lines.push_back("Trade " + CountText(a.fixedSizeBelowEquity, lcid) + " " + units +
-                        " until equity reaches " + MoneyText(a.fixedSizeEquityLevel, lcid) + ".");
+        lines.push_back(FixedSizeUntilLine(CountText(a.fixedSizeBelowEquity, lcid) + " " + units,
+                                           a.fixedSizeEquityLevel, lcid));
     if (a.minSizeOn)
         lines.push_back("No skipped trades. Trade at least " + CountText(a.minSize, lcid) + " " +
                         units + " per trade.");
-    if (a.openPositionLimitOn)
-        lines.push_back("Limit number of open postions to " + Int(a.maxOpenPositions) + ".");
-    if (a.marginLimitOn)
-        lines.push_back("Skip trade if total allocated margin would exceed " +
-                        FixedText(a.marginLimitPercent, 2) + "% of equity.");
-    std::vector<std::string> rules;
-    DescribeCrossoverRules(rules, lcid, a.maLength, a.stopRuleOn, a.stopBelow, a.increaseRuleOn,
-                           a.increasePercent, a.increaseBelow, a.decreaseRuleOn, a.decreasePercent,
-                           a.decreaseAbove);
-    lines.insert(lines.end(), rules.begin(), rules.end());
-    rules.clear();
-    DescribeDependencyRules(rules, system, a.dependRules, a.profitLossRules, a.roundLots);
-    lines.insert(lines.end(), rules.begin(), rules.end());
+    AppendPositionLimits(lines, a.openPositionLimitOn, a.maxOpenPositions, a.marginLimitOn,
+                         a.marginLimitPercent);
+    DescribeCrossoverRules(lines, lcid, a);
+    DescribeDependencyRules(lines, system, a.dependRules, a.profitLossRules, a.roundLots);
     lines.push_back("\\s");
 }
 

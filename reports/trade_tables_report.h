@@ -2,14 +2,80 @@
 // The two per-trade sections of a market-system document: the equity table
 // (one row per position of the last run) and the trade data table (one row
 // per stored trade, as the trade file gave it).
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/locale_info.h"
 #include "platform/ole_date.h"
 
 namespace keq {
 
 class MarketSystem;
+struct Trade;
+
+// One position of an equity table as the run left it, before formatting.
+struct EquityTableRow {
+    std::string symbol;
+    int32_t tradeType = 0;
+    int32_t member = -1; // portfolio: the member's index; its settings row is memberTexts[member]
+    OleDate entryDate;
+    OleDate exitDate;
+    bool hasEntryPrice = false;
+    bool hasExitPrice = false;
+    bool profitNA = true;
+    bool riskNA = true;
+    double entryPrice = 0; // times the currency conversion, as every price below
+    double exitPrice = 0;
+    double profit = 0; // per lot for Regular trades, else the entry's own amount
+    double risk = 0;
+    double parameter = 0; // market system: the position-sizing parameter used
+    int32_t size = 0;
+    double costs = 0;
+    double netProfit = 0;
+    double margin = 0;
+    double drawdown = 0;
+    double drawdownPercent = 0;
+    double equity = 0;
+};
+
+// An equity table read from the last run in one pass. The texts are made
+// from it a cell at a time, so a window can show a table of any length
+// without formatting what it does not show, and keeps showing it while
+// the run is rewritten.
+struct EquityTableData {
+    bool portfolio = false;
+    bool noParameter = false; // market system: the method uses no parameter
+    Lcid lcid = kLcidEnglishUS;
+    std::vector<std::string> header;
+    // Portfolio: the file name and position-sizing method of each member,
+    // then those of a position without a member.
+    std::vector<std::string> memberNames;
+    std::vector<std::string> memberMethods;
+    std::vector<EquityTableRow> rows;
+};
+
+// Reads the equity table of the last run of `system` (see BuildEquityTable).
+EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now = OleDate::now());
+
+// Fills the cells of `row` that describe the trade itself: symbol, type,
+// prices, the dates of its time slot (`now` without one), and profit and
+// risk per lot of `perLot` units for a Regular trade (else its own amounts).
+// `trade` or `slot` may be null.
+void ReadTradeCells(const Trade* trade, const Trade* slot, const OleDate& now, double perLot,
+                    double profit, double risk, double profitPerUnit, double riskPerUnit,
+                    bool profitNA, bool riskNA, EquityTableRow& row);
+
+// The text of table cell `cell` of row `row` (header cells are in
+// `table.header`), as the report shows it before markup escaping.
+std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t cell);
+
+// The drawdown amount without decimals and its percent, 3 significant
+// digits: "1,250 (3.45)".
+std::string DrawdownWithPercentText(double drawdown, double percent, Lcid lcid);
+
+// Empties `lines` and writes `table` as report markup.
+void EquityTableMarkup(const EquityTableData& table, std::vector<std::string>& lines);
 
 // Empties `lines` and writes the equity table of the last run. A row's
 // dates are those of the time slot the run gave the position, so both come

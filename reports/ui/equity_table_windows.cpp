@@ -2,8 +2,6 @@
 
 #include "resources/resources.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -20,6 +18,7 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "portfolio/portfolio.h"
+#include "reports/portfolio_reports.h"
 #include "reports/portfolio_tables_report.h"
 #include "reports/report_export.h"
 #include "reports/trade_tables_report.h"
@@ -114,6 +113,13 @@ QString Trimmed(const std::string& cell)
     return ToQString(cell).trimmed();
 }
 
+QString HeaderCell(const EquityTableData& table, int cell)
+{
+    return cell >= 0 && cell < static_cast<int>(table.header.size())
+        ? Trimmed(table.header[static_cast<size_t>(cell)])
+        : QString();
+}
+
 QString CsvCell(const QString& cell)
 {
     if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
@@ -126,9 +132,12 @@ QString CsvCell(const QString& cell)
 
 } // namespace
 
-EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, QWidget* parent)
-    : QDialog(parent), columnCount_(columnCount), widths_(std::move(widths))
+EquityTableWindow::EquityTableWindow(std::unique_ptr<const EquityTableKind> kind,
+                                     const QString& name, int icon, QWidget* parent)
+    : ModelessReportDialog(parent), kind_(std::move(kind)), columnCount_(kind_->columnCount())
 {
+    setObjectName(name);
+    setWindowIcon(res::Icon(icon));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(false);
@@ -190,6 +199,8 @@ EquityTableWindow::EquityTableWindow(int columnCount, std::vector<int> widths, Q
 
 EquityTableWindow::~EquityTableWindow()
 {
+    if (AnalysisDocument* d = document(); d && !kind_->busy(d))
+        kind_->freeCaches(d);
     // The grid asks its model while the dialog hides on destruction, by
     // which time this window's texts are gone.
     delete grid_;
@@ -201,7 +212,31 @@ AnalysisDocument* EquityTableWindow::document() const
     return docGuard_ ? doc_ : nullptr;
 }
 
-void EquityTableWindow::layoutForScreen(int width, int height)
+const Report& EquityTableWindow::report() const
+{
+    ensureReport();
+    return report_;
+}
+
+const std::vector<std::string>& EquityTableWindow::markup() const
+{
+    ensureReport();
+    return markup_;
+}
+
+bool EquityTableWindow::ensureReport() const
+{
+    if (!hasTable_)
+        return false;
+    if (!reportMade_) {
+        EquityTableMarkup(table_, markup_);
+        layoutForScreen(500, 400);
+        reportMade_ = true;
+    }
+    return true;
+}
+
+void EquityTableWindow::layoutForScreen(int width, int height) const
 {
     report_.SetPageMetrics(kPageTop, kPageGap, kPageLeft, kPageWidth, kPageFont, kPageFont, {},
                            lcid_);
@@ -215,18 +250,24 @@ void EquityTableWindow::layoutForScreen(int width, int height)
 
 void EquityTableWindow::buildFrom(AnalysisDocument* doc)
 {
-    if (!doc || busy(doc))
+    if (!doc || kind_->busy(doc))
         return;
     QObject* object = dynamic_cast<QObject*>(doc);
     if (!object)
         return;
-    Lcid lcid = lcid_;
-    int n = 0;
-    if (!buildMarkup(doc, markup_, lcid, n))
+    EquityTableData table;
+    if (!kind_->read(doc, table))
         return;
     doc_ = doc;
     docGuard_ = object;
-    lcid_ = lcid;
+    table_ = std::move(table);
+    hasTable_ = true;
+    lcid_ = table_.lcid;
+    // A table of 100,000 trades takes longer to make into a report than to
+    // read; the grid never needs it.
+    reportMade_ = false;
+    markup_.clear();
+    report_.ClearLines();
 
     caption_ = QStringLiteral("Equity Table");
     const std::string title = doc->documentTitle();
@@ -235,19 +276,7 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
     if (windowTitle() != caption_)
         setWindowTitle(caption_);
 
-    layoutForScreen(500, 400);
-
-    // The table rows follow the header row, one per trade position.
-    headerLine_ = -1;
-    const auto& lines = report_.lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].tableStart) {
-            headerLine_ = static_cast<int>(i);
-            break;
-        }
-    }
-    const int available = headerLine_ < 0 ? 0 : static_cast<int>(lines.size()) - headerLine_ - 1;
-    rows_ = std::clamp(n, 0, std::max(0, available));
+    rows_ = static_cast<int>(table_.rows.size());
 
     EquityTableSortState& s = state();
     if (static_cast<int>(s.permutation.size()) != rows_) {
@@ -260,15 +289,15 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
 
     headers_.clear();
     for (int c = 0; c < columnCount_; ++c)
-        headers_.push_back(headerLine_ >= 0 ? headerOf(lines[static_cast<size_t>(headerLine_)], c)
-                                            : QString());
+        headers_.push_back(kind_->header(table_, c));
     model_->reset();
     // The widths were made for a narrower face; a column is also wide
     // enough for its header and the texts of its first rows.
     const QFontMetrics fm(grid_->font());
     const QFontMetrics headerFm(grid_->horizontalHeader()->font());
-    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths_.size()); ++c) {
-        const int given = ScaleByDpi(this, widths_[static_cast<size_t>(c)]);
+    const std::vector<int>& widths = kind_->widths();
+    for (int c = 0; c < columnCount_ && c < static_cast<int>(widths.size()); ++c) {
+        const int given = ScaleByDpi(this, widths[static_cast<size_t>(c)]);
         const int header = headerFm.horizontalAdvance(headerText(c)) + 24;
         int cell = 0;
         for (int r = 0; r < std::min(rows_, 50); ++r)
@@ -293,25 +322,21 @@ QString EquityTableWindow::cellText(int row, int column) const
 {
     const EquityTableSortState& s = state();
     if (row < 0 || row >= rows_ || row >= static_cast<int>(s.permutation.size()) || column < 0 ||
-        column >= columnCount_ || headerLine_ < 0)
+        column >= columnCount_)
         return {};
     const int p = s.permutation[static_cast<size_t>(row)];
     if (p < 0 || p >= rows_)
         return {};
-    const auto& lines = report_.lines();
-    const size_t line = static_cast<size_t>(headerLine_ + 1 + p);
-    if (line >= lines.size())
-        return {};
-    return cellOf(lines[line], p, column);
+    return kind_->cell(table_, p, column);
 }
 
 void EquityTableWindow::headerClicked(int column)
 {
     AnalysisDocument* doc = document();
-    if (!doc || busy(doc) || column < 0 || column >= columnCount_)
+    if (!doc || kind_->busy(doc) || column < 0 || column >= columnCount_)
         return;
     std::vector<double> keys;
-    if (!sortKeys(doc, column, keys) || static_cast<int>(keys.size()) != rows_)
+    if (!kind_->sortKeys(doc, column, keys) || static_cast<int>(keys.size()) != rows_)
         return;
     EquityTableSortState& s = state();
     s.ascending = column == s.sortColumn ? !s.ascending : 1;
@@ -322,7 +347,7 @@ void EquityTableWindow::headerClicked(int column)
 
 void EquityTableWindow::copyTable()
 {
-    if (!report_.lines().empty())
+    if (ensureReport() && !report_.lines().empty())
         CopyReportsToClipboard({&report_});
 }
 
@@ -390,14 +415,14 @@ void EquityTableWindow::copyToHtml()
 
 int EquityTableWindow::saveToFile()
 {
-    if (report_.lines().empty())
+    if (!ensureReport() || report_.lines().empty())
         return 0;
     return ExportReportsWithDialog(this, QStringLiteral("Export ") + caption_, {&report_});
 }
 
 bool EquityTableWindow::print()
 {
-    if (report_.lines().empty())
+    if (!ensureReport() || report_.lines().empty())
         return false;
     const std::string face = ToUtf8(ReportWindowFonts().face);
     // The table prints with the fonts' other attributes only, as it shows.
@@ -408,37 +433,10 @@ bool EquityTableWindow::print()
     return printed;
 }
 
-void EquityTableWindow::accept()
-{
-    emit closeRequested(1);
-}
-
-void EquityTableWindow::reject()
-{
-    emit closeRequested(2);
-}
-
-// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
-// window by itself.
-void EquityTableWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void EquityTableWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    emit closeRequested(2);
-}
-
 void EquityTableWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    const bool lines = !report_.lines().empty();
+    // A built table always makes a report with lines.
+    const bool lines = hasTable_;
     const bool formats = copyFormatsEnabled();
     for (QAction* a : menu_->actions()) {
         const int id = a->data().toInt();
@@ -531,72 +529,12 @@ EquityTableSortState& PortTradeViewState()
 
 } // namespace
 
-TradeViewDialog::TradeViewDialog(QWidget* parent) : EquityTableWindow(16, kTradeViewWidths, parent)
-{
-    setObjectName(QStringLiteral("TradeViewDialog"));
-    setWindowIcon(res::Icon(res::kMarketSystemIcon));
-}
+// ---- sort keys ----
 
-TradeViewDialog::~TradeViewDialog()
-{
-    if (AnalysisDocument* d = document(); d && !busy(d))
-        freeCaches(d);
-}
+namespace {
 
-void TradeViewDialog::BuildTable(MarketSystemDocument* doc)
+void SortKeys(MarketSystem& ms, int column, std::vector<double>& keys)
 {
-    buildFrom(doc);
-}
-
-EquityTableSortState& TradeViewDialog::state() const
-{
-    return TradeViewState();
-}
-
-bool TradeViewDialog::busy(AnalysisDocument* doc) const
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    return d && d->system().busy.load() != 0;
-}
-
-void TradeViewDialog::freeCaches(AnalysisDocument* doc)
-{
-    if (auto* d = dynamic_cast<MarketSystemDocument*>(doc))
-        d->system().FreeTradeCache();
-}
-
-bool TradeViewDialog::buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines,
-                                  Lcid& lcid, int& tradeCount)
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    if (!d)
-        return false;
-    MarketSystem& ms = d->system();
-    lcid = ms.accountLcid;
-    BuildEquityTable(ms, lines);
-    tradeCount = std::max(ms.sequence.orderLength, 0);
-    return true;
-}
-
-QString TradeViewDialog::headerOf(const ReportLine& header, int column) const
-{
-    return column < static_cast<int>(header.cells.size()) ? Trimmed(header.cells[column])
-                                                          : QString();
-}
-
-QString TradeViewDialog::cellOf(const ReportLine& row, int position, int column) const
-{
-    if (column == 0)
-        return QString::asprintf("%6d", position + 1);
-    return column < static_cast<int>(row.cells.size()) ? Trimmed(row.cells[column]) : QString();
-}
-
-bool TradeViewDialog::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)
-{
-    auto* d = dynamic_cast<MarketSystemDocument*>(doc);
-    if (!d)
-        return false;
-    MarketSystem& ms = d->system();
     const Sequence& seq = ms.sequence;
     const Analysis& a = ms.analysis;
     const int32_t n = std::max(seq.orderLength, 0);
@@ -665,87 +603,10 @@ bool TradeViewDialog::sortKeys(AnalysisDocument* doc, int column, std::vector<do
                 break;
         }
     }
-    return true;
 }
 
-// ---- portfolio ----
-
-PortTradeViewDlg::PortTradeViewDlg(QWidget* parent)
-    : EquityTableWindow(17, kPortTradeViewWidths, parent)
+void SortKeys(Portfolio& portfolio, int column, std::vector<double>& keys)
 {
-    setObjectName(QStringLiteral("PortTradeViewDlg"));
-    setWindowIcon(res::Icon(res::kPortfolioIcon));
-}
-
-PortTradeViewDlg::~PortTradeViewDlg()
-{
-    if (AnalysisDocument* d = document(); d && !busy(d))
-        freeCaches(d);
-}
-
-void PortTradeViewDlg::BuildTable(PortfolioDocument* doc)
-{
-    buildFrom(doc);
-}
-
-EquityTableSortState& PortTradeViewDlg::state() const
-{
-    return PortTradeViewState();
-}
-
-bool PortTradeViewDlg::busy(AnalysisDocument* doc) const
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    return d && d->portfolioObject().combined.busy.load() != 0;
-}
-
-void PortTradeViewDlg::freeCaches(AnalysisDocument* doc)
-{
-    if (auto* d = dynamic_cast<PortfolioDocument*>(doc))
-        for (MarketSystem& member : d->portfolioObject().members)
-            member.FreeTradeCache();
-}
-
-bool PortTradeViewDlg::buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines,
-                                   Lcid& lcid, int& tradeCount)
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    if (!d)
-        return false;
-    Portfolio& p = d->portfolioObject();
-    lcid = p.combined.accountLcid;
-    BuildPortfolioEquityTable(p, lines);
-    tradeCount = std::max(p.combined.sequence.orderLength, 0);
-    return true;
-}
-
-// The report's table has the drawdown and its percentage in two columns;
-// the grid shows them in one, "drawdown (percent)".
-QString PortTradeViewDlg::headerOf(const ReportLine& header, int column) const
-{
-    const int cell = column <= 15 ? column : column + 1;
-    return cell < static_cast<int>(header.cells.size()) ? Trimmed(header.cells[cell]) : QString();
-}
-
-QString PortTradeViewDlg::cellOf(const ReportLine& row, int position, int column) const
-{
-    const int count = static_cast<int>(row.cells.size());
-    if (column == 0)
-        return QString::asprintf("%6d", position + 1);
-    if (column == 15)
-        return count > 16 ? Trimmed(row.cells[15]) + QStringLiteral(" (") + Trimmed(row.cells[16]) +
-                QStringLiteral(")")
-                          : QString();
-    const int cell = column < 15 ? column : column + 1;
-    return cell < count ? Trimmed(row.cells[cell]) : QString();
-}
-
-bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys)
-{
-    auto* d = dynamic_cast<PortfolioDocument*>(doc);
-    if (!d)
-        return false;
-    Portfolio& portfolio = d->portfolioObject();
     MarketSystem& combined = portfolio.combined;
     const int32_t n = std::max(combined.sequence.orderLength, 0);
     const int32_t points = combined.pointCount;
@@ -803,14 +664,8 @@ bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<d
                 break;
             }
             case 10: {
-                const int32_t included = m;
-                key = 0;
-                if (included >= 0 && included < portfolio.settings.IncludedCount()) {
-                    const int32_t k =
-                        portfolio.settings.includedIndex[static_cast<size_t>(included)];
-                    if (k >= 0 && k < portfolio.settings.EntryCount())
-                        key = portfolio.settings.settings[static_cast<size_t>(k)].method;
-                }
+                const MSSettings* s = IncludedMemberSettings(portfolio, m);
+                key = s != nullptr ? s->method : 0;
                 break;
             }
             case 11:
@@ -832,7 +687,150 @@ bool PortTradeViewDlg::sortKeys(AnalysisDocument* doc, int column, std::vector<d
                 break;
         }
     }
-    return true;
+}
+
+// ---- the two kinds ----
+
+// The grid's first column numbers the trade positions, padded to 6.
+QString PositionText(int position)
+{
+    return QString::asprintf("%6d", position + 1);
+}
+
+// What the windows read of the run of each document kind.
+MarketSystem& RunOf(MarketSystemDocument& doc)
+{
+    return doc.system();
+}
+
+Portfolio& RunOf(PortfolioDocument& doc)
+{
+    return doc.portfolioObject();
+}
+
+EquityTableData ReadTable(MarketSystem& ms)
+{
+    return ReadEquityTable(ms);
+}
+
+EquityTableData ReadTable(Portfolio& portfolio)
+{
+    return ReadPortfolioEquityTable(portfolio);
+}
+
+bool Busy(const MarketSystem& ms)
+{
+    return ms.busy.load() != 0;
+}
+
+bool Busy(const Portfolio& portfolio)
+{
+    return Busy(portfolio.combined);
+}
+
+void FreeCaches(MarketSystem& ms)
+{
+    ms.FreeTradeCache();
+}
+
+void FreeCaches(Portfolio& portfolio)
+{
+    for (MarketSystem& member : portfolio.members)
+        FreeCaches(member);
+}
+
+// The kind's parts that need its document, given one of the kind.
+template <class Doc>
+class DocumentTableKind : public EquityTableKind {
+public:
+    bool read(AnalysisDocument* doc, EquityTableData& table) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        if (d)
+            table = ReadTable(RunOf(*d));
+        return d != nullptr;
+    }
+    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        if (d)
+            SortKeys(RunOf(*d), column, keys);
+        return d != nullptr;
+    }
+    bool busy(AnalysisDocument* doc) const final
+    {
+        auto* d = dynamic_cast<Doc*>(doc);
+        return d && Busy(RunOf(*d));
+    }
+    void freeCaches(AnalysisDocument* doc) const final
+    {
+        if (auto* d = dynamic_cast<Doc*>(doc))
+            FreeCaches(RunOf(*d));
+    }
+};
+
+class SystemTableKind : public DocumentTableKind<MarketSystemDocument> {
+public:
+    int columnCount() const override { return 16; }
+    const std::vector<int>& widths() const override { return kTradeViewWidths; }
+    QString cell(const EquityTableData& table, int position, int column) const override
+    {
+        return column == 0 ? PositionText(position)
+                           : Trimmed(EquityTableCell(table, position, column));
+    }
+    QString header(const EquityTableData& table, int column) const override
+    {
+        return HeaderCell(table, column);
+    }
+    EquityTableSortState& state() const override { return TradeViewState(); }
+};
+
+// The report's table has the drawdown and its percentage in two columns;
+// the grid shows them in one, as the market-system grid does: the amount
+// without decimals, the percent to 3 significant digits.
+class PortfolioTableKind : public DocumentTableKind<PortfolioDocument> {
+public:
+    int columnCount() const override { return 17; }
+    const std::vector<int>& widths() const override { return kPortTradeViewWidths; }
+    QString cell(const EquityTableData& table, int position, int column) const override
+    {
+        if (column == 0)
+            return PositionText(position);
+        if (column == 15) {
+            const EquityTableRow& row = table.rows[static_cast<size_t>(position)];
+            return Trimmed(DrawdownWithPercentText(row.drawdown, row.drawdownPercent, table.lcid));
+        }
+        return Trimmed(EquityTableCell(table, position, column < 15 ? column : column + 1));
+    }
+    QString header(const EquityTableData& table, int column) const override
+    {
+        return HeaderCell(table, column <= 15 ? column : column + 1);
+    }
+    EquityTableSortState& state() const override { return PortTradeViewState(); }
+};
+
+} // namespace
+
+TradeViewDialog::TradeViewDialog(QWidget* parent)
+    : EquityTableWindow(std::make_unique<SystemTableKind>(), QStringLiteral("TradeViewDialog"),
+                        res::kMarketSystemIcon, parent)
+{
+}
+
+void TradeViewDialog::BuildTable(MarketSystemDocument* doc)
+{
+    buildFrom(doc);
+}
+
+PortTradeViewDlg::PortTradeViewDlg(QWidget* parent)
+    : EquityTableWindow(std::make_unique<PortfolioTableKind>(), QStringLiteral("PortTradeViewDlg"),
+                        res::kPortfolioIcon, parent)
+{
+}
+
+void PortTradeViewDlg::BuildTable(PortfolioDocument* doc)
+{
+    buildFrom(doc);
 }
 
 } // namespace keq::ui

@@ -5,22 +5,24 @@
 // header click, with the same table as a report for Copy Table, Save and
 // Print (in trade order).
 //
-// The grid reads only texts made when the table was built: a cell asked
-// for while the market system calculates, or after its document closed,
-// gets the last built text (blank beyond the table), never a value read
-// from engine arrays a worker is rewriting. A cell request never changes
-// which window is active. Header clicks are ignored while the document
-// calculates. The row permutation and sort state belong to the window
+// The grid reads only the table read from the run when it was built, and
+// formats a cell only when it shows it: a cell asked for while the market
+// system calculates, or after its document closed, gets the last built
+// text (blank beyond the table), never a value read from engine arrays a
+// worker is rewriting. A cell request never changes which window is
+// active. Header clicks are ignored while the document calculates. The row permutation and sort state belong to the window
 // kind, so they survive closing and reopening the window and a rebuild
 // with an unchanged trade count.
 #include <QAbstractTableModel>
-#include <QDialog>
 #include <QPointer>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/locale_info.h"
 #include "reports/report.h"
+#include "reports/trade_tables_report.h"
+#include "reports/ui/modeless_report_dialog.h"
 
 class QMenu;
 class QTableView;
@@ -43,6 +45,24 @@ struct EquityTableSortState {
     int sortColumn = -1;
 };
 
+// What a window kind knows of its documents: the table of `doc` (false
+// when it is not of the kind), the grid cell and header from the table,
+// the sort keys, whether the document calculates, its trade caches, and
+// the sort state the kind's windows share.
+class EquityTableKind {
+public:
+    virtual ~EquityTableKind() = default;
+    virtual int columnCount() const = 0;
+    virtual const std::vector<int>& widths() const = 0;
+    virtual bool read(AnalysisDocument* doc, EquityTableData& table) const = 0;
+    virtual QString cell(const EquityTableData& table, int position, int column) const = 0;
+    virtual QString header(const EquityTableData& table, int column) const = 0;
+    virtual bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const = 0;
+    virtual bool busy(AnalysisDocument* doc) const = 0;
+    virtual void freeCaches(AnalysisDocument* doc) const = 0;
+    virtual EquityTableSortState& state() const = 0;
+};
+
 class EquityTableModel : public QAbstractTableModel {
 public:
     explicit EquityTableModel(EquityTableWindow* owner) : owner_(owner) { }
@@ -56,7 +76,7 @@ private:
     EquityTableWindow* owner_;
 };
 
-class EquityTableWindow : public QDialog {
+class EquityTableWindow : public ModelessReportDialog {
     Q_OBJECT
 public:
     ~EquityTableWindow() override;
@@ -64,8 +84,9 @@ public:
     QTableView* grid() const { return grid_; }
     QMenu* contextMenu() const { return menu_; }
     QString caption() const { return caption_; }
-    const Report& report() const { return report_; }
-    const std::vector<std::string>& markup() const { return markup_; }
+    // The table as a report, made when first asked for.
+    const Report& report() const;
+    const std::vector<std::string>& markup() const;
     bool hasDocument() const { return !docGuard_.isNull(); }
 
     int rows() const { return rows_; }
@@ -86,49 +107,37 @@ public:
     int saveToFile();
     bool print();
 
-signals:
-    void closeRequested(int code);
-
-public slots:
-    void accept() override;
-    void reject() override;
-
 protected:
-    EquityTableWindow(int columnCount, std::vector<int> widths, QWidget* parent);
+    EquityTableWindow(std::unique_ptr<const EquityTableKind> kind, const QString& name, int icon,
+                      QWidget* parent);
     void buildFrom(AnalysisDocument* doc);
-
-    // The kind's parts: the markup and locale of `doc` (false when it is
-    // not of the window's kind), the grid cell from the report row, the
-    // sort keys, and whether the document calculates.
-    virtual bool buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines, Lcid& lcid,
-                             int& tradeCount) = 0;
-    virtual QString cellOf(const ReportLine& row, int position, int column) const = 0;
-    virtual QString headerOf(const ReportLine& header, int column) const = 0;
-    virtual bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) = 0;
-    virtual bool busy(AnalysisDocument* doc) const = 0;
-    virtual void freeCaches(AnalysisDocument* doc) = 0;
-    virtual EquityTableSortState& state() const = 0;
     AnalysisDocument* document() const;
+    EquityTableSortState& state() const { return kind_->state(); }
 
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void layoutForScreen(int width, int height);
+    void layoutForScreen(int width, int height) const;
+    // Makes the report of the built table unless it is made; false without
+    // a table.
+    bool ensureReport() const;
     QString selectionTable(QChar separator, bool html) const;
 
+    std::unique_ptr<const EquityTableKind> kind_;
     QTableView* grid_ = nullptr;
     EquityTableModel* model_ = nullptr;
     QMenu* menu_ = nullptr;
     QString caption_;
-    std::vector<std::string> markup_;
-    Report report_;
+    // The grid formats its cells from the table when it shows them; the
+    // report is made from the same table only for copy, save and print.
+    EquityTableData table_;
+    bool hasTable_ = false;
+    mutable bool reportMade_ = false;
+    mutable std::vector<std::string> markup_;
+    mutable Report report_;
     Lcid lcid_ = kLcidEnglishUS;
     int columnCount_;
-    std::vector<int> widths_;
     std::vector<QString> headers_;
-    int headerLine_ = -1;
     int rows_ = 0;
     AnalysisDocument* doc_ = nullptr;
     QPointer<QObject> docGuard_;
@@ -138,36 +147,14 @@ class TradeViewDialog : public EquityTableWindow {
     Q_OBJECT
 public:
     explicit TradeViewDialog(QWidget* parent = nullptr);
-    ~TradeViewDialog() override;
     void BuildTable(MarketSystemDocument* doc);
-
-protected:
-    bool buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines, Lcid& lcid,
-                     int& tradeCount) override;
-    QString cellOf(const ReportLine& row, int position, int column) const override;
-    QString headerOf(const ReportLine& header, int column) const override;
-    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) override;
-    bool busy(AnalysisDocument* doc) const override;
-    void freeCaches(AnalysisDocument* doc) override;
-    EquityTableSortState& state() const override;
 };
 
 class PortTradeViewDlg : public EquityTableWindow {
     Q_OBJECT
 public:
     explicit PortTradeViewDlg(QWidget* parent = nullptr);
-    ~PortTradeViewDlg() override;
     void BuildTable(PortfolioDocument* doc);
-
-protected:
-    bool buildMarkup(AnalysisDocument* doc, std::vector<std::string>& lines, Lcid& lcid,
-                     int& tradeCount) override;
-    QString cellOf(const ReportLine& row, int position, int column) const override;
-    QString headerOf(const ReportLine& header, int column) const override;
-    bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) override;
-    bool busy(AnalysisDocument* doc) const override;
-    void freeCaches(AnalysisDocument* doc) override;
-    EquityTableSortState& state() const override;
 };
 
 // The sort key of a symbol: its first three characters, lower-cased, weigh

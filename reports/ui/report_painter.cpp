@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include "framework/clipboard.h"
 #include "framework/file_dialogs.h"
@@ -42,23 +44,87 @@ QFont ReportQFont(const ReportFont& font)
     return f;
 }
 
-const QFontMetricsF& QtTextMeasurer::metricsFor(const ReportFont& font) const
-{
-    if (!metrics_ || font.height != lastFont_.height || font.weight != lastFont_.weight ||
-        font.face != lastFont_.face) {
-        lastFont_ = font;
-        metrics_ = device_ ? std::make_unique<QFontMetricsF>(ReportQFont(font), device_)
-                           : std::make_unique<QFontMetricsF>(ReportQFont(font));
+namespace {
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept
+    {
+        return std::hash<std::string_view>{}(text);
     }
-    return *metrics_;
+};
+
+// A layout of the largest reports measures some 20,000 different texts;
+// beyond this many a font starts afresh rather than grow without end.
+constexpr size_t kMaxWidthsPerFont = 100000;
+
+} // namespace
+
+struct QtTextMeasurer::FontWidths {
+    FontWidths(const ReportFont& f, QPaintDevice* device)
+        : font(f),
+          metrics(device ? QFontMetricsF(ReportQFont(f), device) : QFontMetricsF(ReportQFont(f))),
+          height(static_cast<int32_t>(std::ceil(metrics.height())))
+    {
+    }
+    ReportFont font;
+    QFontMetricsF metrics;
+    int32_t height;
+    std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> widths;
+};
+
+QtTextMeasurer::QtTextMeasurer(QPaintDevice* device)
+{
+    setDevice(device);
+}
+
+QtTextMeasurer::~QtTextMeasurer() = default;
+
+void QtTextMeasurer::setDevice(QPaintDevice* device)
+{
+    const double dpiX = device ? device->logicalDpiX() : 0;
+    const double dpiY = device ? device->logicalDpiY() : 0;
+    const double ratio = device ? device->devicePixelRatioF() : 0;
+    if (device == device_ && dpiX == dpiX_ && dpiY == dpiY_ && ratio == ratio_ && device)
+        return;
+    device_ = device;
+    dpiX_ = dpiX;
+    dpiY_ = dpiY;
+    ratio_ = ratio;
+    fonts_.clear();
+    last_ = nullptr;
+}
+
+QtTextMeasurer::FontWidths& QtTextMeasurer::widthsFor(const ReportFont& font) const
+{
+    auto same = [&font](const FontWidths& f) {
+        return f.font.height == font.height && f.font.weight == font.weight &&
+            f.font.face == font.face;
+    };
+    if (last_ && same(*last_))
+        return *last_;
+    for (const auto& f : fonts_) {
+        if (same(*f)) {
+            last_ = f.get();
+            return *last_;
+        }
+    }
+    fonts_.push_back(std::make_unique<FontWidths>(font, device_));
+    last_ = fonts_.back().get();
+    return *last_;
 }
 
 TextExtent QtTextMeasurer::Measure(std::string_view utf8, const ReportFont& font) const
 {
-    const QFontMetricsF& fm = metricsFor(font);
+    FontWidths& f = widthsFor(font);
+    if (const auto it = f.widths.find(utf8); it != f.widths.end())
+        return {it->second, f.height};
+    if (f.widths.size() >= kMaxWidthsPerFont)
+        f.widths.clear();
     const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    return {static_cast<int32_t>(std::ceil(fm.horizontalAdvance(text))),
-            static_cast<int32_t>(std::ceil(fm.height()))};
+    const auto width = static_cast<int32_t>(std::ceil(f.metrics.horizontalAdvance(text)));
+    f.widths.emplace(std::string(utf8), width);
+    return {width, f.height};
 }
 
 QPainterReportCanvas::QPainterReportCanvas(QPainter& painter, QColor text, QColor back,

@@ -26,19 +26,28 @@ namespace keq::ui {
 // empty face leaves the choice to the other attributes.
 QFont ReportQFont(const ReportFont& font);
 
-// Measures with QFontMetricsF on `device` (the screen when null). Keeps the
-// metrics of the last font, since layout asks for one font many times in a
-// row.
+// Measures with QFontMetricsF on `device` (the screen when null). Keeps
+// each font's metrics and the width of every text it measured: a report
+// measures the same labels, dates and numbers again and again, and
+// shaping a text costs far more than finding it. A window that keeps its
+// measurer points it at its device before each layout; another device or
+// a change of the device's resolution forgets every width.
 class QtTextMeasurer : public TextMeasurer {
 public:
-    explicit QtTextMeasurer(QPaintDevice* device = nullptr) : device_(device) { }
+    explicit QtTextMeasurer(QPaintDevice* device = nullptr);
+    ~QtTextMeasurer() override;
+    void setDevice(QPaintDevice* device);
     TextExtent Measure(std::string_view utf8, const ReportFont& font) const override;
 
 private:
-    const QFontMetricsF& metricsFor(const ReportFont& font) const;
-    QPaintDevice* device_;
-    mutable ReportFont lastFont_{-1, 0, {}};
-    mutable std::unique_ptr<QFontMetricsF> metrics_;
+    struct FontWidths;
+    FontWidths& widthsFor(const ReportFont& font) const;
+    QPaintDevice* device_ = nullptr;
+    double dpiX_ = 0;
+    double dpiY_ = 0;
+    double ratio_ = 0;
+    mutable std::vector<std::unique_ptr<FontWidths>> fonts_;
+    mutable FontWidths* last_ = nullptr;
 };
 
 // Draws on an active painter; texts on an opaque background of the report

@@ -2,8 +2,6 @@
 
 #include "resources/resources.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QResizeEvent>
@@ -79,7 +77,8 @@ ReportDocumentInfo InfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format)
 
 } // namespace
 
-ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent) : QDialog(parent)
+ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent)
+    : ModelessReportDialog(parent)
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -182,10 +181,10 @@ void ResultsWindow::setMetrics()
 
 void ResultsWindow::layoutForScreen()
 {
-    QtTextMeasurer measurer(view_->viewport());
+    measurer_.setDevice(view_->viewport());
     const QSize area = view_->viewport()->size();
     for (size_t i = 0; i < reports_.size(); ++i)
-        reports_[i].Layout(markups_[i], area.height(), area.width(), measurer);
+        reports_[i].Layout(markups_[i], area.height(), area.width(), measurer_);
     view_->reportsChanged();
     updateMenu();
 }
@@ -254,34 +253,6 @@ void ResultsWindow::copyAll()
 {
     if (hasLines())
         CopyReportsToClipboard(constReports());
-}
-
-void ResultsWindow::accept()
-{
-    emit closeRequested(1);
-}
-
-void ResultsWindow::reject()
-{
-    emit closeRequested(2);
-}
-
-// Enter is OK and Esc is Cancel, as in any dialog, but neither closes the
-// window by itself.
-void ResultsWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier &&
-        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void ResultsWindow::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    emit closeRequested(2);
 }
 
 void ResultsWindow::contextMenuEvent(QContextMenuEvent* event)

@@ -7,8 +7,7 @@
 // before the next rebuild leaves the window without one (it paints
 // nothing and does not print) instead of with a dangling reference. The
 // locale of the reports is taken at each build, so print needs nothing of
-// the document. The window never closes itself: Enter, Esc and the close
-// box emit closeRequested (1 OK, 2 Cancel) and the owner destroys it.
+// the document. The window never closes itself (see ModelessReportDialog).
 #include <QDialog>
 #include <QPointer>
 #include <string>
@@ -16,6 +15,8 @@
 
 #include "platform/locale_info.h"
 #include "reports/report.h"
+#include "reports/ui/modeless_report_dialog.h"
+#include "reports/ui/report_painter.h"
 
 class QTabBar;
 class QMenu;
@@ -28,7 +29,7 @@ class PortfolioDocument;
 class ReportView;
 
 // The tabbed twin windows' common body.
-class ResultsWindow : public QDialog {
+class ResultsWindow : public ModelessReportDialog {
     Q_OBJECT
 public:
     ~ResultsWindow() override;
@@ -50,13 +51,6 @@ public:
     // Copy, Save and Print need at least one line.
     bool hasLines() const;
 
-signals:
-    void closeRequested(int code);
-
-public slots:
-    void accept() override;
-    void reject() override;
-
 protected:
     ResultsWindow(const QStringList& tabs, QWidget* parent);
     // Runs the builders into the markups; false when `doc` cannot be shown.
@@ -65,8 +59,6 @@ protected:
     void openOn(AnalysisDocument* doc);
     void buildFrom(AnalysisDocument* doc);
 
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -87,6 +79,9 @@ private:
     QString caption_;
     Lcid lcid_ = kLcidEnglishUS;
     QPointer<QObject> docGuard_;
+    // Kept across rebuilds: most texts of a rebuilt report were measured
+    // before.
+    QtTextMeasurer measurer_;
 };
 
 class SimResultsDialog : public ResultsWindow {

@@ -5,12 +5,15 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QWheelEvent>
 #include <QPrinter>
 #include <QTableView>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -374,6 +377,32 @@ TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWhee
     EXPECT_FALSE(empty.print());
 }
 
+// A kept measurer answers as the font metrics of its device do, for every
+// font, also after it is pointed at another device.
+TEST(ReportMeasurer, KeptWidthsFollowTheFontAndTheDevice)
+{
+    const std::string text = "Net Profit 1,234.56";
+    const QString qtext = QString::fromStdString(text);
+    auto expected = [&qtext](const ReportFont& font, QPaintDevice* device) {
+        const QFontMetricsF fm = device ? QFontMetricsF(ui::ReportQFont(font), device)
+                                        : QFontMetricsF(ui::ReportQFont(font));
+        return static_cast<int32_t>(std::ceil(fm.horizontalAdvance(qtext)));
+    };
+    const ReportFont fonts[] = {{12, 400, {}}, {24, 400, {}}, {12, 700, {}}, {12, 400, {}}};
+    QImage screen(10, 10, QImage::Format_RGB32);
+    QPrinter printer(QPrinter::HighResolution);
+    ui::QtTextMeasurer measurer;
+    for (QPaintDevice* device :
+         {static_cast<QPaintDevice*>(nullptr), static_cast<QPaintDevice*>(&screen),
+          static_cast<QPaintDevice*>(&printer)}) {
+        measurer.setDevice(device);
+        for (const ReportFont& font : fonts)
+            for (int twice = 0; twice < 2; ++twice)
+                EXPECT_EQ(measurer.Measure(text, font).width, expected(font, device))
+                    << font.height << "/" << font.weight;
+    }
+}
+
 TEST(EquityTableSort, SymbolKeysAndStableOrderInBothDirections)
 {
     struct Case {
@@ -508,6 +537,47 @@ TEST_F(ReportWindowsTest, PortfolioEquityTableJoinsTheDrawdownColumns)
     for (size_t r = 0; r + 1 < perm.size(); ++r)
         EXPECT_LE(doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r])],
                   doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r + 1])]);
+}
+
+// Both grids show the drawdown as "amount (percent)": the amount without
+// decimals, the percent to 3 significant digits, whatever the portfolio
+// report's own two columns show.
+TEST_F(ReportWindowsTest, EquityTableGridsShowDrawdownToThreeDigits)
+{
+    struct Case {
+        double drawdown;
+        double percent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1250.4, 3.45678, "1,250 (3.46)"},
+        {0.4, 0.049981, "0 (0.0500)"},
+        {98765.5, 123.456, "98,766 (123.)"},
+    };
+    // The first trade's drawdown cell, wherever the kind's sort put it.
+    auto check = [&cases](auto* window, auto* doc, MarketSystem& run, int column) {
+        ASSERT_GT(run.pointCount, 2);
+        for (const Case& c : cases) {
+            run.pointDrawdowns[1] = c.drawdown;
+            run.pointDrawdownPercents[1] = c.percent;
+            window->BuildTable(doc);
+            const auto& order = window->sortState().permutation;
+            const auto row = std::find(order.begin(), order.end(), 0) - order.begin();
+            EXPECT_EQ(window->cellText(static_cast<int>(row), column), c.text);
+        }
+    };
+
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    frame()->routeCommand(cmd::kViewEquityTable);
+    ASSERT_NE(frame()->tradeView(), nullptr);
+    check(frame()->tradeView(), doc, doc->marketSystem, 14);
+
+    app::PortDoc* port = openPortfolio();
+    ASSERT_NE(port, nullptr);
+    frame()->routeCommand(cmd::kViewPortEquityTable);
+    ASSERT_NE(frame()->portTradeView(), nullptr);
+    check(frame()->portTradeView(), port, port->combined(), 15);
 }
 
 TEST_F(ReportWindowsTest, FileMenuExportsWriteEverySectionOnce)

@@ -145,6 +145,33 @@ TEST(EquityTable, CommaLocaleAndHostileSymbolExports)
     EXPECT_NE(html.find("&lt;b&gt;a\\tb"), std::string::npos);
 }
 
+// A window formats the cells it shows from the table read once: they are
+// the report's cells, and a later run changes none of them.
+TEST(EquityTable, ReadTableGivesTheReportCellsAndKeepsThem)
+{
+    MarketSystem ms = Document();
+    const OleDate now = OleDate::fromParts(2026, 1, 2);
+    const EquityTableData table = ReadEquityTable(ms, now);
+    Lines lines;
+    BuildEquityTable(ms, lines, now);
+    const Report r = test::LaidOut(lines);
+    ms.tradeNetProfits.assign(ms.tradeNetProfits.size(), 12345.0);
+    ms.pointDrawdowns.assign(ms.pointDrawdowns.size(), 0.0);
+    ms.sequence.trades[3].symbol = "ZZ";
+    ASSERT_EQ(table.rows.size(), 4u);
+    for (int32_t row = 0; row < 4; ++row) {
+        const ReportLine& line = r.lines()[static_cast<size_t>(row) + 2];
+        ASSERT_EQ(line.cells.size(), 16u);
+        for (int32_t cell = 0; cell < 16; ++cell) {
+            const std::string text = EquityTableCell(table, row, cell);
+            EXPECT_EQ(text.empty() ? std::string(" ") : text, line.cells[static_cast<size_t>(cell)])
+                << row << "," << cell;
+        }
+    }
+    for (const auto& [row, cell] : {std::pair{-1, 0}, {4, 0}, {0, -1}, {0, 16}})
+        EXPECT_EQ(EquityTableCell(table, row, cell), "") << row << "," << cell;
+}
+
 TEST(TradeDataTable, StorageOrderBoundsAndBlanks)
 {
     MarketSystem ms = Document();
