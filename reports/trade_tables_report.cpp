@@ -51,6 +51,7 @@ EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now)
     const std::string unit = lots ? "Unit" : a.vehicle != 0 ? "Share" : "Cntr";
     const std::string units = lots ? "Units" : a.vehicle != 0 ? "Shares" : "Contracts";
     table.noParameter = a.psMethod == kPSNone || a.psMethod == kPSMaxPossible;
+    table.perUnitSignificant = a.vehicle != 0 && (!lots || a.lotSize <= 1);
     table.header = {
         "Trade",     "Symbol",     "Type",       "Entry Date",   "Entry Price",
         "Exit Date", "Exit Price", "PL/" + unit, "Risk/" + unit, GetPSMethodColumnName(a),
@@ -231,6 +232,21 @@ std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t c
         if (numberField == field)
             return NumberText(r.*value, lcid);
     return {};
+}
+
+std::string EquityGridCell(const EquityTableData& table, int32_t row, int32_t cell)
+{
+    if (!table.portfolio && table.perUnitSignificant && row >= 0 &&
+        row < static_cast<int32_t>(table.rows.size()) && cell >= 0 &&
+        static_cast<size_t>(cell) < std::size(kSystemFields)) {
+        const EquityTableRow& r = table.rows[static_cast<size_t>(row)];
+        const Field field = kSystemFields[cell];
+        if (field == Field::Profit && !r.profitNA)
+            return SignificantText(r.profit, 6, table.lcid);
+        if (field == Field::Risk && !r.riskNA)
+            return SignificantText(r.risk, 6, table.lcid);
+    }
+    return EquityTableCell(table, row, cell);
 }
 
 void EquityTableMarkup(const EquityTableData& table, std::vector<std::string>& lines)

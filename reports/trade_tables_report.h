@@ -46,6 +46,9 @@ struct EquityTableRow {
 struct EquityTableData {
     bool portfolio = false;
     bool noParameter = false; // market system: the method uses no parameter
+    // Market system: shares or forex not counted in lots of more than one
+    // unit, whose P/L and risk per unit the grid shows to 6 significant digits.
+    bool perUnitSignificant = false;
     Lcid lcid = kLcidEnglishUS;
     std::vector<std::string> header;
     // Portfolio: the file name and position-sizing method of each member,
@@ -69,6 +72,12 @@ void ReadTradeCells(const Trade* trade, const Trade* slot, const OleDate& now, d
 // The text of table cell `cell` of row `row` (header cells are in
 // `table.header`), as the report shows it before markup escaping.
 std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t cell);
+
+// The text of grid column `cell` of row `row` of a market-system equity
+// table: the report's cell, except that a share's P/L and risk per unit keep
+// 6 significant digits, where the report shows the locale's decimals (a
+// move of a fraction of a cent would read 0.00).
+std::string EquityGridCell(const EquityTableData& table, int32_t row, int32_t cell);
 
 // The drawdown amount without decimals and its percent, 3 significant
 // digits: "1,250 (3.45)".

@@ -776,7 +776,7 @@ public:
     QString cell(const EquityTableData& table, int position, int column) const override
     {
         return column == 0 ? PositionText(position)
-                           : Trimmed(EquityTableCell(table, position, column));
+                           : Trimmed(EquityGridCell(table, position, column));
     }
     QString header(const EquityTableData& table, int column) const override
     {

@@ -172,6 +172,38 @@ TEST(EquityTable, ReadTableGivesTheReportCellsAndKeepsThem)
         EXPECT_EQ(EquityTableCell(table, row, cell), "") << row << "," << cell;
 }
 
+TEST(EquityTable, GridShowsASharesPerUnitResultsToSixSignificantDigits)
+{
+    struct Case {
+        const char* name;
+        int32_t vehicle;
+        int32_t roundLots;
+        int32_t lotSize;
+        const char* profit; // row 1: 200 over 2 units
+        const char* risk;   // row 1: 100 over 2 units
+    };
+    const Case cases[] = {
+        {"shares without lots", 1, 0, 100, "100.000", "50.0000"},
+        {"shares in lots of one", 1, 1, 1, "100.000", "50.0000"},
+        {"shares in lots of 100", 1, 1, 100, "10,000.00", "5,000.00"},
+        {"futures", 0, 0, 100, "100.00", "50.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketSystem ms = Document();
+        ms.analysis.vehicle = c.vehicle;
+        ms.analysis.roundLots = c.roundLots;
+        ms.analysis.lotSize = c.lotSize;
+        const EquityTableData table = ReadEquityTable(ms);
+        EXPECT_EQ(EquityGridCell(table, 0, 7), c.profit);
+        EXPECT_EQ(EquityGridCell(table, 0, 8), c.risk);
+        // "NA" stays, and every other cell is the report's.
+        EXPECT_EQ(EquityGridCell(table, 1, 8), "NA");
+        for (int32_t cell : {0, 4, 9, 12, 14, 15})
+            EXPECT_EQ(EquityGridCell(table, 0, cell), EquityTableCell(table, 0, cell)) << cell;
+    }
+}
+
 TEST(TradeDataTable, StorageOrderBoundsAndBlanks)
 {
     MarketSystem ms = Document();
