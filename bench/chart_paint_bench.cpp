@@ -13,6 +13,7 @@
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
+#include "support/portfolio_fixtures.h"
 
 namespace {
 
@@ -73,20 +74,13 @@ keq::Portfolio& LargePortfolio()
     if (!ready) {
         constexpr int kMembers = 10;
         std::vector<std::string> paths;
-        for (int i = 0; i < kMembers; ++i)
-            paths.push_back("/data/member" + std::to_string(i) + ".keq");
-        portfolio.SetMarketSystems(kMembers, 0, paths, std::vector<int>(kMembers, 1));
+        std::vector<double> lows;
         for (int i = 0; i < kMembers; ++i) {
-            keq::MarketSystem& m = portfolio.members[i];
-            keq::test::LoadDatedFuturesTrades(m, 10000, -600.0 - 10.0 * i);
-            for (keq::Trade& t : m.sequence.trades)
-                t.memberIndex = i;
-            portfolio.combined.AppendTrades(m);
-            portfolio.FillDefaultPSParameters(i);
+            paths.push_back("/data/member" + std::to_string(i) + ".keq");
+            lows.push_back(-600.0 - 10.0 * i);
         }
-        const keq::Sequence& combined = portfolio.combined.sequence;
-        portfolio.SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
-        portfolio.DefaultStartingEquity();
+        keq::test::LoadDatedFuturesPortfolio(portfolio, paths,
+                                             std::vector<int32_t>(kMembers, 10000), lows);
         int32_t error = 0;
         portfolio.Simulate(error);
         for (auto& member : portfolio.settings.settings)

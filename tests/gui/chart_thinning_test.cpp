@@ -22,6 +22,7 @@
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
+#include "support/portfolio_fixtures.h"
 
 namespace keq::test {
 namespace {
@@ -143,19 +144,8 @@ TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
 TEST(ChartThinningTest, PortfolioChartIsTheSamePicture)
 {
     Portfolio portfolio;
-    const std::vector<std::string> paths = {"/data/a.keq", "/data/b.keq", "/data/c.keq"};
-    portfolio.SetMarketSystems(3, 0, paths, {1, 1, 1});
-    for (int i = 0; i < 3; ++i) {
-        MarketSystem& m = portfolio.members[i];
-        LoadDatedFuturesTrades(m, 3000, -600.0 + 40.0 * i);
-        for (Trade& t : m.sequence.trades)
-            t.memberIndex = i;
-        portfolio.combined.AppendTrades(m);
-        portfolio.FillDefaultPSParameters(i);
-    }
-    const Sequence& combined = portfolio.combined.sequence;
-    portfolio.SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
-    portfolio.DefaultStartingEquity();
+    test::LoadDatedFuturesPortfolio(portfolio, {"/data/a.keq", "/data/b.keq", "/data/c.keq"},
+                                    {3000, 3000, 3000}, {-600.0, -560.0, -520.0});
     int32_t error = 0;
     portfolio.Simulate(error);
     for (auto& member : portfolio.settings.settings)

@@ -9,6 +9,7 @@
 #include "app/port_doc.h"
 #include "support/gui_app_fixture.h"
 #include "support/market_system_fixtures.h"
+#include "support/portfolio_fixtures.h"
 
 namespace keq::test {
 namespace {
@@ -18,19 +19,8 @@ protected:
     void SetUp() override
     {
         Portfolio& p = *doc.portfolio;
-        p.SetMarketSystems(3, 0, {"/data/es.keq", "/data/nq.keq", "/data/cl.keq"}, {1, 1, 1});
-        const int sizes[] = {60, 45, 30};
-        for (int i = 0; i < 3; ++i) {
-            MarketSystem& m = p.members[i];
-            LoadDatedFuturesTrades(m, sizes[i], -560.0 - 20 * i);
-            for (Trade& t : m.sequence.trades)
-                t.memberIndex = i;
-            p.combined.AppendTrades(m);
-            p.FillDefaultPSParameters(i);
-        }
-        p.SetPortfolioTradeRange(p.combined.sequence.firstIndex + 1,
-                                 p.combined.sequence.lastIndex + 1);
-        p.DefaultStartingEquity();
+        test::LoadDatedFuturesPortfolio(p, {"/data/es.keq", "/data/nq.keq", "/data/cl.keq"},
+                                        {60, 45, 30}, {-560.0, -580.0, -600.0});
         view = new app::PortView(&doc);
         view->resize(800, 500);
         view->onInitialUpdate();

@@ -16,6 +16,7 @@
 #include "charts/equity_curve_selection.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
+#include "support/portfolio_fixtures.h"
 
 namespace {
 
@@ -79,22 +80,9 @@ void AddChartShots(Shots& shots)
     });
     shots.emplace_back(QStringLiteral("chart_portfolio_members"), []() -> QWidget* {
         auto portfolio = std::make_unique<keq::Portfolio>();
-        const std::vector<std::string> paths = {"/data/es_breakout.keq", "/data/nq_trend.keq",
-                                                "/data/cl_swing.keq"};
-        portfolio->SetMarketSystems(3, 0, paths, {1, 1, 1});
-        const int sizes[] = {120, 90, 60};
-        const double lows[] = {-560.0, -620.0, -500.0};
-        for (int i = 0; i < 3; ++i) {
-            keq::MarketSystem& m = portfolio->members[i];
-            keq::test::LoadDatedFuturesTrades(m, sizes[i], lows[i]);
-            for (keq::Trade& t : m.sequence.trades)
-                t.memberIndex = i;
-            portfolio->combined.AppendTrades(m);
-            portfolio->FillDefaultPSParameters(i);
-        }
-        const keq::Sequence& combined = portfolio->combined.sequence;
-        portfolio->SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
-        portfolio->DefaultStartingEquity();
+        keq::test::LoadDatedFuturesPortfolio(
+            *portfolio, {"/data/es_breakout.keq", "/data/nq_trend.keq", "/data/cl_swing.keq"},
+            {120, 90, 60}, {-560.0, -620.0, -500.0});
         int32_t error = 0;
         portfolio->Simulate(error);
         for (std::size_t i = 0; i < portfolio->settings.settings.size(); ++i)
