@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialogs/core/results_flags.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
@@ -477,9 +478,7 @@ void DependSheet::onCancel()
     if (!applied_)
         return;
     analysis_ = backup_;
-    analysis_.monteCarloValid = 0;
-    analysis_.tTestDone = 0;
-    analysis_.runsTestDone = 0;
+    dlg::ClearResultsFlags(analysis_);
     doc_.refreshPanesFlag() = 1;
     doc_.updateViews();
 }

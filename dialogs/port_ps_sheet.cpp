@@ -17,6 +17,7 @@
 
 #include "charts/core/chart_format.h"
 #include "dialogs/core/port_setup_values.h"
+#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
@@ -477,10 +478,7 @@ void PortPSSheet::onCancel()
     chart.logScale = savedLog_;
     chart.plotType = savedPlot_;
     doc_.refreshPanesFlag() = 1;
-    Analysis& a = pf.combined.analysis;
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
+    dlg::ClearResultsFlags(pf.combined.analysis);
     doc_.updateViews();
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "charts/core/chart_format.h"
+#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
@@ -215,9 +216,7 @@ void PosSizeSheet::onCancel()
     chart.plotType = savedPlot_;
     chart.logScale = savedLog_;
     doc_.refreshPanesFlag() = 1;
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
+    dlg::ClearResultsFlags(a);
     doc_.updateViews();
 }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "dialogs/core/results_flags.h"
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 
@@ -22,13 +23,6 @@ std::string Trim(const std::string& s)
 std::size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of("\\/");
-}
-
-void ClearResultsFlags(Analysis& a)
-{
-    a.monteCarloValid = 0;
-    a.runsTestDone = 0;
-    a.tTestDone = 0;
 }
 
 } // namespace
@@ -208,22 +202,14 @@ PortApplyEffects ApplyPortSetup(const PortSetupValues& v, Portfolio& pf, PortSet
         KeepTradeRange(pf, range);
     }
 
-    const OleDateSpan interval = JoinReloadInterval(v.reload);
-    const bool same = SameReloadInterval(interval, c.reloadDays);
-    if (v.autoReload) {
-        if (!same)
-            fx.restartReloadTimer = true;
-        if (!same || !c.autoReload)
-            marks.reloadChanged = marks.refresh = true;
-    }
-    if ((v.autoReload != 0) != (c.autoReload != 0)) {
-        c.autoReload = v.autoReload;
+    const ReloadChange reload = ApplyReloadSettings(v.autoReload, v.reload, c);
+    fx.restartReloadTimer = reload.restartTimer;
+    if (reload.timerChanged)
+        marks.reloadChanged = marks.refresh = true;
+    if (reload.switched)
         marks.changed = marks.refresh = true;
-    }
-    if (!same) {
-        c.reloadDays = interval;
+    if (reload.intervalChanged)
         marks.changed = true;
-    }
 
     Analysis& a = c.analysis;
     a.startingEquity = v.startingEquity;

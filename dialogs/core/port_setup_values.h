@@ -116,12 +116,7 @@ struct PortApplyEffects {
 PortApplyEffects ApplyPortSetup(const PortSetupValues& v, Portfolio& pf, PortSetupMarks& marks,
                                 const TradeRangeAtOpening& range, bool chartShowsMonteCarlo);
 
-struct PortCancelEffects {
-    bool restoreChartSettings = false;
-    bool restartReloadTimer = false;
-    bool recalculationNeeded = false;
-    bool updateViews = false;
-};
+using PortCancelEffects = SetupCancelEffects;
 // Cancel after Applies: the backup restored; the range kept, the
 // recalculation and the view update follow the marks of all Applies, so
 // that a later Apply that changed nothing cannot leave the views on a state

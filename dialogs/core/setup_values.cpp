@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/core/results_flags.h"
 #include "dialogs/core/setup_codes.h"
 #include "engine/market_system.h"
 
@@ -12,14 +13,27 @@ namespace {
 // Two withdrawal amounts differ when more than the machine epsilon apart.
 constexpr double kAmountTolerance = 2.220446049250313e-16;
 
-void ClearResultsFlags(Analysis& a)
-{
-    a.runsTestDone = 0;
-    a.tTestDone = 0;
-    a.monteCarloValid = 0;
-}
-
 } // namespace
+
+ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms)
+{
+    ReloadChange change;
+    const OleDateSpan interval = JoinReloadInterval(fields);
+    const bool sameInterval = SameReloadInterval(interval, ms.reloadDays);
+    if (autoReload) {
+        change.restartTimer = !sameInterval;
+        change.timerChanged = !sameInterval || !ms.autoReload;
+    }
+    if ((autoReload != 0) != (ms.autoReload != 0)) {
+        ms.autoReload = autoReload;
+        change.switched = true;
+    }
+    if (!sameInterval) {
+        ms.reloadDays = interval;
+        change.intervalChanged = true;
+    }
+    return change;
+}
 
 MonteCarloValues LoadMonteCarloValues(const Analysis& a)
 {
@@ -166,24 +180,14 @@ SetupApplyEffects ApplySetupValues(SetupValues v, MarketSystem& ms, SetupMarks& 
     StoreMonteCarloValues(v.monteCarlo, next);
 
     // Reload interval and locale, in this order.
-    const OleDateSpan interval = JoinReloadInterval(v.reload);
-    const bool sameInterval = SameReloadInterval(interval, ms.reloadDays);
-    if (v.autoReload) {
-        if (!sameInterval)
-            fx.restartReloadTimer = true;
-        if (!sameInterval || !ms.autoReload) {
-            marks.reloadTimer = true;
-            marks.viewsLast = true;
-        }
-    }
-    if ((v.autoReload != 0) != (ms.autoReload != 0)) {
-        ms.autoReload = v.autoReload;
+    const ReloadChange reload = ApplyReloadSettings(v.autoReload, v.reload, ms);
+    fx.restartReloadTimer = reload.restartTimer;
+    if (reload.timerChanged)
+        marks.reloadTimer = marks.viewsLast = true;
+    if (reload.switched)
         marks.restoreSystem = marks.applied = marks.viewsLast = true;
-    }
-    if (!sameInterval) {
-        ms.reloadDays = interval;
+    if (reload.intervalChanged)
         marks.restoreSystem = marks.applied = true;
-    }
     if (v.accountLcid != ms.accountLcid) {
         ms.accountLcid = v.accountLcid;
         marks.restoreSystem = marks.applied = marks.viewsLast = true;

@@ -38,6 +38,17 @@ MonteCarloValues LoadMonteCarloValues(const Analysis& a);
 // metric and value of a test only while it is on.
 void StoreMonteCarloValues(const MonteCarloValues& v, Analysis& a);
 
+// What writing a sheet's reload box and interval into a system changed.
+struct ReloadChange {
+    bool restartTimer = false;    // reload is on and its interval changed
+    bool timerChanged = false;    // reload is on, and was off or its interval changed
+    bool switched = false;        // the box was switched on or off
+    bool intervalChanged = false; // the stored interval changed
+};
+// Writes the reload flag and interval into the system where they differ;
+// both setup sheets do this for the system that carries the reload timer.
+ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms);
+
 struct SetupValues {
     // Input Data.
     int32_t vehicle = 0; // 0 futures, 1 stocks/forex
@@ -124,7 +135,8 @@ struct SetupApplyEffects {
 //     its name and locales through the series reset that follows.
 SetupApplyEffects ApplySetupValues(SetupValues values, MarketSystem& ms, SetupMarks& marks);
 
-// What Cancel does to the document besides restoring the system.
+// What Cancel does to the document besides restoring the system (or the
+// portfolio: both setup sheets ask the same of their document).
 struct SetupCancelEffects {
     bool updateViews = false;
     bool restartReloadTimer = false;
