@@ -14,6 +14,7 @@
 
 #include "dialogs/core/results_flags.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/sheet_fields.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
@@ -29,17 +30,6 @@ QString UnitWordOf(const Analysis& a, bool portfolio)
     if (a.roundLots)
         return QStringLiteral("units");
     return a.vehicle != 0 ? QStringLiteral("shares") : QStringLiteral("contracts");
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> ws, int indent = 0)
-{
-    auto* r = new QHBoxLayout;
-    if (indent)
-        r->addSpacing(indent);
-    for (QWidget* w : ws)
-        r->addWidget(w);
-    r->addStretch(1);
-    return r;
 }
 
 // ---- Basic Rules ------------------------------------------------------------
@@ -150,10 +140,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(title);
         layout->addWidget(none);
-        layout->addLayout(Row({skip, skipN_, skipText, skipM_, tradesText}));
-        layout->addLayout(
-            Row({units, unitsN_, unitsText, unitsInc, unitsDec, unitsSize, unitsU_, unitsWord}));
-        layout->addLayout(Row({pct, pctN_, pctText, pctInc, pctDec, pctSize, pctP_, pctSign}));
+        layout->addLayout(SheetRow({skip, skipN_, skipText, skipM_, tradesText}));
+        layout->addLayout(SheetRow(
+            {units, unitsN_, unitsText, unitsInc, unitsDec, unitsSize, unitsU_, unitsWord}));
+        layout->addLayout(SheetRow({pct, pctN_, pctText, pctInc, pctDec, pctSize, pctP_, pctSign}));
         if (loss) {
             QRadioButton* add = MakeRadio(this, QStringLiteral("After"), id.addRadio);
             addN_ = MakeEdit(this, id.addN, 60);
@@ -164,8 +154,8 @@ public:
             QLabel* subtract = MakeLabel(
                 this, QStringLiteral("Subtract after each win until a loss or back to baseline."));
             option_->addButton(add, 4);
-            layout->addLayout(Row({add, addN_, addText, addU_, addWord, addTail}));
-            layout->addLayout(Row({subtract}, 24));
+            layout->addLayout(SheetRow({add, addN_, addText, addU_, addWord, addTail}));
+            layout->addLayout(SheetRow({subtract}, 24));
             connect(addN_, &QLineEdit::textEdited, this, [this] { select(4); });
             connect(addU_, &QLineEdit::textEdited, this, [this] { select(4); });
         }
@@ -400,10 +390,10 @@ private:
         c.change->addButton(changePercent, 1);
 
         layout->addWidget(title);
-        layout->addLayout(Row(
+        layout->addLayout(SheetRow(
             {c.on, c.period, exceeds, kindAmount, c.amount, cur, kindPercent, c.percent, pct1}));
-        layout->addLayout(
-            Row({then, inc, dec, by, changeUnits, c.units, word, changePercent, c.pct, pct2}, 20));
+        layout->addLayout(SheetRow(
+            {then, inc, dec, by, changeUnits, c.units, word, changePercent, c.pct, pct2}, 20));
 
         QCheckBox* on = c.on;
         auto touch = [this, on] {
