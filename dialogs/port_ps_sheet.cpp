@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +16,6 @@
 
 #include "charts/core/chart_format.h"
 #include "dialogs/core/port_setup_values.h"
-#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
@@ -28,21 +26,6 @@
 
 namespace keq::ui {
 namespace {
-
-struct MethodTexts {
-    int32_t method = 16;
-    std::string name, caption[3], unit[3], notes;
-    int32_t show[3] = {0, 0, 0};
-};
-
-MethodTexts Describe(const Analysis& a, int position, int portfolio)
-{
-    MethodTexts t;
-    t.method = GetPSMethodDescription(a, position, t.name, t.caption[0], t.unit[0], t.caption[1],
-                                      t.unit[1], t.caption[2], t.unit[2], t.notes, t.show[0],
-                                      t.show[1], t.show[2], portfolio);
-    return t;
-}
 
 void AddOkCancel(QDialog* dlg, QVBoxLayout* layout, std::function<void()> ok)
 {
@@ -86,19 +69,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     SetControlId(list_, 1418);
     name_ = MakeTitle(this, QString(), 1419);
     QLabel* params = MakeTitle(this, QStringLiteral("Parameters:"), 1669);
-    const int labelIds[3] = {1421, 1423, 1426};
-    const int editIds[3] = {1194, 1195, 1196};
-    const int unitIds[3] = {1422, 1424, 1428};
-    auto* grid = new QGridLayout;
-    for (int k = 0; k < 3; ++k) {
-        labels_[k] = MakeLabel(this, QString(), labelIds[k]);
-        edits_[k] = MakeEdit(this, editIds[k], 100);
-        units_[k] = MakeLabel(this, QString(), unitIds[k]);
-        grid->addWidget(labels_[k], k, 0);
-        grid->addWidget(edits_[k], k, 1);
-        grid->addWidget(units_[k], k, 2);
-    }
-    grid->setColumnStretch(2, 1);
+    params_ = PSParamControls(this, QString());
     QLabel* sourceLabel = MakeLabel(this, QStringLiteral("Parameter source:"));
     source_ =
         MakeList(this, {"User Selected", "Market System File", "Portfolio Optimization"}, 1514);
@@ -112,7 +83,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     auto* right = new QVBoxLayout;
     right->addWidget(name_);
     right->addWidget(params);
-    right->addLayout(grid);
+    right->addLayout(params_.grid());
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(source_, 1);
@@ -135,7 +106,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     AddOkCancel(this, layout, [this] { pressOk(); });
 
     for (int pos = 0; pos < kPSListMarketSystemCount; ++pos)
-        list_->addItem(QString::fromStdString(Describe(pf.combined.analysis, pos, 1).name));
+        list_->addItem(QString::fromStdString(DescribePSMethod(pf.combined.analysis, pos, 1).name));
     source_->setCurrentIndex(std::clamp(v_.source, 0, 2));
     const int position = PSListPositionOfMethod(v_.method);
     list_->setCurrentRow(position < kPSListMarketSystemCount ? position : -1);
@@ -151,7 +122,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
 void PortPSMethDlg::methodChosen()
 {
     const MarketSystem& ms = pf_.members[static_cast<std::size_t>(member_)];
-    const MethodTexts t = Describe(ms.analysis, list_->currentRow(), 0);
+    const MethodTexts t = DescribePSMethod(ms.analysis, list_->currentRow(), 0);
     if (v_.source == 0)
         v_.params = IsValidPSMethod(t.method) && t.method < 16
             ? dlg::PSParams{stored_[0][t.method], stored_[1][t.method], stored_[2][t.method]}
@@ -162,24 +133,19 @@ void PortPSMethDlg::methodChosen()
     name_->setText(QString::fromStdString(t.name));
     notes_->setText(QString::fromStdString(t.notes));
     for (int k = 0; k < 3; ++k) {
-        LoadDoubleField(edits_[k], v_.params[k]);
-        labels_[k]->setText(QString::fromStdString(t.caption[k]));
-        units_[k]->setText(QString::fromStdString(t.unit[k]));
-        edits_[k]->setReadOnly(
+        LoadDoubleField(params_.edits[k], v_.params[k]);
+        params_.edits[k]->setReadOnly(
             v_.source == 1 || v_.source == 2 ||
             (k == 0 && (t.method == kPSKellyFormula || t.method == kPSOptimalF)));
-        edits_[k]->setVisible(t.show[k] == 1);
     }
+    params_.showTexts(t);
 }
 
 void PortPSMethDlg::pressOk()
 {
     FieldExchange fx;
-    dlg::PSParams p = v_.params;
-    for (int k = 0; k < 3; ++k)
-        if (!edits_[k]->isHidden() && !fx.saveDouble(edits_[k], p[k]))
-            return;
-    v_.params = p;
+    if (!params_.save(fx, v_.params))
+        return;
     v_.source = source_->currentIndex();
     accept();
 }
@@ -197,22 +163,10 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
         this, QStringLiteral("Set position sizing method for all market systems to:"), 1439);
     method_ = MakeList(this, {}, 1418);
     for (int pos = 0; pos < kPSListMarketSystemCount; ++pos)
-        method_->addItem(QString::fromStdString(Describe(combined, pos, 1).name));
+        method_->addItem(QString::fromStdString(DescribePSMethod(combined, pos, 1).name));
     QLabel* enter = MakeLabel(
         this, QStringLiteral("Enter parameter values for \"User Selections\" parameter source:"));
-    const int labelIds[3] = {1421, 1423, 1426};
-    const int editIds[3] = {1194, 1195, 1196};
-    const int unitIds[3] = {1422, 1424, 1428};
-    auto* grid = new QGridLayout;
-    for (int k = 0; k < 3; ++k) {
-        labels_[k] = MakeLabel(this, QString(), labelIds[k]);
-        edits_[k] = MakeEdit(this, editIds[k], 100);
-        units_[k] = MakeLabel(this, QString(), unitIds[k]);
-        grid->addWidget(labels_[k], k, 0);
-        grid->addWidget(edits_[k], k, 1);
-        grid->addWidget(units_[k], k, 2);
-    }
-    grid->setColumnStretch(2, 1);
+    params_ = PSParamControls(this, QString());
     QLabel* title2 = MakeTitle(this, QStringLiteral("Parameter Source"), 1676);
     setSource_ = MakeCheck(
         this,
@@ -226,7 +180,7 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
     layout->addWidget(setMethod_);
     layout->addWidget(method_);
     layout->addWidget(enter);
-    layout->addLayout(grid);
+    layout->addLayout(params_.grid());
     layout->addSpacing(6);
     layout->addWidget(title2);
     layout->addWidget(setSource_);
@@ -239,14 +193,14 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
     method_->setCurrentIndex(c_.methodPosition < kPSListMarketSystemCount ? c_.methodPosition : -1);
     source_->setCurrentIndex(std::clamp(c_.source, 0, 2));
     for (int k = 0; k < 3; ++k)
-        LoadDoubleField(edits_[k], c_.params[k]);
+        LoadDoubleField(params_.edits[k], c_.params[k]);
     updateMethodControls();
 
     connect(method_, &QComboBox::activated, this, [this] {
         setMethod_->setChecked(true);
         updateMethodControls();
     });
-    for (QLineEdit* e : edits_)
+    for (QLineEdit* e : params_.edits)
         connect(e, &QLineEdit::textEdited, this, [this] { setMethod_->setChecked(true); });
     connect(source_, &QComboBox::activated, this, [this] {
         setSource_->setChecked(true);
@@ -259,17 +213,13 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
 void PSSetAllDialog::updateMethodControls()
 {
     c_.methodPosition = method_->currentIndex();
-    MethodTexts t = Describe(a_, c_.methodPosition, 1);
+    MethodTexts t = DescribePSMethod(a_, c_.methodPosition, 1);
     if (t.method == kPSKellyFormula || t.method == kPSOptimalF) {
         t.caption[0].clear();
         t.unit[0].clear();
         t.show[0] = 0;
     }
-    for (int k = 0; k < 3; ++k) {
-        labels_[k]->setText(QString::fromStdString(t.caption[k]));
-        units_[k]->setText(QString::fromStdString(t.unit[k]));
-        edits_[k]->setVisible(t.show[k] == 1);
-    }
+    params_.showTexts(t);
     bool enableSource = true;
     if (setMethod_->isChecked()) {
         if (t.method == kPSKellyFormula || t.method == kPSOptimalF) {
@@ -288,11 +238,8 @@ void PSSetAllDialog::updateMethodControls()
 void PSSetAllDialog::pressOk()
 {
     FieldExchange fx;
-    dlg::PSParams p = c_.params;
-    for (int k = 0; k < 3; ++k)
-        if (!edits_[k]->isHidden() && !fx.saveDouble(edits_[k], p[k]))
-            return;
-    c_.params = p;
+    if (!params_.save(fx, c_.params))
+        return;
     c_.setMethod = setMethod_->isChecked();
     c_.setSource = setSource_->isChecked();
     c_.methodPosition = method_->currentIndex();
@@ -415,7 +362,7 @@ private:
 
 PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
     : SettingsSheet(QStringLiteral("Position Sizing"), EscapeBehaviour::CloseAsCancel, parent),
-      doc_(doc), backup_(std::make_unique<Portfolio>())
+      doc_(doc), backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
     Portfolio& pf = doc.portfolioObject();
     backup_->CopyFrom(pf);
@@ -423,13 +370,6 @@ PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
     crossover_ = dlg::LoadCrossoverValues(pf.combined.analysis, chart.showMovingAverage);
     crossover_.deactivateMemberRules = pf.deactivateMemberCrossover;
-    savedGrid_ = chart.showGrid;
-    savedMarkers_ = chart.showMarkers;
-    savedShowMa_ = chart.showMovingAverage;
-    savedIdeal_ = chart.showIdeal;
-    savedArea_ = chart.fillArea;
-    savedLog_ = chart.logScale;
-    savedPlot_ = chart.plotType;
     methodsPage_ = new PortPSMethodsPage(pf, members_);
     addPage(methodsPage_);
     addPage(new CrossoverPage(crossover_, true));
@@ -445,15 +385,8 @@ bool PortPSSheet::applySettings()
         return false;
     Portfolio& pf = doc_.portfolioObject();
     dlg::ApplyPortPositionSizing(members_, methodsPage_->initialised(), crossover_, pf);
-    KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-    chart.showMovingAverage = crossover_.showMovingAverage;
-    chart.showGrid = savedGrid_;
-    chart.showMarkers = savedMarkers_;
-    chart.showIdeal = savedIdeal_;
-    chart.fillArea = savedArea_;
     applied_ = true;
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
+    FinishPSApply(doc_, doc_.chartFormatRecord(), opening_, crossover_.showMovingAverage);
     return true;
 }
 
@@ -469,17 +402,7 @@ void PortPSSheet::onCancel()
         return;
     Portfolio& pf = doc_.portfolioObject();
     pf.CopyFrom(*backup_);
-    KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-    chart.showGrid = savedGrid_;
-    chart.showMarkers = savedMarkers_;
-    chart.showMovingAverage = savedShowMa_;
-    chart.showIdeal = savedIdeal_;
-    chart.fillArea = savedArea_;
-    chart.logScale = savedLog_;
-    chart.plotType = savedPlot_;
-    doc_.refreshPanesFlag() = 1;
-    dlg::ClearResultsFlags(pf.combined.analysis);
-    doc_.updateViews();
+    FinishPSCancel(doc_, doc_.chartFormatRecord(), opening_, pf.combined.analysis);
 }
 
 void RunPortfolioPositionSizingSheet(PortfolioDocument& doc, QWidget* parent)

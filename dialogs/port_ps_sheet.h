@@ -10,6 +10,7 @@
 
 #include "dialogs/core/port_ps_model.h"
 #include "dialogs/core/ps_values.h"
+#include "dialogs/ps_sheet_parts.h"
 #include "dialogs/settings_sheet.h"
 
 class QComboBox;
@@ -48,9 +49,7 @@ private:
     QListWidget* list_;
     QLabel *name_, *notes_;
     QComboBox* source_;
-    QLabel* labels_[3];
-    QLineEdit* edits_[3];
-    QLabel* units_[3];
+    PSParamControls params_;
 };
 
 // "Set All Position Sizing" (template 266).
@@ -69,9 +68,7 @@ private:
     dlg::SetAllChoice c_;
     QCheckBox *setMethod_, *setSource_;
     QComboBox *method_, *source_;
-    QLabel* labels_[3];
-    QLineEdit* edits_[3];
-    QLabel* units_[3];
+    PSParamControls params_;
 };
 
 class PortPSSheet : public SettingsSheet {
@@ -93,7 +90,7 @@ private:
     std::vector<dlg::PortPSMember> members_;
     dlg::CrossoverValues crossover_;
     PortPSMethodsPage* methodsPage_ = nullptr;
-    int savedGrid_, savedMarkers_, savedShowMa_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
+    ChartLook opening_;
     bool applied_ = false;
 };
 

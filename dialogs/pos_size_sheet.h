@@ -4,6 +4,7 @@
 // writes everything and recalculates; Cancel after an Apply restores the
 // analysis and the chart settings as they were when the sheet opened.
 #include "dialogs/core/ps_values.h"
+#include "dialogs/ps_sheet_parts.h"
 #include "dialogs/settings_sheet.h"
 #include "engine/analysis.h"
 
@@ -29,7 +30,7 @@ private:
     dlg::PSMethodValues method_;
     dlg::CrossoverValues crossover_;
     PSMethodPage* methodPage_ = nullptr;
-    int savedShowMa_, savedGrid_, savedMarkers_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
+    ChartLook opening_;
     bool applied_ = false;
 };
 
