@@ -340,7 +340,7 @@ PortSetupSheet::PortSetupSheet(PortfolioDocument& doc, std::function<void(const 
                                QWidget* parent)
     : SettingsSheet(QStringLiteral("Portfolio Setup"), EscapeBehaviour::SetCancelFlag, parent),
       doc_(doc), values_(dlg::LoadPortSetupValues(doc.portfolioObject())),
-      backup_(std::make_unique<Portfolio>())
+      backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
     Portfolio& pf = doc.portfolioObject();
     backup_->CopyFrom(pf);
@@ -350,8 +350,6 @@ PortSetupSheet::PortSetupSheet(PortfolioDocument& doc, std::function<void(const 
     range_ = dlg::CaptureTradeRange(pf.combined, s.firstIndex + 1, haveRange, s.lastIndex + 1,
                                     haveRange, OleDate::now());
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
-    savedLogScale_ = chart.logScale;
-    savedPlotType_ = chart.plotType;
     addPage(new MarketSystemsPage(values_, std::move(openFile)));
     addPage(new PortSettingsPage(values_));
     addPage(new MonteCarloPage(values_.monteCarlo, chart.equityType == kEquityMonteCarlo));
@@ -384,10 +382,7 @@ bool PortSetupSheet::applySettings()
     const dlg::PortApplyEffects fx = dlg::ApplyPortSetup(
         values_, doc_.portfolioObject(), marks_, range_, chart.equityType == kEquityMonteCarlo);
     setBusy_ = setBusy_ || fx.setBusy;
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
+    RaiseSetupFlags(doc_, fx.restartReloadTimer, fx.recalculationNeeded);
     if (!fx.firstFailedPath.empty())
         ShowMessageBox(QStringLiteral("KEQ"),
                        QString::fromStdString(MemberNotOpenedText(fx.firstFailedPath)), MbOk,
@@ -409,19 +404,9 @@ void PortSetupSheet::onCancel()
 {
     const dlg::PortCancelEffects fx =
         dlg::CancelPortSetup(marks_, *backup_, doc_.portfolioObject(), range_);
-    if (fx.restoreChartSettings) {
-        KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-        chart.logScale = savedLogScale_;
-        chart.plotType = savedPlotType_;
-    }
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
     // The restored backup carries no busy mark of this sheet's.
     setBusy_ = false;
-    if (fx.updateViews)
-        doc_.updateViews();
+    FinishSetupCancel(doc_, doc_.chartFormatRecord(), opening_, fx);
 }
 
 void PortSetupSheet::setCancelFlag()

@@ -487,11 +487,10 @@ private:
 
 SetupSheet::SetupSheet(MarketSystemDocument& doc, QWidget* parent)
     : SettingsSheet(QStringLiteral("Analysis Setup"), EscapeBehaviour::SetCancelFlag, parent),
-      doc_(doc), values_(dlg::LoadSetupValues(doc.system())), backup_(doc.system())
+      doc_(doc), values_(dlg::LoadSetupValues(doc.system())), backup_(doc.system()),
+      opening_(doc.chartFormatRecord())
 {
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
-    savedLogScale_ = chart.logScale;
-    savedPlotType_ = chart.plotType;
     addPage(new InputDataPage(values_));
     addPage(new AccountPage(values_));
     addPage(new OptionsPage(values_));
@@ -508,10 +507,7 @@ bool SetupSheet::applySettings()
     if (!savePages())
         return false;
     const dlg::SetupApplyEffects fx = dlg::ApplySetupValues(values_, doc_.system(), marks_);
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
+    RaiseSetupFlags(doc_, fx.restartReloadTimer, fx.recalculationNeeded);
     if (fx.updateViews)
         doc_.updateViews();
     return true;
@@ -527,17 +523,7 @@ void SetupSheet::onOk()
 void SetupSheet::onCancel()
 {
     const dlg::SetupCancelEffects fx = dlg::CancelSetup(marks_, backup_, doc_.system());
-    if (fx.restoreChartSettings) {
-        KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-        chart.logScale = savedLogScale_;
-        chart.plotType = savedPlotType_;
-    }
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
-    if (fx.updateViews)
-        doc_.updateViews();
+    FinishSetupCancel(doc_, doc_.chartFormatRecord(), opening_, fx);
 }
 
 void SetupSheet::setCancelFlag()
