@@ -427,10 +427,10 @@ private:
 
 DependSheet::DependSheet(AnalysisDocument& doc, Analysis& analysis, Lcid accountLcid,
                          bool portfolio, QWidget* parent)
-    : SettingsSheet(portfolio ? QStringLiteral("Portfolio Dependency Rules")
-                              : QStringLiteral("Dependency Rules"),
-                    EscapeBehaviour::CloseAsCancel, parent),
-      doc_(doc), analysis_(analysis), backup_(analysis),
+    : RecalculatingSheet(portfolio ? QStringLiteral("Portfolio Dependency Rules")
+                                   : QStringLiteral("Dependency Rules"),
+                         doc, &AnalysisDocument::dependencyPageIndex, parent),
+      analysis_(analysis), backup_(analysis),
       options_(dlg::DecodeDependRules({analysis.dependRules.type, analysis.dependRules.lossType})),
       fields_(analysis.dependRules), periodic_(analysis.profitLossRules)
 {
@@ -446,31 +446,15 @@ DependSheet::DependSheet(AnalysisDocument& doc, Analysis& analysis, Lcid account
 
 DependSheet::~DependSheet() = default;
 
-bool DependSheet::applySettings()
+void DependSheet::writeValues()
 {
-    if (!savePages())
-        return false;
     dlg::TransferDependRules(options_, fields_, periodic_, analysis_);
-    applied_ = true;
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
-    return true;
 }
 
-void DependSheet::onOk()
+void DependSheet::restoreValues()
 {
-    doc_.dependencyPageIndex() = activePage();
-    doc_.markModified();
-}
-
-void DependSheet::onCancel()
-{
-    if (!applied_)
-        return;
     analysis_ = backup_;
     dlg::ClearResultsFlags(analysis_);
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
 }
 
 void RunDependencyRulesSheet(MarketSystemDocument& doc, QWidget* parent)

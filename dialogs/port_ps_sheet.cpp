@@ -16,6 +16,7 @@
 
 #include "charts/core/chart_format.h"
 #include "dialogs/core/port_setup_values.h"
+#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
@@ -361,7 +362,8 @@ private:
 // ---- the sheet -------------------------------------------------------------------------
 
 PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
-    : SettingsSheet(QStringLiteral("Position Sizing"), EscapeBehaviour::CloseAsCancel, parent),
+    : RecalculatingSheet(QStringLiteral("Position Sizing"), doc,
+                         &AnalysisDocument::positionSizingPageIndex, parent),
       doc_(doc), backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
     Portfolio& pf = doc.portfolioObject();
@@ -379,30 +381,19 @@ PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
 
 PortPSSheet::~PortPSSheet() = default;
 
-bool PortPSSheet::applySettings()
+void PortPSSheet::writeValues()
 {
-    if (!savePages())
-        return false;
-    Portfolio& pf = doc_.portfolioObject();
-    dlg::ApplyPortPositionSizing(members_, methodsPage_->initialised(), crossover_, pf);
-    applied_ = true;
-    FinishPSApply(doc_, doc_.chartFormatRecord(), opening_, crossover_.showMovingAverage);
-    return true;
+    dlg::ApplyPortPositionSizing(members_, methodsPage_->initialised(), crossover_,
+                                 doc_.portfolioObject());
+    opening_.keepOnApply(doc_.chartFormatRecord(), crossover_.showMovingAverage);
 }
 
-void PortPSSheet::onOk()
+void PortPSSheet::restoreValues()
 {
-    doc_.positionSizingPageIndex() = activePage();
-    doc_.markModified();
-}
-
-void PortPSSheet::onCancel()
-{
-    if (!applied_)
-        return;
     Portfolio& pf = doc_.portfolioObject();
     pf.CopyFrom(*backup_);
-    FinishPSCancel(doc_, doc_.chartFormatRecord(), opening_, pf.combined.analysis);
+    opening_.restore(doc_.chartFormatRecord());
+    dlg::ClearResultsFlags(pf.combined.analysis);
 }
 
 void RunPortfolioPositionSizingSheet(PortfolioDocument& doc, QWidget* parent)

@@ -11,7 +11,7 @@
 #include "dialogs/core/port_ps_model.h"
 #include "dialogs/core/ps_values.h"
 #include "dialogs/ps_sheet_parts.h"
-#include "dialogs/settings_sheet.h"
+#include "dialogs/recalculating_sheet.h"
 
 class QComboBox;
 class QLabel;
@@ -71,7 +71,7 @@ private:
     PSParamControls params_;
 };
 
-class PortPSSheet : public SettingsSheet {
+class PortPSSheet : public RecalculatingSheet {
     Q_OBJECT
 public:
     PortPSSheet(PortfolioDocument& doc, QWidget* parent = nullptr);
@@ -80,9 +80,8 @@ public:
     std::vector<dlg::PortPSMember>& members() { return members_; }
 
 protected:
-    bool applySettings() override;
-    void onOk() override;
-    void onCancel() override;
+    void writeValues() override;
+    void restoreValues() override;
 
 private:
     PortfolioDocument& doc_;
@@ -91,7 +90,6 @@ private:
     dlg::CrossoverValues crossover_;
     PortPSMethodsPage* methodsPage_ = nullptr;
     ChartLook opening_;
-    bool applied_ = false;
 };
 
 // Command 32873.

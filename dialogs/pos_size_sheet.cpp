@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "charts/core/chart_format.h"
+#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
 #include "engine/market_system.h"
@@ -118,7 +119,8 @@ private:
 };
 
 PosSizeSheet::PosSizeSheet(MarketSystemDocument& doc, QWidget* parent)
-    : SettingsSheet(QStringLiteral("Position Sizing"), EscapeBehaviour::CloseAsCancel, parent),
+    : RecalculatingSheet(QStringLiteral("Position Sizing"), doc,
+                         &AnalysisDocument::positionSizingPageIndex, parent),
       doc_(doc), backup_(doc.system().analysis), opening_(doc.chartFormatRecord())
 {
     const Analysis& a = doc.system().analysis;
@@ -137,30 +139,18 @@ PosSizeSheet::PosSizeSheet(MarketSystemDocument& doc, QWidget* parent)
 
 PosSizeSheet::~PosSizeSheet() = default;
 
-bool PosSizeSheet::applySettings()
+void PosSizeSheet::writeValues()
 {
-    if (!savePages())
-        return false;
-    Analysis& a = doc_.system().analysis;
-    dlg::ApplyPositionSizing(method_, crossover_, a);
-    applied_ = true;
-    FinishPSApply(doc_, doc_.chartFormatRecord(), opening_, crossover_.showMovingAverage);
-    return true;
+    dlg::ApplyPositionSizing(method_, crossover_, doc_.system().analysis);
+    opening_.keepOnApply(doc_.chartFormatRecord(), crossover_.showMovingAverage);
 }
 
-void PosSizeSheet::onOk()
+void PosSizeSheet::restoreValues()
 {
-    doc_.positionSizingPageIndex() = activePage();
-    doc_.markModified();
-}
-
-void PosSizeSheet::onCancel()
-{
-    if (!applied_)
-        return;
     Analysis& a = doc_.system().analysis;
     a = backup_;
-    FinishPSCancel(doc_, doc_.chartFormatRecord(), opening_, a);
+    opening_.restore(doc_.chartFormatRecord());
+    dlg::ClearResultsFlags(a);
 }
 
 void RunPositionSizingSheet(MarketSystemDocument& doc, QWidget* parent)

@@ -5,7 +5,7 @@
 // analysis and the chart settings as they were when the sheet opened.
 #include "dialogs/core/ps_values.h"
 #include "dialogs/ps_sheet_parts.h"
-#include "dialogs/settings_sheet.h"
+#include "dialogs/recalculating_sheet.h"
 #include "engine/analysis.h"
 
 namespace keq::ui {
@@ -13,16 +13,15 @@ namespace keq::ui {
 class MarketSystemDocument;
 class PSMethodPage;
 
-class PosSizeSheet : public SettingsSheet {
+class PosSizeSheet : public RecalculatingSheet {
     Q_OBJECT
 public:
     PosSizeSheet(MarketSystemDocument& doc, QWidget* parent = nullptr);
     ~PosSizeSheet() override;
 
 protected:
-    bool applySettings() override;
-    void onOk() override;
-    void onCancel() override;
+    void writeValues() override;
+    void restoreValues() override;
 
 private:
     MarketSystemDocument& doc_;
@@ -31,7 +30,6 @@ private:
     dlg::CrossoverValues crossover_;
     PSMethodPage* methodPage_ = nullptr;
     ChartLook opening_;
-    bool applied_ = false;
 };
 
 // Command 170.

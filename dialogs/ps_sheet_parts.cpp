@@ -5,12 +5,10 @@
 #include <QLineEdit>
 
 #include "charts/core/chart_format.h"
-#include "dialogs/core/results_flags.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/settings_sheet.h"
 #include "engine/analysis.h"
 #include "engine/ps_texts.h"
-#include "framework/document_interfaces.h"
 
 namespace keq::ui {
 
@@ -73,6 +71,15 @@ ChartLook::ChartLook(const KEQ2ChartFormat& chart)
 {
 }
 
+void ChartLook::keepOnApply(KEQ2ChartFormat& chart, int32_t showMovingAverage) const
+{
+    chart.showMovingAverage = showMovingAverage;
+    chart.showGrid = showGrid;
+    chart.showMarkers = showMarkers;
+    chart.showIdeal = showIdeal;
+    chart.fillArea = fillArea;
+}
+
 void ChartLook::restore(KEQ2ChartFormat& chart) const
 {
     chart.showMovingAverage = showMovingAverage;
@@ -82,27 +89,6 @@ void ChartLook::restore(KEQ2ChartFormat& chart) const
     chart.fillArea = fillArea;
     chart.logScale = logScale;
     chart.plotType = plotType;
-}
-
-void FinishPSApply(AnalysisDocument& doc, KEQ2ChartFormat& chart, const ChartLook& opening,
-                   int32_t showMovingAverage)
-{
-    chart.showMovingAverage = showMovingAverage;
-    chart.showGrid = opening.showGrid;
-    chart.showMarkers = opening.showMarkers;
-    chart.showIdeal = opening.showIdeal;
-    chart.fillArea = opening.fillArea;
-    doc.refreshPanesFlag() = 1;
-    doc.updateViews();
-}
-
-void FinishPSCancel(AnalysisDocument& doc, KEQ2ChartFormat& chart, const ChartLook& opening,
-                    Analysis& analysis)
-{
-    opening.restore(chart);
-    doc.refreshPanesFlag() = 1;
-    dlg::ClearResultsFlags(analysis);
-    doc.updateViews();
 }
 
 } // namespace keq::ui

@@ -22,7 +22,6 @@ class KEQ2ChartFormat;
 
 namespace keq::ui {
 
-class AnalysisDocument;
 class FieldExchange;
 
 // A method's name, its parameters' captions and units, its notes and which
@@ -58,18 +57,10 @@ struct PSParamControls {
 // area back as they were; Cancel after an Apply restores them all.
 struct ChartLook {
     explicit ChartLook(const KEQ2ChartFormat& chart);
+    void keepOnApply(KEQ2ChartFormat& chart, int32_t showMovingAverage) const;
     void restore(KEQ2ChartFormat& chart) const;
 
     int32_t showMovingAverage, showGrid, showMarkers, showIdeal, fillArea, logScale, plotType;
 };
-
-// After an Apply wrote the sheet's values: the chart as above, and the
-// document recalculates and updates its views.
-void FinishPSApply(AnalysisDocument& doc, KEQ2ChartFormat& chart, const ChartLook& opening,
-                   int32_t showMovingAverage);
-// After a Cancel restored the sheet's values from its backup: the chart as
-// it was, the results of `analysis` invalid, and the document recalculates.
-void FinishPSCancel(AnalysisDocument& doc, KEQ2ChartFormat& chart, const ChartLook& opening,
-                    Analysis& analysis);
 
 } // namespace keq::ui
