@@ -1,8 +1,12 @@
 #include "dialogs/sheet_fields.h"
 
 #include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <string>
 
 #include "trades/locale_number.h"
@@ -88,16 +92,28 @@ QHBoxLayout* RunsTestControls::row() const
     return SheetRow({on, window, inLength});
 }
 
-SignificanceControls::SignificanceControls(SheetPage* page)
-    : title(MakeTitle(page, QStringLiteral("Significance Test"), 1644)),
-      rulesLabel(MakeLabel(page,
-                           QStringLiteral("Number of rules and/or restrictions in the "
-                                          "trading system or method:"))),
-      rules(MakeEdit(page, 1249)),
-      confidenceLabel(MakeLabel(page, QStringLiteral("Confidence level:"))),
-      confidence(
-          MakeList(page, {"50", "60", "75", "90", "95", "97.5", "99", "99.5", "99.95"}, 1250))
+void RunsTestControls::load(const dlg::SharedSetupValues& v) const
 {
+    on->setChecked(v.runsTestOn != 0);
+    LoadIntField(window, v.runsTestWindow);
+}
+
+bool RunsTestControls::save(FieldExchange& fx, dlg::SharedSetupValues& v) const
+{
+    v.runsTestOn = on->isChecked();
+    return fx.saveInt(window, v.runsTestWindow, dlg::kCount100000);
+}
+
+SignificanceControls::SignificanceControls(SheetPage* page)
+{
+    title = MakeTitle(page, QStringLiteral("Significance Test"), 1644);
+    rulesLabel = MakeLabel(
+        page,
+        QStringLiteral("Number of rules and/or restrictions in the trading system or method:"));
+    rules = MakeEdit(page, 1249);
+    confidenceLabel = MakeLabel(page, QStringLiteral("Confidence level:"));
+    confidence =
+        MakeList(page, {"50", "60", "75", "90", "95", "97.5", "99", "99.5", "99.95"}, 1250);
 }
 
 void SignificanceControls::addTo(QBoxLayout* layout) const
@@ -107,13 +123,28 @@ void SignificanceControls::addTo(QBoxLayout* layout) const
     layout->addLayout(SheetRow({confidenceLabel, confidence}));
 }
 
-PositionLimitControls::PositionLimitControls(SheetPage* page)
-    : openOn(MakeCheck(page, QStringLiteral("Limit number of open postions to"), 1699)),
-      open(MakeEdit(page, 1122)),
-      marginOn(MakeCheck(page, QStringLiteral("Skip trade if total allocated margin would exceed"),
-                         1039)),
-      margin(MakeEdit(page, 1125)), ofEquity(MakeLabel(page, QStringLiteral("% of equity.")))
+void SignificanceControls::load(const dlg::SharedSetupValues& v) const
 {
+    LoadIntField(rules, v.rules);
+    confidence->setCurrentIndex(std::clamp(v.confidenceIndex, 0, 8));
+}
+
+bool SignificanceControls::save(FieldExchange& fx, dlg::SharedSetupValues& v) const
+{
+    if (!fx.saveInt(rules, v.rules, dlg::kCount100000))
+        return false;
+    v.confidenceIndex = confidence->currentIndex();
+    return true;
+}
+
+PositionLimitControls::PositionLimitControls(SheetPage* page)
+{
+    openOn = MakeCheck(page, QStringLiteral("Limit number of open postions to"), 1699);
+    open = MakeEdit(page, 1122);
+    marginOn =
+        MakeCheck(page, QStringLiteral("Skip trade if total allocated margin would exceed"), 1039);
+    margin = MakeEdit(page, 1125);
+    ofEquity = MakeLabel(page, QStringLiteral("% of equity."));
     for (QCheckBox* b : {openOn, marginOn})
         QObject::connect(b, &QCheckBox::clicked, page, [page] { page->setModified(true); });
     const std::pair<QLineEdit*, QCheckBox*> typed[] = {{open, openOn}, {margin, marginOn}};
@@ -128,6 +159,23 @@ void PositionLimitControls::addTo(QBoxLayout* layout) const
 {
     layout->addLayout(SheetRow({openOn, open}));
     layout->addLayout(SheetRow({marginOn, margin, ofEquity}));
+}
+
+void PositionLimitControls::load(const dlg::SharedSetupValues& v) const
+{
+    openOn->setChecked(v.openLimitOn != 0);
+    LoadIntField(open, v.openPositions);
+    marginOn->setChecked(v.marginLimitOn != 0);
+    LoadDoubleField(margin, v.marginLimit);
+}
+
+bool PositionLimitControls::save(FieldExchange& fx, dlg::SharedSetupValues& v) const
+{
+    v.openLimitOn = openOn->isChecked();
+    if (!fx.saveInt(open, v.openPositions, dlg::kNonNegativeInt))
+        return false;
+    v.marginLimitOn = marginOn->isChecked();
+    return fx.saveDouble(margin, v.marginLimit);
 }
 
 } // namespace keq::ui

@@ -3,24 +3,23 @@
 // reload row, the account locale list, the runs test, the significance test
 // and the position limits. Each group creates its controls in the
 // templates' order (their tab order), so a page creates a group where the
-// template has it. The values are the sheet's own (SetupValues or
-// PortSetupValues); both name these fields alike.
-#include <QCheckBox>
-#include <QComboBox>
-#include <QLabel>
-#include <algorithm>
+// template has it; the groups read and write the shared setup values.
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
-#include "dialogs/core/field_values.h"
 #include "dialogs/core/reload_interval.h"
+#include "dialogs/core/setup_values.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/settings_sheet.h"
 #include "platform/locale_info.h"
 
 class QBoxLayout;
+class QCheckBox;
+class QComboBox;
 class QHBoxLayout;
+class QLabel;
+class QLineEdit;
 
 namespace keq::ui {
 
@@ -58,18 +57,8 @@ struct RunsTestControls {
     explicit RunsTestControls(SheetPage* page);
     QHBoxLayout* row() const;
 
-    template <class Values>
-    void load(const Values& v) const
-    {
-        on->setChecked(v.runsTestOn != 0);
-        LoadIntField(window, v.runsTestWindow);
-    }
-    template <class Values>
-    bool save(FieldExchange& fx, Values& v) const
-    {
-        v.runsTestOn = on->isChecked();
-        return fx.saveInt(window, v.runsTestWindow, dlg::kCount100000);
-    }
+    void load(const dlg::SharedSetupValues& v) const;
+    bool save(FieldExchange& fx, dlg::SharedSetupValues& v) const;
 
     QCheckBox* on = nullptr;
     QLineEdit* window = nullptr;
@@ -82,25 +71,11 @@ struct SignificanceControls {
     explicit SignificanceControls(SheetPage* page);
     void addTo(QBoxLayout* layout) const;
 
-    template <class Values>
-    void load(const Values& v) const
-    {
-        LoadIntField(rules, v.rules);
-        confidence->setCurrentIndex(std::clamp(v.confidenceIndex, 0, 8));
-    }
-    template <class Values>
-    bool save(FieldExchange& fx, Values& v) const
-    {
-        if (!fx.saveInt(rules, v.rules, dlg::kCount100000))
-            return false;
-        v.confidenceIndex = confidence->currentIndex();
-        return true;
-    }
+    void load(const dlg::SharedSetupValues& v) const;
+    bool save(FieldExchange& fx, dlg::SharedSetupValues& v) const;
 
-    QLabel* title = nullptr;
-    QLabel* rulesLabel = nullptr;
+    QLabel *title = nullptr, *rulesLabel = nullptr, *confidenceLabel = nullptr;
     QLineEdit* rules = nullptr;
-    QLabel* confidenceLabel = nullptr;
     QComboBox* confidence = nullptr;
 };
 
@@ -111,28 +86,11 @@ struct PositionLimitControls {
     explicit PositionLimitControls(SheetPage* page);
     void addTo(QBoxLayout* layout) const;
 
-    template <class Values>
-    void load(const Values& v) const
-    {
-        openOn->setChecked(v.openLimitOn != 0);
-        LoadIntField(open, v.openPositions);
-        marginOn->setChecked(v.marginLimitOn != 0);
-        LoadDoubleField(margin, v.marginLimit);
-    }
-    template <class Values>
-    bool save(FieldExchange& fx, Values& v) const
-    {
-        v.openLimitOn = openOn->isChecked();
-        if (!fx.saveInt(open, v.openPositions, dlg::kNonNegativeInt))
-            return false;
-        v.marginLimitOn = marginOn->isChecked();
-        return fx.saveDouble(margin, v.marginLimit);
-    }
+    void load(const dlg::SharedSetupValues& v) const;
+    bool save(FieldExchange& fx, dlg::SharedSetupValues& v) const;
 
-    QCheckBox* openOn = nullptr;
-    QLineEdit* open = nullptr;
-    QCheckBox* marginOn = nullptr;
-    QLineEdit* margin = nullptr;
+    QCheckBox *openOn = nullptr, *marginOn = nullptr;
+    QLineEdit *open = nullptr, *margin = nullptr;
     QLabel* ofEquity = nullptr;
 };
 

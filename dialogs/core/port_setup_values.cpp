@@ -29,27 +29,12 @@ std::size_t LastSeparator(const std::string& path)
 
 PortSetupValues LoadPortSetupValues(const Portfolio& pf)
 {
-    const MarketSystem& c = pf.combined;
-    const Analysis& a = c.analysis;
     PortSetupValues v;
-    v.startingEquity = a.startingEquity;
-    v.runsTestOn = a.slidingWindowsOn;
-    v.runsTestWindow = a.windowLength;
-    v.riskFreeRate = a.riskFreeRate;
-    v.rules = a.tTestRules;
-    v.confidenceIndex = a.tTestConfidenceIndex;
-    v.openLimitOn = a.openPositionLimitOn;
-    v.openPositions = a.maxOpenPositions;
-    v.marginLimitOn = a.marginLimitOn;
-    v.marginLimit = a.marginLimitPercent;
-    v.accountLcid = c.accountLcid;
+    LoadSharedSetupValues(pf.combined, v);
     v.deactivateDependency = pf.deactivateMemberDependency;
-    v.monteCarlo = LoadMonteCarloValues(a);
     v.includedCount = pf.settings.IncludedCount();
     for (const MSSettings& e : pf.settings.settings)
         v.rows.push_back(PortFile{e.path, std::string(), e.included, 0});
-    v.autoReload = c.autoReload;
-    v.reload = SplitReloadInterval(c.reloadDays);
     return v;
 }
 
@@ -212,19 +197,10 @@ PortApplyEffects ApplyPortSetup(const PortSetupValues& v, Portfolio& pf, PortSet
         marks.changed = true;
 
     Analysis& a = c.analysis;
-    a.startingEquity = v.startingEquity;
-    a.slidingWindowsOn = v.runsTestOn;
+    StoreSharedSetupValues(v, a);
     if (v.runsTestOn)
         a.windowLength = std::clamp(v.runsTestWindow, 0, std::max(c.sequence.GetOrderLength(), 0));
-    a.openPositionLimitOn = v.openLimitOn;
-    a.marginLimitOn = v.marginLimitOn;
-    a.maxOpenPositions = v.openPositions;
-    a.marginLimitPercent = v.marginLimit;
-    a.riskFreeRate = v.riskFreeRate;
-    a.tTestRules = v.rules;
-    a.tTestConfidenceIndex = v.confidenceIndex;
     pf.deactivateMemberDependency = v.deactivateDependency;
-    StoreMonteCarloValues(v.monteCarlo, a);
 
     bool recalc = false;
     if (a == before && pf.deactivateMemberDependency == deactivateBefore)

@@ -20,28 +20,14 @@ class Portfolio;
 
 namespace keq::dlg {
 
-struct PortSetupValues {
+// The combined system's settings are the shared ones.
+struct PortSetupValues : SharedSetupValues {
     // Market Systems.
     std::vector<PortFile> rows;
     int32_t includedCount = 0;
-    int32_t autoReload = 0;
-    ReloadFields reload;
     bool membersPageShown = false; // only then may the member list change
     // Settings and Options.
-    double startingEquity = 0.0;
-    int32_t runsTestOn = 0;
     int32_t deactivateDependency = 0;
-    int32_t runsTestWindow = 0;
-    double riskFreeRate = 0.0;
-    Lcid accountLcid = kLcidEnglishUS;
-    int32_t rules = 0;
-    int32_t confidenceIndex = 4;
-    int32_t openLimitOn = 0;
-    int32_t marginLimitOn = 0;
-    int32_t openPositions = 0;
-    double marginLimit = 0.0;
-    // Monte Carlo Settings.
-    MonteCarloValues monteCarlo;
 };
 PortSetupValues LoadPortSetupValues(const Portfolio& pf);
 

@@ -69,10 +69,44 @@ void StoreMonteCarloValues(const MonteCarloValues& v, Analysis& a)
     a.mcResampleCount = std::max<int32_t>(0, v.lastN);
 }
 
+void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v)
+{
+    const Analysis& a = ms.analysis;
+    v.autoReload = ms.autoReload;
+    v.reload = SplitReloadInterval(ms.reloadDays);
+    v.startingEquity = a.startingEquity;
+    v.accountLcid = ms.accountLcid;
+    v.runsTestOn = a.slidingWindowsOn;
+    v.runsTestWindow = a.windowLength;
+    v.riskFreeRate = a.riskFreeRate;
+    v.rules = a.tTestRules;
+    v.confidenceIndex = a.tTestConfidenceIndex;
+    v.openLimitOn = a.openPositionLimitOn;
+    v.marginLimitOn = a.marginLimitOn;
+    v.openPositions = a.maxOpenPositions;
+    v.marginLimit = a.marginLimitPercent;
+    v.monteCarlo = LoadMonteCarloValues(a);
+}
+
+void StoreSharedSetupValues(const SharedSetupValues& v, Analysis& a)
+{
+    a.startingEquity = v.startingEquity;
+    a.slidingWindowsOn = v.runsTestOn;
+    a.riskFreeRate = v.riskFreeRate;
+    a.tTestRules = v.rules;
+    a.tTestConfidenceIndex = v.confidenceIndex;
+    a.openPositionLimitOn = v.openLimitOn;
+    a.marginLimitOn = v.marginLimitOn;
+    a.maxOpenPositions = v.openPositions;
+    a.marginLimitPercent = v.marginLimit;
+    StoreMonteCarloValues(v.monteCarlo, a);
+}
+
 SetupValues LoadSetupValues(const MarketSystem& ms)
 {
     const Analysis& a = ms.analysis;
     SetupValues v;
+    LoadSharedSetupValues(ms, v);
     v.vehicle = a.vehicle != 0 ? 1 : 0;
     v.pointValue = a.pointValue;
     v.plSource = a.plFromPrices;
@@ -80,10 +114,7 @@ SetupValues LoadSetupValues(const MarketSystem& ms)
     v.plInPercent = a.plInPercent;
     v.costsIncluded = a.plIncludesCosts;
     v.slippageIncluded = a.pricesIncludeSlippage;
-    v.autoReload = ms.autoReload;
-    v.reload = SplitReloadInterval(ms.reloadDays);
 
-    v.startingEquity = a.startingEquity;
     v.tradeSizeLimit() = a.tradeSizeLimit;
     v.futuresMargin = a.initialMargin;
     v.marginRequirement = a.minMarginPercent;
@@ -95,7 +126,6 @@ SetupValues LoadSetupValues(const MarketSystem& ms)
     v.slippageMode = CostModeIndex(a.slippageIsPercent);
     v.slippageSides = CostSidesIndex(a.slippageSides);
     v.slippageBasis = CostBasisIndex(a.slippagePerTrade);
-    v.accountLcid = ms.accountLcid;
     v.withdraw = a.withdrawalsOn;
     v.withdrawalAmount = a.withdrawalAmount;
     v.withdrawalKind = WithdrawalRadio(a.withdrawalIsAmount);
@@ -106,18 +136,8 @@ SetupValues LoadSetupValues(const MarketSystem& ms)
     v.fixedSizeOn = a.fixedSizeBelowEquityOn;
     v.equityLevel = a.fixedSizeEquityLevel;
     v.sizePerTrade = a.fixedSizeBelowEquity;
-    v.runsTestOn = a.slidingWindowsOn;
-    v.runsTestWindow = a.windowLength;
     v.unitsOn = a.roundLots;
     v.unitSize = a.lotSize;
-    v.riskFreeRate = a.riskFreeRate;
-    v.rules = a.tTestRules;
-    v.confidenceIndex = a.tTestConfidenceIndex;
-    v.openLimitOn = a.openPositionLimitOn;
-    v.marginLimitOn = a.marginLimitOn;
-    v.openPositions = a.maxOpenPositions;
-    v.marginLimit = a.marginLimitPercent;
-    v.monteCarlo = LoadMonteCarloValues(a);
     return v;
 }
 
@@ -140,7 +160,7 @@ SetupApplyEffects ApplySetupValues(SetupValues v, MarketSystem& ms, SetupMarks& 
     next.plIncludesCosts = v.costsIncluded;
     next.pricesIncludeSlippage = v.slippageIncluded;
 
-    next.startingEquity = v.startingEquity;
+    StoreSharedSetupValues(v, next);
     next.tradeSizeLimit = v.tradeSizeLimit();
     next.initialMargin = std::fabs(v.futuresMargin);
     next.minMarginPercent = std::fabs(v.marginRequirement);
@@ -164,20 +184,11 @@ SetupApplyEffects ApplySetupValues(SetupValues v, MarketSystem& ms, SetupMarks& 
         next.fixedSizeBelowEquity = v.sizePerTrade;
         next.fixedSizeEquityLevel = v.equityLevel;
     }
-    next.slidingWindowsOn = v.runsTestOn;
     if (v.runsTestOn)
         next.windowLength = std::min(std::max(v.runsTestWindow, 0), ms.sequence.GetOrderLength());
     next.roundLots = v.unitsOn;
     if (v.unitsOn)
         next.lotSize = std::max<int32_t>(1, v.unitSize);
-    next.riskFreeRate = v.riskFreeRate;
-    next.tTestRules = v.rules;
-    next.tTestConfidenceIndex = v.confidenceIndex;
-    next.openPositionLimitOn = v.openLimitOn;
-    next.marginLimitOn = v.marginLimitOn;
-    next.maxOpenPositions = v.openPositions;
-    next.marginLimitPercent = v.marginLimit;
-    StoreMonteCarloValues(v.monteCarlo, next);
 
     // Reload interval and locale, in this order.
     const ReloadChange reload = ApplyReloadSettings(v.autoReload, v.reload, ms);

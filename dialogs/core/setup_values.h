@@ -49,7 +49,32 @@ struct ReloadChange {
 // both setup sheets do this for the system that carries the reload timer.
 ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms);
 
-struct SetupValues {
+// What both setup sheets edit alike on the system that carries the
+// settings (a market system, or a portfolio's combined system): reload,
+// account, runs test, significance test, position limits and Monte Carlo.
+struct SharedSetupValues {
+    int32_t autoReload = 0;
+    ReloadFields reload;
+    double startingEquity = 0.0;
+    Lcid accountLcid = kLcidEnglishUS;
+    int32_t runsTestOn = 0;
+    int32_t runsTestWindow = 0;
+    double riskFreeRate = 0.0;
+    int32_t rules = 0;
+    int32_t confidenceIndex = 4;
+    int32_t openLimitOn = 0;
+    int32_t marginLimitOn = 0;
+    int32_t openPositions = 0;
+    double marginLimit = 0.0;
+    MonteCarloValues monteCarlo;
+};
+void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v);
+// The shared analysis fields an Apply writes as they are (the reload, the
+// locale and the runs-test window are each sheet's own business), with the
+// Monte Carlo values through StoreMonteCarloValues.
+void StoreSharedSetupValues(const SharedSetupValues& v, Analysis& a);
+
+struct SetupValues : SharedSetupValues {
     // Input Data.
     int32_t vehicle = 0; // 0 futures, 1 stocks/forex
     double pointValue = 1.0;
@@ -58,10 +83,7 @@ struct SetupValues {
     int32_t plInPercent = 0;
     int32_t costsIncluded = 0;
     int32_t slippageIncluded = 0;
-    int32_t autoReload = 0;
-    ReloadFields reload;
     // Account Settings.
-    double startingEquity = 0.0;
     int32_t contractsLimit = kContractsLimitDefault;
     int32_t sharesLimit = kSharesLimitDefault;
     double futuresMargin = 0.0;
@@ -70,7 +92,6 @@ struct SetupValues {
     double slippage = 0.0;
     int commissionMode = 0, commissionSides = 1, commissionBasis = 1;
     int slippageMode = 0, slippageSides = 1, slippageBasis = 1;
-    Lcid accountLcid = kLcidEnglishUS;
     int32_t withdraw = 0;
     double withdrawalAmount = 0.0;
     int withdrawalKind = 0; // radio: 0 fixed amount, 1 % of equity
@@ -81,19 +102,8 @@ struct SetupValues {
     int32_t fixedSizeOn = 0;
     double equityLevel = 0.0;
     int32_t sizePerTrade = 1;
-    int32_t runsTestOn = 0;
-    int32_t runsTestWindow = 0;
     int32_t unitsOn = 0;
     int32_t unitSize = 1;
-    double riskFreeRate = 0.0;
-    int32_t rules = 0;
-    int32_t confidenceIndex = 4;
-    int32_t openLimitOn = 0;
-    int32_t marginLimitOn = 0;
-    int32_t openPositions = 0;
-    double marginLimit = 0.0;
-    // Monte Carlo Settings.
-    MonteCarloValues monteCarlo;
 
     // The trade size limit of the vehicle chosen now.
     int32_t& tradeSizeLimit() { return vehicle == 0 ? contractsLimit : sharesLimit; }
