@@ -13,6 +13,61 @@ namespace {
 // Two withdrawal amounts differ when more than the machine epsilon apart.
 constexpr double kAmountTolerance = 2.220446049250313e-16;
 
+// A sheet value that is an analysis field as it is: the sheet loads it and
+// an Apply writes it back unchanged. Each pairing is stated once, here.
+template <class Values, class T>
+struct SameField {
+    T Values::*value;
+    T Analysis::*field;
+};
+
+const SameField<SharedSetupValues, int32_t> kSharedInts[] = {
+    {&SharedSetupValues::runsTestOn, &Analysis::slidingWindowsOn},
+    {&SharedSetupValues::rules, &Analysis::tTestRules},
+    {&SharedSetupValues::confidenceIndex, &Analysis::tTestConfidenceIndex},
+    {&SharedSetupValues::openLimitOn, &Analysis::openPositionLimitOn},
+    {&SharedSetupValues::marginLimitOn, &Analysis::marginLimitOn},
+    {&SharedSetupValues::openPositions, &Analysis::maxOpenPositions},
+};
+const SameField<SharedSetupValues, double> kSharedDoubles[] = {
+    {&SharedSetupValues::startingEquity, &Analysis::startingEquity},
+    {&SharedSetupValues::riskFreeRate, &Analysis::riskFreeRate},
+    {&SharedSetupValues::marginLimit, &Analysis::marginLimitPercent},
+};
+const SameField<SetupValues, int32_t> kSystemInts[] = {
+    {&SetupValues::plSource, &Analysis::plFromPrices},
+    {&SetupValues::defaultSize, &Analysis::defaultSize},
+    {&SetupValues::plInPercent, &Analysis::plInPercent},
+    {&SetupValues::costsIncluded, &Analysis::plIncludesCosts},
+    {&SetupValues::slippageIncluded, &Analysis::pricesIncludeSlippage},
+    {&SetupValues::withdraw, &Analysis::withdrawalsOn},
+    {&SetupValues::withdrawalPeriod, &Analysis::withdrawalPeriod},
+    {&SetupValues::minSizeOn, &Analysis::minSizeOn},
+    {&SetupValues::minSize, &Analysis::minSize},
+    {&SetupValues::fixedSizeOn, &Analysis::fixedSizeBelowEquityOn},
+    {&SetupValues::unitsOn, &Analysis::roundLots},
+};
+const SameField<SetupValues, double> kSystemDoubles[] = {
+    {&SetupValues::pointValue, &Analysis::pointValue},
+    {&SetupValues::commission, &Analysis::commission},
+    {&SetupValues::slippage, &Analysis::slippage},
+    {&SetupValues::withdrawalAmount, &Analysis::withdrawalAmount},
+};
+
+template <class Values, class T, std::size_t N>
+void LoadSameFields(const SameField<Values, T> (&fields)[N], const Analysis& a, Values& v)
+{
+    for (const SameField<Values, T>& f : fields)
+        v.*f.value = a.*f.field;
+}
+
+template <class Values, class T, std::size_t N>
+void StoreSameFields(const SameField<Values, T> (&fields)[N], const Values& v, Analysis& a)
+{
+    for (const SameField<Values, T>& f : fields)
+        a.*f.field = v.*f.value;
+}
+
 } // namespace
 
 ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms)
@@ -74,31 +129,17 @@ void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v)
     const Analysis& a = ms.analysis;
     v.autoReload = ms.autoReload;
     v.reload = SplitReloadInterval(ms.reloadDays);
-    v.startingEquity = a.startingEquity;
     v.accountLcid = ms.accountLcid;
-    v.runsTestOn = a.slidingWindowsOn;
+    LoadSameFields(kSharedInts, a, v);
+    LoadSameFields(kSharedDoubles, a, v);
     v.runsTestWindow = a.windowLength;
-    v.riskFreeRate = a.riskFreeRate;
-    v.rules = a.tTestRules;
-    v.confidenceIndex = a.tTestConfidenceIndex;
-    v.openLimitOn = a.openPositionLimitOn;
-    v.marginLimitOn = a.marginLimitOn;
-    v.openPositions = a.maxOpenPositions;
-    v.marginLimit = a.marginLimitPercent;
     v.monteCarlo = LoadMonteCarloValues(a);
 }
 
 void StoreSharedSetupValues(const SharedSetupValues& v, Analysis& a)
 {
-    a.startingEquity = v.startingEquity;
-    a.slidingWindowsOn = v.runsTestOn;
-    a.riskFreeRate = v.riskFreeRate;
-    a.tTestRules = v.rules;
-    a.tTestConfidenceIndex = v.confidenceIndex;
-    a.openPositionLimitOn = v.openLimitOn;
-    a.marginLimitOn = v.marginLimitOn;
-    a.maxOpenPositions = v.openPositions;
-    a.marginLimitPercent = v.marginLimit;
+    StoreSameFields(kSharedInts, v, a);
+    StoreSameFields(kSharedDoubles, v, a);
     StoreMonteCarloValues(v.monteCarlo, a);
 }
 
@@ -107,36 +148,21 @@ SetupValues LoadSetupValues(const MarketSystem& ms)
     const Analysis& a = ms.analysis;
     SetupValues v;
     LoadSharedSetupValues(ms, v);
+    LoadSameFields(kSystemInts, a, v);
+    LoadSameFields(kSystemDoubles, a, v);
     v.vehicle = a.vehicle != 0 ? 1 : 0;
-    v.pointValue = a.pointValue;
-    v.plSource = a.plFromPrices;
-    v.defaultSize = a.defaultSize;
-    v.plInPercent = a.plInPercent;
-    v.costsIncluded = a.plIncludesCosts;
-    v.slippageIncluded = a.pricesIncludeSlippage;
-
     v.tradeSizeLimit() = a.tradeSizeLimit;
     v.futuresMargin = a.initialMargin;
     v.marginRequirement = a.minMarginPercent;
-    v.commission = a.commission;
-    v.slippage = a.slippage;
     v.commissionMode = CostModeIndex(a.commissionIsPercent);
     v.commissionSides = CostSidesIndex(a.commissionSides);
     v.commissionBasis = CostBasisIndex(a.commissionPerTrade);
     v.slippageMode = CostModeIndex(a.slippageIsPercent);
     v.slippageSides = CostSidesIndex(a.slippageSides);
     v.slippageBasis = CostBasisIndex(a.slippagePerTrade);
-    v.withdraw = a.withdrawalsOn;
-    v.withdrawalAmount = a.withdrawalAmount;
     v.withdrawalKind = WithdrawalRadio(a.withdrawalIsAmount);
-    v.withdrawalPeriod = a.withdrawalPeriod;
-
-    v.minSizeOn = a.minSizeOn;
-    v.minSize = a.minSize;
-    v.fixedSizeOn = a.fixedSizeBelowEquityOn;
     v.equityLevel = a.fixedSizeEquityLevel;
     v.sizePerTrade = a.fixedSizeBelowEquity;
-    v.unitsOn = a.roundLots;
     v.unitSize = a.lotSize;
     return v;
 }
@@ -152,41 +178,26 @@ SetupApplyEffects ApplySetupValues(SetupValues v, MarketSystem& ms, SetupMarks& 
     const int32_t oldKind = ms.analysis.withdrawalIsAmount;
     const int32_t oldPeriod = ms.analysis.withdrawalPeriod;
 
-    next.vehicle = v.vehicle;
-    next.pointValue = v.pointValue;
-    next.plFromPrices = v.plSource;
-    next.defaultSize = v.defaultSize;
-    next.plInPercent = v.plInPercent;
-    next.plIncludesCosts = v.costsIncluded;
-    next.pricesIncludeSlippage = v.slippageIncluded;
-
     StoreSharedSetupValues(v, next);
+    StoreSameFields(kSystemInts, v, next);
+    StoreSameFields(kSystemDoubles, v, next);
+    next.vehicle = v.vehicle;
     next.tradeSizeLimit = v.tradeSizeLimit();
     next.initialMargin = std::fabs(v.futuresMargin);
     next.minMarginPercent = std::fabs(v.marginRequirement);
-    next.commission = v.commission;
-    next.slippage = v.slippage;
     next.commissionIsPercent = CostModeCode(v.commissionMode);
     next.commissionSides = CostSidesCode(v.commissionSides);
     next.commissionPerTrade = CostBasisCode(v.commissionBasis);
     next.slippageIsPercent = CostModeCode(v.slippageMode);
     next.slippageSides = CostSidesCode(v.slippageSides);
     next.slippagePerTrade = CostBasisCode(v.slippageBasis);
-    next.withdrawalsOn = v.withdraw;
-    next.withdrawalAmount = v.withdrawalAmount;
     next.withdrawalIsAmount = WithdrawalIsAmount(v.withdrawalKind);
-    next.withdrawalPeriod = v.withdrawalPeriod;
-
-    next.minSizeOn = v.minSizeOn;
-    next.minSize = v.minSize;
-    next.fixedSizeBelowEquityOn = v.fixedSizeOn;
     if (v.fixedSizeOn) {
         next.fixedSizeBelowEquity = v.sizePerTrade;
         next.fixedSizeEquityLevel = v.equityLevel;
     }
     if (v.runsTestOn)
         next.windowLength = std::min(std::max(v.runsTestWindow, 0), ms.sequence.GetOrderLength());
-    next.roundLots = v.unitsOn;
     if (v.unitsOn)
         next.lotSize = std::max<int32_t>(1, v.unitSize);
 
