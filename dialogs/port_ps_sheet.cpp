@@ -19,6 +19,7 @@
 #include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/sheet_fields.h"
 #include "engine/market_system.h"
 #include "engine/ps_texts.h"
 #include "framework/dialog_units.h"
@@ -255,18 +256,10 @@ public:
     PortPSMethodsPage(Portfolio& pf, std::vector<dlg::PortPSMember>& members)
         : SheetPage(QStringLiteral("Position Sizing Methods")), pf_(pf), m_(members)
     {
-        grid_ = new QTableWidget(0, 5, this);
-        SetControlId(grid_, 1612);
-        grid_->setHorizontalHeaderLabels(
-            {QString(), "Market System", "PS Method", "Parameter Source", "Parameter Values"});
-        grid_->verticalHeader()->hide();
-        grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        const int widths[5] = {20, 120, 110, 120, 150};
-        for (int c = 0; c < 5; ++c)
-            grid_->setColumnWidth(c, widths[c]);
-        grid_->horizontalHeader()->setStretchLastSection(true);
+        grid_ = MakeMemberGrid(
+            this, 1612,
+            {QString(), "Market System", "PS Method", "Parameter Source", "Parameter Values"},
+            {20, 120, 110, 120, 150}, QAbstractItemView::SingleSelection);
         edit_ = new QPushButton(QStringLiteral("Edit Selection..."), this);
         SetControlId(edit_, 1476);
         setAll_ = new QPushButton(QStringLiteral("Set All..."), this);

@@ -57,18 +57,9 @@ public:
         open_ = new QPushButton(QStringLiteral("Open File(s)"), this);
         SetControlId(open_, 1477);
         open_->setToolTip(QStringLiteral("Open selected market system (.keq) files"));
-        grid_ = new QTableWidget(0, 5, this);
-        SetControlId(grid_, 1611);
-        grid_->setHorizontalHeaderLabels(
-            {QString(), "Include", "Market System", "Description", "File Location"});
-        grid_->verticalHeader()->hide();
-        grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        const int widths[5] = {25, 45, 100, 200, 200};
-        for (int c = 0; c < 5; ++c)
-            grid_->setColumnWidth(c, widths[c]);
-        grid_->horizontalHeader()->setStretchLastSection(true);
+        grid_ = MakeMemberGrid(
+            this, 1611, {QString(), "Include", "Market System", "Description", "File Location"},
+            {25, 45, 100, 200, 200}, QAbstractItemView::ExtendedSelection);
         reload_ = ReloadControls(this);
 
         auto* layout = new QVBoxLayout(this);

@@ -4,11 +4,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <string>
 
+#include "framework/dialog_units.h"
 #include "trades/locale_number.h"
 
 namespace keq::ui {
@@ -23,6 +26,24 @@ QHBoxLayout* SheetRow(std::initializer_list<QWidget*> widgets, int indent, bool 
     if (stretch)
         row->addStretch(1);
     return row;
+}
+
+QTableWidget* MakeMemberGrid(QWidget* parent, int id, const QStringList& titles,
+                             std::initializer_list<int> widths,
+                             QAbstractItemView::SelectionMode selection)
+{
+    auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    SetControlId(grid, id);
+    grid->setHorizontalHeaderLabels(titles);
+    grid->verticalHeader()->hide();
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(selection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    int column = 0;
+    for (int width : widths)
+        grid->setColumnWidth(column++, width);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
 }
 
 ReloadControls::ReloadControls(SheetPage* page)

@@ -4,6 +4,7 @@
 // and the position limits. Each group creates its controls in the
 // templates' order (their tab order), so a page creates a group where the
 // template has it; the groups read and write the shared setup values.
+#include <QAbstractItemView>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -20,12 +21,19 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QTableWidget;
 
 namespace keq::ui {
 
 // The widgets side by side, after `indent` pixels, with a stretch after
 // them unless `stretch` is false.
 QHBoxLayout* SheetRow(std::initializer_list<QWidget*> widgets, int indent = 0, bool stretch = true);
+
+// The portfolio sheets' member grid: read-only rows selected whole, no row
+// headers, the given column titles and widths, the last column stretched.
+QTableWidget* MakeMemberGrid(QWidget* parent, int id, const QStringList& titles,
+                             std::initializer_list<int> widths,
+                             QAbstractItemView::SelectionMode selection);
 
 // "Automatically reload chart data every [] hrs [] min [] sec". The box
 // marks the page modified; typing into a field also checks the box.
