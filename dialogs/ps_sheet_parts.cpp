@@ -82,11 +82,7 @@ void ChartLook::keepOnApply(KEQ2ChartFormat& chart, int32_t showMovingAverage) c
 
 void ChartLook::restore(KEQ2ChartFormat& chart) const
 {
-    chart.showMovingAverage = showMovingAverage;
-    chart.showGrid = showGrid;
-    chart.showMarkers = showMarkers;
-    chart.showIdeal = showIdeal;
-    chart.fillArea = fillArea;
+    keepOnApply(chart, showMovingAverage);
     chart.logScale = logScale;
     chart.plotType = plotType;
 }

@@ -55,17 +55,20 @@ ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields,
 struct SharedSetupValues {
     int32_t autoReload = 0;
     ReloadFields reload;
+    // Account.
     double startingEquity = 0.0;
     Lcid accountLcid = kLcidEnglishUS;
+    double riskFreeRate = 0.0; // percent per month
+    // Runs test over a sliding window.
     int32_t runsTestOn = 0;
     int32_t runsTestWindow = 0;
-    double riskFreeRate = 0.0;
+    // Significance test.
     int32_t rules = 0;
     int32_t confidenceIndex = 4;
-    int32_t openLimitOn = 0;
+    // Position limits.
+    int32_t openLimitOn = 0, openPositions = 0;
     int32_t marginLimitOn = 0;
-    int32_t openPositions = 0;
-    double marginLimit = 0.0;
+    double marginLimit = 0.0; // percent of equity
     MonteCarloValues monteCarlo;
 };
 void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v);
