@@ -209,17 +209,21 @@ TEST_F(SetupApplyTest, LoadPutsTheLimitIntoItsVehicle)
     EXPECT_EQ(v.contractsLimit, kContractsLimitDefault);
 }
 
+// A value the sheet shows as an analysis field, named for the failure
+// message.
+template <class T>
+struct FieldPair {
+    const char* name;
+    T SetupValues::*value;
+    T Analysis::*field;
+};
+
 // Every value the sheet shows as an analysis field stands for its own
 // field, both ways: distinct numbers expose a value read from or written to
 // a neighbour's field.
 TEST_F(SetupApplyTest, EachPlainValueIsItsOwnFieldBothWays)
 {
-    struct Pair {
-        const char* name;
-        int32_t SetupValues::*value;
-        int32_t Analysis::*field;
-    };
-    const Pair ints[] = {
+    const FieldPair<int32_t> ints[] = {
         {"runs test", &SetupValues::runsTestOn, &Analysis::slidingWindowsOn},
         {"rules", &SetupValues::rules, &Analysis::tTestRules},
         {"confidence", &SetupValues::confidenceIndex, &Analysis::tTestConfidenceIndex},
@@ -238,12 +242,7 @@ TEST_F(SetupApplyTest, EachPlainValueIsItsOwnFieldBothWays)
         {"fixed size on", &SetupValues::fixedSizeOn, &Analysis::fixedSizeBelowEquityOn},
         {"units on", &SetupValues::unitsOn, &Analysis::roundLots},
     };
-    struct DoublePair {
-        const char* name;
-        double SetupValues::*value;
-        double Analysis::*field;
-    };
-    const DoublePair doubles[] = {
+    const FieldPair<double> doubles[] = {
         {"starting equity", &SetupValues::startingEquity, &Analysis::startingEquity},
         {"risk-free rate", &SetupValues::riskFreeRate, &Analysis::riskFreeRate},
         {"margin limit", &SetupValues::marginLimit, &Analysis::marginLimitPercent},
@@ -253,25 +252,29 @@ TEST_F(SetupApplyTest, EachPlainValueIsItsOwnFieldBothWays)
         {"withdrawal amount", &SetupValues::withdrawalAmount, &Analysis::withdrawalAmount},
     };
     int32_t n = 10;
-    for (const Pair& p : ints)
-        ms.analysis.*p.field = ++n;
-    for (const DoublePair& p : doubles)
-        ms.analysis.*p.field = 0.5 + ++n;
+    auto seed = [&](const auto& pairs) {
+        for (const auto& p : pairs)
+            ms.analysis.*p.field = ++n;
+    };
+    seed(ints);
+    seed(doubles);
     SetupValues v = LoadSetupValues(ms);
-    for (const Pair& p : ints) {
-        EXPECT_EQ(v.*p.value, ms.analysis.*p.field) << p.name;
-        v.*p.value += 100;
-    }
-    for (const DoublePair& p : doubles) {
-        EXPECT_EQ(v.*p.value, ms.analysis.*p.field) << p.name;
-        v.*p.value += 100;
-    }
+    auto loadedThenChanged = [&](const auto& pairs) {
+        for (const auto& p : pairs) {
+            EXPECT_EQ(v.*p.value, ms.analysis.*p.field) << p.name;
+            v.*p.value += 100;
+        }
+    };
+    loadedThenChanged(ints);
+    loadedThenChanged(doubles);
     const Analysis before = ms.analysis;
     ApplySetupValues(v, ms, marks);
-    for (const Pair& p : ints)
-        EXPECT_EQ(ms.analysis.*p.field, before.*p.field + 100) << p.name;
-    for (const DoublePair& p : doubles)
-        EXPECT_EQ(ms.analysis.*p.field, before.*p.field + 100) << p.name;
+    auto written = [&](const auto& pairs) {
+        for (const auto& p : pairs)
+            EXPECT_EQ(ms.analysis.*p.field, before.*p.field + 100) << p.name;
+    };
+    written(ints);
+    written(doubles);
 }
 
 } // namespace
