@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/field_exchange.h"
+#include "dialogs/sheet_fields.h"
 
 namespace keq::ui {
 
@@ -72,69 +73,41 @@ CrossoverPage::CrossoverPage(dlg::CrossoverValues& values, bool portfolio, QWidg
     decreaseSide_->addButton(decBelow, 0);
     decreaseSide_->addButton(decAbove, 1);
 
-    auto row = [](std::initializer_list<QWidget*> ws) {
-        auto* r = new QHBoxLayout;
-        for (QWidget* w : ws)
-            r->addWidget(w);
-        r->addStretch(1);
-        return r;
-    };
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title1);
-    layout->addLayout(row({stop_, stopAbove, stopBelow, resume1}));
+    layout->addLayout(SheetRow({stop_, stopAbove, stopBelow, resume1}));
     auto* resumeRow = new QHBoxLayout;
     resumeRow->addSpacing(20);
     resumeRow->addWidget(resume2);
     resumeRow->addStretch(1);
     layout->addLayout(resumeRow);
-    layout->addLayout(row({increase_, increasePct_, incWhen, incAbove, incBelow, incMa}));
-    layout->addLayout(row({decrease_, decreasePct_, decWhen, decBelow, decAbove, decMa}));
+    layout->addLayout(SheetRow({increase_, increasePct_, incWhen, incAbove, incBelow, incMa}));
+    layout->addLayout(SheetRow({decrease_, decreasePct_, decWhen, decBelow, decAbove, decMa}));
     layout->addSpacing(6);
     layout->addWidget(title2);
-    layout->addLayout(row({lengthLabel, length_, trades}));
-    layout->addLayout(row({typeLabel, type_}));
+    layout->addLayout(SheetRow({lengthLabel, length_, trades}));
+    layout->addLayout(SheetRow({typeLabel, type_}));
     layout->addWidget(show_);
     if (deactivate_)
         layout->addWidget(deactivate_);
     layout->addStretch(1);
 
     auto mark = [this] { setModified(true); };
-    connect(stop_, &QCheckBox::clicked, this, [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::ClickStop(b);
-        showBoxes(b);
-        setModified(true);
-    });
-    connect(stopSide_, &QButtonGroup::idClicked, this, [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::ClickStopSide(b);
-        showBoxes(b);
-        setModified(true);
-    });
-    connect(increase_, &QCheckBox::clicked, this, [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::ClickIncrease(b);
-        showBoxes(b);
-        setModified(true);
-    });
-    connect(decrease_, &QCheckBox::clicked, this, [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::ClickDecrease(b);
-        showBoxes(b);
-        setModified(true);
-    });
-    auto touchIncrease = [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::TouchIncrease(b);
-        showBoxes(b);
-        setModified(true);
+    // Each of these runs its rule over the three boxes and marks the page.
+    auto toggles = [this](void (*rule)(dlg::CrossoverBoxes&)) {
+        return [this, rule] {
+            dlg::CrossoverBoxes b = boxes();
+            rule(b);
+            showBoxes(b);
+            setModified(true);
+        };
     };
-    auto touchDecrease = [this] {
-        dlg::CrossoverBoxes b = boxes();
-        dlg::TouchDecrease(b);
-        showBoxes(b);
-        setModified(true);
-    };
+    connect(stop_, &QCheckBox::clicked, this, toggles(dlg::ClickStop));
+    connect(stopSide_, &QButtonGroup::idClicked, this, toggles(dlg::ClickStopSide));
+    connect(increase_, &QCheckBox::clicked, this, toggles(dlg::ClickIncrease));
+    connect(decrease_, &QCheckBox::clicked, this, toggles(dlg::ClickDecrease));
+    const auto touchIncrease = toggles(dlg::TouchIncrease);
+    const auto touchDecrease = toggles(dlg::TouchDecrease);
     connect(increasePct_, &QLineEdit::textEdited, this, touchIncrease);
     connect(increaseSide_, &QButtonGroup::idClicked, this, touchIncrease);
     connect(decreasePct_, &QLineEdit::textEdited, this, touchDecrease);

@@ -12,7 +12,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "dialogs/core/results_flags.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/sheet_fields.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
@@ -28,17 +30,6 @@ QString UnitWordOf(const Analysis& a, bool portfolio)
     if (a.roundLots)
         return QStringLiteral("units");
     return a.vehicle != 0 ? QStringLiteral("shares") : QStringLiteral("contracts");
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> ws, int indent = 0)
-{
-    auto* r = new QHBoxLayout;
-    if (indent)
-        r->addSpacing(indent);
-    for (QWidget* w : ws)
-        r->addWidget(w);
-    r->addStretch(1);
-    return r;
 }
 
 // ---- Basic Rules ------------------------------------------------------------
@@ -149,10 +140,10 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(title);
         layout->addWidget(none);
-        layout->addLayout(Row({skip, skipN_, skipText, skipM_, tradesText}));
-        layout->addLayout(
-            Row({units, unitsN_, unitsText, unitsInc, unitsDec, unitsSize, unitsU_, unitsWord}));
-        layout->addLayout(Row({pct, pctN_, pctText, pctInc, pctDec, pctSize, pctP_, pctSign}));
+        layout->addLayout(SheetRow({skip, skipN_, skipText, skipM_, tradesText}));
+        layout->addLayout(SheetRow(
+            {units, unitsN_, unitsText, unitsInc, unitsDec, unitsSize, unitsU_, unitsWord}));
+        layout->addLayout(SheetRow({pct, pctN_, pctText, pctInc, pctDec, pctSize, pctP_, pctSign}));
         if (loss) {
             QRadioButton* add = MakeRadio(this, QStringLiteral("After"), id.addRadio);
             addN_ = MakeEdit(this, id.addN, 60);
@@ -163,8 +154,8 @@ public:
             QLabel* subtract = MakeLabel(
                 this, QStringLiteral("Subtract after each win until a loss or back to baseline."));
             option_->addButton(add, 4);
-            layout->addLayout(Row({add, addN_, addText, addU_, addWord, addTail}));
-            layout->addLayout(Row({subtract}, 24));
+            layout->addLayout(SheetRow({add, addN_, addText, addU_, addWord, addTail}));
+            layout->addLayout(SheetRow({subtract}, 24));
             connect(addN_, &QLineEdit::textEdited, this, [this] { select(4); });
             connect(addU_, &QLineEdit::textEdited, this, [this] { select(4); });
         }
@@ -297,6 +288,46 @@ struct PeriodicControls {
     QButtonGroup* change;
 };
 
+// The fields of one periodic rule: the profit and the loss rule have the
+// same ones under their own names.
+struct PeriodicFields {
+    int32_t& on;
+    int32_t& period;
+    int32_t& thresholdIsPercent;
+    double& amount;
+    double& percent;
+    int32_t& decrease;
+    int32_t& changeIsPercent;
+    int32_t& units;
+    double& pct;
+};
+
+PeriodicFields ProfitFields(ProfitLossRules& r)
+{
+    return {r.profitOn,
+            r.profitPeriod,
+            r.profitThresholdIsPercent,
+            r.profitThresholdAmount,
+            r.profitThresholdPercent,
+            r.profitDecrease,
+            r.profitChangeIsPercent,
+            r.profitChangeUnits,
+            r.profitChangePercent};
+}
+
+PeriodicFields LossFields(ProfitLossRules& r)
+{
+    return {r.lossOn,
+            r.lossPeriod,
+            r.lossThresholdIsPercent,
+            r.lossThresholdAmount,
+            r.lossThresholdPercent,
+            r.lossDecrease,
+            r.lossChangeIsPercent,
+            r.lossChangeUnits,
+            r.lossChangePercent};
+}
+
 class ProfitLossPage : public SheetPage {
 public:
     ProfitLossPage(ProfitLossRules& r, Lcid lcid, const QString& unitWord)
@@ -313,27 +344,7 @@ public:
     bool save(FieldExchange& fx) override
     {
         ProfitLossRules r = r_;
-        r.profitOn = profit_.on->isChecked();
-        r.profitPeriod = profit_.period->currentIndex();
-        r.profitThresholdIsPercent = profit_.kind->checkedId() == 1;
-        if (!fx.saveDouble(profit_.amount, r.profitThresholdAmount) ||
-            !fx.saveDouble(profit_.percent, r.profitThresholdPercent))
-            return false;
-        r.profitDecrease = profit_.direction->checkedId() == 1;
-        r.profitChangeIsPercent = profit_.change->checkedId() == 1;
-        if (!fx.saveInt(profit_.units, r.profitChangeUnits) ||
-            !fx.saveDouble(profit_.pct, r.profitChangePercent))
-            return false;
-        r.lossOn = loss_.on->isChecked();
-        r.lossPeriod = loss_.period->currentIndex();
-        r.lossThresholdIsPercent = loss_.kind->checkedId() == 1;
-        if (!fx.saveDouble(loss_.amount, r.lossThresholdAmount) ||
-            !fx.saveDouble(loss_.percent, r.lossThresholdPercent))
-            return false;
-        r.lossDecrease = loss_.direction->checkedId() == 1;
-        r.lossChangeIsPercent = loss_.change->checkedId() == 1;
-        if (!fx.saveInt(loss_.units, r.lossChangeUnits) ||
-            !fx.saveDouble(loss_.pct, r.lossChangePercent))
+        if (!save(fx, profit_, ProfitFields(r)) || !save(fx, loss_, LossFields(r)))
             return false;
         r_ = r;
         return true;
@@ -342,27 +353,36 @@ public:
 protected:
     void initialise() override
     {
-        load(profit_, r_.profitOn, r_.profitPeriod, r_.profitThresholdIsPercent,
-             r_.profitThresholdAmount, r_.profitThresholdPercent, r_.profitDecrease,
-             r_.profitChangeIsPercent, r_.profitChangeUnits, r_.profitChangePercent);
-        load(loss_, r_.lossOn, r_.lossPeriod, r_.lossThresholdIsPercent, r_.lossThresholdAmount,
-             r_.lossThresholdPercent, r_.lossDecrease, r_.lossChangeIsPercent, r_.lossChangeUnits,
-             r_.lossChangePercent);
+        load(profit_, ProfitFields(r_));
+        load(loss_, LossFields(r_));
     }
 
 private:
-    static void load(PeriodicControls& c, int32_t on, int32_t period, int32_t kind, double amount,
-                     double percent, int32_t decrease, int32_t change, int32_t units, double pct)
+    static void load(PeriodicControls& c, const PeriodicFields& f)
     {
-        c.on->setChecked(on != 0);
-        c.period->setCurrentIndex(std::clamp(period, 0, 4));
-        c.kind->button(kind ? 1 : 0)->setChecked(true);
-        LoadDoubleField(c.amount, amount);
-        LoadDoubleField(c.percent, percent);
-        c.direction->button(decrease ? 1 : 0)->setChecked(true);
-        c.change->button(change ? 1 : 0)->setChecked(true);
-        LoadIntField(c.units, units);
-        LoadDoubleField(c.pct, pct);
+        c.on->setChecked(f.on != 0);
+        c.period->setCurrentIndex(std::clamp(f.period, 0, 4));
+        c.kind->button(f.thresholdIsPercent ? 1 : 0)->setChecked(true);
+        LoadDoubleField(c.amount, f.amount);
+        LoadDoubleField(c.percent, f.percent);
+        c.direction->button(f.decrease ? 1 : 0)->setChecked(true);
+        c.change->button(f.changeIsPercent ? 1 : 0)->setChecked(true);
+        LoadIntField(c.units, f.units);
+        LoadDoubleField(c.pct, f.pct);
+    }
+
+    // False at the first bad field; the rule's fields may then be half
+    // written, so the caller reads into a copy.
+    static bool save(FieldExchange& fx, const PeriodicControls& c, const PeriodicFields& f)
+    {
+        f.on = c.on->isChecked();
+        f.period = c.period->currentIndex();
+        f.thresholdIsPercent = c.kind->checkedId() == 1;
+        if (!fx.saveDouble(c.amount, f.amount) || !fx.saveDouble(c.percent, f.percent))
+            return false;
+        f.decrease = c.direction->checkedId() == 1;
+        f.changeIsPercent = c.change->checkedId() == 1;
+        return fx.saveInt(c.units, f.units) && fx.saveDouble(c.pct, f.pct);
     }
 
     void build(PeriodicControls& c, const PeriodicIds& id, const QString& currency,
@@ -399,10 +419,10 @@ private:
         c.change->addButton(changePercent, 1);
 
         layout->addWidget(title);
-        layout->addLayout(Row(
+        layout->addLayout(SheetRow(
             {c.on, c.period, exceeds, kindAmount, c.amount, cur, kindPercent, c.percent, pct1}));
-        layout->addLayout(
-            Row({then, inc, dec, by, changeUnits, c.units, word, changePercent, c.pct, pct2}, 20));
+        layout->addLayout(SheetRow(
+            {then, inc, dec, by, changeUnits, c.units, word, changePercent, c.pct, pct2}, 20));
 
         QCheckBox* on = c.on;
         auto touch = [this, on] {
@@ -436,10 +456,10 @@ private:
 
 DependSheet::DependSheet(AnalysisDocument& doc, Analysis& analysis, Lcid accountLcid,
                          bool portfolio, QWidget* parent)
-    : SettingsSheet(portfolio ? QStringLiteral("Portfolio Dependency Rules")
-                              : QStringLiteral("Dependency Rules"),
-                    EscapeBehaviour::CloseAsCancel, parent),
-      doc_(doc), analysis_(analysis), backup_(analysis),
+    : RecalculatingSheet(portfolio ? QStringLiteral("Portfolio Dependency Rules")
+                                   : QStringLiteral("Dependency Rules"),
+                         doc, &AnalysisDocument::dependencyPageIndex, parent),
+      analysis_(analysis), backup_(analysis),
       options_(dlg::DecodeDependRules({analysis.dependRules.type, analysis.dependRules.lossType})),
       fields_(analysis.dependRules), periodic_(analysis.profitLossRules)
 {
@@ -455,33 +475,15 @@ DependSheet::DependSheet(AnalysisDocument& doc, Analysis& analysis, Lcid account
 
 DependSheet::~DependSheet() = default;
 
-bool DependSheet::applySettings()
+void DependSheet::writeValues()
 {
-    if (!savePages())
-        return false;
     dlg::TransferDependRules(options_, fields_, periodic_, analysis_);
-    applied_ = true;
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
-    return true;
 }
 
-void DependSheet::onOk()
+void DependSheet::restoreValues()
 {
-    doc_.dependencyPageIndex() = activePage();
-    doc_.markModified();
-}
-
-void DependSheet::onCancel()
-{
-    if (!applied_)
-        return;
     analysis_ = backup_;
-    analysis_.monteCarloValid = 0;
-    analysis_.tTestDone = 0;
-    analysis_.runsTestDone = 0;
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
+    dlg::ClearResultsFlags(analysis_);
 }
 
 void RunDependencyRulesSheet(MarketSystemDocument& doc, QWidget* parent)

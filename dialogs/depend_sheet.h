@@ -4,7 +4,7 @@
 // periodic profit/loss rules of one analysis. Every Apply writes every
 // rule and recalculates; Cancel after an Apply restores the analysis.
 #include "dialogs/core/depend_rule_codec.h"
-#include "dialogs/settings_sheet.h"
+#include "dialogs/recalculating_sheet.h"
 #include "engine/analysis.h"
 #include "platform/locale_info.h"
 
@@ -14,7 +14,7 @@ class AnalysisDocument;
 class MarketSystemDocument;
 class PortfolioDocument;
 
-class DependSheet : public SettingsSheet {
+class DependSheet : public RecalculatingSheet {
     Q_OBJECT
 public:
     // `analysis` belongs to the document; `pageIndex` is the document's
@@ -26,18 +26,15 @@ public:
     const dlg::DependOptions& options() const { return options_; }
 
 protected:
-    bool applySettings() override;
-    void onOk() override;
-    void onCancel() override;
+    void writeValues() override;
+    void restoreValues() override;
 
 private:
-    AnalysisDocument& doc_;
     Analysis& analysis_;
     Analysis backup_;
     dlg::DependOptions options_;
     DependRules fields_;
     ProfitLossRules periodic_;
-    bool applied_ = false;
 };
 
 // Command 174: the market system's own rules.

@@ -36,30 +36,31 @@ bool FieldExchange::fail(QLineEdit* edit, const std::string& message)
     return false;
 }
 
-bool FieldExchange::saveInt(QLineEdit* edit, int32_t& out,
-                            const std::optional<dlg::IntRange>& range)
+template <class T, class Range>
+bool FieldExchange::save(QLineEdit* edit, T& out, const std::optional<Range>& range,
+                         dlg::FieldCheck (*check)(const std::string&, T&,
+                                                  const std::optional<Range>&))
 {
     if (failed_)
         return false;
-    int32_t value = out;
-    const dlg::FieldCheck check = dlg::CheckInt(edit->text().toStdString(), value, range);
-    if (!check.ok)
-        return fail(edit, check.message);
+    T value = out;
+    const dlg::FieldCheck result = check(edit->text().toStdString(), value, range);
+    if (!result.ok)
+        return fail(edit, result.message);
     out = value;
     return true;
+}
+
+bool FieldExchange::saveInt(QLineEdit* edit, int32_t& out,
+                            const std::optional<dlg::IntRange>& range)
+{
+    return save(edit, out, range, dlg::CheckInt);
 }
 
 bool FieldExchange::saveDouble(QLineEdit* edit, double& out,
                                const std::optional<dlg::DoubleRange>& range)
 {
-    if (failed_)
-        return false;
-    double value = out;
-    const dlg::FieldCheck check = dlg::CheckDouble(edit->text().toStdString(), value, range);
-    if (!check.ok)
-        return fail(edit, check.message);
-    out = value;
-    return true;
+    return save(edit, out, range, dlg::CheckDouble);
 }
 
 } // namespace keq::ui

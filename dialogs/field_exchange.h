@@ -30,6 +30,9 @@ public:
     QLineEdit* failedField() const { return failedField_; }
 
 private:
+    template <class T, class Range>
+    bool save(QLineEdit* edit, T& out, const std::optional<Range>& range,
+              dlg::FieldCheck (*check)(const std::string&, T&, const std::optional<Range>&));
     bool fail(QLineEdit* edit, const std::string& message);
     bool failed_ = false;
     QLineEdit* failedField_ = nullptr;

@@ -47,20 +47,8 @@ MonteCarloPage::MonteCarloPage(dlg::MonteCarloValues& values, bool chartShowsMon
     SetControlId(lastN_, 1314);
     QLabel* trades = MakeLabel(this, QStringLiteral("trades."));
     QLabel* title2 = MakeTitle(this, QStringLiteral("Optional Monte Carlo Analyses"), 1646);
-    atLeastOn_ = new QCheckBox(QStringLiteral("Calculate probability that "), this);
-    SetControlId(atLeastOn_, 1261);
-    atLeastMetric_ = new QComboBox(this);
-    SetControlId(atLeastMetric_, 1630);
-    QLabel* atLeastLabel = MakeLabel(this, QStringLiteral("will be at least"));
-    atLeastValue_ = new QLineEdit(this);
-    SetControlId(atLeastValue_, 1704);
-    lessThanOn_ = new QCheckBox(QStringLiteral("Calculate probability that "), this);
-    SetControlId(lessThanOn_, 1264);
-    lessThanMetric_ = new QComboBox(this);
-    SetControlId(lessThanMetric_, 1631);
-    QLabel* lessThanLabel = MakeLabel(this, QStringLiteral("will be less than"));
-    lessThanValue_ = new QLineEdit(this);
-    SetControlId(lessThanValue_, 1705);
+    atLeast_ = makeProbability(1261, 1630, QStringLiteral("will be at least"), 1704);
+    lessThan_ = makeProbability(1264, 1631, QStringLiteral("will be less than"), 1705);
 
     auto* grid = new QGridLayout;
     grid->addWidget(samplesLabel, 0, 0);
@@ -77,16 +65,6 @@ MonteCarloPage::MonteCarloPage(dlg::MonteCarloValues& values, bool chartShowsMon
     lastRow->addWidget(lastN_);
     lastRow->addWidget(trades);
     lastRow->addStretch(1);
-    auto* atLeastRow = new QHBoxLayout;
-    atLeastRow->addWidget(atLeastOn_);
-    atLeastRow->addWidget(atLeastMetric_, 1);
-    atLeastRow->addWidget(atLeastLabel);
-    atLeastRow->addWidget(atLeastValue_);
-    auto* lessThanRow = new QHBoxLayout;
-    lessThanRow->addWidget(lessThanOn_);
-    lessThanRow->addWidget(lessThanMetric_, 1);
-    lessThanRow->addWidget(lessThanLabel);
-    lessThanRow->addWidget(lessThanValue_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title1);
@@ -95,14 +73,18 @@ MonteCarloPage::MonteCarloPage(dlg::MonteCarloValues& values, bool chartShowsMon
     layout->addLayout(lastRow);
     layout->addSpacing(8);
     layout->addWidget(title2);
-    layout->addLayout(atLeastRow);
-    layout->addLayout(lessThanRow);
+    for (const Probability* p : {&atLeast_, &lessThan_}) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(p->on);
+        row->addWidget(p->metric, 1);
+        row->addWidget(p->label);
+        row->addWidget(p->value);
+        layout->addLayout(row);
+    }
     layout->addStretch(1);
 
     samples_->setMaximumWidth(90);
     lastN_->setMaximumWidth(60);
-    atLeastValue_->setMaximumWidth(90);
-    lessThanValue_->setMaximumWidth(90);
 
     connect(samples_, &QLineEdit::textEdited, this, &MonteCarloPage::changed);
     connect(confidence_, &QComboBox::activated, this, &MonteCarloPage::changed);
@@ -112,24 +94,43 @@ MonteCarloPage::MonteCarloPage(dlg::MonteCarloValues& values, bool chartShowsMon
         selection_->button(1)->setChecked(true);
         changed();
     });
-    connect(atLeastOn_, &QCheckBox::clicked, this, &MonteCarloPage::changed);
-    connect(lessThanOn_, &QCheckBox::clicked, this, &MonteCarloPage::changed);
-    connect(atLeastMetric_, &QComboBox::activated, this, [this] {
-        atLeastOn_->setChecked(true);
+}
+
+MonteCarloPage::Probability MonteCarloPage::makeProbability(int onId, int metricId,
+                                                            const QString& text, int valueId)
+{
+    Probability p;
+    p.on = new QCheckBox(QStringLiteral("Calculate probability that "), this);
+    SetControlId(p.on, onId);
+    p.metric = new QComboBox(this);
+    SetControlId(p.metric, metricId);
+    p.label = MakeLabel(this, text);
+    p.value = new QLineEdit(this);
+    SetControlId(p.value, valueId);
+    p.value->setMaximumWidth(90);
+    connect(p.on, &QCheckBox::clicked, this, &MonteCarloPage::changed);
+    auto check = [this, on = p.on] {
+        on->setChecked(true);
         changed();
-    });
-    connect(lessThanMetric_, &QComboBox::activated, this, [this] {
-        lessThanOn_->setChecked(true);
-        changed();
-    });
-    connect(atLeastValue_, &QLineEdit::textEdited, this, [this] {
-        atLeastOn_->setChecked(true);
-        changed();
-    });
-    connect(lessThanValue_, &QLineEdit::textEdited, this, [this] {
-        lessThanOn_->setChecked(true);
-        changed();
-    });
+    };
+    connect(p.metric, &QComboBox::activated, this, check);
+    connect(p.value, &QLineEdit::textEdited, this, check);
+    return p;
+}
+
+void MonteCarloPage::loadProbability(const Probability& p, int32_t on, int32_t metric, double value)
+{
+    p.on->setChecked(on != 0);
+    p.metric->setCurrentIndex(std::clamp(metric, 0, kMetricCount - 1));
+    LoadDoubleField(p.value, value);
+}
+
+bool MonteCarloPage::saveProbability(FieldExchange& fx, const Probability& p, int32_t& on,
+                                     int32_t& metric, double& value)
+{
+    on = p.on->isChecked();
+    metric = p.metric->currentIndex();
+    return fx.saveDouble(p.value, value);
 }
 
 void MonteCarloPage::changed()
@@ -143,18 +144,14 @@ void MonteCarloPage::initialise()
     QStringList names;
     for (int m = 0; m < kMetricCount; ++m)
         names << QString::fromStdString(PerfStats::GetMetricName(m));
-    atLeastMetric_->addItems(names);
-    lessThanMetric_->addItems(names);
+    atLeast_.metric->addItems(names);
+    lessThan_.metric->addItems(names);
     LoadIntField(samples_, v_.samples);
     confidence_->setEditText(QString::asprintf("%.2f", v_.confidence));
     selection_->button(v_.selection == 1 ? 1 : 0)->setChecked(true);
     LoadIntField(lastN_, v_.lastN);
-    atLeastOn_->setChecked(v_.atLeastOn != 0);
-    lessThanOn_->setChecked(v_.lessThanOn != 0);
-    atLeastMetric_->setCurrentIndex(std::clamp(v_.atLeastMetric, 0, kMetricCount - 1));
-    lessThanMetric_->setCurrentIndex(std::clamp(v_.lessThanMetric, 0, kMetricCount - 1));
-    LoadDoubleField(atLeastValue_, v_.atLeastValue);
-    LoadDoubleField(lessThanValue_, v_.lessThanValue);
+    loadProbability(atLeast_, v_.atLeastOn, v_.atLeastMetric, v_.atLeastValue);
+    loadProbability(lessThan_, v_.lessThanOn, v_.lessThanMetric, v_.lessThanValue);
 }
 
 bool MonteCarloPage::save(FieldExchange& fx)
@@ -168,13 +165,8 @@ bool MonteCarloPage::save(FieldExchange& fx)
     v.selection = selection_->checkedId() == 1 ? 1 : 0;
     if (!fx.saveInt(lastN_, v.lastN))
         return false;
-    v.atLeastOn = atLeastOn_->isChecked();
-    v.atLeastMetric = atLeastMetric_->currentIndex();
-    if (!fx.saveDouble(atLeastValue_, v.atLeastValue))
-        return false;
-    v.lessThanOn = lessThanOn_->isChecked();
-    v.lessThanMetric = lessThanMetric_->currentIndex();
-    if (!fx.saveDouble(lessThanValue_, v.lessThanValue))
+    if (!saveProbability(fx, atLeast_, v.atLeastOn, v.atLeastMetric, v.atLeastValue) ||
+        !saveProbability(fx, lessThan_, v.lessThanOn, v.lessThanMetric, v.lessThanValue))
         return false;
     v_ = v;
     return true;

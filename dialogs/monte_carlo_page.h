@@ -9,6 +9,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 
 namespace keq::ui {
@@ -24,6 +25,18 @@ protected:
     void initialise() override;
 
 private:
+    // "Calculate probability that [metric] will be at least / less than
+    // [value]": choosing a metric or typing a value checks the box.
+    struct Probability {
+        QCheckBox* on = nullptr;
+        QComboBox* metric = nullptr;
+        QLabel* label = nullptr;
+        QLineEdit* value = nullptr;
+    };
+    Probability makeProbability(int onId, int metricId, const QString& text, int valueId);
+    void loadProbability(const Probability& p, int32_t on, int32_t metric, double value);
+    static bool saveProbability(FieldExchange& fx, const Probability& p, int32_t& on,
+                                int32_t& metric, double& value);
     void changed();
 
     dlg::MonteCarloValues& v_;
@@ -32,12 +45,7 @@ private:
     QComboBox* confidence_;
     QButtonGroup* selection_;
     QLineEdit* lastN_;
-    QCheckBox* atLeastOn_;
-    QComboBox* atLeastMetric_;
-    QLineEdit* atLeastValue_;
-    QCheckBox* lessThanOn_;
-    QComboBox* lessThanMetric_;
-    QLineEdit* lessThanValue_;
+    Probability atLeast_, lessThan_;
 };
 
 } // namespace keq::ui

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,8 +16,10 @@
 
 #include "charts/core/chart_format.h"
 #include "dialogs/core/port_setup_values.h"
+#include "dialogs/core/results_flags.h"
 #include "dialogs/crossover_page.h"
 #include "dialogs/field_exchange.h"
+#include "dialogs/sheet_fields.h"
 #include "engine/market_system.h"
 #include "engine/ps_texts.h"
 #include "framework/dialog_units.h"
@@ -27,21 +28,6 @@
 
 namespace keq::ui {
 namespace {
-
-struct MethodTexts {
-    int32_t method = 16;
-    std::string name, caption[3], unit[3], notes;
-    int32_t show[3] = {0, 0, 0};
-};
-
-MethodTexts Describe(const Analysis& a, int position, int portfolio)
-{
-    MethodTexts t;
-    t.method = GetPSMethodDescription(a, position, t.name, t.caption[0], t.unit[0], t.caption[1],
-                                      t.unit[1], t.caption[2], t.unit[2], t.notes, t.show[0],
-                                      t.show[1], t.show[2], portfolio);
-    return t;
-}
 
 void AddOkCancel(QDialog* dlg, QVBoxLayout* layout, std::function<void()> ok)
 {
@@ -85,19 +71,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     SetControlId(list_, 1418);
     name_ = MakeTitle(this, QString(), 1419);
     QLabel* params = MakeTitle(this, QStringLiteral("Parameters:"), 1669);
-    const int labelIds[3] = {1421, 1423, 1426};
-    const int editIds[3] = {1194, 1195, 1196};
-    const int unitIds[3] = {1422, 1424, 1428};
-    auto* grid = new QGridLayout;
-    for (int k = 0; k < 3; ++k) {
-        labels_[k] = MakeLabel(this, QString(), labelIds[k]);
-        edits_[k] = MakeEdit(this, editIds[k], 100);
-        units_[k] = MakeLabel(this, QString(), unitIds[k]);
-        grid->addWidget(labels_[k], k, 0);
-        grid->addWidget(edits_[k], k, 1);
-        grid->addWidget(units_[k], k, 2);
-    }
-    grid->setColumnStretch(2, 1);
+    params_ = PSParamControls(this, QString());
     QLabel* sourceLabel = MakeLabel(this, QStringLiteral("Parameter source:"));
     source_ =
         MakeList(this, {"User Selected", "Market System File", "Portfolio Optimization"}, 1514);
@@ -111,7 +85,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     auto* right = new QVBoxLayout;
     right->addWidget(name_);
     right->addWidget(params);
-    right->addLayout(grid);
+    right->addLayout(params_.grid());
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(sourceLabel);
     sourceRow->addWidget(source_, 1);
@@ -134,7 +108,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
     AddOkCancel(this, layout, [this] { pressOk(); });
 
     for (int pos = 0; pos < kPSListMarketSystemCount; ++pos)
-        list_->addItem(QString::fromStdString(Describe(pf.combined.analysis, pos, 1).name));
+        list_->addItem(QString::fromStdString(DescribePSMethod(pf.combined.analysis, pos, 1).name));
     source_->setCurrentIndex(std::clamp(v_.source, 0, 2));
     const int position = PSListPositionOfMethod(v_.method);
     list_->setCurrentRow(position < kPSListMarketSystemCount ? position : -1);
@@ -150,7 +124,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
 void PortPSMethDlg::methodChosen()
 {
     const MarketSystem& ms = pf_.members[static_cast<std::size_t>(member_)];
-    const MethodTexts t = Describe(ms.analysis, list_->currentRow(), 0);
+    const MethodTexts t = DescribePSMethod(ms.analysis, list_->currentRow(), 0);
     if (v_.source == 0)
         v_.params = IsValidPSMethod(t.method) && t.method < 16
             ? dlg::PSParams{stored_[0][t.method], stored_[1][t.method], stored_[2][t.method]}
@@ -161,24 +135,19 @@ void PortPSMethDlg::methodChosen()
     name_->setText(QString::fromStdString(t.name));
     notes_->setText(QString::fromStdString(t.notes));
     for (int k = 0; k < 3; ++k) {
-        LoadDoubleField(edits_[k], v_.params[k]);
-        labels_[k]->setText(QString::fromStdString(t.caption[k]));
-        units_[k]->setText(QString::fromStdString(t.unit[k]));
-        edits_[k]->setReadOnly(
+        LoadDoubleField(params_.edits[k], v_.params[k]);
+        params_.edits[k]->setReadOnly(
             v_.source == 1 || v_.source == 2 ||
             (k == 0 && (t.method == kPSKellyFormula || t.method == kPSOptimalF)));
-        edits_[k]->setVisible(t.show[k] == 1);
     }
+    params_.showTexts(t);
 }
 
 void PortPSMethDlg::pressOk()
 {
     FieldExchange fx;
-    dlg::PSParams p = v_.params;
-    for (int k = 0; k < 3; ++k)
-        if (!edits_[k]->isHidden() && !fx.saveDouble(edits_[k], p[k]))
-            return;
-    v_.params = p;
+    if (!params_.save(fx, v_.params))
+        return;
     v_.source = source_->currentIndex();
     accept();
 }
@@ -196,22 +165,10 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
         this, QStringLiteral("Set position sizing method for all market systems to:"), 1439);
     method_ = MakeList(this, {}, 1418);
     for (int pos = 0; pos < kPSListMarketSystemCount; ++pos)
-        method_->addItem(QString::fromStdString(Describe(combined, pos, 1).name));
+        method_->addItem(QString::fromStdString(DescribePSMethod(combined, pos, 1).name));
     QLabel* enter = MakeLabel(
         this, QStringLiteral("Enter parameter values for \"User Selections\" parameter source:"));
-    const int labelIds[3] = {1421, 1423, 1426};
-    const int editIds[3] = {1194, 1195, 1196};
-    const int unitIds[3] = {1422, 1424, 1428};
-    auto* grid = new QGridLayout;
-    for (int k = 0; k < 3; ++k) {
-        labels_[k] = MakeLabel(this, QString(), labelIds[k]);
-        edits_[k] = MakeEdit(this, editIds[k], 100);
-        units_[k] = MakeLabel(this, QString(), unitIds[k]);
-        grid->addWidget(labels_[k], k, 0);
-        grid->addWidget(edits_[k], k, 1);
-        grid->addWidget(units_[k], k, 2);
-    }
-    grid->setColumnStretch(2, 1);
+    params_ = PSParamControls(this, QString());
     QLabel* title2 = MakeTitle(this, QStringLiteral("Parameter Source"), 1676);
     setSource_ = MakeCheck(
         this,
@@ -225,7 +182,7 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
     layout->addWidget(setMethod_);
     layout->addWidget(method_);
     layout->addWidget(enter);
-    layout->addLayout(grid);
+    layout->addLayout(params_.grid());
     layout->addSpacing(6);
     layout->addWidget(title2);
     layout->addWidget(setSource_);
@@ -238,14 +195,14 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
     method_->setCurrentIndex(c_.methodPosition < kPSListMarketSystemCount ? c_.methodPosition : -1);
     source_->setCurrentIndex(std::clamp(c_.source, 0, 2));
     for (int k = 0; k < 3; ++k)
-        LoadDoubleField(edits_[k], c_.params[k]);
+        LoadDoubleField(params_.edits[k], c_.params[k]);
     updateMethodControls();
 
     connect(method_, &QComboBox::activated, this, [this] {
         setMethod_->setChecked(true);
         updateMethodControls();
     });
-    for (QLineEdit* e : edits_)
+    for (QLineEdit* e : params_.edits)
         connect(e, &QLineEdit::textEdited, this, [this] { setMethod_->setChecked(true); });
     connect(source_, &QComboBox::activated, this, [this] {
         setSource_->setChecked(true);
@@ -258,17 +215,13 @@ PSSetAllDialog::PSSetAllDialog(const Analysis& combined, const dlg::SetAllChoice
 void PSSetAllDialog::updateMethodControls()
 {
     c_.methodPosition = method_->currentIndex();
-    MethodTexts t = Describe(a_, c_.methodPosition, 1);
+    MethodTexts t = DescribePSMethod(a_, c_.methodPosition, 1);
     if (t.method == kPSKellyFormula || t.method == kPSOptimalF) {
         t.caption[0].clear();
         t.unit[0].clear();
         t.show[0] = 0;
     }
-    for (int k = 0; k < 3; ++k) {
-        labels_[k]->setText(QString::fromStdString(t.caption[k]));
-        units_[k]->setText(QString::fromStdString(t.unit[k]));
-        edits_[k]->setVisible(t.show[k] == 1);
-    }
+    params_.showTexts(t);
     bool enableSource = true;
     if (setMethod_->isChecked()) {
         if (t.method == kPSKellyFormula || t.method == kPSOptimalF) {
@@ -287,11 +240,8 @@ void PSSetAllDialog::updateMethodControls()
 void PSSetAllDialog::pressOk()
 {
     FieldExchange fx;
-    dlg::PSParams p = c_.params;
-    for (int k = 0; k < 3; ++k)
-        if (!edits_[k]->isHidden() && !fx.saveDouble(edits_[k], p[k]))
-            return;
-    c_.params = p;
+    if (!params_.save(fx, c_.params))
+        return;
     c_.setMethod = setMethod_->isChecked();
     c_.setSource = setSource_->isChecked();
     c_.methodPosition = method_->currentIndex();
@@ -306,18 +256,10 @@ public:
     PortPSMethodsPage(Portfolio& pf, std::vector<dlg::PortPSMember>& members)
         : SheetPage(QStringLiteral("Position Sizing Methods")), pf_(pf), m_(members)
     {
-        grid_ = new QTableWidget(0, 5, this);
-        SetControlId(grid_, 1612);
-        grid_->setHorizontalHeaderLabels(
-            {QString(), "Market System", "PS Method", "Parameter Source", "Parameter Values"});
-        grid_->verticalHeader()->hide();
-        grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        const int widths[5] = {20, 120, 110, 120, 150};
-        for (int c = 0; c < 5; ++c)
-            grid_->setColumnWidth(c, widths[c]);
-        grid_->horizontalHeader()->setStretchLastSection(true);
+        grid_ = MakeMemberGrid(
+            this, 1612,
+            {QString(), "Market System", "PS Method", "Parameter Source", "Parameter Values"},
+            {20, 120, 110, 120, 150}, QAbstractItemView::SingleSelection);
         edit_ = new QPushButton(QStringLiteral("Edit Selection..."), this);
         SetControlId(edit_, 1476);
         setAll_ = new QPushButton(QStringLiteral("Set All..."), this);
@@ -413,8 +355,9 @@ private:
 // ---- the sheet -------------------------------------------------------------------------
 
 PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
-    : SettingsSheet(QStringLiteral("Position Sizing"), EscapeBehaviour::CloseAsCancel, parent),
-      doc_(doc), backup_(std::make_unique<Portfolio>())
+    : RecalculatingSheet(QStringLiteral("Position Sizing"), doc,
+                         &AnalysisDocument::positionSizingPageIndex, parent),
+      doc_(doc), backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
     Portfolio& pf = doc.portfolioObject();
     backup_->CopyFrom(pf);
@@ -422,13 +365,6 @@ PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
     crossover_ = dlg::LoadCrossoverValues(pf.combined.analysis, chart.showMovingAverage);
     crossover_.deactivateMemberRules = pf.deactivateMemberCrossover;
-    savedGrid_ = chart.showGrid;
-    savedMarkers_ = chart.showMarkers;
-    savedShowMa_ = chart.showMovingAverage;
-    savedIdeal_ = chart.showIdeal;
-    savedArea_ = chart.fillArea;
-    savedLog_ = chart.logScale;
-    savedPlot_ = chart.plotType;
     methodsPage_ = new PortPSMethodsPage(pf, members_);
     addPage(methodsPage_);
     addPage(new CrossoverPage(crossover_, true));
@@ -438,50 +374,19 @@ PortPSSheet::PortPSSheet(PortfolioDocument& doc, QWidget* parent)
 
 PortPSSheet::~PortPSSheet() = default;
 
-bool PortPSSheet::applySettings()
+void PortPSSheet::writeValues()
 {
-    if (!savePages())
-        return false;
-    Portfolio& pf = doc_.portfolioObject();
-    dlg::ApplyPortPositionSizing(members_, methodsPage_->initialised(), crossover_, pf);
-    KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-    chart.showMovingAverage = crossover_.showMovingAverage;
-    chart.showGrid = savedGrid_;
-    chart.showMarkers = savedMarkers_;
-    chart.showIdeal = savedIdeal_;
-    chart.fillArea = savedArea_;
-    applied_ = true;
-    doc_.refreshPanesFlag() = 1;
-    doc_.updateViews();
-    return true;
+    dlg::ApplyPortPositionSizing(members_, methodsPage_->initialised(), crossover_,
+                                 doc_.portfolioObject());
+    opening_.keepOnApply(doc_.chartFormatRecord(), crossover_.showMovingAverage);
 }
 
-void PortPSSheet::onOk()
+void PortPSSheet::restoreValues()
 {
-    doc_.positionSizingPageIndex() = activePage();
-    doc_.markModified();
-}
-
-void PortPSSheet::onCancel()
-{
-    if (!applied_)
-        return;
     Portfolio& pf = doc_.portfolioObject();
     pf.CopyFrom(*backup_);
-    KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-    chart.showGrid = savedGrid_;
-    chart.showMarkers = savedMarkers_;
-    chart.showMovingAverage = savedShowMa_;
-    chart.showIdeal = savedIdeal_;
-    chart.fillArea = savedArea_;
-    chart.logScale = savedLog_;
-    chart.plotType = savedPlot_;
-    doc_.refreshPanesFlag() = 1;
-    Analysis& a = pf.combined.analysis;
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
-    doc_.updateViews();
+    opening_.restore(doc_.chartFormatRecord());
+    dlg::ClearResultsFlags(pf.combined.analysis);
 }
 
 void RunPortfolioPositionSizingSheet(PortfolioDocument& doc, QWidget* parent)

@@ -10,7 +10,8 @@
 
 #include "dialogs/core/port_ps_model.h"
 #include "dialogs/core/ps_values.h"
-#include "dialogs/settings_sheet.h"
+#include "dialogs/ps_sheet_parts.h"
+#include "dialogs/recalculating_sheet.h"
 
 class QComboBox;
 class QLabel;
@@ -48,9 +49,7 @@ private:
     QListWidget* list_;
     QLabel *name_, *notes_;
     QComboBox* source_;
-    QLabel* labels_[3];
-    QLineEdit* edits_[3];
-    QLabel* units_[3];
+    PSParamControls params_;
 };
 
 // "Set All Position Sizing" (template 266).
@@ -69,12 +68,10 @@ private:
     dlg::SetAllChoice c_;
     QCheckBox *setMethod_, *setSource_;
     QComboBox *method_, *source_;
-    QLabel* labels_[3];
-    QLineEdit* edits_[3];
-    QLabel* units_[3];
+    PSParamControls params_;
 };
 
-class PortPSSheet : public SettingsSheet {
+class PortPSSheet : public RecalculatingSheet {
     Q_OBJECT
 public:
     PortPSSheet(PortfolioDocument& doc, QWidget* parent = nullptr);
@@ -83,9 +80,8 @@ public:
     std::vector<dlg::PortPSMember>& members() { return members_; }
 
 protected:
-    bool applySettings() override;
-    void onOk() override;
-    void onCancel() override;
+    void writeValues() override;
+    void restoreValues() override;
 
 private:
     PortfolioDocument& doc_;
@@ -93,8 +89,7 @@ private:
     std::vector<dlg::PortPSMember> members_;
     dlg::CrossoverValues crossover_;
     PortPSMethodsPage* methodsPage_ = nullptr;
-    int savedGrid_, savedMarkers_, savedShowMa_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
-    bool applied_ = false;
+    ChartLook opening_;
 };
 
 // Command 32873.

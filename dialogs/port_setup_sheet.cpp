@@ -19,6 +19,7 @@
 #include "dialogs/core/member_file.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/monte_carlo_page.h"
+#include "dialogs/sheet_fields.h"
 #include "engine/document_prompts.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
@@ -30,15 +31,6 @@
 
 namespace keq::ui {
 namespace {
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> ws)
-{
-    auto* r = new QHBoxLayout;
-    for (QWidget* w : ws)
-        r->addWidget(w);
-    r->addStretch(1);
-    return r;
-}
 
 // ---- Market Systems ---------------------------------------------------------------
 
@@ -65,34 +57,19 @@ public:
         open_ = new QPushButton(QStringLiteral("Open File(s)"), this);
         SetControlId(open_, 1477);
         open_->setToolTip(QStringLiteral("Open selected market system (.keq) files"));
-        grid_ = new QTableWidget(0, 5, this);
-        SetControlId(grid_, 1611);
-        grid_->setHorizontalHeaderLabels(
-            {QString(), "Include", "Market System", "Description", "File Location"});
-        grid_->verticalHeader()->hide();
-        grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-        grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        const int widths[5] = {25, 45, 100, 200, 200};
-        for (int c = 0; c < 5; ++c)
-            grid_->setColumnWidth(c, widths[c]);
-        grid_->horizontalHeader()->setStretchLastSection(true);
-        reload_ = MakeCheck(this, QStringLiteral("Automatically reload chart data every"), 1577);
-        hours_ = MakeEdit(this, 1310, 60);
-        QLabel* hrs = MakeLabel(this, QStringLiteral("hrs"));
-        minutes_ = MakeEdit(this, 1316, 60);
-        QLabel* min = MakeLabel(this, QStringLiteral("min"));
-        seconds_ = MakeEdit(this, 1323, 60);
-        QLabel* sec = MakeLabel(this, QStringLiteral("sec"));
+        grid_ = MakeMemberGrid(
+            this, 1611, {QString(), "Include", "Market System", "Description", "File Location"},
+            {25, 45, 100, 200, 200}, QAbstractItemView::ExtendedSelection);
+        reload_ = ReloadControls(this);
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(note1);
         layout->addWidget(note2);
         layout->addWidget(title);
-        layout->addLayout(Row({countLabel, count_}));
-        layout->addLayout(Row({add_, remove_, open_}));
+        layout->addLayout(SheetRow({countLabel, count_}));
+        layout->addLayout(SheetRow({add_, remove_, open_}));
         layout->addWidget(grid_, 1);
-        layout->addLayout(Row({reload_, hours_, hrs, minutes_, min, seconds_, sec}));
+        layout->addLayout(reload_.row());
 
         connect(add_, &QPushButton::clicked, this, [this] { addFiles(); });
         connect(remove_, &QPushButton::clicked, this, [this] { removeFiles(); });
@@ -113,37 +90,18 @@ public:
             count_->setText(QString::number(v_.includedCount));
             setModified(true);
         });
-        connect(reload_, &QCheckBox::clicked, this, [this] { setModified(true); });
-        for (QLineEdit* e : {hours_, minutes_, seconds_})
-            connect(e, &QLineEdit::textEdited, this, [this] {
-                reload_->setChecked(true);
-                setModified(true);
-            });
     }
 
     void activate() override { updateButtons(); }
 
-    bool save(FieldExchange& fx) override
-    {
-        dlg::ReloadFields f = v_.reload;
-        if (!fx.saveInt(hours_, f.hours, dlg::kNonNegativeInt) ||
-            !fx.saveInt(minutes_, f.minutes, dlg::kNonNegativeInt) ||
-            !fx.saveInt(seconds_, f.seconds, dlg::kNonNegativeInt))
-            return false;
-        v_.reload = f;
-        v_.autoReload = reload_->isChecked();
-        return true;
-    }
+    bool save(FieldExchange& fx) override { return reload_.save(fx, v_.autoReload, v_.reload); }
 
     QTableWidget* grid() const { return grid_; }
 
 protected:
     void initialise() override
     {
-        reload_->setChecked(v_.autoReload != 0);
-        LoadIntField(hours_, v_.reload.hours);
-        LoadIntField(minutes_, v_.reload.minutes);
-        LoadIntField(seconds_, v_.reload.seconds);
+        reload_.load(v_.autoReload, v_.reload);
         for (PortFile& r : v_.rows)
             r.description = dlg::ReadMemberFileInfo(r.path).description;
         fill();
@@ -252,8 +210,7 @@ private:
     QLabel* count_;
     QPushButton *add_, *remove_, *open_;
     QTableWidget* grid_;
-    QCheckBox* reload_;
-    QLineEdit *hours_, *minutes_, *seconds_;
+    ReloadControls reload_;
     bool filling_ = false;
 };
 
@@ -274,59 +231,32 @@ public:
         risk_ = MakeEdit(this, 1307);
         QLabel* monthly = MakeLabel(this, QStringLiteral("% monthly"));
         QLabel* title2 = MakeTitle(this, QStringLiteral("Trade Dependency"), 1643);
-        runsOn_ = MakeCheck(this, QStringLiteral("Perform runs test over a sliding window"), 1239);
-        window_ = MakeEdit(this, 1240);
-        QLabel* inLength = MakeLabel(this, QStringLiteral("trades in length."));
+        runs_ = RunsTestControls(this);
         deactivate_ =
             MakeCheck(this,
                       QStringLiteral("Deactivate all dependency rules currently active in "
                                      "individual market system files."),
                       1438);
-        QLabel* title3 = MakeTitle(this, QStringLiteral("Significance Test"), 1644);
-        QLabel* rulesLabel = MakeLabel(
-            this,
-            QStringLiteral("Number of rules and/or restrictions in the trading system or method:"));
-        rules_ = MakeEdit(this, 1249);
-        QLabel* confLabel = MakeLabel(this, QStringLiteral("Confidence level:"));
-        confidence_ =
-            MakeList(this, {"50", "60", "75", "90", "95", "97.5", "99", "99.5", "99.95"}, 1250);
+        significance_ = SignificanceControls(this);
         QLabel* title4 = MakeTitle(this, QStringLiteral("Position Limits"), 1113);
-        openOn_ = MakeCheck(this, QStringLiteral("Limit number of open postions to"), 1699);
-        open_ = MakeEdit(this, 1122);
-        marginOn_ = MakeCheck(
-            this, QStringLiteral("Skip trade if total allocated margin would exceed"), 1039);
-        margin_ = MakeEdit(this, 1125);
-        QLabel* ofEquity = MakeLabel(this, QStringLiteral("% of equity."));
+        limits_ = PositionLimitControls(this);
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(title1);
-        layout->addLayout(Row({startLabel_, starting_}));
-        layout->addLayout(Row({localeLabel, locale_}));
-        layout->addLayout(Row({riskLabel, risk_, monthly}));
+        layout->addLayout(SheetRow({startLabel_, starting_}));
+        layout->addLayout(SheetRow({localeLabel, locale_}));
+        layout->addLayout(SheetRow({riskLabel, risk_, monthly}));
         layout->addWidget(title2);
-        layout->addLayout(Row({runsOn_, window_, inLength}));
+        layout->addLayout(runs_.row());
         layout->addWidget(deactivate_);
-        layout->addWidget(title3);
-        layout->addLayout(Row({rulesLabel, rules_}));
-        layout->addLayout(Row({confLabel, confidence_}));
+        significance_.addTo(layout);
         layout->addWidget(title4);
-        layout->addLayout(Row({openOn_, open_}));
-        layout->addLayout(Row({marginOn_, margin_, ofEquity}));
+        limits_.addTo(layout);
         layout->addStretch(1);
 
         auto mark = [this] { setModified(true); };
         connect(starting_, &QLineEdit::textEdited, this, mark);
-        for (QCheckBox* b : {deactivate_, openOn_, marginOn_})
-            connect(b, &QCheckBox::clicked, this, mark);
-        connect(window_, &QLineEdit::textEdited, this, [this] { runsOn_->setChecked(true); });
-        connect(open_, &QLineEdit::textEdited, this, [this] {
-            openOn_->setChecked(true);
-            setModified(true);
-        });
-        connect(margin_, &QLineEdit::textEdited, this, [this] {
-            marginOn_->setChecked(true);
-            setModified(true);
-        });
+        connect(deactivate_, &QCheckBox::clicked, this, mark);
         connect(locale_, &QComboBox::activated, this, [this](int index) {
             if (index < 0 || static_cast<std::size_t>(index) >= localeIds_.size())
                 return;
@@ -344,18 +274,10 @@ public:
         dlg::PortSetupValues v = v_;
         if (!fx.saveDouble(starting_, v.startingEquity) || !fx.saveDouble(risk_, v.riskFreeRate))
             return false;
-        v.runsTestOn = runsOn_->isChecked();
-        if (!fx.saveInt(window_, v.runsTestWindow, dlg::kCount100000))
+        if (!runs_.save(fx, v))
             return false;
         v.deactivateDependency = deactivate_->isChecked();
-        if (!fx.saveInt(rules_, v.rules, dlg::kCount100000))
-            return false;
-        v.confidenceIndex = confidence_->currentIndex();
-        v.openLimitOn = openOn_->isChecked();
-        if (!fx.saveInt(open_, v.openPositions, dlg::kNonNegativeInt))
-            return false;
-        v.marginLimitOn = marginOn_->isChecked();
-        if (!fx.saveDouble(margin_, v.marginLimit))
+        if (!significance_.save(fx, v) || !limits_.save(fx, v))
             return false;
         // Only this page's fields: the member list may have changed meanwhile.
         v_.startingEquity = v.startingEquity;
@@ -375,27 +297,14 @@ public:
 protected:
     void initialise() override
     {
-        EnumInstalledLocales();
-        std::vector<std::string> names;
-        GetLocaleNames(names);
-        localeIds_ = LocaleIdList;
-        for (const std::string& n : names)
-            locale_->addItem(QString::fromStdString(n));
-        const auto it = std::find(localeIds_.begin(), localeIds_.end(), v_.accountLcid);
-        locale_->setCurrentIndex(
-            it == localeIds_.end() ? 0 : static_cast<int>(it - localeIds_.begin()));
+        localeIds_ = FillLocaleList(locale_, v_.accountLcid);
         updateCurrencyLabel();
         LoadDoubleField(starting_, v_.startingEquity);
         LoadDoubleField(risk_, v_.riskFreeRate);
-        runsOn_->setChecked(v_.runsTestOn != 0);
-        LoadIntField(window_, v_.runsTestWindow);
+        runs_.load(v_);
         deactivate_->setChecked(v_.deactivateDependency != 0);
-        LoadIntField(rules_, v_.rules);
-        confidence_->setCurrentIndex(std::clamp(v_.confidenceIndex, 0, 8));
-        openOn_->setChecked(v_.openLimitOn != 0);
-        LoadIntField(open_, v_.openPositions);
-        marginOn_->setChecked(v_.marginLimitOn != 0);
-        LoadDoubleField(margin_, v_.marginLimit);
+        significance_.load(v_);
+        limits_.load(v_);
     }
 
 private:
@@ -408,9 +317,12 @@ private:
     dlg::PortSetupValues& v_;
     std::vector<Lcid> localeIds_;
     QLabel* startLabel_;
-    QLineEdit *starting_, *risk_, *window_, *rules_, *open_, *margin_;
-    QComboBox *locale_, *confidence_;
-    QCheckBox *runsOn_, *deactivate_, *openOn_, *marginOn_;
+    QLineEdit *starting_, *risk_;
+    QComboBox* locale_;
+    QCheckBox* deactivate_;
+    RunsTestControls runs_;
+    SignificanceControls significance_;
+    PositionLimitControls limits_;
 };
 
 } // namespace
@@ -419,7 +331,7 @@ PortSetupSheet::PortSetupSheet(PortfolioDocument& doc, std::function<void(const 
                                QWidget* parent)
     : SettingsSheet(QStringLiteral("Portfolio Setup"), EscapeBehaviour::SetCancelFlag, parent),
       doc_(doc), values_(dlg::LoadPortSetupValues(doc.portfolioObject())),
-      backup_(std::make_unique<Portfolio>())
+      backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
     Portfolio& pf = doc.portfolioObject();
     backup_->CopyFrom(pf);
@@ -429,8 +341,6 @@ PortSetupSheet::PortSetupSheet(PortfolioDocument& doc, std::function<void(const 
     range_ = dlg::CaptureTradeRange(pf.combined, s.firstIndex + 1, haveRange, s.lastIndex + 1,
                                     haveRange, OleDate::now());
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
-    savedLogScale_ = chart.logScale;
-    savedPlotType_ = chart.plotType;
     addPage(new MarketSystemsPage(values_, std::move(openFile)));
     addPage(new PortSettingsPage(values_));
     addPage(new MonteCarloPage(values_.monteCarlo, chart.equityType == kEquityMonteCarlo));
@@ -463,10 +373,7 @@ bool PortSetupSheet::applySettings()
     const dlg::PortApplyEffects fx = dlg::ApplyPortSetup(
         values_, doc_.portfolioObject(), marks_, range_, chart.equityType == kEquityMonteCarlo);
     setBusy_ = setBusy_ || fx.setBusy;
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
+    RaiseSetupFlags(doc_, fx.restartReloadTimer, fx.recalculationNeeded);
     if (!fx.firstFailedPath.empty())
         ShowMessageBox(QStringLiteral("KEQ"),
                        QString::fromStdString(MemberNotOpenedText(fx.firstFailedPath)), MbOk,
@@ -488,19 +395,9 @@ void PortSetupSheet::onCancel()
 {
     const dlg::PortCancelEffects fx =
         dlg::CancelPortSetup(marks_, *backup_, doc_.portfolioObject(), range_);
-    if (fx.restoreChartSettings) {
-        KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-        chart.logScale = savedLogScale_;
-        chart.plotType = savedPlotType_;
-    }
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
     // The restored backup carries no busy mark of this sheet's.
     setBusy_ = false;
-    if (fx.updateViews)
-        doc_.updateViews();
+    FinishSetupCancel(doc_, doc_.chartFormatRecord(), opening_, fx);
 }
 
 void PortSetupSheet::setCancelFlag()

@@ -9,6 +9,7 @@
 
 #include "dialogs/core/port_setup_values.h"
 #include "dialogs/settings_sheet.h"
+#include "dialogs/setup_effects.h"
 
 namespace keq {
 class Portfolio;
@@ -44,8 +45,7 @@ private:
     dlg::PortSetupMarks marks_;
     dlg::TradeRangeAtOpening range_;
     std::unique_ptr<Portfolio> backup_;
-    int savedLogScale_ = 0;
-    int savedPlotType_ = 0;
+    ChartScale opening_;
     bool setBusy_ = false;
 };
 

@@ -4,7 +4,8 @@
 // writes everything and recalculates; Cancel after an Apply restores the
 // analysis and the chart settings as they were when the sheet opened.
 #include "dialogs/core/ps_values.h"
-#include "dialogs/settings_sheet.h"
+#include "dialogs/ps_sheet_parts.h"
+#include "dialogs/recalculating_sheet.h"
 #include "engine/analysis.h"
 
 namespace keq::ui {
@@ -12,16 +13,15 @@ namespace keq::ui {
 class MarketSystemDocument;
 class PSMethodPage;
 
-class PosSizeSheet : public SettingsSheet {
+class PosSizeSheet : public RecalculatingSheet {
     Q_OBJECT
 public:
     PosSizeSheet(MarketSystemDocument& doc, QWidget* parent = nullptr);
     ~PosSizeSheet() override;
 
 protected:
-    bool applySettings() override;
-    void onOk() override;
-    void onCancel() override;
+    void writeValues() override;
+    void restoreValues() override;
 
 private:
     MarketSystemDocument& doc_;
@@ -29,8 +29,7 @@ private:
     dlg::PSMethodValues method_;
     dlg::CrossoverValues crossover_;
     PSMethodPage* methodPage_ = nullptr;
-    int savedShowMa_, savedGrid_, savedMarkers_, savedIdeal_, savedArea_, savedLog_, savedPlot_;
-    bool applied_ = false;
+    ChartLook opening_;
 };
 
 // Command 170.

@@ -15,6 +15,7 @@
 #include "dialogs/core/field_values.h"
 #include "dialogs/field_exchange.h"
 #include "dialogs/monte_carlo_page.h"
+#include "dialogs/sheet_fields.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "trades/locale_number.h"
@@ -25,16 +26,6 @@ namespace {
 QString UnitWord(int vehicle)
 {
     return vehicle == 0 ? QStringLiteral("contracts") : QStringLiteral("shares");
-}
-
-QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretch = true)
-{
-    auto* row = new QHBoxLayout;
-    for (QWidget* w : widgets)
-        row->addWidget(w);
-    if (stretch)
-        row->addStretch(1);
-    return row;
 }
 
 // ---- Input Data ------------------------------------------------------------
@@ -70,13 +61,7 @@ public:
             QStringLiteral("Profit/loss data include trading costs (slippage, commissions, fees)"),
             1489);
         slippage_ = MakeCheck(this, QStringLiteral("Entry/exit prices include slippage"), 1493);
-        reload_ = MakeCheck(this, QStringLiteral("Automatically reload chart data every"), 1577);
-        hours_ = MakeEdit(this, 1310, 60);
-        QLabel* hrs = MakeLabel(this, QStringLiteral("hrs"));
-        minutes_ = MakeEdit(this, 1316, 60);
-        QLabel* min = MakeLabel(this, QStringLiteral("min"));
-        seconds_ = MakeEdit(this, 1323, 60);
-        QLabel* sec = MakeLabel(this, QStringLiteral("sec"));
+        reload_ = ReloadControls(this);
 
         auto* grid = new QGridLayout;
         grid->addWidget(vehicleLabel, 0, 0);
@@ -88,16 +73,16 @@ public:
         layout->addLayout(grid);
         layout->addWidget(required);
         layout->addSpacing(6);
-        layout->addLayout(Row({sourceLabel, source_}));
+        layout->addLayout(SheetRow({sourceLabel, source_}));
         layout->addSpacing(6);
         layout->addWidget(sizeNote);
-        layout->addLayout(Row({sizeLabel, defaultSize_, sizeUnit_}));
+        layout->addLayout(SheetRow({sizeLabel, defaultSize_, sizeUnit_}));
         layout->addSpacing(6);
         layout->addWidget(percent_);
         layout->addWidget(costs_);
         layout->addWidget(slippage_);
         layout->addSpacing(6);
-        layout->addLayout(Row({reload_, hours_, hrs, minutes_, min, seconds_, sec}));
+        layout->addLayout(reload_.row());
         layout->addStretch(1);
 
         auto mark = [this] { setModified(true); };
@@ -109,13 +94,8 @@ public:
         connect(pointValue_, &QLineEdit::textEdited, this, mark);
         connect(source_, &QComboBox::activated, this, mark);
         connect(defaultSize_, &QLineEdit::textEdited, this, mark);
-        for (QCheckBox* box : {percent_, costs_, slippage_, reload_})
+        for (QCheckBox* box : {percent_, costs_, slippage_})
             connect(box, &QCheckBox::clicked, this, mark);
-        for (QLineEdit* e : {hours_, minutes_, seconds_})
-            connect(e, &QLineEdit::textEdited, this, [this] {
-                reload_->setChecked(true);
-                setModified(true);
-            });
     }
 
     void activate() override { refreshVehicle(); }
@@ -132,10 +112,7 @@ public:
         v.plInPercent = percent_->isChecked();
         v.costsIncluded = costs_->isChecked();
         v.slippageIncluded = slippage_->isChecked();
-        v.autoReload = reload_->isChecked();
-        if (!fx.saveInt(hours_, v.reload.hours, dlg::kNonNegativeInt) ||
-            !fx.saveInt(minutes_, v.reload.minutes, dlg::kNonNegativeInt) ||
-            !fx.saveInt(seconds_, v.reload.seconds, dlg::kNonNegativeInt))
+        if (!reload_.save(fx, v.autoReload, v.reload))
             return false;
         v_ = v;
         return true;
@@ -151,10 +128,7 @@ protected:
         percent_->setChecked(v_.plInPercent != 0);
         costs_->setChecked(v_.costsIncluded != 0);
         slippage_->setChecked(v_.slippageIncluded != 0);
-        reload_->setChecked(v_.autoReload != 0);
-        LoadIntField(hours_, v_.reload.hours);
-        LoadIntField(minutes_, v_.reload.minutes);
-        LoadIntField(seconds_, v_.reload.seconds);
+        reload_.load(v_.autoReload, v_.reload);
         refreshVehicle();
     }
 
@@ -176,8 +150,8 @@ private:
     QComboBox* source_;
     QLineEdit* defaultSize_;
     QLabel* sizeUnit_;
-    QCheckBox *percent_, *costs_, *slippage_, *reload_;
-    QLineEdit *hours_, *minutes_, *seconds_;
+    QCheckBox *percent_, *costs_, *slippage_;
+    ReloadControls reload_;
 };
 
 // ---- Account Settings -------------------------------------------------------
@@ -234,7 +208,7 @@ public:
         top->addWidget(startLabel_, 0, 0);
         top->addWidget(starting_, 0, 1, Qt::AlignLeft);
         top->addWidget(limitLabel, 1, 0);
-        top->addLayout(Row({limit_, limitUnit_}), 1, 1);
+        top->addLayout(SheetRow({limit_, limitUnit_}), 1, 1);
         top->addWidget(localeLabel, 2, 0);
         top->addWidget(locale_, 2, 1);
         top->setColumnStretch(1, 1);
@@ -265,7 +239,7 @@ public:
         layout->addWidget(margin);
         layout->addLayout(marginGrid);
         layout->addWidget(withdrawals);
-        layout->addLayout(Row({withdraw_, amount_, fixed, percent, every, period_}));
+        layout->addLayout(SheetRow({withdraw_, amount_, fixed, percent, every, period_}));
         layout->addStretch(1);
 
         auto mark = [this] { setModified(true); };
@@ -342,17 +316,7 @@ public:
 protected:
     void initialise() override
     {
-        EnumInstalledLocales();
-        std::vector<std::string> names;
-        GetLocaleNames(names);
-        localeIds_ = LocaleIdList;
-        for (const std::string& n : names)
-            locale_->addItem(QString::fromStdString(n));
-        int index = 0;
-        for (std::size_t i = 0; i < localeIds_.size(); ++i)
-            if (localeIds_[i] == v_.accountLcid)
-                index = static_cast<int>(i);
-        locale_->setCurrentIndex(index);
+        localeIds_ = FillLocaleList(locale_, v_.accountLcid);
         refreshCurrency();
         requirement_->setEditText(QString::asprintf("%.1f", v_.marginRequirement));
         LoadDoubleField(starting_, v_.startingEquity);
@@ -425,24 +389,10 @@ public:
         unitsOn_ = MakeCheck(this, QStringLiteral("Trade in units of"), 1485);
         unitSize_ = MakeEdit(this, 1506);
         unit3_ = MakeLabel(this, QStringLiteral("Static"), 1398);
-        openOn_ = MakeCheck(this, QStringLiteral("Limit number of open postions to"), 1699);
-        open_ = MakeEdit(this, 1122);
-        marginOn_ = MakeCheck(
-            this, QStringLiteral("Skip trade if total allocated margin would exceed"), 1039);
-        margin_ = MakeEdit(this, 1125);
-        QLabel* ofEquity = MakeLabel(this, QStringLiteral("% of equity."));
+        limits_ = PositionLimitControls(this);
         QLabel* title2 = MakeTitle(this, QStringLiteral("Dependency Analysis"), 1643);
-        runsOn_ = MakeCheck(this, QStringLiteral("Perform runs test over a sliding window"), 1239);
-        window_ = MakeEdit(this, 1240);
-        QLabel* inLength = MakeLabel(this, QStringLiteral("trades in length."));
-        QLabel* title3 = MakeTitle(this, QStringLiteral("Significance Test"), 1644);
-        QLabel* rulesLabel = MakeLabel(
-            this,
-            QStringLiteral("Number of rules and/or restrictions in the trading system or method:"));
-        rules_ = MakeEdit(this, 1249);
-        QLabel* confLabel = MakeLabel(this, QStringLiteral("Confidence level:"));
-        confidence_ =
-            MakeList(this, {"50", "60", "75", "90", "95", "97.5", "99", "99.5", "99.95"}, 1250);
+        runs_ = RunsTestControls(this);
+        significance_ = SignificanceControls(this);
         QLabel* riskLabel =
             MakeLabel(this, QStringLiteral("Risk-free interest rate for Sharpe ratio:"));
         risk_ = MakeEdit(this, 1505);
@@ -450,38 +400,29 @@ public:
 
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(title1);
-        layout->addLayout(Row({minOn_, min_, unit1_, perTrade}));
-        layout->addLayout(Row({fixedOn_, size_, unit2_, until, currency_, level_}));
-        layout->addLayout(Row({unitsOn_, unitSize_, unit3_}));
-        layout->addLayout(Row({openOn_, open_}));
-        layout->addLayout(Row({marginOn_, margin_, ofEquity}));
+        layout->addLayout(SheetRow({minOn_, min_, unit1_, perTrade}));
+        layout->addLayout(SheetRow({fixedOn_, size_, unit2_, until, currency_, level_}));
+        layout->addLayout(SheetRow({unitsOn_, unitSize_, unit3_}));
+        limits_.addTo(layout);
         layout->addWidget(title2);
-        layout->addLayout(Row({runsOn_, window_, inLength}));
-        layout->addWidget(title3);
-        layout->addLayout(Row({rulesLabel, rules_}));
-        layout->addLayout(Row({confLabel, confidence_}));
-        layout->addLayout(Row({riskLabel, risk_, monthly}));
+        layout->addLayout(runs_.row());
+        significance_.addTo(layout);
+        layout->addLayout(SheetRow({riskLabel, risk_, monthly}));
         layout->addStretch(1);
 
         auto mark = [this] { setModified(true); };
-        for (QCheckBox* b : {minOn_, fixedOn_, unitsOn_, openOn_, marginOn_})
+        for (QCheckBox* b : {minOn_, fixedOn_, unitsOn_})
             connect(b, &QCheckBox::clicked, this, mark);
-        auto checks = [this](QLineEdit* e, QCheckBox* box, bool marks) {
-            connect(e, &QLineEdit::textEdited, this, [this, box, marks] {
+        auto checks = [this](QLineEdit* e, QCheckBox* box) {
+            connect(e, &QLineEdit::textEdited, this, [this, box] {
                 box->setChecked(true);
-                if (marks)
-                    setModified(true);
+                setModified(true);
             });
         };
-        checks(min_, minOn_, true);
-        checks(size_, fixedOn_, true);
-        checks(level_, fixedOn_, true);
-        checks(unitSize_, unitsOn_, true);
-        checks(open_, openOn_, true);
-        checks(margin_, marginOn_, true);
-        // The runs test, rules and confidence are written by every Apply
-        // but do not enable it on their own.
-        checks(window_, runsOn_, false);
+        checks(min_, minOn_);
+        checks(size_, fixedOn_);
+        checks(level_, fixedOn_);
+        checks(unitSize_, unitsOn_);
         connect(risk_, &QLineEdit::textEdited, this, mark);
     }
 
@@ -500,18 +441,8 @@ public:
         v.unitsOn = unitsOn_->isChecked();
         if (!fx.saveInt(unitSize_, v.unitSize))
             return false;
-        v.openLimitOn = openOn_->isChecked();
-        if (!fx.saveInt(open_, v.openPositions, dlg::kNonNegativeInt))
-            return false;
-        v.marginLimitOn = marginOn_->isChecked();
-        if (!fx.saveDouble(margin_, v.marginLimit))
-            return false;
-        v.runsTestOn = runsOn_->isChecked();
-        if (!fx.saveInt(window_, v.runsTestWindow, dlg::kCount100000) ||
-            !fx.saveInt(rules_, v.rules, dlg::kCount100000))
-            return false;
-        v.confidenceIndex = confidence_->currentIndex();
-        if (!fx.saveDouble(risk_, v.riskFreeRate))
+        if (!limits_.save(fx, v) || !runs_.save(fx, v) || !significance_.save(fx, v) ||
+            !fx.saveDouble(risk_, v.riskFreeRate))
             return false;
         v_ = v;
         return true;
@@ -527,14 +458,9 @@ protected:
         LoadDoubleField(level_, v_.equityLevel);
         unitsOn_->setChecked(v_.unitsOn != 0);
         LoadIntField(unitSize_, v_.unitSize);
-        openOn_->setChecked(v_.openLimitOn != 0);
-        LoadIntField(open_, v_.openPositions);
-        marginOn_->setChecked(v_.marginLimitOn != 0);
-        LoadDoubleField(margin_, v_.marginLimit);
-        runsOn_->setChecked(v_.runsTestOn != 0);
-        LoadIntField(window_, v_.runsTestWindow);
-        LoadIntField(rules_, v_.rules);
-        confidence_->setCurrentIndex(std::clamp(v_.confidenceIndex, 0, 8));
+        limits_.load(v_);
+        runs_.load(v_);
+        significance_.load(v_);
         LoadDoubleField(risk_, v_.riskFreeRate);
         refreshWords();
     }
@@ -549,21 +475,22 @@ private:
     }
 
     dlg::SetupValues& v_;
-    QCheckBox *minOn_, *fixedOn_, *unitsOn_, *openOn_, *marginOn_, *runsOn_;
-    QLineEdit *min_, *size_, *level_, *unitSize_, *open_, *margin_, *window_, *rules_, *risk_;
+    QCheckBox *minOn_, *fixedOn_, *unitsOn_;
+    QLineEdit *min_, *size_, *level_, *unitSize_, *risk_;
     QLabel *unit1_, *unit2_, *unit3_, *currency_;
-    QComboBox* confidence_;
+    PositionLimitControls limits_;
+    RunsTestControls runs_;
+    SignificanceControls significance_;
 };
 
 } // namespace
 
 SetupSheet::SetupSheet(MarketSystemDocument& doc, QWidget* parent)
     : SettingsSheet(QStringLiteral("Analysis Setup"), EscapeBehaviour::SetCancelFlag, parent),
-      doc_(doc), values_(dlg::LoadSetupValues(doc.system())), backup_(doc.system())
+      doc_(doc), values_(dlg::LoadSetupValues(doc.system())), backup_(doc.system()),
+      opening_(doc.chartFormatRecord())
 {
     const KEQ2ChartFormat& chart = doc.chartFormatRecord();
-    savedLogScale_ = chart.logScale;
-    savedPlotType_ = chart.plotType;
     addPage(new InputDataPage(values_));
     addPage(new AccountPage(values_));
     addPage(new OptionsPage(values_));
@@ -580,10 +507,7 @@ bool SetupSheet::applySettings()
     if (!savePages())
         return false;
     const dlg::SetupApplyEffects fx = dlg::ApplySetupValues(values_, doc_.system(), marks_);
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
+    RaiseSetupFlags(doc_, fx.restartReloadTimer, fx.recalculationNeeded);
     if (fx.updateViews)
         doc_.updateViews();
     return true;
@@ -599,17 +523,7 @@ void SetupSheet::onOk()
 void SetupSheet::onCancel()
 {
     const dlg::SetupCancelEffects fx = dlg::CancelSetup(marks_, backup_, doc_.system());
-    if (fx.restoreChartSettings) {
-        KEQ2ChartFormat& chart = doc_.chartFormatRecord();
-        chart.logScale = savedLogScale_;
-        chart.plotType = savedPlotType_;
-    }
-    if (fx.restartReloadTimer)
-        doc_.reloadChangedFlag() = 1;
-    if (fx.recalculationNeeded)
-        doc_.refreshPanesFlag() = 1;
-    if (fx.updateViews)
-        doc_.updateViews();
+    FinishSetupCancel(doc_, doc_.chartFormatRecord(), opening_, fx);
 }
 
 void SetupSheet::setCancelFlag()

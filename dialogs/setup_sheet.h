@@ -5,6 +5,7 @@
 // Apply takes back what the Applies changed.
 #include "dialogs/core/setup_values.h"
 #include "dialogs/settings_sheet.h"
+#include "dialogs/setup_effects.h"
 #include "engine/market_system.h"
 
 namespace keq::ui {
@@ -34,8 +35,7 @@ private:
     dlg::SetupValues values_;
     dlg::SetupMarks marks_;
     MarketSystem backup_;
-    int savedLogScale_ = 0;
-    int savedPlotType_ = 0;
+    ChartScale opening_;
 };
 
 // Command 157: the sheet over the document, modal. The document remembers

@@ -57,6 +57,7 @@ DependTypes EncodeDependRules(const DependOptions& o)
 
 } // namespace keq::dlg
 
+#include "dialogs/core/results_flags.h"
 #include "engine/analysis.h"
 
 namespace keq::dlg {
@@ -69,9 +70,7 @@ void TransferDependRules(const DependOptions& options, const DependRules& fields
     const DependTypes t = EncodeDependRules(options);
     a.dependRules.type = t.first;
     a.dependRules.lossType = t.second;
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
+    ClearResultsFlags(a);
 }
 
 } // namespace keq::dlg

@@ -25,6 +25,18 @@ std::string_view Trimmed(const std::string& text)
     return v;
 }
 
+// The digits of a typed number: blanks trimmed and one leading '+'
+// dropped (from_chars takes a '-' but no '+'); nothing when none are left.
+std::optional<std::string_view> NumberText(const std::string& text)
+{
+    std::string_view v = Trimmed(text);
+    if (!v.empty() && v.front() == '+')
+        v.remove_prefix(1);
+    if (v.empty())
+        return std::nullopt;
+    return v;
+}
+
 } // namespace
 
 std::string FormatIntField(int32_t v)
@@ -54,29 +66,25 @@ std::string DoubleRangeMessage(const DoubleRange& r)
 
 std::optional<int32_t> ParseIntField(const std::string& text)
 {
-    std::string_view v = Trimmed(text);
-    if (!v.empty() && v.front() == '+')
-        v.remove_prefix(1);
-    if (v.empty())
+    const std::optional<std::string_view> v = NumberText(text);
+    if (!v)
         return std::nullopt;
     int32_t value = 0;
-    auto r = std::from_chars(v.data(), v.data() + v.size(), value);
-    if (r.ec != std::errc() || r.ptr != v.data() + v.size())
+    auto r = std::from_chars(v->data(), v->data() + v->size(), value);
+    if (r.ec != std::errc() || r.ptr != v->data() + v->size())
         return std::nullopt;
     return value;
 }
 
 std::optional<double> ParseDoubleField(const std::string& text)
 {
-    std::string_view v = Trimmed(text);
-    if (!v.empty() && v.front() == '+')
-        v.remove_prefix(1);
-    if (v.empty())
+    const std::optional<std::string_view> v = NumberText(text);
+    if (!v)
         return std::nullopt;
-    // from_chars refuses a leading '+' only; "-.5" and ".5" are fine.
+    // "-.5" and ".5" are fine.
     double value = 0.0;
-    auto r = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(value))
+    auto r = std::from_chars(v->data(), v->data() + v->size(), value, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != v->data() + v->size() || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

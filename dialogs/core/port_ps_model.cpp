@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dialogs/core/port_setup_values.h"
+#include "dialogs/core/results_flags.h"
 #include "engine/market_system.h"
 #include "engine/ps_texts.h"
 #include "portfolio/portfolio.h"
@@ -143,9 +144,7 @@ void ApplyPortPositionSizing(const std::vector<PortPSMember>& members, bool meth
                     e.parameters[k][static_cast<std::size_t>(m.method)] = m.params[k];
         }
     }
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
+    ClearResultsFlags(a);
 }
 
 } // namespace keq::dlg

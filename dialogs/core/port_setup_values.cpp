@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "dialogs/core/results_flags.h"
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 
@@ -24,38 +25,16 @@ std::size_t LastSeparator(const std::string& path)
     return path.find_last_of("\\/");
 }
 
-void ClearResultsFlags(Analysis& a)
-{
-    a.monteCarloValid = 0;
-    a.runsTestDone = 0;
-    a.tTestDone = 0;
-}
-
 } // namespace
 
 PortSetupValues LoadPortSetupValues(const Portfolio& pf)
 {
-    const MarketSystem& c = pf.combined;
-    const Analysis& a = c.analysis;
     PortSetupValues v;
-    v.startingEquity = a.startingEquity;
-    v.runsTestOn = a.slidingWindowsOn;
-    v.runsTestWindow = a.windowLength;
-    v.riskFreeRate = a.riskFreeRate;
-    v.rules = a.tTestRules;
-    v.confidenceIndex = a.tTestConfidenceIndex;
-    v.openLimitOn = a.openPositionLimitOn;
-    v.openPositions = a.maxOpenPositions;
-    v.marginLimitOn = a.marginLimitOn;
-    v.marginLimit = a.marginLimitPercent;
-    v.accountLcid = c.accountLcid;
+    LoadSharedSetupValues(pf.combined, v);
     v.deactivateDependency = pf.deactivateMemberDependency;
-    v.monteCarlo = LoadMonteCarloValues(a);
     v.includedCount = pf.settings.IncludedCount();
     for (const MSSettings& e : pf.settings.settings)
         v.rows.push_back(PortFile{e.path, std::string(), e.included, 0});
-    v.autoReload = c.autoReload;
-    v.reload = SplitReloadInterval(c.reloadDays);
     return v;
 }
 
@@ -208,37 +187,20 @@ PortApplyEffects ApplyPortSetup(const PortSetupValues& v, Portfolio& pf, PortSet
         KeepTradeRange(pf, range);
     }
 
-    const OleDateSpan interval = JoinReloadInterval(v.reload);
-    const bool same = SameReloadInterval(interval, c.reloadDays);
-    if (v.autoReload) {
-        if (!same)
-            fx.restartReloadTimer = true;
-        if (!same || !c.autoReload)
-            marks.reloadChanged = marks.refresh = true;
-    }
-    if ((v.autoReload != 0) != (c.autoReload != 0)) {
-        c.autoReload = v.autoReload;
+    const ReloadChange reload = ApplyReloadSettings(v.autoReload, v.reload, c);
+    fx.restartReloadTimer = reload.restartTimer;
+    if (reload.timerChanged)
+        marks.reloadChanged = marks.refresh = true;
+    if (reload.switched)
         marks.changed = marks.refresh = true;
-    }
-    if (!same) {
-        c.reloadDays = interval;
+    if (reload.intervalChanged)
         marks.changed = true;
-    }
 
     Analysis& a = c.analysis;
-    a.startingEquity = v.startingEquity;
-    a.slidingWindowsOn = v.runsTestOn;
+    StoreSharedSetupValues(v, a);
     if (v.runsTestOn)
         a.windowLength = std::clamp(v.runsTestWindow, 0, std::max(c.sequence.GetOrderLength(), 0));
-    a.openPositionLimitOn = v.openLimitOn;
-    a.marginLimitOn = v.marginLimitOn;
-    a.maxOpenPositions = v.openPositions;
-    a.marginLimitPercent = v.marginLimit;
-    a.riskFreeRate = v.riskFreeRate;
-    a.tTestRules = v.rules;
-    a.tTestConfidenceIndex = v.confidenceIndex;
     pf.deactivateMemberDependency = v.deactivateDependency;
-    StoreMonteCarloValues(v.monteCarlo, a);
 
     bool recalc = false;
     if (a == before && pf.deactivateMemberDependency == deactivateBefore)

@@ -20,28 +20,14 @@ class Portfolio;
 
 namespace keq::dlg {
 
-struct PortSetupValues {
+// The combined system's settings are the shared ones.
+struct PortSetupValues : SharedSetupValues {
     // Market Systems.
     std::vector<PortFile> rows;
     int32_t includedCount = 0;
-    int32_t autoReload = 0;
-    ReloadFields reload;
     bool membersPageShown = false; // only then may the member list change
     // Settings and Options.
-    double startingEquity = 0.0;
-    int32_t runsTestOn = 0;
     int32_t deactivateDependency = 0;
-    int32_t runsTestWindow = 0;
-    double riskFreeRate = 0.0;
-    Lcid accountLcid = kLcidEnglishUS;
-    int32_t rules = 0;
-    int32_t confidenceIndex = 4;
-    int32_t openLimitOn = 0;
-    int32_t marginLimitOn = 0;
-    int32_t openPositions = 0;
-    double marginLimit = 0.0;
-    // Monte Carlo Settings.
-    MonteCarloValues monteCarlo;
 };
 PortSetupValues LoadPortSetupValues(const Portfolio& pf);
 
@@ -116,12 +102,7 @@ struct PortApplyEffects {
 PortApplyEffects ApplyPortSetup(const PortSetupValues& v, Portfolio& pf, PortSetupMarks& marks,
                                 const TradeRangeAtOpening& range, bool chartShowsMonteCarlo);
 
-struct PortCancelEffects {
-    bool restoreChartSettings = false;
-    bool restartReloadTimer = false;
-    bool recalculationNeeded = false;
-    bool updateViews = false;
-};
+using PortCancelEffects = SetupCancelEffects;
 // Cancel after Applies: the backup restored; the range kept, the
 // recalculation and the view update follow the marks of all Applies, so
 // that a later Apply that changed nothing cannot leave the views on a state

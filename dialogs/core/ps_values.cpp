@@ -1,5 +1,6 @@
 #include "dialogs/core/ps_values.h"
 
+#include "dialogs/core/results_flags.h"
 #include "engine/analysis.h"
 #include "trades/sequence.h"
 
@@ -90,9 +91,7 @@ void ApplyPositionSizing(const PSMethodValues& m, const CrossoverValues& crossov
         if (m.source == kSourceUser)
             a.SetPSParams(m.params[0], m.params[1], m.params[2]);
     }
-    a.monteCarloValid = 0;
-    a.tTestDone = 0;
-    a.runsTestDone = 0;
+    ClearResultsFlags(a);
 }
 
 } // namespace keq::dlg

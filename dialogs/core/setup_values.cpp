@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dialogs/core/results_flags.h"
 #include "dialogs/core/setup_codes.h"
 #include "engine/market_system.h"
 
@@ -12,14 +13,82 @@ namespace {
 // Two withdrawal amounts differ when more than the machine epsilon apart.
 constexpr double kAmountTolerance = 2.220446049250313e-16;
 
-void ClearResultsFlags(Analysis& a)
+// A sheet value that is an analysis field as it is: the sheet loads it and
+// an Apply writes it back unchanged. Each pairing is stated once, here.
+template <class Values, class T>
+struct SameField {
+    T Values::*value;
+    T Analysis::*field;
+};
+
+const SameField<SharedSetupValues, int32_t> kSharedInts[] = {
+    {&SharedSetupValues::runsTestOn, &Analysis::slidingWindowsOn},
+    {&SharedSetupValues::rules, &Analysis::tTestRules},
+    {&SharedSetupValues::confidenceIndex, &Analysis::tTestConfidenceIndex},
+    {&SharedSetupValues::openLimitOn, &Analysis::openPositionLimitOn},
+    {&SharedSetupValues::marginLimitOn, &Analysis::marginLimitOn},
+    {&SharedSetupValues::openPositions, &Analysis::maxOpenPositions},
+};
+const SameField<SharedSetupValues, double> kSharedDoubles[] = {
+    {&SharedSetupValues::startingEquity, &Analysis::startingEquity},
+    {&SharedSetupValues::riskFreeRate, &Analysis::riskFreeRate},
+    {&SharedSetupValues::marginLimit, &Analysis::marginLimitPercent},
+};
+const SameField<SetupValues, int32_t> kSystemInts[] = {
+    {&SetupValues::plSource, &Analysis::plFromPrices},
+    {&SetupValues::defaultSize, &Analysis::defaultSize},
+    {&SetupValues::plInPercent, &Analysis::plInPercent},
+    {&SetupValues::costsIncluded, &Analysis::plIncludesCosts},
+    {&SetupValues::slippageIncluded, &Analysis::pricesIncludeSlippage},
+    {&SetupValues::withdraw, &Analysis::withdrawalsOn},
+    {&SetupValues::withdrawalPeriod, &Analysis::withdrawalPeriod},
+    {&SetupValues::minSizeOn, &Analysis::minSizeOn},
+    {&SetupValues::minSize, &Analysis::minSize},
+    {&SetupValues::fixedSizeOn, &Analysis::fixedSizeBelowEquityOn},
+    {&SetupValues::unitsOn, &Analysis::roundLots},
+};
+const SameField<SetupValues, double> kSystemDoubles[] = {
+    {&SetupValues::pointValue, &Analysis::pointValue},
+    {&SetupValues::commission, &Analysis::commission},
+    {&SetupValues::slippage, &Analysis::slippage},
+    {&SetupValues::withdrawalAmount, &Analysis::withdrawalAmount},
+};
+
+template <class Values, class T, std::size_t N>
+void LoadSameFields(const SameField<Values, T> (&fields)[N], const Analysis& a, Values& v)
 {
-    a.runsTestDone = 0;
-    a.tTestDone = 0;
-    a.monteCarloValid = 0;
+    for (const SameField<Values, T>& f : fields)
+        v.*f.value = a.*f.field;
+}
+
+template <class Values, class T, std::size_t N>
+void StoreSameFields(const SameField<Values, T> (&fields)[N], const Values& v, Analysis& a)
+{
+    for (const SameField<Values, T>& f : fields)
+        a.*f.field = v.*f.value;
 }
 
 } // namespace
+
+ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms)
+{
+    ReloadChange change;
+    const OleDateSpan interval = JoinReloadInterval(fields);
+    const bool sameInterval = SameReloadInterval(interval, ms.reloadDays);
+    if (autoReload) {
+        change.restartTimer = !sameInterval;
+        change.timerChanged = !sameInterval || !ms.autoReload;
+    }
+    if ((autoReload != 0) != (ms.autoReload != 0)) {
+        ms.autoReload = autoReload;
+        change.switched = true;
+    }
+    if (!sameInterval) {
+        ms.reloadDays = interval;
+        change.intervalChanged = true;
+    }
+    return change;
+}
 
 MonteCarloValues LoadMonteCarloValues(const Analysis& a)
 {
@@ -55,55 +124,46 @@ void StoreMonteCarloValues(const MonteCarloValues& v, Analysis& a)
     a.mcResampleCount = std::max<int32_t>(0, v.lastN);
 }
 
+void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v)
+{
+    const Analysis& a = ms.analysis;
+    v.autoReload = ms.autoReload;
+    v.reload = SplitReloadInterval(ms.reloadDays);
+    v.accountLcid = ms.accountLcid;
+    LoadSameFields(kSharedInts, a, v);
+    LoadSameFields(kSharedDoubles, a, v);
+    v.runsTestWindow = a.windowLength;
+    v.monteCarlo = LoadMonteCarloValues(a);
+}
+
+void StoreSharedSetupValues(const SharedSetupValues& v, Analysis& a)
+{
+    StoreSameFields(kSharedInts, v, a);
+    StoreSameFields(kSharedDoubles, v, a);
+    StoreMonteCarloValues(v.monteCarlo, a);
+}
+
 SetupValues LoadSetupValues(const MarketSystem& ms)
 {
     const Analysis& a = ms.analysis;
     SetupValues v;
+    LoadSharedSetupValues(ms, v);
+    LoadSameFields(kSystemInts, a, v);
+    LoadSameFields(kSystemDoubles, a, v);
     v.vehicle = a.vehicle != 0 ? 1 : 0;
-    v.pointValue = a.pointValue;
-    v.plSource = a.plFromPrices;
-    v.defaultSize = a.defaultSize;
-    v.plInPercent = a.plInPercent;
-    v.costsIncluded = a.plIncludesCosts;
-    v.slippageIncluded = a.pricesIncludeSlippage;
-    v.autoReload = ms.autoReload;
-    v.reload = SplitReloadInterval(ms.reloadDays);
-
-    v.startingEquity = a.startingEquity;
     v.tradeSizeLimit() = a.tradeSizeLimit;
     v.futuresMargin = a.initialMargin;
     v.marginRequirement = a.minMarginPercent;
-    v.commission = a.commission;
-    v.slippage = a.slippage;
     v.commissionMode = CostModeIndex(a.commissionIsPercent);
     v.commissionSides = CostSidesIndex(a.commissionSides);
     v.commissionBasis = CostBasisIndex(a.commissionPerTrade);
     v.slippageMode = CostModeIndex(a.slippageIsPercent);
     v.slippageSides = CostSidesIndex(a.slippageSides);
     v.slippageBasis = CostBasisIndex(a.slippagePerTrade);
-    v.accountLcid = ms.accountLcid;
-    v.withdraw = a.withdrawalsOn;
-    v.withdrawalAmount = a.withdrawalAmount;
     v.withdrawalKind = WithdrawalRadio(a.withdrawalIsAmount);
-    v.withdrawalPeriod = a.withdrawalPeriod;
-
-    v.minSizeOn = a.minSizeOn;
-    v.minSize = a.minSize;
-    v.fixedSizeOn = a.fixedSizeBelowEquityOn;
     v.equityLevel = a.fixedSizeEquityLevel;
     v.sizePerTrade = a.fixedSizeBelowEquity;
-    v.runsTestOn = a.slidingWindowsOn;
-    v.runsTestWindow = a.windowLength;
-    v.unitsOn = a.roundLots;
     v.unitSize = a.lotSize;
-    v.riskFreeRate = a.riskFreeRate;
-    v.rules = a.tTestRules;
-    v.confidenceIndex = a.tTestConfidenceIndex;
-    v.openLimitOn = a.openPositionLimitOn;
-    v.marginLimitOn = a.marginLimitOn;
-    v.openPositions = a.maxOpenPositions;
-    v.marginLimit = a.marginLimitPercent;
-    v.monteCarlo = LoadMonteCarloValues(a);
     return v;
 }
 
@@ -118,72 +178,38 @@ SetupApplyEffects ApplySetupValues(SetupValues v, MarketSystem& ms, SetupMarks& 
     const int32_t oldKind = ms.analysis.withdrawalIsAmount;
     const int32_t oldPeriod = ms.analysis.withdrawalPeriod;
 
+    StoreSharedSetupValues(v, next);
+    StoreSameFields(kSystemInts, v, next);
+    StoreSameFields(kSystemDoubles, v, next);
     next.vehicle = v.vehicle;
-    next.pointValue = v.pointValue;
-    next.plFromPrices = v.plSource;
-    next.defaultSize = v.defaultSize;
-    next.plInPercent = v.plInPercent;
-    next.plIncludesCosts = v.costsIncluded;
-    next.pricesIncludeSlippage = v.slippageIncluded;
-
-    next.startingEquity = v.startingEquity;
     next.tradeSizeLimit = v.tradeSizeLimit();
     next.initialMargin = std::fabs(v.futuresMargin);
     next.minMarginPercent = std::fabs(v.marginRequirement);
-    next.commission = v.commission;
-    next.slippage = v.slippage;
     next.commissionIsPercent = CostModeCode(v.commissionMode);
     next.commissionSides = CostSidesCode(v.commissionSides);
     next.commissionPerTrade = CostBasisCode(v.commissionBasis);
     next.slippageIsPercent = CostModeCode(v.slippageMode);
     next.slippageSides = CostSidesCode(v.slippageSides);
     next.slippagePerTrade = CostBasisCode(v.slippageBasis);
-    next.withdrawalsOn = v.withdraw;
-    next.withdrawalAmount = v.withdrawalAmount;
     next.withdrawalIsAmount = WithdrawalIsAmount(v.withdrawalKind);
-    next.withdrawalPeriod = v.withdrawalPeriod;
-
-    next.minSizeOn = v.minSizeOn;
-    next.minSize = v.minSize;
-    next.fixedSizeBelowEquityOn = v.fixedSizeOn;
     if (v.fixedSizeOn) {
         next.fixedSizeBelowEquity = v.sizePerTrade;
         next.fixedSizeEquityLevel = v.equityLevel;
     }
-    next.slidingWindowsOn = v.runsTestOn;
     if (v.runsTestOn)
         next.windowLength = std::min(std::max(v.runsTestWindow, 0), ms.sequence.GetOrderLength());
-    next.roundLots = v.unitsOn;
     if (v.unitsOn)
         next.lotSize = std::max<int32_t>(1, v.unitSize);
-    next.riskFreeRate = v.riskFreeRate;
-    next.tTestRules = v.rules;
-    next.tTestConfidenceIndex = v.confidenceIndex;
-    next.openPositionLimitOn = v.openLimitOn;
-    next.marginLimitOn = v.marginLimitOn;
-    next.maxOpenPositions = v.openPositions;
-    next.marginLimitPercent = v.marginLimit;
-    StoreMonteCarloValues(v.monteCarlo, next);
 
     // Reload interval and locale, in this order.
-    const OleDateSpan interval = JoinReloadInterval(v.reload);
-    const bool sameInterval = SameReloadInterval(interval, ms.reloadDays);
-    if (v.autoReload) {
-        if (!sameInterval)
-            fx.restartReloadTimer = true;
-        if (!sameInterval || !ms.autoReload) {
-            marks.reloadTimer = true;
-            marks.viewsLast = true;
-        }
-    }
-    if ((v.autoReload != 0) != (ms.autoReload != 0)) {
-        ms.autoReload = v.autoReload;
+    const ReloadChange reload = ApplyReloadSettings(v.autoReload, v.reload, ms);
+    fx.restartReloadTimer = reload.restartTimer;
+    if (reload.timerChanged)
+        marks.reloadTimer = marks.viewsLast = true;
+    if (reload.switched)
         marks.restoreSystem = marks.applied = marks.viewsLast = true;
-    }
-    if (!sameInterval) {
-        ms.reloadDays = interval;
+    if (reload.intervalChanged)
         marks.restoreSystem = marks.applied = true;
-    }
     if (v.accountLcid != ms.accountLcid) {
         ms.accountLcid = v.accountLcid;
         marks.restoreSystem = marks.applied = marks.viewsLast = true;

@@ -38,7 +38,46 @@ MonteCarloValues LoadMonteCarloValues(const Analysis& a);
 // metric and value of a test only while it is on.
 void StoreMonteCarloValues(const MonteCarloValues& v, Analysis& a);
 
-struct SetupValues {
+// What writing a sheet's reload box and interval into a system changed.
+struct ReloadChange {
+    bool restartTimer = false;    // reload is on and its interval changed
+    bool timerChanged = false;    // reload is on, and was off or its interval changed
+    bool switched = false;        // the box was switched on or off
+    bool intervalChanged = false; // the stored interval changed
+};
+// Writes the reload flag and interval into the system where they differ;
+// both setup sheets do this for the system that carries the reload timer.
+ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields, MarketSystem& ms);
+
+// What both setup sheets edit alike on the system that carries the
+// settings (a market system, or a portfolio's combined system): reload,
+// account, runs test, significance test, position limits and Monte Carlo.
+struct SharedSetupValues {
+    int32_t autoReload = 0;
+    ReloadFields reload;
+    // Account.
+    double startingEquity = 0.0;
+    Lcid accountLcid = kLcidEnglishUS;
+    double riskFreeRate = 0.0; // percent per month
+    // Runs test over a sliding window.
+    int32_t runsTestOn = 0;
+    int32_t runsTestWindow = 0;
+    // Significance test.
+    int32_t rules = 0;
+    int32_t confidenceIndex = 4;
+    // Position limits.
+    int32_t openLimitOn = 0, openPositions = 0;
+    int32_t marginLimitOn = 0;
+    double marginLimit = 0.0; // percent of equity
+    MonteCarloValues monteCarlo;
+};
+void LoadSharedSetupValues(const MarketSystem& ms, SharedSetupValues& v);
+// The shared analysis fields an Apply writes as they are (the reload, the
+// locale and the runs-test window are each sheet's own business), with the
+// Monte Carlo values through StoreMonteCarloValues.
+void StoreSharedSetupValues(const SharedSetupValues& v, Analysis& a);
+
+struct SetupValues : SharedSetupValues {
     // Input Data.
     int32_t vehicle = 0; // 0 futures, 1 stocks/forex
     double pointValue = 1.0;
@@ -47,10 +86,7 @@ struct SetupValues {
     int32_t plInPercent = 0;
     int32_t costsIncluded = 0;
     int32_t slippageIncluded = 0;
-    int32_t autoReload = 0;
-    ReloadFields reload;
     // Account Settings.
-    double startingEquity = 0.0;
     int32_t contractsLimit = kContractsLimitDefault;
     int32_t sharesLimit = kSharesLimitDefault;
     double futuresMargin = 0.0;
@@ -59,7 +95,6 @@ struct SetupValues {
     double slippage = 0.0;
     int commissionMode = 0, commissionSides = 1, commissionBasis = 1;
     int slippageMode = 0, slippageSides = 1, slippageBasis = 1;
-    Lcid accountLcid = kLcidEnglishUS;
     int32_t withdraw = 0;
     double withdrawalAmount = 0.0;
     int withdrawalKind = 0; // radio: 0 fixed amount, 1 % of equity
@@ -70,19 +105,8 @@ struct SetupValues {
     int32_t fixedSizeOn = 0;
     double equityLevel = 0.0;
     int32_t sizePerTrade = 1;
-    int32_t runsTestOn = 0;
-    int32_t runsTestWindow = 0;
     int32_t unitsOn = 0;
     int32_t unitSize = 1;
-    double riskFreeRate = 0.0;
-    int32_t rules = 0;
-    int32_t confidenceIndex = 4;
-    int32_t openLimitOn = 0;
-    int32_t marginLimitOn = 0;
-    int32_t openPositions = 0;
-    double marginLimit = 0.0;
-    // Monte Carlo Settings.
-    MonteCarloValues monteCarlo;
 
     // The trade size limit of the vehicle chosen now.
     int32_t& tradeSizeLimit() { return vehicle == 0 ? contractsLimit : sharesLimit; }
@@ -124,7 +148,8 @@ struct SetupApplyEffects {
 //     its name and locales through the series reset that follows.
 SetupApplyEffects ApplySetupValues(SetupValues values, MarketSystem& ms, SetupMarks& marks);
 
-// What Cancel does to the document besides restoring the system.
+// What Cancel does to the document besides restoring the system (or the
+// portfolio: both setup sheets ask the same of their document).
 struct SetupCancelEffects {
     bool updateViews = false;
     bool restartReloadTimer = false;

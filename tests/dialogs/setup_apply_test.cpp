@@ -209,5 +209,73 @@ TEST_F(SetupApplyTest, LoadPutsTheLimitIntoItsVehicle)
     EXPECT_EQ(v.contractsLimit, kContractsLimitDefault);
 }
 
+// A value the sheet shows as an analysis field, named for the failure
+// message.
+template <class T>
+struct FieldPair {
+    const char* name;
+    T SetupValues::*value;
+    T Analysis::*field;
+};
+
+// Every value the sheet shows as an analysis field stands for its own
+// field, both ways: distinct numbers expose a value read from or written to
+// a neighbour's field.
+TEST_F(SetupApplyTest, EachPlainValueIsItsOwnFieldBothWays)
+{
+    const FieldPair<int32_t> ints[] = {
+        {"runs test", &SetupValues::runsTestOn, &Analysis::slidingWindowsOn},
+        {"rules", &SetupValues::rules, &Analysis::tTestRules},
+        {"confidence", &SetupValues::confidenceIndex, &Analysis::tTestConfidenceIndex},
+        {"open limit on", &SetupValues::openLimitOn, &Analysis::openPositionLimitOn},
+        {"margin limit on", &SetupValues::marginLimitOn, &Analysis::marginLimitOn},
+        {"open positions", &SetupValues::openPositions, &Analysis::maxOpenPositions},
+        {"p/l source", &SetupValues::plSource, &Analysis::plFromPrices},
+        {"default size", &SetupValues::defaultSize, &Analysis::defaultSize},
+        {"percent", &SetupValues::plInPercent, &Analysis::plInPercent},
+        {"costs", &SetupValues::costsIncluded, &Analysis::plIncludesCosts},
+        {"slippage included", &SetupValues::slippageIncluded, &Analysis::pricesIncludeSlippage},
+        {"withdraw", &SetupValues::withdraw, &Analysis::withdrawalsOn},
+        {"withdrawal period", &SetupValues::withdrawalPeriod, &Analysis::withdrawalPeriod},
+        {"min size on", &SetupValues::minSizeOn, &Analysis::minSizeOn},
+        {"min size", &SetupValues::minSize, &Analysis::minSize},
+        {"fixed size on", &SetupValues::fixedSizeOn, &Analysis::fixedSizeBelowEquityOn},
+        {"units on", &SetupValues::unitsOn, &Analysis::roundLots},
+    };
+    const FieldPair<double> doubles[] = {
+        {"starting equity", &SetupValues::startingEquity, &Analysis::startingEquity},
+        {"risk-free rate", &SetupValues::riskFreeRate, &Analysis::riskFreeRate},
+        {"margin limit", &SetupValues::marginLimit, &Analysis::marginLimitPercent},
+        {"point value", &SetupValues::pointValue, &Analysis::pointValue},
+        {"commission", &SetupValues::commission, &Analysis::commission},
+        {"slippage", &SetupValues::slippage, &Analysis::slippage},
+        {"withdrawal amount", &SetupValues::withdrawalAmount, &Analysis::withdrawalAmount},
+    };
+    int32_t n = 10;
+    auto seed = [&](const auto& pairs) {
+        for (const auto& p : pairs)
+            ms.analysis.*p.field = ++n;
+    };
+    seed(ints);
+    seed(doubles);
+    SetupValues v = LoadSetupValues(ms);
+    auto loadedThenChanged = [&](const auto& pairs) {
+        for (const auto& p : pairs) {
+            EXPECT_EQ(v.*p.value, ms.analysis.*p.field) << p.name;
+            v.*p.value += 100;
+        }
+    };
+    loadedThenChanged(ints);
+    loadedThenChanged(doubles);
+    const Analysis before = ms.analysis;
+    ApplySetupValues(v, ms, marks);
+    auto written = [&](const auto& pairs) {
+        for (const auto& p : pairs)
+            EXPECT_EQ(ms.analysis.*p.field, before.*p.field + 100) << p.name;
+    };
+    written(ints);
+    written(doubles);
+}
+
 } // namespace
 } // namespace keq::dlg

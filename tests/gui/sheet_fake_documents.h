@@ -11,12 +11,13 @@
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "gui/sheet_fake_analysis_document.h"
 #include "platform/message_box_recorder.h"
 #include "support/market_system_fixtures.h"
 
 namespace keq::ui::testing {
 
-class FakeSystemDocument : public MarketSystemDocument {
+class FakeSystemDocument : public FakeAnalysisDocument<MarketSystemDocument> {
 public:
     FakeSystemDocument()
     {
@@ -27,28 +28,11 @@ public:
     }
     std::string documentTitle() const override { return "ES.keq"; }
     std::string documentPath() const override { return "/tmp/ES.keq"; }
-    void markModified() override { ++modifiedMarks; }
-    void updateViews() override { ++viewUpdates; }
-    void postFrameRefresh() override { }
-    int& setupPageIndex() override { return setupPage; }
-    int& dependencyPageIndex() override { return dependencyPage; }
-    int& formatPageIndex() override { return formatPage; }
-    int& positionSizingPageIndex() override { return sizingPage; }
-    int& redrawOnlyFlag() override { return redrawOnly; }
-    int& reloadChangedFlag() override { return reloadChanged; }
-    int& refreshPanesFlag() override { return refreshPanes; }
-    int& showMonteCarloResultsFlag() override { return showMonteCarlo; }
-    std::vector<int32_t>& summaryMetricList() override { return metrics; }
     MarketSystem& system() override { return ms; }
     KEQ2ChartFormat& chartFormatRecord() override { return chart; }
 
     MarketSystem ms;
     KEQ2ChartFormat chart;
-    int modifiedMarks = 0;
-    int viewUpdates = 0;
-    int setupPage = 0, dependencyPage = 0, formatPage = 0, sizingPage = 0;
-    int redrawOnly = 0, reloadChanged = 0, refreshPanes = 0, showMonteCarlo = 0;
-    std::vector<int32_t> metrics;
 };
 
 // Installs a message-box recorder for the life of a test.
