@@ -50,6 +50,45 @@ long NearestPixel(double v)
     return r - (f < static_cast<double>(r) ? 1 : 0);
 }
 
+// One axis of DataToPixel and SizeToPixel with the span's division done
+// once: (length / span) * (v - min) is the same operations in the same
+// order as dividing per point, so the same logical coordinates.
+class AxisMap {
+public:
+    AxisMap(int length, double min, double max)
+        : min_(min), flat_(max - min == 0.0), scale_(flat_ ? 0.0 : length / (max - min))
+    {
+    }
+    int operator()(double v) const { return flat_ ? 0 : ClampToInt(scale_ * (v - min_)); }
+
+private:
+    double min_;
+    bool flat_;
+    double scale_;
+};
+
+// A logical to device conversion that remembers its last result: neighbouring
+// points of a dense series often share a logical coordinate, and each repeat
+// then saves a division. ClampToInt never gives INT_MIN, so it marks "none".
+template <typename Convert>
+class LastConversion {
+public:
+    explicit LastConversion(Convert convert) : convert_(convert) { }
+    auto operator()(int v)
+    {
+        if (v != last_) {
+            last_ = v;
+            value_ = convert_(v);
+        }
+        return value_;
+    }
+
+private:
+    Convert convert_;
+    int last_ = std::numeric_limits<int>::min();
+    decltype(std::declval<Convert>()(0)) value_{};
+};
+
 double Metric(const MarketSystem& ms, int id, double fallback)
 {
     try {
@@ -402,18 +441,16 @@ void EquityChart::ComputeSizeAxis(double lo, double hi)
 
 bool EquityChart::DataToPixel(double x, double y, int& lx, int& ly) const
 {
-    const double xs = xMax - xMin, ys = yMax - yMin;
-    lx = xs != 0.0 ? ClampToInt(plotWidth / xs * (x - xMin)) : 0;
-    ly = ys != 0.0 ? ClampToInt((plotHeight - sizePanelHeight) / ys * (y - yMin)) + sizePanelHeight
-                   : 0;
+    const double ys = yMax - yMin;
+    lx = AxisMap(plotWidth, xMin, xMax)(x);
+    ly = ys != 0.0 ? AxisMap(plotHeight - sizePanelHeight, yMin, yMax)(y) + sizePanelHeight : 0;
     return x >= xMin && x <= xMax && y >= yMin && y <= yMax;
 }
 
 bool EquityChart::SizeToPixel(double x, double size, int& lx, int& ly) const
 {
-    const double xs = sizeXMax - sizeXMin, ys = sizeMax - sizeMin;
-    lx = xs != 0.0 ? ClampToInt(plotWidth / xs * (x - sizeXMin)) : 0;
-    ly = ys != 0.0 ? ClampToInt(sizePanelHeight / ys * (size - sizeMin)) : 0;
+    lx = AxisMap(plotWidth, sizeXMin, sizeXMax)(x);
+    ly = AxisMap(sizePanelHeight, sizeMin, sizeMax)(size);
     return x >= sizeXMin && x <= sizeXMax && size >= sizeMin && size <= sizeMax;
 }
 
@@ -607,12 +644,17 @@ bool EquityChart::ThinningActive(std::size_t points) const
 std::vector<CanvasPoint> EquityChart::CurvePoints(const std::vector<double>& xs,
                                                   const std::vector<double>& ys) const
 {
+    // DataToPixel and DeviceX/DeviceY per point, their divisions hoisted.
+    const AxisMap mapX(plotWidth, xMin, xMax);
+    const AxisMap mapY(plotHeight - sizePanelHeight, yMin, yMax);
+    const bool flatY = yMax - yMin == 0.0;
+    LastConversion deviceX([this](int lx) { return DeviceX(lx); });
+    LastConversion deviceY([this](int ly) { return DeviceY(ly); });
     std::vector<CanvasPoint> pts;
     pts.reserve(xs.size());
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        int lx, ly;
-        DataToPixel(xs[i], AxisValue(ys[i]), lx, ly);
-        pts.push_back({DeviceX(lx), DeviceY(ly)});
+        const int ly = flatY ? 0 : mapY(AxisValue(ys[i])) + sizePanelHeight;
+        pts.push_back({deviceX(mapX(xs[i])), deviceY(ly)});
     }
     return pts;
 }
@@ -1063,16 +1105,33 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     const long first = plot.left - 1;
     std::vector<long> tops(thin ? static_cast<std::size_t>(plot.right - plot.left + 4) : 0,
                            base + 1);
+    // SizeToPixel, GetPortfolioPosition and GetUnitsAt per bar, with the
+    // divisions and the bounds checks hoisted.
+    const AxisMap mapX(plotWidth, sizeXMin, sizeXMax);
+    const AxisMap mapSize(sizePanelHeight, sizeMin, sizeMax);
+    const std::vector<int32_t>* map = positions && !positions->portfolioPositions.empty()
+        ? &positions->portfolioPositions
+        : nullptr;
+    const int unitsEnd = static_cast<int>(std::clamp<int64_t>(
+        static_cast<int64_t>(ms.pointCount) + 1, 0, static_cast<int64_t>(ms.tradeUnits.size())));
+    struct Span {
+        long left, right;
+    };
+    LastConversion columns([&](int lx) {
+        const double dx = DeviceX(lx);
+        return Span{NearestPixel(dx - halfWidth), NearestPixel(dx + halfWidth)};
+    });
+    LastConversion topOf([&](int ly) { return std::min(base, NearestPixel(DeviceY(ly))); });
     for (int k = 0; k < count; ++k) {
-        const double x = positions ? positions->GetPortfolioPosition(k + 1) : k + 1;
-        int lx, ly;
-        SizeToPixel(x, ms.GetUnitsAt(k), lx, ly);
+        double x = k + 1;
+        if (map)
+            x = static_cast<double>((*map)[std::min<std::size_t>(k + 1, map->size()) - 1]) + 1.0;
+        const double units = k < unitsEnd ? ms.tradeUnits[k] : 0;
+        int ly = mapSize(units);
         if (ly - base_y < minBarHeight)
             ly = base_y + minBarHeight;
-        const double dx = DeviceX(lx);
-        const long left = NearestPixel(dx - halfWidth);
-        const long right = NearestPixel(dx + halfWidth);
-        const long top = std::min(base, NearestPixel(DeviceY(ly)));
+        const auto [left, right] = columns(mapX(x));
+        const long top = topOf(ly);
         if (!thin) {
             corners.push_back({static_cast<double>(left), static_cast<double>(top)});
             corners.push_back({static_cast<double>(right), static_cast<double>(base)});
@@ -1432,6 +1491,8 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
             const int points = std::min<int>(n + 1, static_cast<int>(s.equityCurve.size()));
             std::vector<double> xs, ys;
             if (!dateAxis()) {
+                xs.reserve(std::max(0, points));
+                ys.reserve(std::max(0, points));
                 for (int i = member ? 1 : 0; i < points; ++i) {
                     // A member's map shorter than its trades ends its curve.
                     if (member && i > static_cast<int>(s.portfolioPositions.size()))
