@@ -39,7 +39,8 @@ int ClampToInt(double v)
 {
     if (!(v == v))
         return 0;
-    return static_cast<int>(std::clamp(std::trunc(v), -1.0e9, 1.0e9));
+    // The conversion truncates; clamping first or after gives the same int.
+    return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9));
 }
 
 // floor(v + 0.5) without a library call: a bar's or marker's whole pixel.
@@ -599,6 +600,20 @@ ChartHit EquityChart::PixelToData(int x, int y, const MarketSystem& system) cons
 
 // ---- drawing -------------------------------------------------------------
 
+namespace {
+
+// std::lround(std::floor(x)) without the library's general cases where the
+// conversion itself truncates exactly.
+long PixelColumn(double x)
+{
+    if (!(std::fabs(x) < 1.0e18))
+        return std::lround(std::floor(x));
+    const long r = static_cast<long>(x);
+    return r - (x < static_cast<double>(r) ? 1 : 0);
+}
+
+} // namespace
+
 std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points)
 {
     if (points.size() < 64)
@@ -607,10 +622,10 @@ std::vector<CanvasPoint> ThinPolyline(const std::vector<CanvasPoint>& points)
     out.reserve(std::min<std::size_t>(points.size(), 8192));
     std::size_t i = 0;
     while (i < points.size()) {
-        const long column = std::lround(std::floor(points[i].x));
+        const long column = PixelColumn(points[i].x);
         std::size_t j = i;
         std::size_t lo = i, hi = i;
-        while (j + 1 < points.size() && std::lround(std::floor(points[j + 1].x)) == column) {
+        while (j + 1 < points.size() && PixelColumn(points[j + 1].x) == column) {
             ++j;
             if (points[j].y < points[lo].y)
                 lo = j;
