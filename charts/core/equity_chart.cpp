@@ -90,6 +90,37 @@ private:
     decltype(std::declval<Convert>()(0)) value_{};
 };
 
+// A system's GetPortfolioPosition, GetEquityAt and GetUnitsAt for the loops
+// over every trade: the same values, the bounds taken once instead of in an
+// out-of-line call per trade.
+class TradeValues {
+public:
+    explicit TradeValues(const MarketSystem& ms)
+        : ms_(ms), equityEnd_(Bound(ms.pointCount, ms.equityCurve.size())),
+          unitsEnd_(Bound(static_cast<int64_t>(ms.pointCount) + 1, ms.tradeUnits.size()))
+    {
+    }
+    double Position(int n) const
+    {
+        const std::vector<int32_t>& map = ms_.portfolioPositions;
+        if (map.empty())
+            return n;
+        if (n < 1)
+            return 0.0;
+        return static_cast<double>(map[std::min<std::size_t>(n, map.size()) - 1]) + 1.0;
+    }
+    double Equity(int k) const { return k >= 0 && k < equityEnd_ ? ms_.equityCurve[k] : 0.0; }
+    int Units(int k) const { return k >= 0 && k < unitsEnd_ ? ms_.tradeUnits[k] : 0; }
+
+private:
+    static int Bound(int64_t end, std::size_t size)
+    {
+        return static_cast<int>(std::clamp<int64_t>(end, 0, static_cast<int64_t>(size)));
+    }
+    const MarketSystem& ms_;
+    int equityEnd_, unitsEnd_;
+};
+
 double Metric(const MarketSystem& ms, int id, double fallback)
 {
     try {
@@ -1120,15 +1151,11 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     const long first = plot.left - 1;
     std::vector<long> tops(thin ? static_cast<std::size_t>(plot.right - plot.left + 4) : 0,
                            base + 1);
-    // SizeToPixel, GetPortfolioPosition and GetUnitsAt per bar, with the
-    // divisions and the bounds checks hoisted.
+    // SizeToPixel per bar with its divisions hoisted.
     const AxisMap mapX(plotWidth, sizeXMin, sizeXMax);
     const AxisMap mapSize(sizePanelHeight, sizeMin, sizeMax);
-    const std::vector<int32_t>* map = positions && !positions->portfolioPositions.empty()
-        ? &positions->portfolioPositions
-        : nullptr;
-    const int unitsEnd = static_cast<int>(std::clamp<int64_t>(
-        static_cast<int64_t>(ms.pointCount) + 1, 0, static_cast<int64_t>(ms.tradeUnits.size())));
+    const TradeValues values(ms);
+    const TradeValues placed(positions ? *positions : ms);
     struct Span {
         long left, right;
     };
@@ -1138,11 +1165,8 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     });
     LastConversion topOf([&](int ly) { return std::min(base, NearestPixel(DeviceY(ly))); });
     for (int k = 0; k < count; ++k) {
-        double x = k + 1;
-        if (map)
-            x = static_cast<double>((*map)[std::min<std::size_t>(k + 1, map->size()) - 1]) + 1.0;
-        const double units = k < unitsEnd ? ms.tradeUnits[k] : 0;
-        int ly = mapSize(units);
+        const double x = positions ? placed.Position(k + 1) : k + 1;
+        int ly = mapSize(values.Units(k));
         if (ly - base_y < minBarHeight)
             ly = base_y + minBarHeight;
         const auto [left, right] = columns(mapX(x));
@@ -1256,8 +1280,9 @@ ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int 
     }
     if (equityType == 0) {
         double lo = Metric(ms, kMetricMinShares, 0.0);
+        const TradeValues values(ms);
         for (int p = 0; p < n; ++p)
-            lo = std::min(lo, static_cast<double>(ms.GetUnitsAt(p)));
+            lo = std::min(lo, static_cast<double>(values.Units(p)));
         ComputeSizeAxis(lo, Metric(ms, kMetricMaxShares, 1.0));
     }
     ComputeTradeAxis(measure, 0, n + 1, n + 1);
@@ -1286,9 +1311,10 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
             const int count = std::min<int>(n + 1, static_cast<int>(ms.equityCurve.size()));
             xs.reserve(count);
             ys.reserve(count);
+            const TradeValues values(ms);
             for (int i = 0; i < count; ++i) {
                 xs.push_back(i);
-                ys.push_back(ms.GetEquityAt(i));
+                ys.push_back(values.Equity(i));
             }
         } else {
             for (const PeriodRes& row : PeriodRows(ms, plotType)) {
@@ -1409,8 +1435,9 @@ void PortChart::ComputeRanges(const Portfolio& p)
         sizeDataMax = 0.0;
         if (showPortfolio) {
             sizeDataMin = Metric(c, kMetricMinShares, 0.0);
+            const TradeValues values(c);
             for (int k = 0; k < n0; ++k)
-                sizeDataMin = std::min(sizeDataMin, static_cast<double>(c.GetUnitsAt(k)));
+                sizeDataMin = std::min(sizeDataMin, static_cast<double>(values.Units(k)));
             sizeDataMax = Metric(c, kMetricMaxShares, 1.0);
         }
         for (int i = 0; i < p.count; ++i) {
@@ -1418,8 +1445,9 @@ void PortChart::ComputeRanges(const Portfolio& p)
                 continue;
             const MarketSystem& m = p.members[i];
             sizeDataMin = std::min(sizeDataMin, Metric(m, kMetricMinShares, 0.0));
+            const TradeValues values(m);
             for (int k = 0; k < m.sequence.GetOrderLength(); ++k)
-                sizeDataMin = std::min(sizeDataMin, static_cast<double>(m.GetUnitsAt(k)));
+                sizeDataMin = std::min(sizeDataMin, static_cast<double>(values.Units(k)));
             sizeDataMax = std::max(sizeDataMax, Metric(m, kMetricMaxShares, 1.0));
         }
     }
@@ -1508,12 +1536,13 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
             if (!dateAxis()) {
                 xs.reserve(std::max(0, points));
                 ys.reserve(std::max(0, points));
+                const TradeValues values(s);
                 for (int i = member ? 1 : 0; i < points; ++i) {
                     // A member's map shorter than its trades ends its curve.
                     if (member && i > static_cast<int>(s.portfolioPositions.size()))
                         break;
-                    xs.push_back(s.GetPortfolioPosition(i));
-                    ys.push_back(s.GetEquityAt(i));
+                    xs.push_back(values.Position(i));
+                    ys.push_back(values.Equity(i));
                 }
             } else {
                 for (const PeriodRes& row : PeriodRows(s, plotType)) {
