@@ -75,9 +75,12 @@ keq::Portfolio& LargePortfolio()
         constexpr int kMembers = 10;
         std::vector<std::string> paths;
         std::vector<double> lows;
+        // Every member earns on average, so the portfolio lives to its last
+        // trade and every curve moves across the whole chart (a portfolio
+        // that goes flat early thins to almost nothing and flatters the paint).
         for (int i = 0; i < kMembers; ++i) {
             paths.push_back("/data/member" + std::to_string(i) + ".keq");
-            lows.push_back(-600.0 - 10.0 * i);
+            lows.push_back(-560.0 - 5.0 * i);
         }
         keq::test::LoadDatedFuturesPortfolio(portfolio, paths,
                                              std::vector<int32_t>(kMembers, 10000), lows);
