@@ -13,7 +13,7 @@
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
-#include "support/portfolio_fixtures.h"
+#include "portfolio/portfolio_fixtures.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/port_doc.h"
 #include "support/gui_app_fixture.h"
 #include "support/market_system_fixtures.h"
-#include "support/portfolio_fixtures.h"
+#include "portfolio/portfolio_fixtures.h"
 
 namespace keq::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "charts/equity_curve_selection.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
-#include "support/portfolio_fixtures.h"
+#include "portfolio/portfolio_fixtures.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
-// Test support for the portfolio sizing and simulation tests: futures
-// portfolios (point value 1, no costs) built in memory, each member loaded
-// as the member loader leaves it.
+// Test support for the portfolio tests and benchmarks: futures portfolios
+// built in memory, each member loaded as the member loader leaves it.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,6 +84,30 @@ inline void BuildFixedSize(Portfolio& pf, const std::vector<std::vector<Trade>>&
     for (const std::vector<Trade>& trades : memberTrades)
         setups.emplace_back(trades, 1, kPSFixedSize, units);
     Build(pf, setups, S);
+}
+
+// A portfolio of one member per path, member i holding counts[i] dated
+// futures trades with results from lows[i] (see LoadDatedFuturesTrades),
+// each sized by its default parameters, over the whole combined range and
+// from the default starting equity; not yet simulated.
+inline void LoadDatedFuturesPortfolio(Portfolio& p, const std::vector<std::string>& paths,
+                                      const std::vector<int32_t>& counts,
+                                      const std::vector<double>& lows)
+{
+    const int32_t n = static_cast<int32_t>(paths.size());
+    p.SetMarketSystems(n, 0, paths, std::vector<int32_t>(paths.size(), 1));
+    for (int32_t i = 0; i < n; ++i) {
+        MarketSystem& m = p.members[static_cast<std::size_t>(i)];
+        LoadDatedFuturesTrades(m, counts[static_cast<std::size_t>(i)],
+                               lows[static_cast<std::size_t>(i)]);
+        for (Trade& t : m.sequence.trades)
+            t.memberIndex = i;
+        p.combined.AppendTrades(m);
+        p.FillDefaultPSParameters(i);
+    }
+    const Sequence& combined = p.combined.sequence;
+    p.SetPortfolioTradeRange(combined.firstIndex + 1, combined.lastIndex + 1);
+    p.DefaultStartingEquity();
 }
 
 } // namespace keq::test
