@@ -15,6 +15,7 @@ namespace keq {
 namespace {
 
 using Lines = std::vector<std::string>;
+using test::FindLine;
 
 MarketSystem Futures(Lcid lcid = kLcidEnglishUS)
 {
@@ -32,12 +33,6 @@ MarketSystem Futures(Lcid lcid = kLcidEnglishUS)
     a.statsMonteCarlo.values[0] = 12345.5;
     a.statsMonteCarlo.values[33] = 1;
     return ms;
-}
-
-auto Find(const Lines& lines, const std::string& start)
-{
-    return std::find_if(lines.begin(), lines.end(),
-                        [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
 // ---- Monte Carlo -------------------------------------------------------------------
@@ -79,7 +74,7 @@ TEST(MonteCarloReport, KeyResultsTableAndChosenLevel)
     ms.analysis.mcKeyResults[2][28] = kKeyResultMissing;
     Lines lines;
     BuildMonteCarloReport(ms, ReportDocumentInfo{}, lines);
-    const auto first = Find(lines, "\\n50.0\\f");
+    const auto first = FindLine(lines, "\\n50.0\\f");
     ASSERT_NE(first, lines.end());
     EXPECT_EQ(*first,
               "\\n50.0\\f$1,500.00\\f1.500\\f$0.00\\f0.000\\f0.000\\f0.000\\f0.000\\f"
@@ -99,12 +94,12 @@ TEST(MonteCarloReport, KeyResultsTableAndChosenLevel)
     EXPECT_EQ(lines[lines.size() - 2].rfind("Worst-Case Drawdown (%): ", 0), 0u);
     EXPECT_EQ(lines[lines.size() - 2].substr(lines[lines.size() - 2].size() - 4), "\\f\\e");
     EXPECT_EQ(lines.back(), "\\s");
-    EXPECT_EQ(Find(lines, "Average Annual Profit/Loss"), lines.end());
+    EXPECT_EQ(FindLine(lines, "Average Annual Profit/Loss"), lines.end());
 
     ms.sequence.chronological = 1;
     BuildMonteCarloReport(ms, ReportDocumentInfo{}, lines);
     EXPECT_EQ(lines[lines.size() - 2].rfind("Longest Drawdown: ", 0), 0u);
-    EXPECT_NE(Find(lines, "Average Annual Profit/Loss: "), lines.end());
+    EXPECT_NE(FindLine(lines, "Average Annual Profit/Loss: "), lines.end());
     Report r = test::LaidOut(lines);
     for (const ReportLine& l : r.lines())
         EXPECT_LE(l.cells.size(), 9u);
@@ -129,9 +124,10 @@ TEST(MonteCarloReport, StocksAndOptionalAnalyses)
     EXPECT_EQ(lines[4], "Trading Vehicle: Stocks");
     EXPECT_EQ(lines[5], "Minimum Margin Requirement: 50,00%");
     EXPECT_EQ(lines[6], "Commissions and fees per share per round-turn: 10,00 €");
-    EXPECT_NE(Find(lines, "Trade in units of 1.000 shares."), lines.end());
-    EXPECT_NE(Find(lines, "\\n\\tTotal Net Profit: 12.345,50 €\\fMinimum Number of Shares: 1\\f"),
-              lines.end());
+    EXPECT_NE(FindLine(lines, "Trade in units of 1.000 shares."), lines.end());
+    EXPECT_NE(
+        FindLine(lines, "\\n\\tTotal Net Profit: 12.345,50 €\\fMinimum Number of Shares: 1\\f"),
+        lines.end());
     const Lines tail = {"\\s", "\\hOptional Analyses",
                         "\\nProbability that " + PerfStats::GetMetricName(0) +
                             " will be at least 10000,: 87,50%",
@@ -239,11 +235,11 @@ TEST(OptimizationReport, WalkForwardSectionAndLimits)
     Lines lines;
     BuildOptimizationReport(ms, ReportDocumentInfo{}, lines);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Limit number of open postions to 4."), 1);
-    const auto max = Find(lines, "Max Percent Drawdown at Optimum: ");
+    const auto max = FindLine(lines, "Max Percent Drawdown at Optimum: ");
     ASSERT_NE(max, lines.end());
     EXPECT_EQ(*(max + 1), "\\s");
     EXPECT_EQ(*(max + 2), "\\hWalk Forward Optimal Results");
-    const auto header = Find(lines, "\\tWindow");
+    const auto header = FindLine(lines, "\\tWindow");
     ASSERT_NE(header, lines.end());
     EXPECT_EQ(*header,
               "\\tWindow\\f*Trades\\f" + GetPSMethodColumnName(ms.analysis) +
@@ -257,7 +253,7 @@ TEST(OptimizationReport, WalkForwardSectionAndLimits)
     // Windows counted beyond the arrays are not read.
     ms.analysis.optimWalkForward[kPSFixedRisk].walkForwardWindows = 9;
     BuildOptimizationReport(ms, ReportDocumentInfo{}, lines);
-    EXPECT_EQ(*(Find(lines, "\\tWindow") + 3), "3\\f3-52\\f2.25\\f50.00\\f0.00\\e");
+    EXPECT_EQ(*(FindLine(lines, "\\tWindow") + 3), "3\\f3-52\\f2.25\\f50.00\\f0.00\\e");
 }
 
 TEST(OptimizationReport, NoResultsOrUnknownMethod)

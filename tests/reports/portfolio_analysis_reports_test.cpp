@@ -19,12 +19,7 @@ namespace {
 using Lines = std::vector<std::string>;
 using test::D;
 using test::Dated;
-
-auto Find(const Lines& lines, const std::string& start)
-{
-    return std::find_if(lines.begin(), lines.end(),
-                        [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
+using test::FindLine;
 
 // Three members in locale 1033: two dated, one without trades.
 void Members(Portfolio& pf)
@@ -120,8 +115,8 @@ TEST(PortfolioOptimizationReport, FitnessFormsVersionAndChangedMembers)
         pf.optData.systemCount = 2; // the portfolio has three members now
         Lines lines;
         BuildPortfolioOptimizationReport(pf, ReportDocumentInfo{}, 35000, lines);
-        EXPECT_NE(Find(lines, std::string("\\nFitness at Optimum: ") + text), lines.end()) << f;
-        EXPECT_EQ(Find(lines, "Optimization started"), lines.end());
+        EXPECT_NE(FindLine(lines, std::string("\\nFitness at Optimum: ") + text), lines.end()) << f;
+        EXPECT_EQ(FindLine(lines, "Optimization started"), lines.end());
         EXPECT_EQ(lines[lines.size() - 2].rfind("Max Percent Drawdown at Optimum: ", 0), 0u);
         EXPECT_EQ(lines.back(), "\\s");
     }
@@ -161,9 +156,9 @@ TEST(PortfolioMonteCarloReport, TradingParametersAndResults)
         "\\hKey Results at Select Confidence Levels",
     };
     EXPECT_EQ(Lines(lines.begin(), lines.begin() + 13), head);
-    EXPECT_NE(Find(lines, "\\n\\tTotal Net Profit: $0.00\\fMinimum Position Size: 2\\f"),
+    EXPECT_NE(FindLine(lines, "\\n\\tTotal Net Profit: $0.00\\fMinimum Position Size: 2\\f"),
               lines.end());
-    EXPECT_NE(Find(lines, "Final Account Equity: $0.00\\fMaximum Position Size: 0\\f"),
+    EXPECT_NE(FindLine(lines, "Final Account Equity: $0.00\\fMaximum Position Size: 0\\f"),
               lines.end());
     EXPECT_EQ(lines.back(), "\\s");
     Report r = test::LaidOut(lines);

@@ -14,12 +14,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 using test::Dated;
-
-auto Find(const Lines& lines, const std::string& start)
-{
-    return std::find_if(lines.begin(), lines.end(),
-                        [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
+using test::FindLine;
 
 // Two dated members and one without trades, in locale 1033.
 void TwoMembers(Portfolio& pf)
@@ -111,10 +106,10 @@ TEST(PortfolioPerformanceReport, PositionSizeRowsAndCombinedStatistics)
     BuildPortfolioPerformanceReport(pf, lines);
     EXPECT_EQ(lines[0], "\\t\\h  \\fAll Trades\\f");
     EXPECT_EQ(lines[1], "\\nTotal Net Profit\\f$80.00\\f");
-    EXPECT_NE(Find(lines, "Max Position Size\\f"), lines.end());
-    EXPECT_NE(Find(lines, "Average Position Size\\f"), lines.end());
-    EXPECT_EQ(Find(lines, "Total Number of Contracts"), lines.end());
-    EXPECT_EQ(Find(lines, "Max Number of Contracts"), lines.end());
+    EXPECT_NE(FindLine(lines, "Max Position Size\\f"), lines.end());
+    EXPECT_NE(FindLine(lines, "Average Position Size\\f"), lines.end());
+    EXPECT_EQ(FindLine(lines, "Total Number of Contracts"), lines.end());
+    EXPECT_EQ(FindLine(lines, "Max Number of Contracts"), lines.end());
     EXPECT_EQ(lines[lines.size() - 2], "\\s\\e");
 }
 

@@ -2,6 +2,7 @@
 // Devices for report tests: a fixed-width measurer (10 units a character,
 // 12 in bold; the font's height as the text height) and a canvas that
 // records what is drawn and where pages begin and end.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ inline Report LaidOut(const std::vector<std::string>& markup, int clientHeight =
     Report report;
     report.Layout(markup, clientHeight, clientWidth, FixedMeasurer());
     return report;
+}
+
+// The first markup line that starts with `start`, or lines.end().
+inline std::vector<std::string>::const_iterator FindLine(const std::vector<std::string>& lines,
+                                                         const std::string& start)
+{
+    return std::find_if(lines.begin(), lines.end(),
+                        [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
 } // namespace keq::test

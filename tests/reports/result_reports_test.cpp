@@ -345,10 +345,7 @@ TEST(PeriodReturnsReport, LabelsAndCommaLocale)
     s.daily = {Period(OleDate::fromParts(2021, 3, 5), 10, 0, 1)};
     Lines lines;
     BuildPeriodReturnsReport(ms, lines);
-    auto row = [&](const std::string& start) {
-        return std::find_if(lines.begin(), lines.end(),
-                            [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-    };
+    auto row = [&](const std::string& start) { return test::FindLine(lines, start); };
     // Starting equity 0: the first return is 0; the second uses 500.
     ASSERT_NE(row("\\n1/1/2021\\f"), lines.end());
     EXPECT_EQ(*row("\\n1/1/2021\\f"),
