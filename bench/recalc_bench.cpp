@@ -14,6 +14,7 @@
 #include <new>
 
 #include "engine/market_system.h"
+#include "support/market_system_fixtures.h"
 
 namespace {
 std::atomic<bool> gCountAllocations{false};
@@ -43,55 +44,15 @@ namespace {
 
 using namespace keq;
 
-// The C runtime's generator, so the trade list is the same on every run.
-class Lcg {
-public:
-    explicit Lcg(uint32_t seed) : state_(seed) { }
-    double Uniform() // [0, 1)
-    {
-        state_ = state_ * 214013u + 2531011u;
-        return ((state_ >> 16) & 0x7fff) / 32768.0;
-    }
-
-private:
-    uint32_t state_;
-};
-
-// n trades entering every 4 to 12 hours from 4 January 2010 and lasting 2
-// hours to 3 days, so two or three are often open together; results from
-// -600 to +700 per contract, risks 150 to 350, entry prices 900 to 1100.
+// n dated futures trades (see LoadDatedFuturesTrades: results from -600 to
+// +700 per contract, two or three often open together) with a margin and
+// the Fixed Size and Fixed Ratio parameters.
 void LoadTrades(MarketSystem& ms, int32_t n)
 {
-    ms.Reset(1, 0, 0, 1, 0, 0);
-    ms.sequence.Resize(0, 0, n);
-    Lcg rng(12345);
-    const OleDate start = OleDate::fromParts(2010, 1, 4, 9, 0, 0);
-    double entry = start.value();
-    for (int32_t i = 0; i < n; ++i) {
-        entry += (4.0 + 8.0 * rng.Uniform()) / 24.0;
-        const double exit = entry + (2.0 + 70.0 * rng.Uniform()) / 24.0;
-        const double pl = -600.0 + 1300.0 * rng.Uniform();
-        const double risk = 150.0 + 200.0 * rng.Uniform();
-        const double price = 900.0 + 200.0 * rng.Uniform();
-        ms.sequence.AddTrade(pl, 1, risk, 1, price, 1, OleDate(entry), 0, 0, OleDate(exit), 0, 0,
-                             rng.Uniform() < 0.5 ? 1 : -1, "ES", 0, 1, TradeRegular);
-        ms.sequence.trades[i].risk = risk;
-        ms.sequence.trades[i].hasRisk = 1;
-    }
-    ms.sequence.riskCount = n;
-    ms.sequence.chronological = 1;
-    ms.sequence.SortByExitDate();
-    ms.Reset(0, 1, 1, 0, 1, n);
-
+    test::LoadDatedFuturesTrades(ms, n, -600.0);
     AnalysisSettings& s = ms.analysis;
-    s.vehicle = 0;
     s.initialMargin = 5000;
-    s.pointValue = 50;
-    s.commission = 5;
-    s.slippage = 12.5;
-    s.startingEquity = 100000;
     s.fixedUnits = 1;
-    s.riskPercent = 1;
     s.ratioDelta = 5000;
     s.ratioInitialSize = 1;
     s.ratioDecreaseFraction = 1;
@@ -153,24 +114,7 @@ void BM_RecalculationWithRules(benchmark::State& state)
     LoadTrades(ms, n);
     AnalysisSettings& s = ms.analysis;
     s.psMethod = kPSFixedRisk;
-    s.decreaseRuleOn = 1;
-    s.decreasePercent = 50;
-    s.maType = kMovingAverageExponential;
-    s.maLength = 20;
-    s.dependRules.type = kDependUnitsAfterWins;
-    s.dependRules.unitsWinCount = 2;
-    s.dependRules.unitsWinChange = 1;
-    ProfitLossRules& r = s.profitLossRules;
-    r.profitOn = 1;
-    r.profitPeriod = kRulePeriodWeek;
-    r.profitThresholdAmount = 2000;
-    r.profitChangeUnits = 1;
-    r.profitDecrease = 1;
-    r.lossOn = 1;
-    r.lossPeriod = kRulePeriodMonth;
-    r.lossThresholdAmount = 3000;
-    r.lossChangeUnits = 1;
-    r.lossDecrease = 1;
+    test::TurnOnEveryRule(s, 20);
     Measure(state, ms, n);
 }
 

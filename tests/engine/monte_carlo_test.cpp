@@ -14,6 +14,7 @@
 
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
+#include "support/market_system_fixtures.h"
 
 // Allocations made by the calling thread, counted for the whole program.
 namespace {
@@ -101,24 +102,7 @@ void LoadRichSystem(MarketSystem& ms, int32_t n)
     s.pointValue = 50;
     s.commission = 5;
     s.slippage = 12.5;
-    s.decreaseRuleOn = 1;
-    s.decreasePercent = 50;
-    s.maType = kMovingAverageExponential;
-    s.maLength = 5;
-    s.dependRules.type = kDependUnitsAfterWins;
-    s.dependRules.unitsWinCount = 2;
-    s.dependRules.unitsWinChange = 1;
-    ProfitLossRules& r = s.profitLossRules;
-    r.profitOn = 1;
-    r.profitPeriod = kRulePeriodWeek;
-    r.profitThresholdAmount = 2000;
-    r.profitChangeUnits = 1;
-    r.profitDecrease = 1;
-    r.lossOn = 1;
-    r.lossPeriod = kRulePeriodMonth;
-    r.lossThresholdAmount = 3000;
-    r.lossChangeUnits = 1;
-    r.lossDecrease = 1;
+    test::TurnOnEveryRule(s, 5);
     int32_t sizingError = 0;
     ms.CalcEquity(sizingError);
 }

@@ -262,6 +262,32 @@ private:
     uint32_t state_;
 };
 
+// Every sizing rule a run can apply, on: the decrease rule at 50 %, an
+// exponential moving average of `maLength` trades, one more unit after 2
+// wins, and the weekly profit and monthly loss rules (2,000 and 3,000, one
+// unit less).
+inline void TurnOnEveryRule(AnalysisSettings& s, int32_t maLength)
+{
+    s.decreaseRuleOn = 1;
+    s.decreasePercent = 50;
+    s.maType = kMovingAverageExponential;
+    s.maLength = maLength;
+    s.dependRules.type = kDependUnitsAfterWins;
+    s.dependRules.unitsWinCount = 2;
+    s.dependRules.unitsWinChange = 1;
+    ProfitLossRules& r = s.profitLossRules;
+    r.profitOn = 1;
+    r.profitPeriod = kRulePeriodWeek;
+    r.profitThresholdAmount = 2000;
+    r.profitChangeUnits = 1;
+    r.profitDecrease = 1;
+    r.lossOn = 1;
+    r.lossPeriod = kRulePeriodMonth;
+    r.lossThresholdAmount = 3000;
+    r.lossChangeUnits = 1;
+    r.lossDecrease = 1;
+}
+
 // n futures trades entering every 4 to 12 hours from 4 January 2010 and
 // lasting 2 hours to 3 days, so two or three are often open together;
 // results from `lowestResult` to `lowestResult` + 1300 per contract, risks
