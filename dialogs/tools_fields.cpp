@@ -30,26 +30,6 @@ std::optional<int> ParseFieldInt(const QString& text)
     return dlg::ParseIntField(text.toStdString());
 }
 
-QString DoubleFieldError(const QString& text, std::optional<std::pair<double, double>> range)
-{
-    const auto v = ParseFieldDouble(text);
-    if (!v)
-        return QString::fromLatin1(dlg::kEnterNumber);
-    if (range && (*v < range->first || *v > range->second))
-        return QString::fromStdString(dlg::DoubleRangeMessage({range->first, range->second}));
-    return {};
-}
-
-QString IntFieldError(const QString& text, std::optional<std::pair<int, int>> range)
-{
-    const auto v = ParseFieldInt(text);
-    if (!v)
-        return QString::fromLatin1(dlg::kEnterInteger);
-    if (range && (*v < range->first || *v > range->second))
-        return QString::fromStdString(dlg::IntRangeMessage({range->first, range->second}));
-    return {};
-}
-
 namespace {
 
 void Complain(QLineEdit* field, const QString& message)
@@ -63,24 +43,24 @@ void Complain(QLineEdit* field, const QString& message)
 
 bool ExchangeDouble(QLineEdit* field, double& out, std::optional<std::pair<double, double>> range)
 {
-    const QString error = DoubleFieldError(field->text(), range);
-    if (!error.isEmpty()) {
-        Complain(field, error);
-        return false;
-    }
-    out = *ParseFieldDouble(field->text());
-    return true;
+    std::optional<dlg::DoubleRange> limits;
+    if (range)
+        limits = dlg::DoubleRange{range->first, range->second};
+    const dlg::FieldCheck check = dlg::CheckDouble(field->text().toStdString(), out, limits);
+    if (!check.ok)
+        Complain(field, QString::fromStdString(check.message));
+    return check.ok;
 }
 
 bool ExchangeInt(QLineEdit* field, int& out, std::optional<std::pair<int, int>> range)
 {
-    const QString error = IntFieldError(field->text(), range);
-    if (!error.isEmpty()) {
-        Complain(field, error);
-        return false;
-    }
-    out = *ParseFieldInt(field->text());
-    return true;
+    std::optional<dlg::IntRange> limits;
+    if (range)
+        limits = dlg::IntRange{range->first, range->second};
+    const dlg::FieldCheck check = dlg::CheckInt(field->text().toStdString(), out, limits);
+    if (!check.ok)
+        Complain(field, QString::fromStdString(check.message));
+    return check.ok;
 }
 
 } // namespace keq::ui

@@ -18,10 +18,6 @@ QString FieldText(int value);
 std::optional<double> ParseFieldDouble(const QString& text);
 std::optional<int> ParseFieldInt(const QString& text);
 
-// The message a bad field gets, or an empty text when the value is good.
-QString DoubleFieldError(const QString& text, std::optional<std::pair<double, double>> range);
-QString IntFieldError(const QString& text, std::optional<std::pair<int, int>> range);
-
 // Reads the field; on failure shows the message ("KEQ", exclamation),
 // focuses and selects the field and returns false (out unchanged).
 bool ExchangeDouble(QLineEdit* field, double& out,
