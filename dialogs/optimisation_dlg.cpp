@@ -25,6 +25,7 @@
 #include "framework/posted_messages.h"
 #include "portfolio/genetic_optimiser.h"
 #include "portfolio/portfolio.h"
+#include "platform/paths.h"
 
 namespace keq::ui {
 
@@ -34,10 +35,7 @@ constexpr int kProgressPeriodMs = 500;
 
 QString TitleFor(const char* prefix, const std::string& docTitle)
 {
-    QString t = QString::fromStdString(docTitle);
-    const int cut = std::max(t.lastIndexOf(QLatin1Char('\\')), t.lastIndexOf(QLatin1Char('/')));
-    if (cut >= 0)
-        t = t.mid(cut + 1);
+    const QString t = QString::fromStdString(PathFileName(docTitle));
     return t.isEmpty() ? QString::fromLatin1(prefix)
                        : QString::fromLatin1(prefix) + QStringLiteral(": ") + t;
 }
@@ -271,7 +269,6 @@ void OptimisationDlgBase::optimize()
     QPointer<OptimisationDlgBase> self(this);
     worker_ = std::thread([this, self] {
         const int result = runEngine();
-        result_.store(result);
         Post(this, [self, result] {
             if (self)
                 self->finished(result);

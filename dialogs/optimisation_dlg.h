@@ -141,7 +141,6 @@ private:
     std::function<void()> viewFullResults_;
     QTimer* timer_ = nullptr;
     std::thread worker_;
-    std::atomic<int> result_{0};
     // What the user asked of the current run.
     bool cancelAsked_ = false;
     bool saveAsked_ = false;

@@ -308,7 +308,6 @@ void ParameterStudiesDlg::plot()
     chart_->setXAxis(tools::StudyXAxis(lo, hi));
     if (n == 0)
         return;
-    total_ = n;
     progress_->setRange(0, n);
     progress_->setValue(0);
     setInputsEnabled(false);

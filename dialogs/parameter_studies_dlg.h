@@ -104,7 +104,6 @@ private:
     QList<QWidget*> inputs_;
     std::thread worker_;
     std::atomic<int> cancelFlag_{0};
-    int total_ = 0;
 };
 
 // Command "Parameter Studies...": runs the dialog modally on a copy of the
