@@ -11,21 +11,11 @@
 #include "charts/core/equity_chart.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "platform/paths.h"
 #include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
 
 namespace keq::charts {
-
-std::string PathFileName(const std::string& path)
-{
-    const auto cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
-std::string PathFolder(const std::string& path)
-{
-    const auto cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
 
 EquityCurveSelectionDlg::EquityCurveSelectionDlg(ui::PortfolioDocument& doc,
                                                  EquityCurveSelectionHooks hooks, QWidget* parent)
@@ -74,7 +64,7 @@ EquityCurveSelectionDlg::EquityCurveSelectionDlg(ui::PortfolioDocument& doc,
         grid_->setItem(i, 1, check);
         grid_->setItem(i, 2, text(PathFileName(path)));
         grid_->setItem(i, 3, text(description));
-        grid_->setItem(i, 4, text(PathFolder(path)));
+        grid_->setItem(i, 4, text(GetFolderPath(path)));
     }
     filling_ = false;
     // A long file name widens its column rather than being cut.

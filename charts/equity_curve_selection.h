@@ -21,11 +21,6 @@ class PortfolioDocument;
 
 namespace keq::charts {
 
-// The file name and folder of a member path, split at its last separator
-// ('/' or, for files written on Windows, '\').
-std::string PathFileName(const std::string& path);
-std::string PathFolder(const std::string& path);
-
 struct EquityCurveSelectionHooks {
     // The member file's own chart title when it is not automatic.
     std::function<std::string(const std::string& path)> readDescription;

@@ -22,6 +22,7 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "framework/message_box_qt.h"
+#include "platform/paths.h"
 
 namespace keq::ui {
 
@@ -238,11 +239,7 @@ EditAddTradesDlg::EditAddTradesDlg(MarketSystemDocument& doc, QWidget* parent)
     dateChoice_ = list_.AverageTradeLength();
 
     title_ = QString::fromLatin1(kCaption);
-    QString docTitle = QString::fromStdString(doc.documentTitle());
-    const int cut =
-        std::max(docTitle.lastIndexOf(QLatin1Char('\\')), docTitle.lastIndexOf(QLatin1Char('/')));
-    if (cut >= 0)
-        docTitle = docTitle.mid(cut + 1);
+    const QString docTitle = QString::fromStdString(PathFileName(doc.documentTitle()));
     if (!docTitle.isEmpty())
         title_ += QStringLiteral(": ") + docTitle;
     setWindowTitle(title_);

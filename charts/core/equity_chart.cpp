@@ -13,6 +13,7 @@
 #include "portfolio/portfolio.h"
 #include "trades/locale_number.h"
 #include "trades/sequence.h"
+#include "platform/paths.h"
 
 namespace keq {
 
@@ -1586,11 +1587,8 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
             if (!member) {
                 name = "Portfolio";
             } else {
-                std::string path = p.settings.GetFilePath(curves[ci].j - 1);
-                const auto cut = path.find_last_of("/\\");
-                if (cut != std::string::npos)
-                    path = path.substr(cut + 1);
-                name = "(" + std::to_string(curves[ci].j) + ") " + path;
+                name = "(" + std::to_string(curves[ci].j) + ") " +
+                    PathFileName(p.settings.GetFilePath(curves[ci].j - 1));
             }
             canvas.drawText(DeviceX(5 * onePixel), DeviceY(legendY), bold, name, color);
             legendY -= h + onePixel;

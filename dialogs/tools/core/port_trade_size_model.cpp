@@ -9,6 +9,7 @@
 #include "engine/ps_method.h"
 #include "portfolio/portfolio.h"
 #include "trades/locale_number.h"
+#include "platform/paths.h"
 
 namespace keq::tools {
 
@@ -40,12 +41,6 @@ bool InUnits(const AnalysisSettings& a)
 double Factor(const AnalysisSettings& a)
 {
     return a.vehicle != 0 ? 1.0 : a.pointValue;
-}
-
-std::string FileName(const std::string& path)
-{
-    const auto cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string Money(double v, Lcid lcid)
@@ -205,7 +200,7 @@ std::string PortTradeSizeModel::MemberTitle(int i) const
     char buf[32];
     std::snprintf(buf, sizeof buf, "(%d) ", i + 1);
     std::string title(buf);
-    title.append(FileName(portfolio_.settings.Member(i).path));
+    title.append(PathFileName(portfolio_.settings.Member(i).path));
     return title;
 }
 
@@ -242,7 +237,7 @@ std::vector<std::vector<std::string>> PortTradeSizeModel::GridRows() const
         const AnalysisSettings& a = ms.analysis;
         std::vector<std::string> r(kPortTradeSizeColumns);
         r[0] = std::to_string(i + 1);
-        r[1] = FileName(portfolio_.settings.Member(i).path);
+        r[1] = PathFileName(portfolio_.settings.Member(i).path);
         r[9] = Money(openCost(i), lcid);
         // An excluded member shows "NA" even when an earlier Calculate gave
         // it a row.
