@@ -25,15 +25,6 @@ namespace keq::ui {
 
 namespace {
 
-ReportDocumentInfo InfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format)
-{
-    ReportDocumentInfo info;
-    info.path = doc.documentPath();
-    info.autoTitle = format.autoTitle != 0;
-    info.title = format.title;
-    return info;
-}
-
 QString TitleFor(const QString& base, AnalysisDocument& doc)
 {
     const std::string title = doc.documentTitle();
@@ -57,6 +48,15 @@ int ExportSections(QWidget* parent, const QString& title,
 }
 
 } // namespace
+
+ReportDocumentInfo ReportInfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format)
+{
+    ReportDocumentInfo info;
+    info.path = doc.documentPath();
+    info.autoTitle = format.autoTitle != 0;
+    info.title = format.title;
+    return info;
+}
 
 std::vector<std::vector<std::string>> MarketSystemAnalysisSections(MarketSystem& ms,
                                                                    const ReportDocumentInfo& info)
@@ -114,7 +114,8 @@ int ExportMarketSystemAnalysisReport(QWidget* parent, MarketSystemDocument& doc)
     MarketSystem& ms = doc.system();
     if (ms.busy.load() != 0)
         return 0;
-    const auto sections = MarketSystemAnalysisSections(ms, InfoOf(doc, doc.chartFormatRecord()));
+    const auto sections =
+        MarketSystemAnalysisSections(ms, ReportInfoOf(doc, doc.chartFormatRecord()));
     const int written = ExportSections(
         parent, TitleFor(QStringLiteral("Export Analysis Report"), doc), sections, ms.accountLcid);
     if (written)
@@ -128,7 +129,7 @@ int ExportPortfolioAnalysisReport(QWidget* parent, PortfolioDocument& doc, int d
     if (p.combined.busy.load() != 0)
         return 0;
     const auto sections =
-        PortfolioAnalysisSections(p, InfoOf(doc, doc.chartFormatRecord()), documentVersion);
+        PortfolioAnalysisSections(p, ReportInfoOf(doc, doc.chartFormatRecord()), documentVersion);
     const int written =
         ExportSections(parent, TitleFor(QStringLiteral("Export Portfolio Analysis Report"), doc),
                        sections, p.combined.accountLcid);

@@ -13,12 +13,17 @@ namespace keq {
 class MarketSystem;
 class Portfolio;
 struct ReportDocumentInfo;
+class KEQ2ChartFormat;
 } // namespace keq
 
 namespace keq::ui {
 
+class AnalysisDocument;
 class MarketSystemDocument;
 class PortfolioDocument;
+
+// The document's path and chart title as the reports' headings name it.
+ReportDocumentInfo ReportInfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format);
 
 // The markup of every section, in file order: settings, performance,
 // period returns, equity table, then the Monte Carlo report when valid,

@@ -19,6 +19,7 @@
 #include "reports/portfolio_tables_report.h"
 #include "reports/settings_report.h"
 #include "reports/significance_reports.h"
+#include "reports/ui/analysis_export.h"
 #include "reports/ui/report_commands.h"
 #include "reports/ui/report_painter.h"
 #include "reports/ui/report_view.h"
@@ -64,15 +65,6 @@ void EnableReportCommands(QMenu* menu, bool on)
         if (id == cmd::kEditCopy || id == kReportSaveToFile || id == kReportPrint)
             a->setEnabled(on);
     }
-}
-
-ReportDocumentInfo InfoOf(AnalysisDocument& doc, const KEQ2ChartFormat& format)
-{
-    ReportDocumentInfo info;
-    info.path = doc.documentPath();
-    info.autoTitle = format.autoTitle != 0;
-    info.title = format.title;
-    return info;
 }
 
 } // namespace
@@ -193,19 +185,10 @@ void ResultsWindow::openOn(AnalysisDocument* doc)
 {
     selectTab(0);
     view_->setCurrent(0);
-    Lcid lcid = lcid_;
-    setDocument(nullptr);
-    if (!doc || !buildMarkups(doc, lcid)) {
-        view_->setShowing(false);
-        return;
-    }
-    setDocument(doc);
-    lcid_ = lcid;
-    setMetrics();
-    buildFrom(doc);
+    buildFrom(doc, true);
 }
 
-void ResultsWindow::buildFrom(AnalysisDocument* doc)
+void ResultsWindow::buildFrom(AnalysisDocument* doc, bool newMetrics)
 {
     setDocument(nullptr);
     Lcid lcid = lcid_;
@@ -214,7 +197,7 @@ void ResultsWindow::buildFrom(AnalysisDocument* doc)
         return;
     }
     setDocument(doc);
-    if (lcid != lcid_) {
+    if (newMetrics || lcid != lcid_) {
         lcid_ = lcid;
         setMetrics();
     }
@@ -293,7 +276,7 @@ bool SimResultsDialog::buildMarkups(AnalysisDocument* base, Lcid& lcid)
         return false;
     MarketSystem& ms = doc->system();
     lcid = ms.accountLcid;
-    BuildSettingsReport(ms, InfoOf(*doc, doc->chartFormatRecord()), markups_[0]);
+    BuildSettingsReport(ms, ReportInfoOf(*doc, doc->chartFormatRecord()), markups_[0]);
     BuildPerformanceReport(ms, markups_[1]);
     BuildPeriodReturnsReport(ms, markups_[2]);
     BuildDependencyReport(ms.analysis, markups_[3]);
@@ -329,7 +312,7 @@ bool PortResultsDialog::buildMarkups(AnalysisDocument* base, Lcid& lcid)
         return false;
     Portfolio& p = doc->portfolioObject();
     lcid = p.combined.accountLcid;
-    BuildPortfolioSettingsReport(p, InfoOf(*doc, doc->chartFormatRecord()), markups_[0]);
+    BuildPortfolioSettingsReport(p, ReportInfoOf(*doc, doc->chartFormatRecord()), markups_[0]);
     BuildPortfolioPerformanceReport(p, markups_[1]);
     BuildPortfolioPeriodReturnsReport(p, markups_[2]);
     BuildSystemResultsReport(p, markups_[3]);

@@ -55,9 +55,10 @@ protected:
     ResultsWindow(const QStringList& tabs, QWidget* parent);
     // Runs the builders into the markups; false when `doc` cannot be shown.
     virtual bool buildMarkups(AnalysisDocument* doc, Lcid& lcid) = 0;
-    // Open and Build of both twins.
+    // Open and Build of both twins; Open also takes the fonts afresh, Build
+    // only when the locale changed.
     void openOn(AnalysisDocument* doc);
-    void buildFrom(AnalysisDocument* doc);
+    void buildFrom(AnalysisDocument* doc, bool newMetrics = false);
 
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
