@@ -29,18 +29,6 @@
 
 namespace keq::ui {
 
-int ColumnLettersToNumber(const std::string& symbol)
-{
-    static constexpr int kWeights[3] = {729, 27, 1};
-    int key = 0;
-    for (size_t i = 0; i < symbol.size() && i < 3; ++i) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(symbol[i])));
-        if (c >= 'a' && c <= 'z')
-            key += (c - 'a' + 1) * kWeights[i];
-    }
-    return key;
-}
-
 std::vector<int32_t> SortedPermutation(const std::vector<double>& keys, bool ascending)
 {
     std::vector<int32_t> order(keys.size());
@@ -488,7 +476,7 @@ bool TradeKey(const Trade* trade, const Trade* slot, int column, double& key)
 {
     switch (column) {
         case 1:
-            key = trade ? ColumnLettersToNumber(trade->symbol) : 0;
+            key = trade ? SymbolSortKey(trade->symbol) : 0;
             return true;
         case 2:
             key = trade ? trade->tradeType : 0;

@@ -157,10 +157,6 @@ public:
     void BuildTable(PortfolioDocument* doc);
 };
 
-// The sort key of a symbol: its first three characters, lower-cased, weigh
-// 729, 27 and 1; a letter counts its place in the alphabet, anything else 0.
-int ColumnLettersToNumber(const std::string& symbol);
-
 // The permutation that sorts `keys` (stable: equal keys keep trade order in
 // both directions; a NaN key counts as 0).
 std::vector<int32_t> SortedPermutation(const std::vector<double>& keys, bool ascending);

@@ -29,6 +29,7 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "trades/shared_functions.h"
 
 namespace keq::test {
 namespace {
@@ -412,7 +413,7 @@ TEST(EquityTableSort, SymbolKeysAndStableOrderInBothDirections)
     for (const Case& c : {Case{"a", 729}, Case{"ES", 5 * 729 + 19 * 27},
                           Case{"ES1", 5 * 729 + 19 * 27}, Case{"es", 5 * 729 + 19 * 27},
                           Case{"abcd", 729 + 2 * 27 + 3}, Case{"", 0}, Case{"1%s", 19 * 1}})
-        EXPECT_EQ(ui::ColumnLettersToNumber(c.symbol), c.key) << c.symbol;
+        EXPECT_EQ(SymbolSortKey(c.symbol), c.key) << c.symbol;
     const std::vector<double> keys = {2, 1, 2, std::nan(""), 1};
     EXPECT_EQ(ui::SortedPermutation(keys, true), (std::vector<int32_t>{3, 1, 4, 0, 2}));
     // Descending is not the reverse: equal keys stay in trade order.
