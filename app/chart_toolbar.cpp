@@ -17,6 +17,7 @@
 #include "framework/mdi_main_window.h"
 #include "framework/message_box_qt.h"
 #include "resources/command_ids.h"
+#include "dialogs/core/results_flags.h"
 
 namespace keq::app {
 
@@ -267,9 +268,7 @@ void ChartToolbar::onRecalculate()
     doc->setModified(true);
     auto* analysis = dynamic_cast<ui::AnalysisDocument*>(doc);
     analysis->refreshPanesFlag() = 1;
-    ms->analysis.monteCarloValid = 0;
-    ms->analysis.runsTestDone = 0;
-    ms->analysis.tTestDone = 0;
+    dlg::ClearResultsFlags(ms->analysis);
     doc->updateAllViews();
 }
 

@@ -30,6 +30,7 @@
 #include "framework/themes.h"
 #include "resources/command_ids.h"
 #include "trades/backup_name.h"
+#include "dialogs/core/results_flags.h"
 
 namespace keq::app {
 
@@ -53,14 +54,8 @@ bool IsDocumentExtension(const QString& ext)
 // on the old trades goes.
 void ResetResultsAfterRead(KEQDoc* doc)
 {
-    MarketSystem& ms = doc->marketSystem;
-    doc->refreshPanes = 1;
-    ms.analysis.monteCarloValid = 0;
-    ms.ResetMethodResults(999);
-    ms.analysis.runsTestDone = 0;
-    ms.analysis.tTestDone = 0;
     doc->drawnEvent.set();
-    doc->updateAllViews();
+    doc->resetResults(false, -1);
 }
 
 } // namespace
@@ -479,9 +474,7 @@ PortDoc* KEQApp::createPortfolioFromFiles(const QStringList& paths)
         combined.analysis.startingEquity = largest;
     }
     portfolio.optData.hasResult = 0;
-    combined.analysis.monteCarloValid = 0;
-    combined.analysis.runsTestDone = 0;
-    combined.analysis.tTestDone = 0;
+    dlg::ClearResultsFlags(combined.analysis);
     doc->setModified(true);
     doc->updateAllViews();
     return doc;

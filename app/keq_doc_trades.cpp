@@ -7,6 +7,7 @@
 #include "dialogs/setup_trades_dlg.h"
 #include "framework/message_box_qt.h"
 #include "resources/command_ids.h"
+#include "dialogs/core/results_flags.h"
 
 namespace keq::app {
 
@@ -23,12 +24,10 @@ void KEQDoc::resetResults(bool markModified, int unsaved, bool clearEquityType)
     refreshPanes = 1;
     if (unsaved >= 0)
         ms.tradesUnsaved = unsaved;
-    ms.analysis.monteCarloValid = 0;
+    dlg::ClearResultsFlags(ms.analysis);
     if (clearEquityType)
         chartFormat.equityType = 0;
     ms.ResetMethodResults(999);
-    ms.analysis.runsTestDone = 0;
-    ms.analysis.tTestDone = 0;
     updateAllViews();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/archive.h"
 #include "reports/ui/analysis_export.h"
 #include "resources/command_ids.h"
+#include "dialogs/core/results_flags.h"
 
 namespace keq::app {
 
@@ -113,9 +114,7 @@ void PortDoc::onPortfolioReload()
                            MbIconExclamation);
     setModified(true);
     refreshPanes = 1;
-    p.combined.analysis.monteCarloValid = 0;
-    p.combined.analysis.runsTestDone = 0;
-    p.combined.analysis.tTestDone = 0;
+    dlg::ClearResultsFlags(p.combined.analysis);
     updateAllViews();
 }
 
