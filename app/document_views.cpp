@@ -35,8 +35,6 @@ namespace {
 
 constexpr char kRecalcPending[] = "keqRecalcPending";
 constexpr char kRecalcFull[] = "keqRecalcFull";
-constexpr int kMarketReloadTimer = 2;
-constexpr int kPortfolioReloadTimer = 3;
 int gRecalculations = 0;
 
 // Systems a worker started by these views is working on. The portfolio
@@ -528,8 +526,6 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
 void ChartView::applyZoomRule()
 {
     EquityChart& c = chart();
-    const MarketSystem* unused = nullptr;
-    (void)unused;
     // The chart's own mapping; a date display finds the trades by date.
     auto map = [&](const PixelPoint& p) {
         ChartHit hit;
@@ -700,10 +696,8 @@ void ChartView::printView(bool preview)
         print(&printer);
 }
 
-void ChartView::armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged,
-                               int timerId)
+void ChartView::armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged)
 {
-    (void)timerId;
     if (autoReload) {
         if (!reloadTimerSet_ || reloadChanged) {
             const double half = 0.5 / 86400.0;
@@ -808,8 +802,7 @@ void DocumentChartView<ViewT, DocT, ChartT>::afterRecalculation()
     if (!d)
         return;
     const MarketSystem& system = AnalysedSystem(*d);
-    armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged,
-                   kPortfolio ? kPortfolioReloadTimer : kMarketReloadTimer);
+    armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged);
     update();
 }
 

@@ -79,7 +79,7 @@ protected:
     void arm(bool on);
     void copyChart();
     void printView(bool preview);
-    void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged, int timerId);
+    void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged);
 
     QTimer reloadTimer_;
     bool reloadTimerSet_ = false;

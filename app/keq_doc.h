@@ -5,7 +5,6 @@
 // step with the document.
 #include <QString>
 #include <atomic>
-#include <functional>
 #include <cstdint>
 #include <vector>
 
