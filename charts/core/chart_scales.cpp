@@ -237,14 +237,26 @@ std::vector<ColorRef> CurveColors(ColorRef first, int count)
     return colors;
 }
 
+IdealCurve::IdealCurve(bool compounding, double e0, double gain, double base, int n)
+    : compounding_(compounding), e0_(e0), gain_(gain),
+      growth_(compounding && n > 0 && base > 0.0 ? std::pow(1.0 + gain / base, 1.0 / n) - 1.0
+                                                 : 0.0),
+      n_(n)
+{
+}
+
+double IdealCurve::operator()(int j) const
+{
+    if (n_ <= 0)
+        return e0_;
+    if (!compounding_)
+        return e0_ + j * gain_ / n_;
+    return e0_ * std::pow(1.0 + growth_, j);
+}
+
 double IdealValue(bool compounding, double e0, double gain, double base, int j, int n)
 {
-    if (n <= 0)
-        return e0;
-    if (!compounding)
-        return e0 + j * gain / n;
-    const double g = base > 0.0 ? std::pow(1.0 + gain / base, 1.0 / n) - 1.0 : 0.0;
-    return e0 * std::pow(1.0 + g, j);
+    return IdealCurve(compounding, e0, gain, base, n)(j);
 }
 
 bool IsLinearSizingMethod(int32_t method)

@@ -79,6 +79,19 @@ double StepHueFraction(double t);
 //   compounding:  e0 x (1 + g)^j, g = (1 + D / base)^(1 / n) - 1 (g = 0 when base <= 0)
 double IdealValue(bool compounding, double e0, double gain, double base, int j, int n);
 
+// The same curve with its growth rate worked out once, for drawing every
+// step of it: curve(j) == IdealValue(compounding, e0, gain, base, j, n).
+class IdealCurve {
+public:
+    IdealCurve(bool compounding, double e0, double gain, double base, int n);
+    double operator()(int j) const;
+
+private:
+    bool compounding_;
+    double e0_, gain_, growth_;
+    int n_;
+};
+
 // Position-sizing methods whose ideal curve is a straight line: Fixed
 // Size, None and Constant Value.
 bool IsLinearSizingMethod(int32_t method);

@@ -14,17 +14,13 @@
 #include "trades/locale_number.h"
 #include "trades/sequence.h"
 #include "platform/paths.h"
+#include "engine/metric_id.h"
 
 namespace keq {
 
 namespace {
 
 constexpr double kFloatMax = 3.4028234663852886e38;
-constexpr int kMetricEquityHigh = 4;
-constexpr int kMetricEquityLow = 5;
-constexpr int kMetricFinalEquity = 6;
-constexpr int kMetricMaxShares = 32;
-constexpr int kMetricMinShares = 33;
 constexpr char kKeqCaption[] = "KEQ";
 constexpr char kMonteCarloInvalid[] =
     "Monte Carlo plotting is no longer valid. Please re-run Monte Carlo analysis.";
@@ -1018,9 +1014,10 @@ void EquityChart::DrawIdeal(ChartCanvas& canvas, double x0, double e0, double xN
         ix.push_back(xN);
         iy.push_back(eN);
     } else {
+        const IdealCurve ideal(compounding, e0, gain, start, steps);
         for (int k = 1; k <= steps; ++k) {
             ix.push_back(x0 + (xN - x0) * k / steps);
-            iy.push_back(IdealValue(compounding, e0, gain, start, k, steps));
+            iy.push_back(ideal(k));
         }
     }
     // Beside a dense curve the ideal draws unsmoothed like the curve.
@@ -1132,7 +1129,7 @@ void EquityChart::DrawMovingAverage(ChartCanvas& canvas, const MarketSystem& cur
 }
 
 void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int count,
-                           const MarketSystem* positions, ColorRef color)
+                           bool memberPositions, ColorRef color)
 {
     if (count <= 0 || sizePanelHeight <= 0)
         return;
@@ -1156,7 +1153,6 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     const AxisMap mapX(plotWidth, sizeXMin, sizeXMax);
     const AxisMap mapSize(sizePanelHeight, sizeMin, sizeMax);
     const TradeValues values(ms);
-    const TradeValues placed(positions ? *positions : ms);
     struct Span {
         long left, right;
     };
@@ -1166,7 +1162,7 @@ void EquityChart::DrawBars(ChartCanvas& canvas, const MarketSystem& ms, int coun
     });
     LastConversion topOf([&](int ly) { return std::min(base, NearestPixel(DeviceY(ly))); });
     for (int k = 0; k < count; ++k) {
-        const double x = positions ? placed.Position(k + 1) : k + 1;
+        const double x = memberPositions ? values.Position(k + 1) : k + 1;
         int ly = mapSize(values.Units(k));
         if (ly - base_y < minBarHeight)
             ly = base_y + minBarHeight;
@@ -1245,8 +1241,8 @@ void EquityChart::SystemEquityRange(const MarketSystem& ms, int n)
             dataMin = std::min(dataMin, i < count ? std::min(ms.mcLowCurve[i], e) : e);
         }
     } else {
-        dataMin = Metric(ms, kMetricEquityLow, start);
-        dataMax = Metric(ms, kMetricEquityHigh, dataMin + minSpan);
+        dataMin = Metric(ms, kEquityLow, start);
+        dataMax = Metric(ms, kEquityHigh, dataMin + minSpan);
     }
 }
 
@@ -1280,11 +1276,11 @@ ChartEffects KEQ2Chart::Layout(TextMeasure& measure, int width, int height, int 
         return effects;
     }
     if (equityType == 0) {
-        double lo = Metric(ms, kMetricMinShares, 0.0);
+        double lo = Metric(ms, kMinShares, 0.0);
         const TradeValues values(ms);
         for (int p = 0; p < n; ++p)
             lo = std::min(lo, static_cast<double>(values.Units(p)));
-        ComputeSizeAxis(lo, Metric(ms, kMetricMaxShares, 1.0));
+        ComputeSizeAxis(lo, Metric(ms, kMaxShares, 1.0));
     }
     ComputeTradeAxis(measure, 0, n + 1, n + 1);
     return effects;
@@ -1337,12 +1333,12 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
             const double xN = dateAxis() ? ms.GetTradeDate(points - 1).value() : points - 1;
             const bool compounding = !IsLinearSizingMethod(ms.analysis.psMethod);
             const double s = ms.analysis.startingEquity;
-            DrawIdeal(canvas, x0, e0, xN, eN, Metric(ms, kMetricFinalEquity, eN) - s, s, points - 1,
+            DrawIdeal(canvas, x0, e0, xN, eN, Metric(ms, kFinalEquity, eN) - s, s, points - 1,
                       compounding);
         }
     }
     if (!dateAxis() && equityType == 0 && sizePanelShown())
-        DrawBars(canvas, ms, n, nullptr, sizeColor);
+        DrawBars(canvas, ms, n, false, sizeColor);
 
     if (showMovingAverage || showIdeal || equityZoom || sizeZoom) {
         const CanvasFont bold = LabelFont(true);
@@ -1420,8 +1416,8 @@ void PortChart::ComputeRanges(const Portfolio& p)
             dataMin = std::min(dataMin, s0);
             dataMax = std::max(dataMax, dataMin + minSpan);
         } else {
-            dataMin = std::min(dataMin, Metric(m, kMetricEquityLow, s0));
-            dataMax = std::max(dataMax, Metric(m, kMetricEquityHigh, s0));
+            dataMin = std::min(dataMin, Metric(m, kEquityLow, s0));
+            dataMax = std::max(dataMax, Metric(m, kEquityHigh, s0));
         }
     }
     if (dataMin > dataMax) {
@@ -1432,24 +1428,24 @@ void PortChart::ComputeRanges(const Portfolio& p)
         sizeDataMin = std::min(zoomSizeLow, zoomSizeHigh);
         sizeDataMax = std::max(zoomSizeLow, zoomSizeHigh);
     } else {
-        sizeDataMin = 2 * Metric(c, kMetricMaxShares, 0.0);
+        sizeDataMin = 2 * Metric(c, kMaxShares, 0.0);
         sizeDataMax = 0.0;
         if (showPortfolio) {
-            sizeDataMin = Metric(c, kMetricMinShares, 0.0);
+            sizeDataMin = Metric(c, kMinShares, 0.0);
             const TradeValues values(c);
             for (int k = 0; k < n0; ++k)
                 sizeDataMin = std::min(sizeDataMin, static_cast<double>(values.Units(k)));
-            sizeDataMax = Metric(c, kMetricMaxShares, 1.0);
+            sizeDataMax = Metric(c, kMaxShares, 1.0);
         }
         for (int i = 0; i < p.count; ++i) {
             if (!MemberCharted(p, i))
                 continue;
             const MarketSystem& m = p.members[i];
-            sizeDataMin = std::min(sizeDataMin, Metric(m, kMetricMinShares, 0.0));
+            sizeDataMin = std::min(sizeDataMin, Metric(m, kMinShares, 0.0));
             const TradeValues values(m);
             for (int k = 0; k < m.sequence.GetOrderLength(); ++k)
                 sizeDataMin = std::min(sizeDataMin, static_cast<double>(values.Units(k)));
-            sizeDataMax = std::max(sizeDataMax, Metric(m, kMetricMaxShares, 1.0));
+            sizeDataMax = std::max(sizeDataMax, Metric(m, kMaxShares, 1.0));
         }
     }
     sizeDataMax = std::max(sizeDataMax, 1.0);
@@ -1600,7 +1596,7 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
             int n = s.sequence.GetOrderLength();
             if (curve.j != 0)
                 n = std::min<int>(n, static_cast<int>(s.portfolioPositions.size()));
-            DrawBars(canvas, s, n, curve.j != 0 ? &s : nullptr, sizeColor);
+            DrawBars(canvas, s, n, curve.j != 0, sizeColor);
         }
     }
     if (showMovingAverage || showIdeal || equityZoom || sizeZoom) {

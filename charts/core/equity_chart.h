@@ -200,8 +200,10 @@ protected:
     // when the scale makes it so, else the ideal growth at each step.
     void DrawIdeal(ChartCanvas& canvas, double x0, double e0, double xN, double eN, double gain,
                    double start, int steps, bool compounding);
-    void DrawBars(ChartCanvas& canvas, const MarketSystem& system, int count,
-                  const MarketSystem* positions, ColorRef color);
+    // The size bars of `count` trades, at trade numbers or, for a portfolio
+    // member, at the member's positions in the portfolio.
+    void DrawBars(ChartCanvas& canvas, const MarketSystem& system, int count, bool memberPositions,
+                  ColorRef color);
     void DrawMonteCarlo(ChartCanvas& canvas, const MarketSystem& system,
                         const std::vector<double>& xs);
     void DrawMovingAverage(ChartCanvas& canvas, const MarketSystem& curve,
