@@ -285,6 +285,10 @@ SetupCancelEffects CancelSetup(const SetupMarks& marks, const MarketSystem& back
         ClearResultsFlags(ms.analysis);
     }
     fx.updateViews = marks.viewsAny;
+    // Assigning a system copies its settings and trades but not its run (the
+    // series come back empty): a whole restore runs and shows it again.
+    if (marks.restoreSystem)
+        fx.recalculationNeeded = fx.updateViews = true;
     return fx;
 }
 

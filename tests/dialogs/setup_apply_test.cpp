@@ -191,6 +191,19 @@ TEST_F(SetupApplyTest, CancelAfterAnApplyThatChangedNothingIsStillUpdatedWhenAnE
     EXPECT_TRUE(ms.analysis == backup.analysis);
 }
 
+TEST_F(SetupApplyTest, CancelAfterAnApplyOfTheLocaleRunsTheRestoredSystemAgain)
+{
+    SetupValues v = LoadSetupValues(ms);
+    v.accountLcid = ms.accountLcid == kLcidEnglishUS ? kLcidGerman : kLcidEnglishUS;
+    ApplySetupValues(v, ms, marks);
+    const auto fx = CancelSetup(marks, backup, ms);
+    EXPECT_EQ(ms.accountLcid, backup.accountLcid);
+    EXPECT_TRUE(ms.analysis == backup.analysis);
+    // The copy left the equity series empty: only a new run fills them.
+    EXPECT_TRUE(fx.recalculationNeeded);
+    EXPECT_TRUE(fx.updateViews);
+}
+
 TEST_F(SetupApplyTest, CancelWithoutAnyChangeDoesNothing)
 {
     ApplySetupValues(LoadSetupValues(ms), ms, marks);
