@@ -25,6 +25,7 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
 
 namespace keq::ui {
 namespace {
@@ -55,7 +56,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
 {
     setFont(DialogFont(QStringLiteral("MS Shell Dlg"), 8));
     setWindowTitle(QStringLiteral("Position Sizing Method: ") +
-                   QString::fromStdString(dlg::FileNameOf(pf.settings.Member(member).path)));
+                   QString::fromStdString(GetFileName(pf.settings.Member(member).path)));
     const MSSettings& e = pf.settings.Member(member);
     for (int k = 0; k < 3; ++k)
         for (int m = 0; m < 16; ++m)

@@ -28,6 +28,7 @@
 #include "framework/message_box_qt.h"
 #include "portfolio/portfolio.h"
 #include "trades/locale_number.h"
+#include "trades/shared_functions.h"
 
 namespace keq::ui {
 namespace {
@@ -122,11 +123,10 @@ private:
             include->setCheckState(r.included ? Qt::Checked : Qt::Unchecked);
             grid_->setItem(k, 0, number);
             grid_->setItem(k, 1, include);
-            grid_->setItem(k, 2,
-                           new QTableWidgetItem(QString::fromStdString(dlg::FileNameOf(r.path))));
+            grid_->setItem(k, 2, new QTableWidgetItem(QString::fromStdString(GetFileName(r.path))));
             grid_->setItem(k, 3, new QTableWidgetItem(QString::fromStdString(r.description)));
             grid_->setItem(k, 4,
-                           new QTableWidgetItem(QString::fromStdString(dlg::FolderOf(r.path))));
+                           new QTableWidgetItem(QString::fromStdString(GetFolderPath(r.path))));
         }
         count_->setText(QString::number(v_.includedCount));
         filling_ = false;
@@ -166,8 +166,8 @@ private:
                     ? kDocumentVersionRefusedText
                     : kDocumentDamagedText;
                 ShowMessageBox(QStringLiteral("KEQ"),
-                               QString::fromStdString(dlg::FileNameOf(path)) +
-                                   QStringLiteral("\n") + QString::fromUtf8(text),
+                               QString::fromStdString(GetFileName(path)) + QStringLiteral("\n") +
+                                   QString::fromUtf8(text),
                                MbOk, MbIconExclamation);
                 continue;
             }

@@ -7,6 +7,7 @@
 #include "engine/market_system.h"
 #include "engine/ps_texts.h"
 #include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
 
 namespace keq::dlg {
 
@@ -73,7 +74,7 @@ PortPSRow PortPSRowText(Portfolio& pf, int member, const PortPSMember& m)
 {
     PortPSRow row;
     row.number = std::to_string(member + 1);
-    row.fileName = FileNameOf(pf.settings.Member(member).path);
+    row.fileName = GetFileName(pf.settings.Member(member).path);
     MarketSystem& ms = pf.members[static_cast<std::size_t>(member)];
     // The names and summary are the chosen method's, worded for the member.
     const int32_t own = ms.analysis.psMethod;

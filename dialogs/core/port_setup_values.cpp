@@ -20,11 +20,6 @@ std::string Trim(const std::string& s)
     return s.substr(first, last - first + 1);
 }
 
-std::size_t LastSeparator(const std::string& path)
-{
-    return path.find_last_of("\\/");
-}
-
 } // namespace
 
 PortSetupValues LoadPortSetupValues(const Portfolio& pf)
@@ -36,18 +31,6 @@ PortSetupValues LoadPortSetupValues(const Portfolio& pf)
     for (const MSSettings& e : pf.settings.settings)
         v.rows.push_back(PortFile{e.path, std::string(), e.included, 0});
     return v;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const auto k = LastSeparator(path);
-    return k == std::string::npos ? path : path.substr(k + 1);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto k = LastSeparator(path);
-    return k == std::string::npos ? std::string() : path.substr(0, k + 1);
 }
 
 bool IsMemberFileName(const std::string& path)

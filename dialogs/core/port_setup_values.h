@@ -33,11 +33,6 @@ PortSetupValues LoadPortSetupValues(const Portfolio& pf);
 
 // ---- the member list ------------------------------------------------------------
 
-// The file name after the last separator ('\\' or '/'); the whole path
-// without one.
-std::string FileNameOf(const std::string& path);
-// The folder up to and including the last separator; empty without one.
-std::string FolderOf(const std::string& path);
 // True for a path whose last three characters (blanks trimmed) are "keq"
 // in any case.
 bool IsMemberFileName(const std::string& path);

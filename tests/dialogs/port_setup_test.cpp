@@ -7,6 +7,7 @@
 #include "dialogs/core/port_setup_values.h"
 #include "portfolio/member_documents.h"
 #include "portfolio/portfolio.h"
+#include "trades/shared_functions.h"
 
 namespace keq::dlg {
 namespace {
@@ -50,12 +51,12 @@ TEST(PortFileList, RemovesAndTogglesKeepTheCountTrue)
 
 TEST(PortFileList, NamesAndFoldersSplitOnEitherSeparator)
 {
-    EXPECT_EQ(FileNameOf("C:\\Systems\\es.keq"), "es.keq");
-    EXPECT_EQ(FolderOf("C:\\Systems\\es.keq"), "C:\\Systems\\");
-    EXPECT_EQ(FileNameOf("/home/t/nq.keq"), "nq.keq");
-    EXPECT_EQ(FolderOf("/home/t/nq.keq"), "/home/t/");
-    EXPECT_EQ(FileNameOf("plain.keq"), "plain.keq");
-    EXPECT_EQ(FolderOf("plain.keq"), "");
+    EXPECT_EQ(GetFileName("C:\\Systems\\es.keq"), "es.keq");
+    EXPECT_EQ(GetFolderPath("C:\\Systems\\es.keq"), "C:\\Systems\\");
+    EXPECT_EQ(GetFileName("/home/t/nq.keq"), "nq.keq");
+    EXPECT_EQ(GetFolderPath("/home/t/nq.keq"), "/home/t/");
+    EXPECT_EQ(GetFileName("plain.keq"), "plain.keq");
+    EXPECT_EQ(GetFolderPath("plain.keq"), "");
 }
 
 // Exit dates on whole days, some shared, one invalid.
