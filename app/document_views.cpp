@@ -368,8 +368,22 @@ void ChartView::RefreshChartOptions()
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    const ChartEffects effects = paintChart(painter, rect());
+    // Drawn on an image first: a large chart on a raster image is painted
+    // in strips at the same time, a window's own painter draws alone.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (frame_.size() != pixels)
+        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    frame_.setDevicePixelRatio(ratio);
+    const int metre = qRound(logicalDpiX() / 0.0254), metreY = qRound(logicalDpiY() / 0.0254);
+    frame_.setDotsPerMeterX(metre);
+    frame_.setDotsPerMeterY(metreY);
+    ChartEffects effects;
+    {
+        QPainter painter(&frame_);
+        effects = paintChart(painter, rect());
+    }
+    QPainter(this).drawImage(QPoint(0, 0), frame_);
     applyEffects(effects);
 }
 

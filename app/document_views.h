@@ -6,6 +6,7 @@
 // Recalculation is coalesced: every update of a document asks for one, and
 // the requests of one event-loop turn (from all views of the document) run
 // the engine once. Nothing on the GUI thread waits for a paint or a worker.
+#include <QImage>
 #include <QTimer>
 #include <functional>
 #include <type_traits>
@@ -98,6 +99,7 @@ private:
     bool zoomDragging_ = false;
     bool zoomEnteredPlot_ = false;
     QString statusText_;
+    QImage frame_; // the chart drawn before it is shown (kept between paints)
 };
 
 // The half of a view that only differs by the document kind: the

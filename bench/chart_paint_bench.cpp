@@ -63,7 +63,8 @@ void BM_PaintMarketSystemChart(benchmark::State& state)
     for (auto _ : state)
         PaintFrame(image, chart, ms, format);
 }
-BENCHMARK(BM_PaintMarketSystemChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Wall time: a large chart is painted by several threads at once.
+BENCHMARK(BM_PaintMarketSystemChart)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Ten members of 10,000 trades each, every member's curve and the
 // portfolio's charted.
@@ -105,7 +106,7 @@ void BM_PaintPortfolioChart(benchmark::State& state)
     for (auto _ : state)
         PaintFrame(image, chart, portfolio, format);
 }
-BENCHMARK(BM_PaintPortfolioChart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintPortfolioChart)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_LayoutOnResize(benchmark::State& state)
 {

@@ -4,10 +4,21 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <cstddef>
 
 #include "charts/core/equity_chart.h"
 
 namespace keq::charts {
+
+// When a chart on a raster image is painted as vertical strips drawn at
+// the same time (a picture of many points on a machine of several cores).
+struct StripPolicy {
+    int minStripWidth = 160;       // narrower strips cost more to set up than they save
+    std::size_t fromPoints = 8000; // fewer points draw faster than threads start
+    int maxStrips = 0;             // 0: one per core the machine has
+};
+// Tests compare the strips with a single painter's picture.
+void SetStripPolicy(const StripPolicy& policy);
 
 // The theme's chart colours into the chart (loaded at each paint).
 void LoadThemeColors(EquityChart& chart);

@@ -99,8 +99,56 @@ void QtChartCanvas::setNoBrush()
     painter_.setBrush(Qt::NoBrush);
 }
 
+namespace {
+
+// The columns the painter can change, in its own coordinates, when it
+// draws unturned and unscaled (a screen or an image; the printer scales).
+bool VisibleColumns(const QPainter& painter, double& left, double& right)
+{
+    const QPaintDevice* device = painter.device();
+    const QTransform t = painter.combinedTransform();
+    if (!device || t.type() > QTransform::TxTranslate)
+        return false;
+    QRectF visible = t.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    left = visible.left();
+    right = visible.right();
+    return true;
+}
+
+// A dotted line's dots count from where the painter starts drawing it, and
+// a line that starts outside the clip is started at the clip's edge. A
+// level dotted line that starts before the visible columns is started a
+// whole number of dots further on instead, just before them, so that its
+// dots fall where the whole line's do (a strip of the picture draws the
+// grid's dots where one painter draws them).
+void StartDotsBeforeVisible(const QPainter& painter, double& x1, double x2)
+{
+    const QPen& pen = painter.pen();
+    double left = 0.0, right = 0.0;
+    if (pen.style() == Qt::SolidLine || pen.style() == Qt::NoPen ||
+        !VisibleColumns(painter, left, right))
+        return;
+    double period = 0.0;
+    for (qreal dash : pen.dashPattern())
+        period += dash;
+    period *= std::max(1.0, pen.widthF());
+    if (!(period > 0.0))
+        return;
+    // The painter starts a clipped line a pixel before the clip.
+    if (x1 < x2 && x1 < left - 1.0 && x2 >= left)
+        x1 += period * std::ceil((left - 1.0 - x1) / period);
+    else if (x1 > x2 && x1 > right + 1.0 && x2 <= right)
+        x1 -= period * std::ceil((x1 - right - 1.0) / period);
+}
+
+} // namespace
+
 void QtChartCanvas::drawLine(double x1, double y1, double x2, double y2)
 {
+    if (y1 == y2)
+        StartDotsBeforeVisible(painter_, x1, x2);
     painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
@@ -138,12 +186,59 @@ bool WholePixelRaster(const QPainter& painter)
 
 } // namespace
 
+namespace {
+
+// The points of a polyline that can change a visible pixel: [first, end).
+// A solid stroke reaches no further than its pen width around its points,
+// so along a line drawn left to right, the points well left or right of
+// the visible columns (a zoomed curve, a strip of the picture) draw only
+// what the clip discards. The whole line when that cannot be told: a
+// dotted pen (its dashes count from the first point), a line that turns
+// back, a turned or sheared painter.
+std::pair<std::size_t, std::size_t> VisibleRun(const QPainter& painter, const CanvasPoint* points,
+                                               std::size_t count)
+{
+    const std::pair<std::size_t, std::size_t> whole(0, count);
+    const QPen& pen = painter.pen();
+    const QTransform t = painter.combinedTransform();
+    if (pen.style() != Qt::SolidLine || t.type() > QTransform::TxScale || t.m11() == 0.0)
+        return whole;
+    const QPaintDevice* device = painter.device();
+    if (!device)
+        return whole;
+    QRectF visible = t.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect();
+    const double devicePixel = 1.0 / std::fabs(t.m11());
+    const double margin = 2.0 * std::max(pen.widthF(), devicePixel) + 3.0 * devicePixel;
+    const double lo = visible.left() - margin, hi = visible.right() + margin;
+    std::size_t first = 0, end = count;
+    bool endFound = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = points[i].x;
+        if (i > 0 && !(x >= points[i - 1].x))
+            return whole;
+        if (x < lo)
+            first = i;
+        if (!endFound && x > hi) {
+            end = i + 1;
+            endFound = true;
+        }
+    }
+    return {first, std::max(first, end)};
+}
+
+} // namespace
+
 void QtChartCanvas::drawPolyline(const CanvasPoint* points, std::size_t count)
 {
     if (count < 2)
         return;
+    // Smoothing follows the whole line, however little of it is visible.
     const SmoothingFor smoothing(painter_, count);
-    painter_.drawPolyline(Polygon(points, count));
+    const auto [first, end] = VisibleRun(painter_, points, count);
+    if (end - first >= 2)
+        painter_.drawPolyline(Polygon(points + first, end - first));
 }
 
 void QtChartCanvas::drawPolygon(const CanvasPoint* points, std::size_t count)

@@ -1,0 +1,227 @@
+#include "charts/core/chart_display_list.h"
+
+namespace keq {
+
+double ChartDisplayList::textWidth(const CanvasFont& font, const std::string& text)
+{
+    return measure_.textWidth(font, text);
+}
+
+double ChartDisplayList::textHeight(const CanvasFont& font, const std::string& text)
+{
+    return measure_.textHeight(font, text);
+}
+
+ChartDisplayList::Call& ChartDisplayList::add(Op op)
+{
+    calls_.push_back(Call{op});
+    return calls_.back();
+}
+
+ChartDisplayList::Call& ChartDisplayList::addPoints(Op op, const CanvasPoint* points,
+                                                    std::size_t count)
+{
+    Call& call = add(op);
+    call.first = points_.size();
+    call.count = count;
+    points_.insert(points_.end(), points, points + count);
+    return call;
+}
+
+ChartDisplayList::Call& ChartDisplayList::addText(Op op, double x, double y, const CanvasFont& font,
+                                                  const std::string& text, ColorRef color)
+{
+    Call& call = add(op);
+    call.v[0] = x;
+    call.v[1] = y;
+    call.color = color;
+    call.first = texts_.size();
+    texts_.push_back(text);
+    // Charts use a handful of fonts, mostly one after another.
+    if (fonts_.empty() || fonts_.back().face != font.face ||
+        fonts_.back().pixelHeight != font.pixelHeight || fonts_.back().bold != font.bold)
+        fonts_.push_back(font);
+    call.count = fonts_.size() - 1;
+    return call;
+}
+
+void ChartDisplayList::fillRect(double x, double y, double w, double h, ColorRef color)
+{
+    Call& call = add(Op::FillRect);
+    call.v[0] = x;
+    call.v[1] = y;
+    call.v[2] = w;
+    call.v[3] = h;
+    call.color = color;
+}
+
+void ChartDisplayList::setPen(ColorRef color, double width, PenStyle style, bool opaqueGaps,
+                              ColorRef gapColor)
+{
+    Call& call = add(Op::SetPen);
+    call.color = color;
+    call.v[0] = width;
+    call.style = style;
+    call.flag = opaqueGaps;
+    call.color2 = gapColor;
+}
+
+void ChartDisplayList::setBrush(ColorRef color)
+{
+    add(Op::SetBrush).color = color;
+}
+
+void ChartDisplayList::setNoBrush()
+{
+    add(Op::SetNoBrush);
+}
+
+void ChartDisplayList::drawLine(double x1, double y1, double x2, double y2)
+{
+    Call& call = add(Op::Line);
+    call.v[0] = x1;
+    call.v[1] = y1;
+    call.v[2] = x2;
+    call.v[3] = y2;
+}
+
+void ChartDisplayList::drawPolyline(const CanvasPoint* points, std::size_t count)
+{
+    addPoints(Op::Polyline, points, count);
+}
+
+void ChartDisplayList::drawPolygon(const CanvasPoint* points, std::size_t count)
+{
+    addPoints(Op::Polygon, points, count);
+}
+
+void ChartDisplayList::fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color)
+{
+    addPoints(Op::FillPolygon, points, count).color = color;
+}
+
+void ChartDisplayList::drawRect(double left, double top, double right, double bottom)
+{
+    Call& call = add(Op::Rect);
+    call.v[0] = left;
+    call.v[1] = top;
+    call.v[2] = right;
+    call.v[3] = bottom;
+}
+
+void ChartDisplayList::drawRects(const std::vector<CanvasPoint>& corners)
+{
+    addPoints(Op::Rects, corners.data(), corners.size());
+}
+
+void ChartDisplayList::drawEllipse(double left, double top, double right, double bottom)
+{
+    Call& call = add(Op::Ellipse);
+    call.v[0] = left;
+    call.v[1] = top;
+    call.v[2] = right;
+    call.v[3] = bottom;
+}
+
+void ChartDisplayList::drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                                   double size)
+{
+    Call& call = addPoints(Op::Markers, centres, count);
+    call.v[0] = half;
+    call.v[1] = size;
+}
+
+void ChartDisplayList::setSmoothing(bool on)
+{
+    add(Op::Smoothing).flag = on;
+}
+
+void ChartDisplayList::drawText(double x, double y, const CanvasFont& font, const std::string& text,
+                                ColorRef color)
+{
+    addText(Op::Text, x, y, font, text, color);
+}
+
+void ChartDisplayList::drawTextUp(double x, double y, const CanvasFont& font,
+                                  const std::string& text, ColorRef color)
+{
+    addText(Op::TextUp, x, y, font, text, color);
+}
+
+void ChartDisplayList::setClip(double left, double top, double right, double bottom)
+{
+    Call& call = add(Op::Clip);
+    call.v[0] = left;
+    call.v[1] = top;
+    call.v[2] = right;
+    call.v[3] = bottom;
+}
+
+void ChartDisplayList::clearClip()
+{
+    add(Op::ClearClip);
+}
+
+void ChartDisplayList::Replay(ChartCanvas& canvas) const
+{
+    std::vector<CanvasPoint> corners;
+    for (const Call& c : calls_) {
+        const CanvasPoint* points = points_.data() + c.first;
+        switch (c.op) {
+            case Op::FillRect:
+                canvas.fillRect(c.v[0], c.v[1], c.v[2], c.v[3], c.color);
+                break;
+            case Op::SetPen:
+                canvas.setPen(c.color, c.v[0], c.style, c.flag, c.color2);
+                break;
+            case Op::SetBrush:
+                canvas.setBrush(c.color);
+                break;
+            case Op::SetNoBrush:
+                canvas.setNoBrush();
+                break;
+            case Op::Line:
+                canvas.drawLine(c.v[0], c.v[1], c.v[2], c.v[3]);
+                break;
+            case Op::Polyline:
+                canvas.drawPolyline(points, c.count);
+                break;
+            case Op::Polygon:
+                canvas.drawPolygon(points, c.count);
+                break;
+            case Op::FillPolygon:
+                canvas.fillPolygon(points, c.count, c.color);
+                break;
+            case Op::Rect:
+                canvas.drawRect(c.v[0], c.v[1], c.v[2], c.v[3]);
+                break;
+            case Op::Rects:
+                corners.assign(points, points + c.count);
+                canvas.drawRects(corners);
+                break;
+            case Op::Ellipse:
+                canvas.drawEllipse(c.v[0], c.v[1], c.v[2], c.v[3]);
+                break;
+            case Op::Markers:
+                canvas.drawMarkers(points, c.count, c.v[0], c.v[1]);
+                break;
+            case Op::Smoothing:
+                canvas.setSmoothing(c.flag);
+                break;
+            case Op::Text:
+                canvas.drawText(c.v[0], c.v[1], fonts_[c.count], texts_[c.first], c.color);
+                break;
+            case Op::TextUp:
+                canvas.drawTextUp(c.v[0], c.v[1], fonts_[c.count], texts_[c.first], c.color);
+                break;
+            case Op::Clip:
+                canvas.setClip(c.v[0], c.v[1], c.v[2], c.v[3]);
+                break;
+            case Op::ClearClip:
+                canvas.clearClip();
+                break;
+        }
+    }
+}
+
+} // namespace keq

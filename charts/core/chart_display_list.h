@@ -1,0 +1,90 @@
+#pragma once
+// What a chart draws, kept to be drawn again on another canvas: a large
+// raster picture is painted as strips side by side at the same time, each
+// strip drawing the whole list clipped to its columns.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "charts/core/chart_canvas.h"
+
+namespace keq {
+
+class ChartDisplayList : public ChartCanvas {
+public:
+    // Text is measured by `measure` (the canvas the list stands in for).
+    explicit ChartDisplayList(TextMeasure& measure) : measure_(measure) { }
+
+    double textWidth(const CanvasFont& font, const std::string& text) override;
+    double textHeight(const CanvasFont& font, const std::string& text) override;
+    void fillRect(double x, double y, double w, double h, ColorRef color) override;
+    void setPen(ColorRef color, double width, PenStyle style, bool opaqueGaps,
+                ColorRef gapColor) override;
+    void setBrush(ColorRef color) override;
+    void setNoBrush() override;
+    void drawLine(double x1, double y1, double x2, double y2) override;
+    void drawPolyline(const CanvasPoint* points, std::size_t count) override;
+    void drawPolygon(const CanvasPoint* points, std::size_t count) override;
+    void fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color) override;
+    void drawRect(double left, double top, double right, double bottom) override;
+    void drawRects(const std::vector<CanvasPoint>& corners) override;
+    void drawEllipse(double left, double top, double right, double bottom) override;
+    void drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                     double size) override;
+    void setSmoothing(bool on) override;
+    void drawText(double x, double y, const CanvasFont& font, const std::string& text,
+                  ColorRef color) override;
+    void drawTextUp(double x, double y, const CanvasFont& font, const std::string& text,
+                    ColorRef color) override;
+    void setClip(double left, double top, double right, double bottom) override;
+    void clearClip() override;
+
+    // Every call recorded, in order, on `canvas`.
+    void Replay(ChartCanvas& canvas) const;
+    // The points the recorded calls carry: how much drawing the list holds.
+    std::size_t PointCount() const { return points_.size(); }
+
+private:
+    enum class Op : std::uint8_t {
+        FillRect,
+        SetPen,
+        SetBrush,
+        SetNoBrush,
+        Line,
+        Polyline,
+        Polygon,
+        FillPolygon,
+        Rect,
+        Rects,
+        Ellipse,
+        Markers,
+        Smoothing,
+        Text,
+        TextUp,
+        Clip,
+        ClearClip,
+    };
+    struct Call {
+        Op op;
+        PenStyle style = PenStyle::Solid;
+        bool flag = false;
+        ColorRef color = 0;
+        ColorRef color2 = 0;
+        double v[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t first = 0; // into the points, or the text
+        std::size_t count = 0; // points, or the font
+    };
+    Call& add(Op op);
+    Call& addPoints(Op op, const CanvasPoint* points, std::size_t count);
+    Call& addText(Op op, double x, double y, const CanvasFont& font, const std::string& text,
+                  ColorRef color);
+
+    TextMeasure& measure_;
+    std::vector<Call> calls_;
+    std::vector<CanvasPoint> points_;
+    std::vector<std::string> texts_;
+    std::vector<CanvasFont> fonts_;
+};
+
+} // namespace keq

@@ -1,0 +1,169 @@
+#include "charts/core/chart_display_list.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "charts/core/equity_chart.h"
+#include "engine/market_system.h"
+#include "support/market_system_fixtures.h"
+
+namespace keq {
+namespace {
+
+// Every call with every argument, one line each; text is 7 pixels a
+// character.
+class LoggingCanvas : public ChartCanvas {
+public:
+    std::vector<std::string> log;
+
+    double textWidth(const CanvasFont&, const std::string& text) override
+    {
+        return 7.0 * static_cast<double>(text.size());
+    }
+    double textHeight(const CanvasFont& font, const std::string&) override
+    {
+        return font.pixelHeight + 1;
+    }
+    void fillRect(double x, double y, double w, double h, ColorRef color) override
+    {
+        add("fillRect", x, y, w, h, color);
+    }
+    void setPen(ColorRef color, double width, PenStyle style, bool opaqueGaps,
+                ColorRef gapColor) override
+    {
+        add("setPen", color, width, static_cast<int>(style), opaqueGaps, gapColor);
+    }
+    void setBrush(ColorRef color) override { add("setBrush", color); }
+    void setNoBrush() override { add("setNoBrush"); }
+    void drawLine(double x1, double y1, double x2, double y2) override
+    {
+        add("drawLine", x1, y1, x2, y2);
+    }
+    void drawPolyline(const CanvasPoint* points, std::size_t count) override
+    {
+        addPoints("drawPolyline", points, count);
+    }
+    void drawPolygon(const CanvasPoint* points, std::size_t count) override
+    {
+        addPoints("drawPolygon", points, count);
+    }
+    void fillPolygon(const CanvasPoint* points, std::size_t count, ColorRef color) override
+    {
+        addPoints("fillPolygon", points, count, color);
+    }
+    void drawRect(double l, double t, double r, double b) override { add("drawRect", l, t, r, b); }
+    void drawRects(const std::vector<CanvasPoint>& corners) override
+    {
+        addPoints("drawRects", corners.data(), corners.size());
+    }
+    void drawEllipse(double l, double t, double r, double b) override
+    {
+        add("drawEllipse", l, t, r, b);
+    }
+    void drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
+                     double size) override
+    {
+        addPoints("drawMarkers", centres, count, half, size);
+    }
+    void setSmoothing(bool on) override { add("setSmoothing", on); }
+    void drawText(double x, double y, const CanvasFont& font, const std::string& text,
+                  ColorRef color) override
+    {
+        add("drawText", x, y, font.face, font.pixelHeight, font.bold, text, color);
+    }
+    void drawTextUp(double x, double y, const CanvasFont& font, const std::string& text,
+                    ColorRef color) override
+    {
+        add("drawTextUp", x, y, font.face, font.pixelHeight, font.bold, text, color);
+    }
+    void setClip(double l, double t, double r, double b) override { add("setClip", l, t, r, b); }
+    void clearClip() override { add("clearClip"); }
+
+private:
+    template <class... Args>
+    void add(const char* name, const Args&... args)
+    {
+        std::ostringstream line;
+        line.precision(17);
+        line << name;
+        ((line << ' ' << args), ...);
+        log.push_back(line.str());
+    }
+    template <class... Args>
+    void addPoints(const char* name, const CanvasPoint* points, std::size_t count,
+                   const Args&... args)
+    {
+        std::ostringstream line;
+        line.precision(17);
+        line << name;
+        ((line << ' ' << args), ...);
+        for (std::size_t i = 0; i < count; ++i)
+            line << ' ' << points[i].x << ',' << points[i].y;
+        log.push_back(line.str());
+    }
+};
+
+MarketSystem& Analysed(MarketSystem& ms, int trades)
+{
+    test::LoadDatedFuturesTrades(ms, trades, -600.0);
+    ms.CalcLargestLoss();
+    ms.CalcKellyAndOptimalF();
+    ms.SetDefaultStartingEquity();
+    int32_t sizing = 0;
+    ms.CalcEquity(sizing);
+    return ms;
+}
+
+// A chart drawn through the list and replayed makes the calls, arguments
+// and order of the chart drawn straight on the canvas: sparse and dense
+// (thinned curves, merged bars, markers), with every optional part shown.
+TEST(ChartDisplayListTest, ReplayMakesTheCallsOfTheDirectDrawing)
+{
+    std::set<std::string> kinds;
+    for (int trades : {40, 5000}) {
+        MarketSystem ms;
+        Analysed(ms, trades);
+        KEQ2ChartFormat format;
+        format.showMarkers = 1;
+        format.showNewHighs = 1;
+        format.showMovingAverage = 1;
+        KEQ2Chart chart;
+        chart.CopyFormat(format, ms.sequence);
+        chart.dataTipShown = 1;
+        chart.crosshair = {300, 200};
+        chart.tipBox = {250, 150, 380, 245};
+        chart.tip.trade = "Trade: 12";
+        chart.tip.account = "Account: 1,234.50";
+
+        LoggingCanvas direct;
+        chart.Layout(direct, 900, 500, 96, 96, ms, format);
+        chart.Draw(direct, ms);
+
+        LoggingCanvas measure, replayed;
+        ChartDisplayList list(measure);
+        chart.Layout(list, 900, 500, 96, 96, ms, format);
+        chart.Draw(list, ms);
+        list.Replay(replayed);
+
+        ASSERT_GT(direct.log.size(), 20u) << trades;
+        EXPECT_TRUE(measure.log.empty()) << "measuring draws nothing";
+        EXPECT_EQ(replayed.log, direct.log) << trades << " trades";
+        EXPECT_GT(list.PointCount(), static_cast<std::size_t>(trades) / 10) << trades;
+        for (const std::string& line : direct.log)
+            kinds.insert(line.substr(0, line.find(' ')));
+    }
+    // The charts made every kind of call the list keeps (markers come as
+    // one call, never as single ellipses).
+    EXPECT_EQ(kinds,
+              (std::set<std::string>{"fillRect", "setPen", "setBrush", "setNoBrush", "drawLine",
+                                     "drawPolyline", "fillPolygon", "drawRect", "drawRects",
+                                     "drawPolygon", "drawMarkers", "setSmoothing", "drawText",
+                                     "drawTextUp", "setClip", "clearClip"}));
+}
+
+} // namespace
+} // namespace keq
