@@ -223,8 +223,11 @@ PortCancelEffects CancelPortSetup(const PortSetupMarks& marks, const Portfolio& 
         pf.DefaultStartingEquity();
         ClearResultsFlags(pf.combined.analysis);
         fx.updateViews = true;
-    } else if (marks.refreshAny) {
-        fx.updateViews = true;
+    } else {
+        // The copy restores settings, members and trades but not the run
+        // (the curve and the trade maps come back empty): run and show the
+        // restored portfolio again.
+        fx.recalculationNeeded = fx.updateViews = true;
     }
     return fx;
 }

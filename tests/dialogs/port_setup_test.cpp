@@ -159,7 +159,34 @@ TEST_F(PortSetupApplyTest, LocaleOnlyRefreshesWithoutRecalculation)
     const PortCancelEffects cancel = CancelPortSetup(marks, backup, pf, range);
     EXPECT_EQ(pf.combined.accountLcid, backup.combined.accountLcid);
     EXPECT_TRUE(cancel.updateViews);
-    EXPECT_FALSE(cancel.recalculationNeeded);
+}
+
+// The backup is a copy made when the sheet opened, and a copy carries no
+// run: a Cancel after an Apply that asked for none still runs the restored
+// portfolio, which gives back its maps and curve.
+TEST_F(PortSetupApplyTest, CancelWithoutRecalculationRunsTheRestoredPortfolio)
+{
+    int32_t error = 0;
+    pf.Simulate(error);
+    ASSERT_EQ(error, 0);
+    ASSERT_FALSE(pf.memberOfTrade.empty());
+    backup.CopyFrom(pf);
+    const std::vector<int32_t> members = pf.memberOfTrade, positions = pf.positionInMember;
+    const int32_t points = pf.combined.pointCount;
+    const double last = pf.combined.GetEquityAt(points - 1);
+
+    PortSetupValues v = LoadPortSetupValues(pf);
+    v.accountLcid = kLcidGerman;
+    ASSERT_FALSE(ApplyPortSetup(v, pf, marks, range, false).recalculationNeeded);
+    const PortCancelEffects cancel = CancelPortSetup(marks, backup, pf, range);
+    EXPECT_EQ(pf.combined.accountLcid, backup.combined.accountLcid);
+    EXPECT_TRUE(cancel.recalculationNeeded);
+    EXPECT_TRUE(cancel.updateViews);
+    pf.Simulate(error);
+    EXPECT_EQ(pf.memberOfTrade, members);
+    EXPECT_EQ(pf.positionInMember, positions);
+    ASSERT_EQ(pf.combined.pointCount, points);
+    EXPECT_DOUBLE_EQ(pf.combined.GetEquityAt(points - 1), last);
 }
 
 TEST_F(PortSetupApplyTest, ZeroStartingEquityTakesTheLargestMembers)
