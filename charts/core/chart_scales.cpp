@@ -77,6 +77,11 @@ AxisScale SizeAxis(double lo, double hi, int panelHeight, int labelHeight)
         lo = 0.0;
     else if (lo > 0.0 && hi < 10.0)
         lo -= 1.0;
+    return SizeAxisOver(lo, hi, panelHeight, labelHeight);
+}
+
+AxisScale SizeAxisOver(double lo, double hi, int panelHeight, int labelHeight)
+{
     const double nS = Divisions(panelHeight, labelHeight * 2.0);
     AxisScale axis;
     axis.step = std::max(NiceStep((hi - lo) / nS), 1.0);

@@ -43,6 +43,9 @@ double Divisions(int length, double spacing);
 // max(NiceStep(span / nS), 1); min truncated to a whole step; max 5 % above
 // the top step.
 AxisScale SizeAxis(double lo, double hi, int panelHeight, int labelHeight);
+// The same over a range already widened (the portfolio widens its size
+// range as it gathers it): whole steps only.
+AxisScale SizeAxisOver(double lo, double hi, int panelHeight, int labelHeight);
 
 // Trade axis step for the range [min, max] over nX divisions.
 double TradeStep(double min, double max, double divisions);

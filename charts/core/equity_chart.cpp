@@ -1482,8 +1482,13 @@ ChartEffects PortChart::Layout(TextMeasure& measure, int width, int height, int 
         ComputeDateAxis(measure, c, last, c.pointCount, a, b, true);
         return effects;
     }
-    if (equityType == 0)
-        ComputeSizeAxis(sizeDataMin, sizeDataMax);
+    if (equityType == 0) {
+        // ComputeRanges took the zoom and widened the range already.
+        const AxisScale axis = SizeAxisOver(sizeDataMin, sizeDataMax, sizePanelHeight, labelHeight);
+        sizeMin = axis.min;
+        sizeMax = axis.max;
+        sizeStep = axis.step;
+    }
     ComputeTradeAxis(measure, std::max(0, first - 1), last + 1, last + 1);
     return effects;
 }

@@ -99,6 +99,12 @@ TEST(SizeAxisTest, Cases)
     }
     const AxisScale a = SizeAxis(1, 3, 3600, 180);
     EXPECT_DOUBLE_EQ(a.max, 3 * 1.05);
+    // A range already widened (the portfolio's sizes 3 to 5 gathered as 2
+    // to 5) is only rounded, never widened a second time.
+    EXPECT_DOUBLE_EQ(SizeAxis(3, 5, 3600, 180).min, 2);
+    EXPECT_DOUBLE_EQ(SizeAxis(2, 5, 3600, 180).min, 1);
+    EXPECT_DOUBLE_EQ(SizeAxisOver(2, 5, 3600, 180).min, 2);
+    EXPECT_DOUBLE_EQ(SizeAxisOver(0, 0.5, 3600, 180).step, 1);
 }
 
 TEST(AxisStepTest, TradeAndDateSteps)
