@@ -234,7 +234,7 @@ void RecalculateDocument(DocT* d, bool full)
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<DocT> guard(d);
     RunningSystems().insert(&system);
-    RunRecalculation(
+    const bool over = RunRecalculation(
         d, system.busy, system.sequence.tradeCount,
         [&record, result] { result->first = RunAnalysis(record, result->second); },
         [guard, result, finish, running = &system] {
@@ -256,7 +256,9 @@ void RecalculateDocument(DocT* d, bool full)
             PostActiveDocumentChanged();
             finish();
         });
-    finish();
+    // Meanwhile the views show the document calculating.
+    if (!over)
+        finish();
 }
 
 // The end of a Monte Carlo run on the GUI thread.

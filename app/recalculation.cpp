@@ -34,7 +34,7 @@ int RecalculatePortfolio(Portfolio& portfolio, int& sizingError)
     return result;
 }
 
-void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
+bool RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
                       std::function<void()> work, std::function<void()> done)
 {
     // An engine failure ends this recalculation, never the program.
@@ -50,7 +50,7 @@ void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCou
     if (tradeCount <= kForegroundRecalcTrades) {
         guarded();
         done();
-        return;
+        return true;
     }
     busy = 1;
     std::thread([context = QPointer<QObject>(context), &busy, guarded = std::move(guarded),
@@ -64,6 +64,7 @@ void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCou
                 done();
         });
     }).detach();
+    return false;
 }
 
 } // namespace keq::app

@@ -28,7 +28,8 @@ int RecalculatePortfolio(Portfolio& portfolio, int& sizingError);
 
 // Runs `work` at once or on a worker (marking `busy` meanwhile), then
 // `done` on the GUI thread in `context`'s thread unless context is gone.
-void RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
+// True when the run is over (done has run), false while a worker runs it.
+bool RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
                       std::function<void()> work, std::function<void()> done);
 
 } // namespace keq::app
