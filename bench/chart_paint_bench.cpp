@@ -22,12 +22,7 @@ keq::MarketSystem& LargeSystem()
     static keq::MarketSystem ms;
     static bool ready = false;
     if (!ready) {
-        keq::test::LoadDatedFuturesTrades(ms, 100000, -600.0);
-        ms.CalcLargestLoss();
-        ms.CalcKellyAndOptimalF();
-        ms.SetDefaultStartingEquity();
-        int32_t sizing = 0;
-        ms.CalcEquity(sizing);
+        keq::test::AnalysedDatedFuturesTrades(ms, 100000, -600.0);
         ready = true;
     }
     return ms;
@@ -83,13 +78,8 @@ keq::Portfolio& LargePortfolio()
             paths.push_back("/data/member" + std::to_string(i) + ".keq");
             lows.push_back(-560.0 - 5.0 * i);
         }
-        keq::test::LoadDatedFuturesPortfolio(portfolio, paths,
-                                             std::vector<int32_t>(kMembers, 10000), lows);
-        int32_t error = 0;
-        portfolio.Simulate(error);
-        for (auto& member : portfolio.settings.settings)
-            member.chartSelected = 1;
-        portfolio.settings.displayMode = 1;
+        keq::test::ChartedDatedFuturesPortfolio(portfolio, paths,
+                                                std::vector<int32_t>(kMembers, 10000), lows);
         ready = true;
     }
     return portfolio;

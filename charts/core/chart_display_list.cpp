@@ -18,6 +18,16 @@ ChartDisplayList::Call& ChartDisplayList::add(Op op)
     return calls_.back();
 }
 
+ChartDisplayList::Call& ChartDisplayList::add(Op op, double a, double b, double c, double d)
+{
+    Call& call = add(op);
+    call.v[0] = a;
+    call.v[1] = b;
+    call.v[2] = c;
+    call.v[3] = d;
+    return call;
+}
+
 ChartDisplayList::Call& ChartDisplayList::addPoints(Op op, const CanvasPoint* points,
                                                     std::size_t count)
 {
@@ -47,12 +57,7 @@ ChartDisplayList::Call& ChartDisplayList::addText(Op op, double x, double y, con
 
 void ChartDisplayList::fillRect(double x, double y, double w, double h, ColorRef color)
 {
-    Call& call = add(Op::FillRect);
-    call.v[0] = x;
-    call.v[1] = y;
-    call.v[2] = w;
-    call.v[3] = h;
-    call.color = color;
+    add(Op::FillRect, x, y, w, h).color = color;
 }
 
 void ChartDisplayList::setPen(ColorRef color, double width, PenStyle style, bool opaqueGaps,
@@ -78,11 +83,7 @@ void ChartDisplayList::setNoBrush()
 
 void ChartDisplayList::drawLine(double x1, double y1, double x2, double y2)
 {
-    Call& call = add(Op::Line);
-    call.v[0] = x1;
-    call.v[1] = y1;
-    call.v[2] = x2;
-    call.v[3] = y2;
+    add(Op::Line, x1, y1, x2, y2);
 }
 
 void ChartDisplayList::drawPolyline(const CanvasPoint* points, std::size_t count)
@@ -102,11 +103,7 @@ void ChartDisplayList::fillPolygon(const CanvasPoint* points, std::size_t count,
 
 void ChartDisplayList::drawRect(double left, double top, double right, double bottom)
 {
-    Call& call = add(Op::Rect);
-    call.v[0] = left;
-    call.v[1] = top;
-    call.v[2] = right;
-    call.v[3] = bottom;
+    add(Op::Rect, left, top, right, bottom);
 }
 
 void ChartDisplayList::drawRects(const std::vector<CanvasPoint>& corners)
@@ -116,11 +113,7 @@ void ChartDisplayList::drawRects(const std::vector<CanvasPoint>& corners)
 
 void ChartDisplayList::drawEllipse(double left, double top, double right, double bottom)
 {
-    Call& call = add(Op::Ellipse);
-    call.v[0] = left;
-    call.v[1] = top;
-    call.v[2] = right;
-    call.v[3] = bottom;
+    add(Op::Ellipse, left, top, right, bottom);
 }
 
 void ChartDisplayList::drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
@@ -150,11 +143,7 @@ void ChartDisplayList::drawTextUp(double x, double y, const CanvasFont& font,
 
 void ChartDisplayList::setClip(double left, double top, double right, double bottom)
 {
-    Call& call = add(Op::Clip);
-    call.v[0] = left;
-    call.v[1] = top;
-    call.v[2] = right;
-    call.v[3] = bottom;
+    add(Op::Clip, left, top, right, bottom);
 }
 
 void ChartDisplayList::clearClip()

@@ -76,6 +76,7 @@ private:
         std::size_t count = 0; // points, or the font
     };
     Call& add(Op op);
+    Call& add(Op op, double a, double b, double c, double d);
     Call& addPoints(Op op, const CanvasPoint* points, std::size_t count);
     Call& addText(Op op, double x, double y, const CanvasFont& font, const std::string& text,
                   ColorRef color);

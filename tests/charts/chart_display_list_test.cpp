@@ -107,17 +107,6 @@ private:
     }
 };
 
-MarketSystem& Analysed(MarketSystem& ms, int trades)
-{
-    test::LoadDatedFuturesTrades(ms, trades, -600.0);
-    ms.CalcLargestLoss();
-    ms.CalcKellyAndOptimalF();
-    ms.SetDefaultStartingEquity();
-    int32_t sizing = 0;
-    ms.CalcEquity(sizing);
-    return ms;
-}
-
 // A chart drawn through the list and replayed makes the calls, arguments
 // and order of the chart drawn straight on the canvas: sparse and dense
 // (thinned curves, merged bars, markers), with every optional part shown.
@@ -126,7 +115,7 @@ TEST(ChartDisplayListTest, ReplayMakesTheCallsOfTheDirectDrawing)
     std::set<std::string> kinds;
     for (int trades : {40, 5000}) {
         MarketSystem ms;
-        Analysed(ms, trades);
+        test::AnalysedDatedFuturesTrades(ms, trades, -600.0);
         KEQ2ChartFormat format;
         format.showMarkers = 1;
         format.showNewHighs = 1;

@@ -472,12 +472,7 @@ Coverage CoverageOf(const test::RecordingCanvas& canvas, ColorRef bars, ColorRef
 TEST(ThinningTest, DenseBarsAndMarkersCoverTheSamePixelsWithFewerShapes)
 {
     MarketSystem ms;
-    test::LoadDatedFuturesTrades(ms, 5000, -600.0);
-    ms.CalcLargestLoss();
-    ms.CalcKellyAndOptimalF();
-    ms.SetDefaultStartingEquity();
-    int32_t sizing = 0;
-    ms.CalcEquity(sizing);
+    test::AnalysedDatedFuturesTrades(ms, 5000, -600.0);
     KEQ2ChartFormat format;
     format.showMarkers = 1;
     constexpr int kWidth = 640, kHeight = 400;

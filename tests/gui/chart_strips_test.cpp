@@ -74,17 +74,6 @@ protected:
     }
 };
 
-MarketSystem& Analysed(MarketSystem& ms, int trades)
-{
-    LoadDatedFuturesTrades(ms, trades, -600.0);
-    ms.CalcLargestLoss();
-    ms.CalcKellyAndOptimalF();
-    ms.SetDefaultStartingEquity();
-    int32_t sizing = 0;
-    ms.CalcEquity(sizing);
-    return ms;
-}
-
 struct Case {
     const char* name;
     int trades;
@@ -94,8 +83,8 @@ struct Case {
 TEST_F(ChartStripsTest, MarketSystemChartIsOnePainterPicture)
 {
     MarketSystem many, few;
-    Analysed(many, 20000);
-    Analysed(few, 60);
+    AnalysedDatedFuturesTrades(many, 20000, -600.0);
+    AnalysedDatedFuturesTrades(few, 60, -600.0);
     const Case cases[] = {
         {"dense curve, area, ideal and bars", 20000, [](KEQ2ChartFormat&, KEQ2Chart&) {}},
         {"dense markers and new highs", 20000,
@@ -146,13 +135,8 @@ TEST_F(ChartStripsTest, MarketSystemChartIsOnePainterPicture)
 TEST_F(ChartStripsTest, PortfolioChartIsOnePainterPicture)
 {
     Portfolio portfolio;
-    LoadDatedFuturesPortfolio(portfolio, {"/data/a.keq", "/data/b.keq", "/data/c.keq"},
-                              {3000, 3000, 3000}, {-600.0, -560.0, -520.0});
-    int32_t error = 0;
-    portfolio.Simulate(error);
-    for (auto& member : portfolio.settings.settings)
-        member.chartSelected = 1;
-    portfolio.settings.displayMode = 1;
+    ChartedDatedFuturesPortfolio(portfolio, {"/data/a.keq", "/data/b.keq", "/data/c.keq"},
+                                 {3000, 3000, 3000}, {-600.0, -560.0, -520.0});
     for (int markers = 0; markers <= 1; ++markers) {
         PortChartFormat format;
         format.showMarkers = markers;
@@ -167,7 +151,7 @@ TEST_F(ChartStripsTest, PortfolioChartIsOnePainterPicture)
 TEST_F(ChartStripsTest, ChartOffTheImageCornerIsOnePainterPicture)
 {
     MarketSystem ms;
-    Analysed(ms, 20000);
+    AnalysedDatedFuturesTrades(ms, 20000, -600.0);
     KEQ2ChartFormat format;
     format.showMarkers = 1;
     KEQ2Chart prepared;

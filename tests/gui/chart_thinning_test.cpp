@@ -60,17 +60,6 @@ int PixelsOf(const QImage& image, QRgb color)
     return count;
 }
 
-MarketSystem& Analysed(MarketSystem& ms, int trades)
-{
-    LoadDatedFuturesTrades(ms, trades, -600.0);
-    ms.CalcLargestLoss();
-    ms.CalcKellyAndOptimalF();
-    ms.SetDefaultStartingEquity();
-    int32_t sizing = 0;
-    ms.CalcEquity(sizing);
-    return ms;
-}
-
 const Sequence& SequenceOf(const MarketSystem& ms)
 {
     return ms.sequence;
@@ -107,7 +96,7 @@ struct Case {
 TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
 {
     MarketSystem ms;
-    Analysed(ms, 20000);
+    AnalysedDatedFuturesTrades(ms, 20000, -600.0);
     const Case cases[] = {
         {"curve, area, ideal and bars", [](KEQ2ChartFormat&, KEQ2Chart&) {}},
         {"markers", [](KEQ2ChartFormat& f, KEQ2Chart&) { f.showMarkers = 1; }},
@@ -144,13 +133,8 @@ TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
 TEST(ChartThinningTest, PortfolioChartIsTheSamePicture)
 {
     Portfolio portfolio;
-    test::LoadDatedFuturesPortfolio(portfolio, {"/data/a.keq", "/data/b.keq", "/data/c.keq"},
-                                    {3000, 3000, 3000}, {-600.0, -560.0, -520.0});
-    int32_t error = 0;
-    portfolio.Simulate(error);
-    for (auto& member : portfolio.settings.settings)
-        member.chartSelected = 1;
-    portfolio.settings.displayMode = 1;
+    ChartedDatedFuturesPortfolio(portfolio, {"/data/a.keq", "/data/b.keq", "/data/c.keq"},
+                                 {3000, 3000, 3000}, {-600.0, -560.0, -520.0});
     for (int markers = 0; markers <= 1; ++markers) {
         PortChartFormat format;
         format.showMarkers = markers;

@@ -110,4 +110,18 @@ inline void LoadDatedFuturesPortfolio(Portfolio& p, const std::vector<std::strin
     p.DefaultStartingEquity();
 }
 
+// The portfolio of LoadDatedFuturesPortfolio simulated, and charted with
+// every member beside the portfolio's own curve.
+inline void ChartedDatedFuturesPortfolio(Portfolio& p, const std::vector<std::string>& paths,
+                                         const std::vector<int32_t>& counts,
+                                         const std::vector<double>& lows)
+{
+    LoadDatedFuturesPortfolio(p, paths, counts, lows);
+    int32_t error = 0;
+    p.Simulate(error);
+    for (auto& member : p.settings.settings)
+        member.chartSelected = 1;
+    p.settings.displayMode = 1;
+}
+
 } // namespace keq::test

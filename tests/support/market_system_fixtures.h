@@ -324,6 +324,20 @@ inline void LoadDatedFuturesTrades(MarketSystem& ms, int32_t n, double lowestRes
     s.riskPercent = 1;
 }
 
+// The trades of LoadDatedFuturesTrades analysed as a document's
+// recalculation does: largest loss, Kelly and optimal f, the default
+// starting equity and the equity run.
+inline MarketSystem& AnalysedDatedFuturesTrades(MarketSystem& ms, int32_t n, double lowestResult)
+{
+    LoadDatedFuturesTrades(ms, n, lowestResult);
+    ms.CalcLargestLoss();
+    ms.CalcKellyAndOptimalF();
+    ms.SetDefaultStartingEquity();
+    int32_t sizing = 0;
+    ms.CalcEquity(sizing);
+    return ms;
+}
+
 // ---- expected values -------------------------------------------------------------------
 
 inline double Mean(const std::vector<double>& x)
