@@ -370,22 +370,27 @@ void ChartView::RefreshChartOptions()
 
 void ChartView::paintEvent(QPaintEvent*)
 {
-    // Drawn on an image first: a large chart on a raster image is painted
-    // in strips at the same time, a window's own painter draws alone.
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (frame_.size() != pixels)
-        frame_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    frame_.setDevicePixelRatio(ratio);
-    const int metre = qRound(logicalDpiX() / 0.0254), metreY = qRound(logicalDpiY() / 0.0254);
-    frame_.setDotsPerMeterX(metre);
-    frame_.setDotsPerMeterY(metreY);
     ChartEffects effects;
-    {
-        QPainter painter(&frame_);
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != 1.0) {
+        QPainter painter(this);
         effects = paintChart(painter, rect());
+    } else {
+        // Drawn on an image first: a large chart on a raster image is
+        // painted in strips at the same time, a window's own painter draws
+        // alone. Opaque, as the window is, so that text is smoothed alike.
+        if (frame_.size() != size()) {
+            frame_ = QImage(size(), QImage::Format_RGB32);
+            frame_.fill(ui::CurrentThemeColors().chartBack);
+        }
+        frame_.setDotsPerMeterX(qRound(logicalDpiX() / 0.0254));
+        frame_.setDotsPerMeterY(qRound(logicalDpiY() / 0.0254));
+        {
+            QPainter painter(&frame_);
+            effects = paintChart(painter, rect());
+        }
+        QPainter(this).drawImage(QPoint(0, 0), frame_);
     }
-    QPainter(this).drawImage(QPoint(0, 0), frame_);
     applyEffects(effects);
 }
 

@@ -44,6 +44,8 @@ QPolygonF Polygon(const CanvasPoint* points, std::size_t count)
 
 QtChartCanvas::QtChartCanvas(QPainter& painter) : painter_(painter)
 {
+    if (painter_.hasClipping())
+        startClip_ = painter_.clipBoundingRect();
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setRenderHint(QPainter::TextAntialiasing, true);
 }
@@ -101,17 +103,21 @@ void QtChartCanvas::setNoBrush()
 
 namespace {
 
-// The columns the painter can change, in its own coordinates, when it
-// draws unturned and unscaled (a screen or an image; the printer scales).
+// What the painter can change, in its own coordinates: the window onto its
+// device, within its clip.
+QRectF VisibleRect(const QPainter& painter)
+{
+    const QRectF window = painter.worldTransform().inverted().mapRect(QRectF(painter.window()));
+    return painter.hasClipping() ? window & painter.clipBoundingRect() : window;
+}
+
+// The columns the painter can change, when it draws unturned and unscaled
+// (a screen or an image; the printer scales).
 bool VisibleColumns(const QPainter& painter, double& left, double& right)
 {
-    const QPaintDevice* device = painter.device();
-    const QTransform t = painter.combinedTransform();
-    if (!device || t.type() > QTransform::TxTranslate)
+    if (painter.combinedTransform().type() > QTransform::TxTranslate)
         return false;
-    QRectF visible = t.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
-    if (painter.hasClipping())
-        visible &= painter.clipBoundingRect();
+    const QRectF visible = VisibleRect(painter);
     left = visible.left();
     right = visible.right();
     return true;
@@ -172,9 +178,8 @@ private:
     bool on_ = painter_.testRenderHint(QPainter::Antialiasing);
 };
 
-// Whether the painter draws on a raster image with only a whole-pixel
-// shift, so that an image of a marker lands on the pixels the marker's own
-// drawing would cover.
+} // namespace
+
 bool WholePixelRaster(const QPainter& painter)
 {
     const QPaintEngine* engine = painter.paintEngine();
@@ -183,8 +188,6 @@ bool WholePixelRaster(const QPainter& painter)
         t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
         t.dy() == std::floor(t.dy());
 }
-
-} // namespace
 
 namespace {
 
@@ -203,12 +206,7 @@ std::pair<std::size_t, std::size_t> VisibleRun(const QPainter& painter, const Ca
     const QTransform t = painter.combinedTransform();
     if (pen.style() != Qt::SolidLine || t.type() > QTransform::TxScale || t.m11() == 0.0)
         return whole;
-    const QPaintDevice* device = painter.device();
-    if (!device)
-        return whole;
-    QRectF visible = t.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
-    if (painter.hasClipping())
-        visible &= painter.clipBoundingRect();
+    const QRectF visible = VisibleRect(painter);
     const double devicePixel = 1.0 / std::fabs(t.m11());
     const double margin = 2.0 * std::max(pen.widthF(), devicePixel) + 3.0 * devicePixel;
     const double lo = visible.left() - margin, hi = visible.right() + margin;
@@ -366,9 +364,7 @@ void QtChartCanvas::drawMarkers(const CanvasPoint* centres, std::size_t count, d
     QRect box;
     for (const QPoint& c : corners)
         box |= QRect(c, QSize(side, side));
-    const QRect visible = painter_.hasClipping()
-        ? painter_.clipBoundingRect().toAlignedRect().adjusted(-1, -1, 1, 1)
-        : painter_.transform().inverted().mapRect(QRectF(painter_.viewport())).toAlignedRect();
+    const QRect visible = VisibleRect(painter_).toAlignedRect().adjusted(-1, -1, 1, 1);
     box &= visible;
     if (box.isEmpty())
         return;
@@ -430,7 +426,12 @@ void QtChartCanvas::setClip(double left, double top, double right, double bottom
 
 void QtChartCanvas::clearClip()
 {
-    painter_.setClipping(false);
+    // Back to the clip the canvas was given (a chart's own area), never
+    // beyond it.
+    if (startClip_)
+        painter_.setClipRect(*startClip_);
+    else
+        painter_.setClipping(false);
 }
 
 double QtTextMeasure::textWidth(const CanvasFont& font, const std::string& text)

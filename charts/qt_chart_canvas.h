@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHash>
 #include <QPainter>
+#include <optional>
 
 #include "charts/core/chart_canvas.h"
 
@@ -45,6 +46,7 @@ private:
     QPainter& painter_;
     QHash<QString, QFont> fonts_;
     bool smoothing_ = true;
+    std::optional<QRectF> startClip_; // the painter's clip when the canvas began
 };
 
 // Text measurement on a paint device without painting (layout between
@@ -60,5 +62,10 @@ private:
 };
 
 QFont MakeChartFont(const CanvasFont& font, QPaintDevice* device);
+
+// Whether the painter draws on a raster image with only a whole-pixel
+// shift (a picture drawn there lands on the pixels of the image it is
+// drawn on).
+bool WholePixelRaster(const QPainter& painter);
 
 } // namespace keq::charts

@@ -1,5 +1,7 @@
 #include "charts/core/chart_display_list.h"
 
+#include <algorithm>
+
 namespace keq {
 
 double ChartDisplayList::textWidth(const CanvasFont& font, const std::string& text)
@@ -41,6 +43,7 @@ ChartDisplayList::Call& ChartDisplayList::addPoints(Op op, const CanvasPoint* po
 ChartDisplayList::Call& ChartDisplayList::addText(Op op, double x, double y, const CanvasFont& font,
                                                   const std::string& text, ColorRef color)
 {
+    penWidth_ = 1.0; // text is drawn with a pen of its colour
     Call& call = add(op);
     call.v[0] = x;
     call.v[1] = y;
@@ -55,6 +58,26 @@ ChartDisplayList::Call& ChartDisplayList::addText(Op op, double x, double y, con
     return call;
 }
 
+void ChartDisplayList::noteSlants(const CanvasPoint* points, std::size_t count, bool closed)
+{
+    if (penWidth_ > 1.0 || count < 2)
+        return;
+    auto note = [this](const CanvasPoint& a, const CanvasPoint& b) {
+        if (a.x != b.x && a.y != b.y)
+            longestThinSlant_ = std::max(longestThinSlant_, std::hypot(b.x - a.x, b.y - a.y));
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        note(points[i - 1], points[i]);
+    if (closed)
+        note(points[count - 1], points[0]);
+}
+
+void ChartDisplayList::noteCurves(double size)
+{
+    if (penWidth_ <= 1.0)
+        longestThinSlant_ = std::max(longestThinSlant_, std::fabs(size));
+}
+
 void ChartDisplayList::fillRect(double x, double y, double w, double h, ColorRef color)
 {
     add(Op::FillRect, x, y, w, h).color = color;
@@ -63,6 +86,7 @@ void ChartDisplayList::fillRect(double x, double y, double w, double h, ColorRef
 void ChartDisplayList::setPen(ColorRef color, double width, PenStyle style, bool opaqueGaps,
                               ColorRef gapColor)
 {
+    penWidth_ = width;
     Call& call = add(Op::SetPen);
     call.color = color;
     call.v[0] = width;
@@ -83,16 +107,20 @@ void ChartDisplayList::setNoBrush()
 
 void ChartDisplayList::drawLine(double x1, double y1, double x2, double y2)
 {
+    const CanvasPoint ends[] = {{x1, y1}, {x2, y2}};
+    noteSlants(ends, 2, false);
     add(Op::Line, x1, y1, x2, y2);
 }
 
 void ChartDisplayList::drawPolyline(const CanvasPoint* points, std::size_t count)
 {
+    noteSlants(points, count, false);
     addPoints(Op::Polyline, points, count);
 }
 
 void ChartDisplayList::drawPolygon(const CanvasPoint* points, std::size_t count)
 {
+    noteSlants(points, count, true);
     addPoints(Op::Polygon, points, count);
 }
 
@@ -113,12 +141,15 @@ void ChartDisplayList::drawRects(const std::vector<CanvasPoint>& corners)
 
 void ChartDisplayList::drawEllipse(double left, double top, double right, double bottom)
 {
+    noteCurves(std::max(right - left, bottom - top));
     add(Op::Ellipse, left, top, right, bottom);
 }
 
 void ChartDisplayList::drawMarkers(const CanvasPoint* centres, std::size_t count, double half,
                                    double size)
 {
+    if (count > 0)
+        noteCurves(size);
     Call& call = addPoints(Op::Markers, centres, count);
     call.v[0] = half;
     call.v[1] = size;

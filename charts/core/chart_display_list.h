@@ -3,6 +3,7 @@
 // raster picture is painted as strips side by side at the same time, each
 // strip drawing the whole list clipped to its columns.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     void Replay(ChartCanvas& canvas) const;
     // The points the recorded calls carry: how much drawing the list holds.
     std::size_t PointCount() const { return points_.size(); }
+    // The longest line neither level nor upright drawn by a pen of one
+    // pixel or less (curves of outlines counted by their size): a painter
+    // steps such a line from where a clip cuts it.
+    double LongestThinSlant() const { return longestThinSlant_; }
 
 private:
     enum class Op : std::uint8_t {
@@ -81,7 +86,12 @@ private:
     Call& addText(Op op, double x, double y, const CanvasFont& font, const std::string& text,
                   ColorRef color);
 
+    void noteSlants(const CanvasPoint* points, std::size_t count, bool closed);
+    void noteCurves(double size);
+
     TextMeasure& measure_;
+    double penWidth_ = 1.0;
+    double longestThinSlant_ = 0.0;
     std::vector<Call> calls_;
     std::vector<CanvasPoint> points_;
     std::vector<std::string> texts_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -152,6 +154,73 @@ TEST(ChartDisplayListTest, ReplayMakesTheCallsOfTheDirectDrawing)
                                      "drawPolyline", "fillPolygon", "drawRect", "drawRects",
                                      "drawPolygon", "drawMarkers", "setSmoothing", "drawText",
                                      "drawTextUp", "setClip", "clearClip"}));
+}
+
+// What a painter steps from where a clip cuts it: lines neither level nor
+// upright, drawn with a pen of a pixel or less, and the curves of thin
+// outlines by their size.
+TEST(ChartDisplayListTest, LongestThinSlantCountsOnlyThinSlantedLines)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvas&)> draw;
+        double longest;
+    };
+    const CanvasPoint zigzag[] = {{0, 0}, {3, 4}, {3, 10}, {9, 10}};
+    const CanvasPoint triangle[] = {{0, 0}, {10, 0}, {10, 20}};
+    const Case cases[] = {
+        {"level and upright lines",
+         [](ChartCanvas& c) {
+             c.setPen(0, 1.0);
+             c.drawLine(0, 5, 300, 5);
+             c.drawLine(7, 0, 7, 300);
+         },
+         0.0},
+        {"a slanted line of a wide pen",
+         [](ChartCanvas& c) {
+             c.setPen(0, 2.0);
+             c.drawLine(0, 0, 300, 400);
+         },
+         0.0},
+        {"a slanted line of a one-pixel pen",
+         [](ChartCanvas& c) {
+             c.setPen(0, 1.0);
+             c.drawLine(0, 0, 300, 400);
+         },
+         500.0},
+        {"a polyline's longest slanted segment",
+         [&](ChartCanvas& c) {
+             c.setPen(0, 0.5);
+             c.drawPolyline(zigzag, 4);
+         },
+         5.0},
+        {"a polygon's closing side",
+         [&](ChartCanvas& c) {
+             c.setPen(0, 1.0);
+             c.drawPolygon(triangle, 3);
+         },
+         std::hypot(10.0, 20.0)},
+        {"markers and an ellipse by their size",
+         [&](ChartCanvas& c) {
+             c.setPen(0, 1.0);
+             c.drawMarkers(zigzag, 4, 3.0, 6.0);
+             c.drawEllipse(0, 0, 12, 9);
+         },
+         12.0},
+        {"text leaves a one-pixel pen behind",
+         [](ChartCanvas& c) {
+             c.setPen(0, 2.0);
+             c.drawText(0, 0, CanvasFont{}, "x", 0);
+             c.drawLine(0, 0, 6, 8);
+         },
+         10.0},
+    };
+    for (const Case& c : cases) {
+        LoggingCanvas measure;
+        ChartDisplayList list(measure);
+        c.draw(list);
+        EXPECT_DOUBLE_EQ(list.LongestThinSlant(), c.longest) << c.name;
+    }
 }
 
 } // namespace

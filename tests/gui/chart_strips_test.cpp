@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "charts/chart_paint.h"
@@ -121,6 +122,21 @@ TEST_F(ChartStripsTest, MarketSystemChartIsOnePainterPicture)
              chart.tip.position = "Position Size: 3";
          }},
         {"log scale", 60, [](KEQ2ChartFormat& f, KEQ2Chart&) { f.logScale = 1; }},
+        {"one-pixel lines, zoomed", 20000,
+         [](KEQ2ChartFormat& f, KEQ2Chart& chart) {
+             f.equityWidth = f.maWidth = f.idealWidth = 15;
+             f.showMovingAverage = 1;
+             chart.equityZoom = 1;
+             chart.zoomFirstTrade = 9000;
+             chart.zoomLastTrade = 9400;
+             chart.zoomEquityLow = 100000.0;
+             chart.zoomEquityHigh = 900000.0;
+         }},
+        {"one-pixel lines, sparse", 60,
+         [](KEQ2ChartFormat& f, KEQ2Chart&) {
+             f.equityWidth = f.maWidth = f.idealWidth = 15;
+             f.showMovingAverage = 1;
+         }},
     };
     for (const Case& c : cases) {
         MarketSystem& ms = c.trades == 60 ? few : many;
@@ -175,6 +191,34 @@ TEST_F(ChartStripsTest, ChartOffTheImageCornerIsOnePainterPicture)
     EXPECT_EQ(strips.pixel(17, 9), QColor(Qt::green).rgb());
     EXPECT_EQ(strips.pixel(18 + 650, 200), QColor(Qt::green).rgb());
     EXPECT_NE(strips.pixel(18, 10), QColor(Qt::green).rgb());
+}
+
+// Two pictures painted at once from two threads, each in strips sharing
+// the one pool of strip threads, come out as one painter draws them.
+TEST_F(ChartStripsTest, TwoChartsPaintedAtOnceAreOnePainterPictures)
+{
+    MarketSystem ms;
+    AnalysedDatedFuturesTrades(ms, 20000, -600.0);
+    KEQ2ChartFormat format;
+    format.showMarkers = 1;
+    KEQ2Chart prepared;
+    prepared.CopyFormat(format, ms.sequence);
+    const QImage one = Render(kOnePainter, prepared, ms, format);
+    charts::SetStripPolicy(kStrips);
+    QImage pictures[2];
+    {
+        std::vector<std::thread> painters;
+        for (QImage& picture : pictures)
+            painters.emplace_back([&] {
+                KEQ2Chart chart = prepared;
+                KEQ2ChartFormat f = format;
+                picture = charts::RenderChartImage(kSize, chart, ms, f);
+            });
+        for (std::thread& t : painters)
+            t.join();
+    }
+    for (const QImage& picture : pictures)
+        EXPECT_EQ(Differences(picture, one), "");
 }
 
 // A long curve seen through a narrow window, drawn by the canvas (which
