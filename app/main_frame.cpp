@@ -466,9 +466,34 @@ void DestroyWindow(QPointer<Window>& window)
 
 } // namespace
 
+// A results window's command: opens the window on the active document, or
+// closes it when open; checked while open, enabled while open or while
+// the active document can show results.
+template <class Window>
+void MainFrame::RegisterResultWindow(int command, int closedMessage, QPointer<Window>& window,
+                                     std::function<bool()> ready,
+                                     std::type_identity_t<std::function<void(Window&)>> open)
+{
+    onCommand(
+        command,
+        [this, &window, closedMessage, open = std::move(open)] {
+            if (window)
+                return onResultWindowClosed(closedMessage);
+            window = new Window(this);
+            connect(window, &Window::closeRequested, this, [this, closedMessage](int) {
+                ui::Post(this, [this, closedMessage] { onResultWindowClosed(closedMessage); });
+            });
+            open(*window);
+        },
+        [&window, ready = std::move(ready)](ui::CommandState& s) {
+            s.checkable = true;
+            s.checked = window != nullptr;
+            s.enabled = window != nullptr || ready();
+        });
+}
+
 void MainFrame::registerResultWindows()
 {
-    using ui::CommandState;
     auto activeMarket = [this]() -> KEQDoc* { return qobject_cast<KEQDoc*>(activeDocument()); };
     auto activePort = [this]() -> PortDoc* { return qobject_cast<PortDoc*>(activeDocument()); };
     auto marketReady = [activeMarket] {
@@ -480,74 +505,26 @@ void MainFrame::registerResultWindows()
         return d && !d->isBusy() && d->combined().sequence.orderLength >= 1;
     };
 
-    onCommand(
-        cmd::kViewEquityTable,
-        [this, activeMarket] {
-            if (tradeView_)
-                return onResultWindowClosed(ui::kMsgTradeViewClosed);
-            tradeView_ = new ui::TradeViewDialog(this);
-            connect(tradeView_, &ui::TradeViewDialog::closeRequested, this, [this](int) {
-                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgTradeViewClosed); });
-            });
-            tradeView_->BuildTable(activeMarket());
-            tradeView_->show();
-        },
-        [this, marketReady](CommandState& s) {
-            s.checkable = true;
-            s.checked = tradeView_ != nullptr;
-            s.enabled = tradeView_ != nullptr || marketReady();
-        });
-    onCommand(
-        cmd::kViewPortEquityTable,
-        [this, activePort] {
-            if (portTradeView_)
-                return onResultWindowClosed(ui::kMsgPortTradeViewClosed);
-            portTradeView_ = new ui::PortTradeViewDlg(this);
-            connect(portTradeView_, &ui::PortTradeViewDlg::closeRequested, this, [this](int) {
-                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgPortTradeViewClosed); });
-            });
-            portTradeView_->BuildTable(activePort());
-            portTradeView_->show();
-        },
-        [this, portReady](CommandState& s) {
-            s.checkable = true;
-            s.checked = portTradeView_ != nullptr;
-            s.enabled = portTradeView_ != nullptr || portReady();
-        });
-    onCommand(
-        cmd::kViewPerformanceResults,
-        [this, activeMarket] {
-            if (simResults_)
-                return onResultWindowClosed(ui::kMsgSimResultsClosed);
-            simResults_ = new ui::SimResultsDialog(this);
-            connect(simResults_, &ui::SimResultsDialog::closeRequested, this, [this](int) {
-                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgSimResultsClosed); });
-            });
-            simResults_->show();
-            simResults_->Open(activeMarket());
-        },
-        [this, marketReady](CommandState& s) {
-            s.checkable = true;
-            s.checked = simResults_ != nullptr;
-            s.enabled = simResults_ != nullptr || marketReady();
-        });
-    onCommand(
-        cmd::kViewPortPerformanceResults,
-        [this, activePort] {
-            if (portResults_)
-                return onResultWindowClosed(ui::kMsgPortResultsClosed);
-            portResults_ = new ui::PortResultsDialog(this);
-            connect(portResults_, &ui::PortResultsDialog::closeRequested, this, [this](int) {
-                ui::Post(this, [this] { onResultWindowClosed(ui::kMsgPortResultsClosed); });
-            });
-            portResults_->show();
-            portResults_->Open(activePort());
-        },
-        [this, portReady](CommandState& s) {
-            s.checkable = true;
-            s.checked = portResults_ != nullptr;
-            s.enabled = portResults_ != nullptr || portReady();
-        });
+    RegisterResultWindow(cmd::kViewEquityTable, ui::kMsgTradeViewClosed, tradeView_, marketReady,
+                         [activeMarket](ui::TradeViewDialog& w) {
+                             w.BuildTable(activeMarket());
+                             w.show();
+                         });
+    RegisterResultWindow(cmd::kViewPortEquityTable, ui::kMsgPortTradeViewClosed, portTradeView_,
+                         portReady, [activePort](ui::PortTradeViewDlg& w) {
+                             w.BuildTable(activePort());
+                             w.show();
+                         });
+    RegisterResultWindow(cmd::kViewPerformanceResults, ui::kMsgSimResultsClosed, simResults_,
+                         marketReady, [activeMarket](ui::SimResultsDialog& w) {
+                             w.show();
+                             w.Open(activeMarket());
+                         });
+    RegisterResultWindow(cmd::kViewPortPerformanceResults, ui::kMsgPortResultsClosed, portResults_,
+                         portReady, [activePort](ui::PortResultsDialog& w) {
+                             w.show();
+                             w.Open(activePort());
+                         });
 
     connect(this, &MainFrame::marketSystemRefresh, this,
             [this](KEQDoc* doc, bool, bool rebuildTable) {

@@ -3,6 +3,8 @@
 // the main toolbar; the status bar; the "Performance Summary" pane; the
 // refresh from the active document; the orderly close of the program.
 #include <QPointer>
+#include <functional>
+#include <type_traits>
 
 #include "framework/mdi_main_window.h"
 
@@ -88,6 +90,10 @@ private:
     // Commands 145, 260, 159 and 273, the rebuilds on refresh, and the
     // summary pane's full-results hooks.
     void registerResultWindows();
+    template <class Window>
+    void RegisterResultWindow(int command, int closedMessage, QPointer<Window>& window,
+                              std::function<bool()> ready,
+                              std::type_identity_t<std::function<void(Window&)>> open);
     void closeResultWindowsWithoutDocuments();
     void repaintResultWindows();
 

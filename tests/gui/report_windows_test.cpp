@@ -336,8 +336,9 @@ TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWhee
     dlg.show();
     QApplication::processEvents();
     for (QAction* a : dlg.contextMenu()->actions())
-        if (a->data().toInt() != cmd::kHelp)
+        if (a->data().toInt() != cmd::kHelp) {
             EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+        }
 
     // Plain wheel steps scroll one line each, whatever their size; with
     // Ctrl or Shift they are left to others.
@@ -372,8 +373,9 @@ TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWhee
     // Without lines there is nothing to copy, save or print.
     ui::KEQReportDlgNoTabs empty({}, kLcidEnglishUS, QStringLiteral("Empty"));
     for (QAction* a : empty.contextMenu()->actions())
-        if (a->data().toInt() != cmd::kHelp)
+        if (a->data().toInt() != cmd::kHelp) {
             EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
     EXPECT_EQ(empty.saveToFile(), 0);
     EXPECT_FALSE(empty.print());
 }
@@ -456,16 +458,18 @@ TEST_F(ReportWindowsTest, EquityTableSortsServesCachedTextsWhileBusyAndCopies)
     auto positionAt = [&](int row) { return w->sortState().permutation[row]; };
     for (int r = 0; r + 1 < n; ++r) {
         EXPECT_LE(profitAt(r), profitAt(r + 1));
-        if (profitAt(r) == profitAt(r + 1))
+        if (profitAt(r) == profitAt(r + 1)) {
             EXPECT_LT(positionAt(r), positionAt(r + 1));
+        }
     }
     EXPECT_EQ(w->grid()->horizontalHeader()->sortIndicatorSection(), 12);
     w->headerClicked(12);
     EXPECT_EQ(w->sortState().ascending, 0);
     for (int r = 0; r + 1 < n; ++r) {
         EXPECT_GE(profitAt(r), profitAt(r + 1));
-        if (profitAt(r) == profitAt(r + 1))
+        if (profitAt(r) == profitAt(r + 1)) {
             EXPECT_LT(positionAt(r), positionAt(r + 1));
+        }
     }
     EXPECT_EQ(w->cellText(0, 0), QString::asprintf("%6d", positionAt(0) + 1));
 
