@@ -91,6 +91,26 @@ constexpr StreakIds kWinIds{1667, 1402, 1403, 1456, 1236, 1463, 1459, 1448, 1453
 constexpr StreakIds kLossIds{1668, 1455, 1405, 1457, 1238, 1292, 1460, 1450, 1454, 1614,
                              1409, 1464, 1241, 1449, 1177, 1613, 1406, 1461, 1462, 1410};
 
+// The rules' fields a page edits: the same options for wins and for losses.
+struct StreakFields {
+    int32_t DependRules::*skipCount;
+    int32_t DependRules::*skipTrades;
+    int32_t DependRules::*unitsCount;
+    int32_t DependRules::*unitsChange;
+    int32_t DependRules::*unitsDecrease;
+    int32_t DependRules::*pctCount;
+    double DependRules::*pctChange;
+    int32_t DependRules::*pctDecrease;
+};
+constexpr StreakFields kWinFields{&DependRules::skipWinCount,     &DependRules::skipWinTrades,
+                                  &DependRules::unitsWinCount,    &DependRules::unitsWinChange,
+                                  &DependRules::unitsWinDecrease, &DependRules::pctWinCount,
+                                  &DependRules::pctWinChange,     &DependRules::pctWinDecrease};
+constexpr StreakFields kLossFields{&DependRules::skipLossCount,     &DependRules::skipLossTrades,
+                                   &DependRules::unitsLossCount,    &DependRules::unitsLossChange,
+                                   &DependRules::unitsLossDecrease, &DependRules::pctLossCount,
+                                   &DependRules::pctLossChange,     &DependRules::pctLossDecrease};
+
 class StreakPage : public SheetPage {
 public:
     StreakPage(bool loss, dlg::DependOptions& o, DependRules& r, const QString& unitWord)
@@ -184,28 +204,19 @@ public:
     bool save(FieldExchange& fx) override
     {
         DependRules r = r_;
+        const StreakFields& f = fields();
         const auto count = dlg::kCount100000;
-        if (!loss_) {
-            if (!fx.saveInt(skipN_, r.skipWinCount, count) ||
-                !fx.saveInt(skipM_, r.skipWinTrades, count) ||
-                !fx.saveInt(unitsN_, r.unitsWinCount, count) ||
-                !fx.saveInt(unitsU_, r.unitsWinChange) ||
-                !fx.saveInt(pctN_, r.pctWinCount, count) || !fx.saveDouble(pctP_, r.pctWinChange))
-                return false;
-            r.unitsWinDecrease = unitsDir_->checkedId() == 1;
-            r.pctWinDecrease = pctDir_->checkedId() == 1;
-        } else {
-            if (!fx.saveInt(skipN_, r.skipLossCount, count) ||
-                !fx.saveInt(skipM_, r.skipLossTrades, count) ||
-                !fx.saveInt(unitsN_, r.unitsLossCount, count) ||
-                !fx.saveInt(unitsU_, r.unitsLossChange) ||
-                !fx.saveInt(pctN_, r.pctLossCount, count) ||
-                !fx.saveDouble(pctP_, r.pctLossChange) ||
-                !fx.saveInt(addN_, r.addLossCount, count) || !fx.saveInt(addU_, r.addLossUnits))
-                return false;
-            r.unitsLossDecrease = unitsDir_->checkedId() == 1;
-            r.pctLossDecrease = pctDir_->checkedId() == 1;
-        }
+        if (!fx.saveInt(skipN_, r.*f.skipCount, count) ||
+            !fx.saveInt(skipM_, r.*f.skipTrades, count) ||
+            !fx.saveInt(unitsN_, r.*f.unitsCount, count) ||
+            !fx.saveInt(unitsU_, r.*f.unitsChange) || !fx.saveInt(pctN_, r.*f.pctCount, count) ||
+            !fx.saveDouble(pctP_, r.*f.pctChange))
+            return false;
+        if (loss_ &&
+            (!fx.saveInt(addN_, r.addLossCount, count) || !fx.saveInt(addU_, r.addLossUnits)))
+            return false;
+        r.*f.unitsDecrease = unitsDir_->checkedId() == 1;
+        r.*f.pctDecrease = pctDir_->checkedId() == 1;
         r_ = r;
         return true;
     }
@@ -213,31 +224,24 @@ public:
 protected:
     void initialise() override
     {
-        if (!loss_) {
-            LoadIntField(skipN_, r_.skipWinCount);
-            LoadIntField(skipM_, r_.skipWinTrades);
-            LoadIntField(unitsN_, r_.unitsWinCount);
-            LoadIntField(unitsU_, r_.unitsWinChange);
-            LoadIntField(pctN_, r_.pctWinCount);
-            LoadDoubleField(pctP_, r_.pctWinChange);
-            unitsDir_->button(r_.unitsWinDecrease ? 1 : 0)->setChecked(true);
-            pctDir_->button(r_.pctWinDecrease ? 1 : 0)->setChecked(true);
-        } else {
-            LoadIntField(skipN_, r_.skipLossCount);
-            LoadIntField(skipM_, r_.skipLossTrades);
-            LoadIntField(unitsN_, r_.unitsLossCount);
-            LoadIntField(unitsU_, r_.unitsLossChange);
-            LoadIntField(pctN_, r_.pctLossCount);
-            LoadDoubleField(pctP_, r_.pctLossChange);
+        const StreakFields& f = fields();
+        LoadIntField(skipN_, r_.*f.skipCount);
+        LoadIntField(skipM_, r_.*f.skipTrades);
+        LoadIntField(unitsN_, r_.*f.unitsCount);
+        LoadIntField(unitsU_, r_.*f.unitsChange);
+        LoadIntField(pctN_, r_.*f.pctCount);
+        LoadDoubleField(pctP_, r_.*f.pctChange);
+        if (loss_) {
             LoadIntField(addN_, r_.addLossCount);
             LoadIntField(addU_, r_.addLossUnits);
-            unitsDir_->button(r_.unitsLossDecrease ? 1 : 0)->setChecked(true);
-            pctDir_->button(r_.pctLossDecrease ? 1 : 0)->setChecked(true);
         }
+        unitsDir_->button(r_.*f.unitsDecrease ? 1 : 0)->setChecked(true);
+        pctDir_->button(r_.*f.pctDecrease ? 1 : 0)->setChecked(true);
         load();
     }
 
 private:
+    const StreakFields& fields() const { return loss_ ? kLossFields : kWinFields; }
     int& option() { return loss_ ? o_.loss : o_.win; }
     void load()
     {

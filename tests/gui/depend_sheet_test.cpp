@@ -119,6 +119,58 @@ TEST(DependSheet, WinSkipWithLossAddIsStoredAsTwoRulesAndReopens)
     EXPECT_TRUE(PageControl<QRadioButton>(again.tabs(), 2, 1406)->isChecked());
 }
 
+// Every number of both pages reaches its own field of the rules, and
+// comes back into its own box.
+TEST(DependSheet, EveryFieldOfBothPagesIsStoredAndReloadedInItsPlace)
+{
+    struct Field {
+        int page, id;
+        const char* text;
+    };
+    const Field fields[] = {
+        {1, 1456, "11"},   {1, 1236, "12"},   {1, 1459, "13"}, {1, 1610, "14"}, {1, 1458, "15"},
+        {1, 1602, "16.5"}, {2, 1457, "21"},   {2, 1238, "22"}, {2, 1460, "23"}, {2, 1614, "24"},
+        {2, 1241, "25"},   {2, 1613, "26.5"}, {2, 1461, "27"}, {2, 1462, "28"},
+    };
+    FakeSystemDocument doc;
+    {
+        DependSheet sheet(doc, doc.ms.analysis, doc.ms.accountLcid, false);
+        QTabWidget* tabs = sheet.tabs();
+        for (const Field& f : fields)
+            TypeInto(PageControl<QLineEdit>(tabs, f.page, f.id), f.text);
+        PageControl<QRadioButton>(tabs, 1, 1453)->click(); // wins: units decrease
+        PageControl<QRadioButton>(tabs, 2, 1177)->click(); // losses: percent decrease
+        sheet.pressOk();
+    }
+    const DependRules& r = doc.ms.analysis.dependRules;
+    EXPECT_EQ(r.skipWinCount, 11);
+    EXPECT_EQ(r.skipWinTrades, 12);
+    EXPECT_EQ(r.unitsWinCount, 13);
+    EXPECT_EQ(r.unitsWinChange, 14);
+    EXPECT_EQ(r.pctWinCount, 15);
+    EXPECT_DOUBLE_EQ(r.pctWinChange, 16.5);
+    EXPECT_EQ(r.unitsWinDecrease, 1);
+    EXPECT_EQ(r.pctWinDecrease, 0);
+    EXPECT_EQ(r.skipLossCount, 21);
+    EXPECT_EQ(r.skipLossTrades, 22);
+    EXPECT_EQ(r.unitsLossCount, 23);
+    EXPECT_EQ(r.unitsLossChange, 24);
+    EXPECT_EQ(r.pctLossCount, 25);
+    EXPECT_DOUBLE_EQ(r.pctLossChange, 26.5);
+    EXPECT_EQ(r.addLossCount, 27);
+    EXPECT_EQ(r.addLossUnits, 28);
+    EXPECT_EQ(r.unitsLossDecrease, 0);
+    EXPECT_EQ(r.pctLossDecrease, 1);
+
+    DependSheet again(doc, doc.ms.analysis, doc.ms.accountLcid, false);
+    for (const Field& f : fields)
+        EXPECT_EQ(PageControl<QLineEdit>(again.tabs(), f.page, f.id)->text(), f.text) << f.id;
+    EXPECT_TRUE(PageControl<QRadioButton>(again.tabs(), 1, 1453)->isChecked());
+    EXPECT_TRUE(PageControl<QRadioButton>(again.tabs(), 1, 1407)->isChecked());
+    EXPECT_TRUE(PageControl<QRadioButton>(again.tabs(), 2, 1450)->isChecked());
+    EXPECT_TRUE(PageControl<QRadioButton>(again.tabs(), 2, 1177)->isChecked());
+}
+
 TEST(DependSheet, PositiveDependencyClearsTheWinAndLossOptions)
 {
     FakeSystemDocument doc;
