@@ -92,12 +92,7 @@ std::vector<int32_t> SortedUnique(std::vector<int32_t> v)
 struct RunSettings {
     int32_t resample = 0;
     int32_t resampleCount = 0;
-    bool atLeastOn = false;
-    QWMetric atLeastMetric = 0;
-    double atLeastValue = 0.0;
-    bool lessThanOn = false;
-    QWMetric lessThanMetric = 0;
-    double lessThanValue = 0.0;
+    MonteCarloProbabilityTests tests;
 };
 
 // What every worker shares. Run i of every column is written by the one
@@ -122,13 +117,6 @@ uint32_t WorkerSeed(const MonteCarloOptions& options, int32_t worker)
     if (CrtRandS(value))
         return value;
     return static_cast<uint32_t>(CrtTime() / (worker + 1));
-}
-
-double MetricValue(const std::vector<double>& values, QWMetric metric)
-{
-    return static_cast<std::size_t>(metric) < values.size()
-        ? values[static_cast<std::size_t>(metric)]
-        : 0.0;
 }
 
 // Runs staged per worker before they go to the columns: a column is S
@@ -183,17 +171,14 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
                 row[j] = static_cast<std::size_t>(j) + 1 < points ? curve[j + 1] : 0.0;
             const std::vector<double>& values = copy.analysis.statsAll.values;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
-                row[n + c] = MetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
+                row[n + c] =
+                    MonteCarloMetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
             // Blocks end at multiples of the block size, so with an aligned
             // table a full block fills whole cache lines of every column.
             if (++count == kStagedRuns || (blockFirst + count) % kStagedRuns == 0)
                 flush();
 
-            // A NaN compares false both ways, so it counts in neither test.
-            if (s.atLeastOn && MetricValue(values, s.atLeastMetric) >= s.atLeastValue)
-                ++atLeast;
-            if (s.lessThanOn && MetricValue(values, s.lessThanMetric) < s.lessThanValue)
-                ++lessThan;
+            s.tests.Count(values, atLeast, lessThan);
             if (afterRun)
                 afterRun(worker, i);
         }
@@ -324,6 +309,32 @@ void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int3
 double MonteCarloStartPoint(const MarketSystem& system)
 {
     return system.equityCurve.empty() ? system.analysis.startingEquity : system.equityCurve.front();
+}
+
+MonteCarloProbabilityTests::MonteCarloProbabilityTests(const Analysis& a)
+    : atLeastOn(a.probAtLeastOn != 0 && a.probAtLeastMetric >= 0 &&
+                a.probAtLeastMetric < kMetricCount),
+      atLeastMetric(a.probAtLeastMetric), atLeastValue(a.probAtLeastValue),
+      lessThanOn(a.probLessThanOn != 0 && a.probLessThanMetric >= 0 &&
+                 a.probLessThanMetric < kMetricCount),
+      lessThanMetric(a.probLessThanMetric), lessThanValue(a.probLessThanValue)
+{
+}
+
+void MonteCarloProbabilityTests::Store(const std::vector<int64_t>& atLeastHits,
+                                       const std::vector<int64_t>& lessThanHits, int32_t samples,
+                                       Analysis& a) const
+{
+    int64_t atLeast = 0;
+    int64_t lessThan = 0;
+    for (int64_t hits : atLeastHits)
+        atLeast += hits;
+    for (int64_t hits : lessThanHits)
+        lessThan += hits;
+    if (atLeastOn)
+        a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / samples;
+    if (lessThanOn)
+        a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / samples;
 }
 
 MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
@@ -474,18 +485,9 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     run.options = &options;
     run.trades = n;
     run.samples = S;
-    // A metric number from a damaged document or a careless caller must not
-    // reach past the statistics: such a test is treated as off.
     run.settings.resample = a.mcResampleLast;
     run.settings.resampleCount = a.mcResampleCount;
-    run.settings.atLeastOn =
-        a.probAtLeastOn != 0 && a.probAtLeastMetric >= 0 && a.probAtLeastMetric < kMetricCount;
-    run.settings.atLeastMetric = a.probAtLeastMetric;
-    run.settings.atLeastValue = a.probAtLeastValue;
-    run.settings.lessThanOn =
-        a.probLessThanOn != 0 && a.probLessThanMetric >= 0 && a.probLessThanMetric < kMetricCount;
-    run.settings.lessThanMetric = a.probLessThanMetric;
-    run.settings.lessThanValue = a.probLessThanValue;
+    run.settings.tests = MonteCarloProbabilityTests(a);
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
     run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
 
@@ -529,16 +531,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
         options.times->percentileSeconds = SecondsSince(percentileStart);
 
     // ---- results (nothing below allocates) -------------------------------------
-    int64_t atLeast = 0;
-    int64_t lessThan = 0;
-    for (std::size_t k = 0; k < run.atLeastHits.size(); ++k) {
-        atLeast += run.atLeastHits[k];
-        lessThan += run.lessThanHits[k];
-    }
-    if (run.settings.atLeastOn)
-        a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
-    if (run.settings.lessThanOn)
-        a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
+    run.settings.tests.Store(run.atLeastHits, run.lessThanHits, S, a);
     StoreMonteCarloLevels(levels, run.table, n, S, system);
 
     a.monteCarloValid = 1;

@@ -79,6 +79,43 @@ private:
     double* data_ = nullptr;
 };
 
+// Statistic `metric` of a sample's statistics; 0 past them.
+inline double MonteCarloMetricValue(const std::vector<double>& values, QWMetric metric)
+{
+    return static_cast<std::size_t>(metric) < values.size()
+        ? values[static_cast<std::size_t>(metric)]
+        : 0.0;
+}
+
+// The "at least" and "less than" probability tests of an analysis, read
+// once for the workers. A test is on only with a metric the statistics
+// have: a number from a damaged document or a careless caller must not
+// reach past them.
+struct MonteCarloProbabilityTests {
+    MonteCarloProbabilityTests() = default;
+    explicit MonteCarloProbabilityTests(const Analysis& a);
+    // One sample's statistics counted. A NaN compares false both ways, so
+    // it counts in neither test.
+    void Count(const std::vector<double>& values, int64_t& atLeast, int64_t& lessThan) const
+    {
+        if (atLeastOn && MonteCarloMetricValue(values, atLeastMetric) >= atLeastValue)
+            ++atLeast;
+        if (lessThanOn && MonteCarloMetricValue(values, lessThanMetric) < lessThanValue)
+            ++lessThan;
+    }
+    // For each test that is on, the percentage of `samples` samples the
+    // workers counted (one count per worker).
+    void Store(const std::vector<int64_t>& atLeastHits, const std::vector<int64_t>& lessThanHits,
+               int32_t samples, Analysis& a) const;
+
+    bool atLeastOn = false;
+    QWMetric atLeastMetric = 0;
+    double atLeastValue = 0.0;
+    bool lessThanOn = false;
+    QWMetric lessThanMetric = 0;
+    double lessThanValue = 0.0;
+};
+
 // The levels-and-curves step shared by the market-system and portfolio
 // analyses, in two parts so that a memory failure leaves the previous
 // results whole: Read orders the finished table and builds the curves (it

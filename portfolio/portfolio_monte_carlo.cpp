@@ -40,12 +40,7 @@ thread_local const PortfolioMonteCarloOptions* t_currentOptions = nullptr;
 struct SampleSettings {
     int32_t mode = 0; // 0 shuffle, 1 resample the last n trades
     int32_t n = 0;
-    bool atLeastOn = false;
-    QWMetric atLeastMetric = 0;
-    double atLeastValue = 0.0;
-    bool lessThanOn = false;
-    QWMetric lessThanMetric = 0;
-    double lessThanValue = 0.0;
+    MonteCarloProbabilityTests tests;
 };
 
 // Shared by the workers. Sample s of every column is written only by the
@@ -69,13 +64,6 @@ void StopForFailure(SharedRun& run)
     run.failed.store(true);
     if (run.cancel->exchange(1) == 0)
         run.cancelSetByFailure.store(true);
-}
-
-double MetricValue(const std::vector<double>& values, QWMetric metric)
-{
-    return static_cast<std::size_t>(metric) < values.size()
-        ? values[static_cast<std::size_t>(metric)]
-        : 0.0;
 }
 
 uint32_t WorkerSeed(const PortfolioMonteCarloOptions& options, int32_t worker)
@@ -140,15 +128,12 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
             }
             const std::vector<double>& values = copy->combined.analysis.statsAll.values;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
-                row[T + c] = MetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
+                row[T + c] =
+                    MonteCarloMetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
             if (++count == staged)
                 flush();
 
-            // A NaN compares false both ways, so it counts in neither test.
-            if (s.atLeastOn && s.atLeastValue <= MetricValue(values, s.atLeastMetric))
-                ++atLeast;
-            if (s.lessThanOn && s.lessThanValue > MetricValue(values, s.lessThanMetric))
-                ++lessThan;
+            s.tests.Count(values, atLeast, lessThan);
             if (afterSample)
                 afterSample(worker, i);
         }
@@ -158,11 +143,6 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
     } catch (...) {
         StopForFailure(run);
     }
-}
-
-bool ValidMetric(int32_t on, int32_t metric)
-{
-    return on != 0 && metric >= 0 && metric < kMetricCount;
 }
 
 // The analysis proper. Everything it allocates is allocated before the first
@@ -192,12 +172,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
     // statistics: such a test counts as off.
     run.settings.mode = a.mcResampleLast != 0 ? 1 : 0;
     run.settings.n = a.mcResampleCount;
-    run.settings.atLeastOn = ValidMetric(a.probAtLeastOn, a.probAtLeastMetric);
-    run.settings.atLeastMetric = a.probAtLeastMetric;
-    run.settings.atLeastValue = a.probAtLeastValue;
-    run.settings.lessThanOn = ValidMetric(a.probLessThanOn, a.probLessThanMetric);
-    run.settings.lessThanMetric = a.probLessThanMetric;
-    run.settings.lessThanValue = a.probLessThanValue;
+    run.settings.tests = MonteCarloProbabilityTests(a);
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
     run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
 
@@ -246,16 +221,7 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
     MonteCarloLevels levels = ReadMonteCarloLevels(run.table, T, S, W, MonteCarloStartPoint(cs), a);
 
     // ---- results (nothing below allocates) ----------------------------------
-    int64_t atLeast = 0;
-    int64_t lessThan = 0;
-    for (std::size_t k = 0; k < run.atLeastHits.size(); ++k) {
-        atLeast += run.atLeastHits[k];
-        lessThan += run.lessThanHits[k];
-    }
-    if (run.settings.atLeastOn)
-        a.probAtLeastResult = 100.0 * static_cast<double>(atLeast) / S;
-    if (run.settings.lessThanOn)
-        a.probLessThanResult = 100.0 * static_cast<double>(lessThan) / S;
+    run.settings.tests.Store(run.atLeastHits, run.lessThanHits, S, a);
     StoreMonteCarloLevels(levels, run.table, T, S, cs);
 
     a.monteCarloValid = 1;
