@@ -42,17 +42,6 @@ inline double EventTime(const OleDate& d)
     return t == t ? t : 0.0;
 }
 
-// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order.
-inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
-{
-    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
-        return 0;
-    const int32_t i = seq.order[p];
-    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
-        return 0;
-    return seq.trades[i].tradeType;
-}
-
 // Events of one type: by time, then by position (their build order).
 struct ByTimeThenPosition {
     bool operator()(const TradeEvent& a, const TradeEvent& b) const

@@ -221,12 +221,7 @@ void MarketSystem::ResetMethodResults(int32_t method)
 
 const Trade* MarketSystem::TradeAtPosition(int32_t p) const
 {
-    if (p < 0 || p >= sequence.orderLength || static_cast<std::size_t>(p) >= sequence.order.size())
-        return nullptr;
-    const int32_t i = sequence.order[p];
-    if (i < 0 || static_cast<std::size_t>(i) >= sequence.trades.size())
-        return nullptr;
-    return &sequence.trades[i];
+    return StoredTradeAt(sequence, p);
 }
 
 void MarketSystem::BuildTradeCache()

@@ -19,36 +19,6 @@ namespace keq {
 
 namespace {
 
-// The stored trade at position p, or nullptr outside the order or the
-// stored trades (TradeAtPosition, here inline for the per-trade loops).
-inline const Trade* TradeAt(const Sequence& seq, int32_t p)
-{
-    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
-        return nullptr;
-    const int32_t i = seq.order[p];
-    if (i < 0 || static_cast<std::size_t>(i) >= seq.trades.size())
-        return nullptr;
-    return &seq.trades[i];
-}
-
-// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order.
-inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
-{
-    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
-        return 0;
-    const int32_t i = seq.order[p];
-    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
-        return 0;
-    return seq.trades[i].tradeType;
-}
-
-// OleDate::linear with the common case (a date on or after day 0) inline.
-inline double LinearValue(const OleDate& d)
-{
-    const double v = d.value();
-    return v >= 0.0 ? v : d.linear();
-}
-
 // Truncated toward zero to four decimals: the precision the sizing sheet
 // shows and stores for Kelly f and optimal f.
 double TruncTo4Decimals(double v)
@@ -318,7 +288,7 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     dependencyAdjustment = 0.0;
     dependencySkip = 0;
 
-    const Trade* t = TradeAt(sequence, p);
+    const Trade* t = StoredTradeAt(sequence, p);
     if (t != nullptr && t->tradeType != TradeRegular)
         return 0.0;
     if (t != nullptr) {
@@ -500,7 +470,7 @@ double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue,
     const AnalysisSettings& s = analysis;
     const bool inList = p >= 0 && p < sequence.orderLength;
     if (inList) {
-        const Trade* t = TradeAt(sequence, p);
+        const Trade* t = StoredTradeAt(sequence, p);
         price = t != nullptr && t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
     }
     const double allocated = totalMargin;
@@ -640,7 +610,7 @@ void MarketSystem::SetDefaultStartingEquity()
     int32_t largestSize = analysis.defaultSize;
     double highestPrice = 0.0;
     for (int32_t p = 0; p < n; ++p) {
-        const Trade* t = TradeAt(sequence, p);
+        const Trade* t = StoredTradeAt(sequence, p);
         if (t == nullptr)
             continue;
         largestSize = std::max(largestSize, t->size);
@@ -669,7 +639,7 @@ void MarketSystem::InitFixedRatioState(double startingEquity)
         const int32_t slot = sequence.firstIndex + i;
         if (slot < 0 || static_cast<std::size_t>(slot) >= sequence.trades.size())
             continue;
-        const double time = LinearValue(sequence.trades[slot].entryDate);
+        const double time = sequence.trades[slot].entryDate.linear();
         if (first < 0 || time < firstTime) {
             first = i;
             firstTime = time;

@@ -109,19 +109,12 @@ private:
     int64_t dated_;
 };
 
-// OleDate::linear with the common case (a date on or after day 0) inline.
-inline double LinearValue(const OleDate& d)
-{
-    const double v = d.value();
-    return v >= 0.0 ? v : d.linear();
-}
-
 // OleDate equality (valid dates within half a second, or both null),
 // inline for the per-trade loops.
 inline bool SameDate(const OleDate& a, const OleDate& b)
 {
     if (a.isValid() && b.isValid())
-        return std::fabs(LinearValue(a) - LinearValue(b)) < OleDate::kHalfSecond;
+        return std::fabs(a.linear() - b.linear()) < OleDate::kHalfSecond;
     return a.isNull() && b.isNull();
 }
 
@@ -796,7 +789,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         pos.entry = list.EntryDate(slot);
         pos.exit = list.ExitDate(slot);
         pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
-        pos.duration = pos.hasDuration ? LinearValue(pos.exit) - LinearValue(pos.entry) : 0.0;
+        pos.duration = pos.hasDuration ? pos.exit.linear() - pos.entry.linear() : 0.0;
         const int32_t type = list.TypeAt(k);
         const bool regular = type == TradeRegular;
         pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;

@@ -283,29 +283,6 @@ struct TradeData {
     return units * profitPerUnit - deductions;
 }
 
-// The stored trade at position p, or nullptr (TradeAtPosition, inline).
-inline const Trade* TradeAt(const Sequence& seq, int32_t p)
-{
-    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
-        return nullptr;
-    const int32_t i = seq.order[p];
-    if (i < 0 || static_cast<std::size_t>(i) >= seq.trades.size())
-        return nullptr;
-    return &seq.trades[i];
-}
-
-// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order or the
-// stored trades.
-inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
-{
-    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
-        return 0;
-    const int32_t i = seq.order[p];
-    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
-        return 0;
-    return seq.trades[i].tradeType;
-}
-
 } // namespace
 
 void MarketSystem::ComputeTradeResult(int32_t p, double equity, double& profit, double& risk,
@@ -356,7 +333,7 @@ void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPe
             const int32_t units = r.unitsUndefined || r.units < 1 ? 1 : r.units;
             double slippage = 0.0;
             double commission = 0.0;
-            netPerUnit[p] = NetResult(analysis, TradeAt(seq, p), units, r.profitPerUnit,
+            netPerUnit[p] = NetResult(analysis, StoredTradeAt(seq, p), units, r.profitPerUnit,
                                       r.profitFromPrices, 0.0, 0, slippage, commission) /
                 units;
         }
@@ -410,7 +387,7 @@ double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUn
                                     int32_t fromPrices, double price, int32_t usePrice,
                                     double& slippage, double& commission) const
 {
-    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, price,
+    return NetResult(analysis, StoredTradeAt(sequence, p), units, profitPerUnit, fromPrices, price,
                      usePrice, slippage, commission);
 }
 
@@ -419,7 +396,7 @@ double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUn
 {
     double slippage = 0.0;
     double commission = 0.0;
-    return NetResult(analysis, TradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0,
+    return NetResult(analysis, StoredTradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0,
                      slippage, commission);
 }
 

@@ -214,11 +214,6 @@ OleDate OleDate::now()
                      local.tm_min, local.tm_sec);
 }
 
-double OleDate::linear() const
-{
-    return LinearOf(value_);
-}
-
 double OleDate::fromLinear(double linear)
 {
     if (linear >= 0.0)

@@ -11,6 +11,7 @@
 //  - valid range: year 100 (-657434.0) to 31 Dec 9999 (2958465.99999),
 //    tested on the linear value, so 1 Jan 100 12:00 (-657434.5) is valid;
 //    the last half second of 9999 reports 23:59:59 rather than a year 10000.
+#include <cmath>
 #include <cstdint>
 
 namespace keq {
@@ -77,8 +78,15 @@ public:
     void setStatus(Status s) { status_ = s; }
 
     // Value for ordering and arithmetic: the time fraction of a negative
-    // date counts forwards.
-    double linear() const;
+    // date counts forwards. Inline: every date from 1900 on is its own
+    // value, and the per-trade loops read many.
+    double linear() const
+    {
+        if (value_ >= 0.0)
+            return value_;
+        const double whole = std::ceil(value_); // toward zero
+        return whole + (whole - value_);
+    }
     static double fromLinear(double linear);
 
     // False (parts untouched) when the date is not valid.

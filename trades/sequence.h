@@ -182,4 +182,28 @@ private:
     void LoadLegacy(Archive& ar, int version);
 };
 
+// The stored trade at order position p, or nullptr outside the order or
+// the stored trades; inline for the per-trade loops.
+inline const Trade* StoredTradeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return nullptr;
+    const int32_t i = seq.order[p];
+    if (i < 0 || static_cast<std::size_t>(i) >= seq.trades.size())
+        return nullptr;
+    return &seq.trades[i];
+}
+
+// Sequence::GetTradeTypeAt, inline: 0 (Regular) outside the order or the
+// stored trades.
+inline int32_t TradeTypeAt(const Sequence& seq, int32_t p)
+{
+    if (p < 0 || p >= seq.orderLength || static_cast<std::size_t>(p) >= seq.order.size())
+        return 0;
+    const int32_t i = seq.order[p];
+    if (i < 0 || i >= seq.capacity || static_cast<std::size_t>(i) >= seq.trades.size())
+        return 0;
+    return seq.trades[i].tradeType;
+}
+
 } // namespace keq

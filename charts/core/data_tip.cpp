@@ -87,11 +87,10 @@ void FillPointerTexts(DataTipTexts& out, const EquityChart& chart, const ChartHi
     out.equity = "Equity: " + Money(hit.equity, lcid);
 }
 
-int TradeTypeAt(const Sequence& seq, int t)
+// The type of trade number t (from 1); 0 (Regular) outside the order.
+int TypeOfTradeNumber(const Sequence& seq, int t)
 {
-    if (t <= 0 || t > seq.GetOrderLength())
-        return 0;
-    return seq.GetTradeTypeAt(t - 1);
+    return t <= 0 ? 0 : TradeTypeAt(seq, t - 1);
 }
 
 } // namespace
@@ -102,7 +101,7 @@ DataTipTexts FormatDataTip(const KEQ2Chart& chart, const MarketSystem& s, int x,
     const Lcid lcid = s.accountLcid;
     const ChartHit hit = chart.PixelToData(x, y, s);
     const int t = hit.trade;
-    out.tradeType = TradeTypeAt(s.sequence, t);
+    out.tradeType = TypeOfTradeNumber(s.sequence, t);
     FillPointerTexts(out, chart, hit, lcid);
     FillTradeTexts(out, s, t, lcid);
     FillAccountTexts(out, ValuesAt(s, t), chart.equityType, lcid);
@@ -123,7 +122,7 @@ DataTipTexts FormatDataTip(const PortChart& chart, const Portfolio& p,
     const Lcid lcid = c.accountLcid;
     const ChartHit hit = chart.PixelToData(x, y, displayed);
     const int q = hit.trade;
-    out.tradeType = TradeTypeAt(c.sequence, q);
+    out.tradeType = TypeOfTradeNumber(c.sequence, q);
     FillPointerTexts(out, chart, hit, lcid);
     int member = -1;
     if (q >= 1 && q - 1 < static_cast<int>(p.memberOfTrade.size())) {
