@@ -368,11 +368,13 @@ void ChartView::RefreshChartOptions()
     update();
 }
 
-void ChartView::paintEvent(QPaintEvent*)
+void ChartView::paintEvent(QPaintEvent* event)
 {
     ChartEffects effects;
     const qreal ratio = devicePixelRatioF();
-    if (ratio != 1.0) {
+    // A part (the crosshair, the data tip, the zoom box) is drawn by the
+    // window's own painter, clipped to what changed.
+    if (ratio != 1.0 || !QRegion(rect()).subtracted(event->region()).isEmpty()) {
         QPainter painter(this);
         effects = paintChart(painter, rect());
     } else {

@@ -134,12 +134,13 @@ void OnEveryStrip(int count, const std::function<void(int)>& work)
 // the whole list, clipped to its columns and a few more, on a copy of its
 // part of the image, and keeps its own columns. The painter draws a pixel
 // from what covers it, so the picture is the one a single painter draws.
-void PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::RenderHints hints,
+// False, with nothing drawn, when the strips' images cannot be had.
+bool PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::RenderHints hints,
                  const ChartDisplayList& list, int strips)
 {
     const QRect target = area.translated(shift) & image.rect();
     if (target.isEmpty())
-        return;
+        return true;
     struct Strip {
         int keepFrom = 0, keepTo = 0; // the columns kept
         QRect drawn;                  // the part of the image drawn
@@ -165,7 +166,12 @@ void PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::Rende
         QImage& b = buffers[s];
         if (b.format() != format || b.width() < need.width() || b.height() < need.height())
             b = QImage(need.expandedTo(b.size()), format);
+        if (b.isNull())
+            return false; // out of memory
     }
+    // A chart that first covers its whole area leaves nothing of the image
+    // below it to copy.
+    const bool covered = list.StartsWithFill(area.width(), area.height());
     // Raw rows, taken here once: asking a shared image for writable rows
     // from several threads would race on its bookkeeping.
     uchar* const pixels = image.bits();
@@ -187,7 +193,7 @@ void PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::Rende
         const Strip& part = parts[s];
         QImage view = viewOf(s);
         const std::size_t rowBytes = static_cast<std::size_t>(part.drawn.width()) * 4;
-        for (int y = 0; y < part.drawn.height(); ++y)
+        for (int y = 0; y < part.drawn.height() && !covered; ++y)
             std::memcpy(view.scanLine(y),
                         pixels + (part.drawn.top() + y) * stride + part.drawn.left() * 4, rowBytes);
         QPainter painter(&view);
@@ -209,6 +215,7 @@ void PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::Rende
             std::memcpy(pixels + (part.drawn.top() + y) * stride + part.keepFrom * 4,
                         from + y * fromStride, bytes);
     });
+    return true;
 }
 
 template <class Chart, class Model, class Format>
@@ -219,10 +226,11 @@ ChartEffects Paint(QPainter& painter, const QRect& area, Chart& chart, Model& mo
     const int ppiX = device ? device->logicalDpiX() : 96;
     const int ppiY = device ? device->logicalDpiY() : 96;
     QImage* image = StripTarget(painter);
-    const int strips = image ? StripCount(area.width()) : 1;
     const QPainter::RenderHints hints = painter.renderHints();
     const QPoint shift(static_cast<int>(painter.deviceTransform().dx()),
                        static_cast<int>(painter.deviceTransform().dy()));
+    // As many strips as the part of the chart on the image holds.
+    const int strips = image ? StripCount((area.translated(shift) & image->rect()).width()) : 1;
     painter.save();
     painter.translate(area.topLeft());
     painter.setClipRect(QRect(QPoint(0, 0), area.size()));
@@ -236,13 +244,10 @@ ChartEffects Paint(QPainter& painter, const QRect& area, Chart& chart, Model& mo
     }
     ChartDisplayList list(canvas);
     chart.Draw(list, model);
-    if (list.PointCount() < Policy().fromPoints || list.LongestThinSlant() > kStripOverlap - 2.0) {
+    if (list.PointCount() < Policy().fromPoints || list.LongestThinSlant() > kStripOverlap - 2.0 ||
+        !PaintStrips(*image, shift, area, hints, list, strips))
         list.Replay(canvas);
-        painter.restore();
-        return effects;
-    }
     painter.restore();
-    PaintStrips(*image, shift, area, hints, list, strips);
     return effects;
 }
 

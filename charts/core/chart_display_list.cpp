@@ -43,7 +43,8 @@ ChartDisplayList::Call& ChartDisplayList::addPoints(Op op, const CanvasPoint* po
 ChartDisplayList::Call& ChartDisplayList::addText(Op op, double x, double y, const CanvasFont& font,
                                                   const std::string& text, ColorRef color)
 {
-    penWidth_ = 1.0; // text is drawn with a pen of its colour
+    if (op == Op::Text)
+        penWidth_ = 1.0; // level text leaves a pen of its colour
     Call& call = add(op);
     call.v[0] = x;
     call.v[1] = y;
@@ -180,6 +181,25 @@ void ChartDisplayList::setClip(double left, double top, double right, double bot
 void ChartDisplayList::clearClip()
 {
     add(Op::ClearClip);
+}
+
+bool ChartDisplayList::StartsWithFill(double width, double height) const
+{
+    for (const Call& c : calls_) {
+        switch (c.op) {
+            case Op::SetPen:
+            case Op::SetBrush:
+            case Op::SetNoBrush:
+            case Op::Smoothing:
+                continue;
+            case Op::FillRect:
+                return c.v[0] <= 0.0 && c.v[1] <= 0.0 && c.v[0] + c.v[2] >= width &&
+                    c.v[1] + c.v[3] >= height;
+            default:
+                return false;
+        }
+    }
+    return false;
 }
 
 void ChartDisplayList::Replay(ChartCanvas& canvas) const

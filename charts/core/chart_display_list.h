@@ -45,6 +45,10 @@ public:
     void Replay(ChartCanvas& canvas) const;
     // The points the recorded calls carry: how much drawing the list holds.
     std::size_t PointCount() const { return points_.size(); }
+    // Whether the first thing drawn fills the rectangle from (0, 0) of
+    // `width` x `height` (every colour is opaque): what lay below shows
+    // nowhere in it.
+    bool StartsWithFill(double width, double height) const;
     // The longest line neither level nor upright drawn by a pen of one
     // pixel or less (curves of outlines counted by their size): a painter
     // steps such a line from where a clip cuts it.

@@ -207,6 +207,13 @@ TEST(ChartDisplayListTest, LongestThinSlantCountsOnlyThinSlantedLines)
              c.drawEllipse(0, 0, 12, 9);
          },
          12.0},
+        {"upright text keeps the pen",
+         [](ChartCanvas& c) {
+             c.setPen(0, 2.0);
+             c.drawTextUp(0, 0, CanvasFont{}, "x", 0);
+             c.drawLine(0, 0, 6, 8);
+         },
+         0.0},
         {"text leaves a one-pixel pen behind",
          [](ChartCanvas& c) {
              c.setPen(0, 2.0);
@@ -220,6 +227,46 @@ TEST(ChartDisplayListTest, LongestThinSlantCountsOnlyThinSlantedLines)
         ChartDisplayList list(measure);
         c.draw(list);
         EXPECT_DOUBLE_EQ(list.LongestThinSlant(), c.longest) << c.name;
+    }
+}
+
+// Whether the first thing drawn covers the whole picture (what lay below
+// then shows nowhere).
+TEST(ChartDisplayListTest, StartsWithFillOnlyWhenTheFirstDrawingCoversAll)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ChartCanvas&)> draw;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"a fill of the whole after setting a pen",
+         [](ChartCanvas& c) {
+             c.setPen(0, 1.0);
+             c.fillRect(0, 0, 300, 200, 0xFFFFFF);
+         },
+         true},
+        {"a fill beyond the whole", [](ChartCanvas& c) { c.fillRect(-5, -5, 310, 210, 0); }, true},
+        {"a fill one column short", [](ChartCanvas& c) { c.fillRect(0, 0, 299, 200, 0); }, false},
+        {"a line before the fill",
+         [](ChartCanvas& c) {
+             c.drawLine(0, 0, 1, 1);
+             c.fillRect(0, 0, 300, 200, 0);
+         },
+         false},
+        {"a clip before the fill",
+         [](ChartCanvas& c) {
+             c.setClip(10, 10, 20, 20);
+             c.fillRect(0, 0, 300, 200, 0);
+         },
+         false},
+        {"nothing drawn", [](ChartCanvas&) {}, false},
+    };
+    for (const Case& c : cases) {
+        LoggingCanvas measure;
+        ChartDisplayList list(measure);
+        c.draw(list);
+        EXPECT_EQ(list.StartsWithFill(300, 200), c.covers) << c.name;
     }
 }
 
