@@ -25,6 +25,7 @@
 //
 // All positions are logical units of the target: pixels on screen, twips
 // (1/1440 inch) when printing.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,20 @@ class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
     virtual TextExtent Measure(std::string_view utf8, const ReportFont& font) const = 0;
+};
+
+// Widths by character count (three fifths of the font's height each), for
+// a report that is never painted: copy, save and export read only its
+// cells, and a font engine would measure every cell of a long table.
+class CharacterCountMeasurer : public TextMeasurer {
+public:
+    TextExtent Measure(std::string_view utf8, const ReportFont& font) const override
+    {
+        int32_t chars = 0;
+        for (const char c : utf8)
+            chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return {chars * std::max(1, font.height * 3 / 5), font.height};
+    }
 };
 
 // What painting needs of a device. Page calls are made only when printing.

@@ -32,11 +32,12 @@ QString TitleFor(const QString& base, AnalysisDocument& doc)
 }
 
 // Lays every section out with the export metrics and writes them to one
-// file the user chooses.
+// file the user chooses (the file takes the cells alone, so character
+// counts measure well enough).
 int ExportSections(QWidget* parent, const QString& title,
                    const std::vector<std::vector<std::string>>& sections, Lcid lcid)
 {
-    QtTextMeasurer measurer(parent);
+    const CharacterCountMeasurer measurer;
     std::vector<Report> reports(sections.size());
     std::vector<const Report*> pointers;
     for (size_t i = 0; i < sections.size(); ++i) {

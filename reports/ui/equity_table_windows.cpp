@@ -85,17 +85,6 @@ namespace {
 
 constexpr int kPageTop = 5, kPageGap = 5, kPageLeft = 10, kPageWidth = 600, kPageFont = 10;
 
-class CharacterMeasurer : public TextMeasurer {
-public:
-    TextExtent Measure(std::string_view utf8, const ReportFont& font) const override
-    {
-        int32_t chars = 0;
-        for (const char c : utf8)
-            chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        return {chars * std::max(1, font.height * 3 / 5), font.height};
-    }
-};
-
 QString Trimmed(const std::string& cell)
 {
     return ToQString(cell).trimmed();
@@ -232,7 +221,7 @@ void EquityTableWindow::layoutForScreen(int width, int height) const
     // cells, and print lays it out again on the printer. Character counts
     // therefore measure well enough, and spare a font engine 16 cells a
     // trade.
-    const CharacterMeasurer measurer;
+    const CharacterCountMeasurer measurer;
     report_.Layout(markup_, height, width, measurer);
 }
 

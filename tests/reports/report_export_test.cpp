@@ -210,6 +210,22 @@ TEST(ReportExport, ClipboardTextIsUnicodeWithSpacerRows)
     EXPECT_EQ(ReportExportText(a, ReportExportForm::Text), "A\r\nk\tv\r\nx\ty\r\n");
 }
 
+// The files take the cells alone: a report laid out by character counts
+// exports what one measured by a font would.
+TEST(ReportExport, FilesDoNotDependOnHowTheReportWasMeasured)
+{
+    const std::vector<std::string> markup = {"\\hHEADING", "\\t\\nShort\\fa much longer cell",
+                                             "\\s", "\\bBold\\f€ 1,234.50\\e", "\\nplain line"};
+    Report measured = LaidOut(markup);
+    Report counted;
+    counted.Layout(markup, 400, 600, CharacterCountMeasurer());
+    for (ReportExportForm form :
+         {ReportExportForm::Text, ReportExportForm::Csv, ReportExportForm::Html})
+        EXPECT_EQ(ReportExportText(counted, form), ReportExportText(measured, form))
+            << static_cast<int>(form);
+    EXPECT_EQ(ReportsClipboardText({&counted}), ReportsClipboardText({&measured}));
+}
+
 class ExportFile : public ::testing::Test {
 protected:
     void SetUp() override
