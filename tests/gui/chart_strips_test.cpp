@@ -49,6 +49,21 @@ class ChartStripsTest : public ::testing::Test {
 protected:
     void TearDown() override { charts::SetStripPolicy({}); }
 
+    // 20,000 dated futures trades, analysed once for every test.
+    static MarketSystem& DenseSystem()
+    {
+        static MarketSystem ms;
+        static const bool ready = (AnalysedDatedFuturesTrades(ms, 20000, -600.0), true);
+        (void)ready;
+        return ms;
+    }
+    static KEQ2ChartFormat MarkersFormat()
+    {
+        KEQ2ChartFormat format;
+        format.showMarkers = 1;
+        return format;
+    }
+
     template <class Chart, class Model, class Format>
     QImage Render(const charts::StripPolicy& policy, const Chart& prepared, Model& model,
                   Format format)
@@ -83,8 +98,8 @@ struct Case {
 
 TEST_F(ChartStripsTest, MarketSystemChartIsOnePainterPicture)
 {
-    MarketSystem many, few;
-    AnalysedDatedFuturesTrades(many, 20000, -600.0);
+    MarketSystem& many = DenseSystem();
+    MarketSystem few;
     AnalysedDatedFuturesTrades(few, 60, -600.0);
     const Case cases[] = {
         {"dense curve, area, ideal and bars", 20000, [](KEQ2ChartFormat&, KEQ2Chart&) {}},
@@ -166,10 +181,8 @@ TEST_F(ChartStripsTest, PortfolioChartIsOnePainterPicture)
 // shifted painter, by strips that start at neither edge.
 TEST_F(ChartStripsTest, ChartOffTheImageCornerIsOnePainterPicture)
 {
-    MarketSystem ms;
-    AnalysedDatedFuturesTrades(ms, 20000, -600.0);
-    KEQ2ChartFormat format;
-    format.showMarkers = 1;
+    MarketSystem& ms = DenseSystem();
+    KEQ2ChartFormat format = MarkersFormat();
     KEQ2Chart prepared;
     prepared.CopyFormat(format, ms.sequence);
     const QRect area(13, 7, 650, 380);
@@ -197,10 +210,8 @@ TEST_F(ChartStripsTest, ChartOffTheImageCornerIsOnePainterPicture)
 // the one pool of strip threads, come out as one painter draws them.
 TEST_F(ChartStripsTest, TwoChartsPaintedAtOnceAreOnePainterPictures)
 {
-    MarketSystem ms;
-    AnalysedDatedFuturesTrades(ms, 20000, -600.0);
-    KEQ2ChartFormat format;
-    format.showMarkers = 1;
+    MarketSystem& ms = DenseSystem();
+    KEQ2ChartFormat format = MarkersFormat();
     KEQ2Chart prepared;
     prepared.CopyFormat(format, ms.sequence);
     const QImage one = Render(kOnePainter, prepared, ms, format);
