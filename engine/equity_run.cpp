@@ -31,13 +31,9 @@ namespace keq {
 namespace {
 
 // A date without a usable value (NaN) orders as day 0; a NaN key would
-// leave the sort without a defined order. Dates from day 0 on are their own
-// linear value, so only earlier ones need the conversion.
+// leave the sort without a defined order.
 inline double EventTime(const OleDate& d)
 {
-    const double v = d.value();
-    if (v >= 0.0)
-        return v;
     const double t = d.linear();
     return t == t ? t : 0.0;
 }

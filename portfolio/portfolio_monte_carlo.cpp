@@ -168,8 +168,6 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
     run.options = &options;
     run.trades = T;
     run.samples = S;
-    // A metric number from a damaged document must not reach past the
-    // statistics: such a test counts as off.
     run.settings.mode = a.mcResampleLast != 0 ? 1 : 0;
     run.settings.n = a.mcResampleCount;
     run.settings.tests = MonteCarloProbabilityTests(a);
