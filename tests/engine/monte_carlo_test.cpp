@@ -14,32 +14,8 @@
 
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
+#include "support/allocation_counter.h"
 #include "support/market_system_fixtures.h"
-
-// Allocations made by the calling thread, counted for the whole program.
-namespace {
-thread_local long t_allocations = 0;
-}
-
-void* operator new(std::size_t size)
-{
-    ++t_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-// The pair is malloc/free underneath, which the compiler cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace keq {
 namespace {
@@ -419,7 +395,7 @@ TEST(MonteCarloSimulation, RunsAfterTheFirstOfEachWorkerAllocateNothing)
     std::array<int32_t, kWorkers> grew{};
     MonteCarloOptions o = Seeded(kWorkers);
     o.afterRun = [&](int32_t worker, int32_t) {
-        const long now = t_allocations;
+        const long now = test::tThreadAllocations;
         if (seen[worker]++ > 0 && now != last[worker])
             ++grew[worker];
         last[worker] = now;
