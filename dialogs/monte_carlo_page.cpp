@@ -14,6 +14,7 @@
 #include <algorithm>
 #include "engine/perf_stats.h"
 #include "framework/dialog_units.h"
+#include "platform/c_format.h"
 
 namespace keq::ui {
 namespace {
@@ -147,7 +148,7 @@ void MonteCarloPage::initialise()
     atLeast_.metric->addItems(names);
     lessThan_.metric->addItems(names);
     LoadIntField(samples_, v_.samples);
-    confidence_->setEditText(QString::asprintf("%.2f", v_.confidence));
+    confidence_->setEditText(QString::fromStdString(CFormat("%.2f", v_.confidence)));
     selection_->button(v_.selection == 1 ? 1 : 0)->setChecked(true);
     LoadIntField(lastN_, v_.lastN);
     loadProbability(atLeast_, v_.atLeastOn, v_.atLeastMetric, v_.atLeastValue);

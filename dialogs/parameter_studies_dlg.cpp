@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "dialogs/tools/tool_widgets.h"
 #include "dialogs/tools_fields.h"
@@ -24,6 +23,7 @@
 #include "framework/document_interfaces.h"
 #include "framework/posted_messages.h"
 #include "framework/themes.h"
+#include "platform/c_format.h"
 
 namespace keq::ui {
 
@@ -31,9 +31,7 @@ namespace {
 
 QString Label(const char* format, double v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return QString::fromLatin1(buf);
+    return QString::fromStdString(CFormat(format, v));
 }
 
 // Round limits and about five steps.

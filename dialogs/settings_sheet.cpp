@@ -13,6 +13,7 @@
 
 #include "dialogs/field_exchange.h"
 #include "framework/dialog_units.h"
+#include "platform/c_format.h"
 #include "platform/locale_info.h"
 
 namespace keq::ui {
@@ -103,7 +104,7 @@ QString LeverageText(double marginRequirement)
 {
     if (!(marginRequirement > 0.0))
         return QStringLiteral("NA");
-    return QString::asprintf("%.2f:1", 100.0 / marginRequirement);
+    return QString::fromStdString(CFormat("%.2f:1", 100.0 / marginRequirement));
 }
 
 SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidget* parent)

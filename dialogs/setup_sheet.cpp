@@ -18,6 +18,7 @@
 #include "dialogs/sheet_fields.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "platform/c_format.h"
 #include "trades/locale_number.h"
 
 namespace keq::ui {
@@ -318,7 +319,7 @@ protected:
     {
         localeIds_ = FillLocaleList(locale_, v_.accountLcid);
         refreshCurrency();
-        requirement_->setEditText(QString::asprintf("%.1f", v_.marginRequirement));
+        requirement_->setEditText(QString::fromStdString(CFormat("%.1f", v_.marginRequirement)));
         LoadDoubleField(starting_, v_.startingEquity);
         LoadIntField(limit_, v_.tradeSizeLimit());
         LoadDoubleField(commission_, v_.commission);

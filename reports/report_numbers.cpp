@@ -1,8 +1,8 @@
 #include "reports/report_numbers.h"
 
 #include <cmath>
-#include <cstdio>
 
+#include "platform/c_format.h"
 #include "trades/locale_number.h"
 
 namespace keq {
@@ -54,11 +54,7 @@ std::string SignificantText(double value, int digits, Lcid lcid)
 
 std::string FixedText(double value, int decimals)
 {
-    return Unsigned(value, [decimals](double v) {
-        char buffer[512];
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v + 0.0);
-        return std::string(buffer);
-    });
+    return Unsigned(value, [decimals](double v) { return CFormat("%.*f", decimals, v + 0.0); });
 }
 
 } // namespace keq

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "charts/core/chart_scales.h"
 #include "engine/market_system.h"
 #include "engine/series_stats.h"
+#include "platform/c_format.h"
+#include "platform/codec_1252.h"
 #include "platform/date_text.h"
 #include "platform/locale_info.h"
 #include "portfolio/portfolio.h"
@@ -129,13 +130,6 @@ double Metric(const MarketSystem& ms, int id, double fallback)
 
 std::string NumberText(double v, Lcid lcid)
 {
-    // Far beyond any equity (the busy range) the locale formatter has no
-    // room; those labels are never shown.
-    if (!std::isfinite(v) || std::fabs(v) > 1e15) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0e", v);
-        return buf;
-    }
     return FormatLocaleNumber(v, false, false, lcid);
 }
 
@@ -820,9 +814,7 @@ void EquityChart::DrawAxes(ChartCanvas& canvas, Lcid lcid, const MarketSystem& m
             std::string text;
             if (tradeAxis) {
                 if (x <= 999) {
-                    char buf[32];
-                    std::snprintf(buf, sizeof buf, "%.0f", x);
-                    text = buf;
+                    text = CFormat("%.0f", x);
                 } else {
                     text = NumberText(x, lcid);
                 }
@@ -860,9 +852,8 @@ void EquityChart::DrawAxes(ChartCanvas& canvas, Lcid lcid, const MarketSystem& m
     }
     if (equityType != 0) {
         const double c = mcSystem.analysis.mcConfidence;
-        char upper[64], lower[64];
-        std::snprintf(upper, sizeof upper, "%0.2f%% Confidence", 100.0 - c);
-        std::snprintf(lower, sizeof lower, "%0.2f%% Confidence", c);
+        const std::string upper = CFormat("%0.2f%% Confidence", 100.0 - c);
+        const std::string lower = CFormat("%0.2f%% Confidence", c);
         const int h =
             static_cast<int>(canvas.textHeight(bold, "Current Sequence") * unitsPerPixelY);
         const int s = onePixel + h;

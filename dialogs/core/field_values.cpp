@@ -25,13 +25,22 @@ std::string_view Trimmed(const std::string& text)
     return v;
 }
 
+bool IsSign(char c)
+{
+    return c == '+' || c == '-';
+}
+
 // The digits of a typed number: blanks trimmed and one leading '+'
-// dropped (from_chars takes a '-' but no '+'); nothing when none are left.
+// dropped (from_chars takes a '-' but no '+'); nothing when none are left
+// or when a second sign follows the '+' ("+-5" is no number).
 std::optional<std::string_view> NumberText(const std::string& text)
 {
     std::string_view v = Trimmed(text);
-    if (!v.empty() && v.front() == '+')
+    if (!v.empty() && v.front() == '+') {
         v.remove_prefix(1);
+        if (!v.empty() && IsSign(v.front()))
+            return std::nullopt;
+    }
     if (v.empty())
         return std::nullopt;
     return v;
@@ -95,9 +104,12 @@ double LeadingNumber(const std::string& text)
     while (!v.empty() && IsBlank(v.front()))
         v.remove_prefix(1);
     bool negative = false;
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+    if (!v.empty() && IsSign(v.front())) {
         negative = v.front() == '-';
         v.remove_prefix(1);
+        // One sign only: the C library reads "+-5" as no number.
+        if (!v.empty() && IsSign(v.front()))
+            return 0.0;
     }
     double value = 0.0;
     auto r = std::from_chars(v.data(), v.data() + v.size(), value, std::chars_format::general);

@@ -1,9 +1,9 @@
 // Field texts of the settings sheets: C-locale parsing whatever the
 // process locale, the shortest number forms, and the fixed messages.
-#include <clocale>
 #include <gtest/gtest.h>
 
 #include "dialogs/core/field_values.h"
+#include "support/german_locale.h"
 
 namespace keq::dlg {
 namespace {
@@ -35,11 +35,22 @@ struct IntCase {
 TEST(FieldValues, ParsesIntegersStrictly)
 {
     const IntCase cases[] = {
-        {"12", true, 12},         {"  -7 ", true, -7},
-        {"+3", true, 3},          {"", false, 0},
-        {"-", false, 0},          {"1.5", false, 0},
-        {"12abc", false, 0},      {"2147483647", true, 2147483647},
-        {"2147483648", false, 0}, {"-2147483648", true, -2147483647 - 1},
+        {"12", true, 12},
+        {"  -7 ", true, -7},
+        {"+3", true, 3},
+        {"", false, 0},
+        {"-", false, 0},
+        {"1.5", false, 0},
+        {"12abc", false, 0},
+        {"2147483647", true, 2147483647},
+        {"2147483648", false, 0},
+        {"-2147483648", true, -2147483647 - 1},
+        // A sign appears at most once.
+        {"+-5", false, 0},
+        {"-+5", false, 0},
+        {"++5", false, 0},
+        {"--5", false, 0},
+        {" + 5", false, 0},
     };
     for (const IntCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -63,6 +74,8 @@ TEST(FieldValues, ParsesNumbersWithAPointOnly)
         {"1.5", true, 1.5}, {" -2.25 ", true, -2.25}, {".5", true, 0.5},   {"1e3", true, 1000},
         {"1,5", false, 0},  {"abc", false, 0},        {"", false, 0},      {"nan", false, 0},
         {"inf", false, 0},  {"3.", true, 3},          {"+4.5", true, 4.5}, {"1.5x", false, 0},
+        {"+-5", false, 0},  {"-+5", false, 0},        {"++5", false, 0},   {"--5", false, 0},
+        {"+-.5", false, 0},
     };
     for (const DoubleCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -78,14 +91,12 @@ TEST(FieldValues, CommaLocaleOfTheProcessChangesNothing)
 {
     // A German user's locale makes printf and strtod use a decimal comma;
     // the fields must keep reading and writing points.
-    const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
-    if (!set)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    test::ScopedGermanLocale german;
+    KEQ_NEED_GERMAN_LOCALE(german);
     EXPECT_EQ(FormatDoubleField(97.5), "97.5");
     EXPECT_EQ(ParseDoubleField("97.5"), 97.5);
     EXPECT_FALSE(ParseDoubleField("97,5").has_value());
     EXPECT_DOUBLE_EQ(LeadingNumber("99.9"), 99.9);
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST(FieldValues, LeadingNumberReadsAsTheCLibraryDoes)
@@ -96,6 +107,9 @@ TEST(FieldValues, LeadingNumberReadsAsTheCLibraryDoes)
     EXPECT_DOUBLE_EQ(LeadingNumber("abc"), 0);
     EXPECT_DOUBLE_EQ(LeadingNumber(""), 0);
     EXPECT_DOUBLE_EQ(LeadingNumber("-"), 0);
+    EXPECT_DOUBLE_EQ(LeadingNumber("+-5"), 0);
+    EXPECT_DOUBLE_EQ(LeadingNumber("--5"), 0);
+    EXPECT_DOUBLE_EQ(LeadingNumber("+5"), 5);
 }
 
 // Each ranged field of the sheets: just inside and just outside each
@@ -137,6 +151,7 @@ TEST(FieldValues, RangedIntegerFieldsAtTheirBounds)
             EXPECT_EQ(CheckInt("2147483648", out, f.range).message, kEnterInteger);
         }
         EXPECT_EQ(CheckInt("x", out, f.range).message, kEnterInteger);
+        EXPECT_EQ(CheckInt("+-5", out, f.range).message, kEnterInteger);
         EXPECT_EQ(out, f.range.high) << "a refused text leaves the value alone";
     }
 }
@@ -164,6 +179,7 @@ TEST(FieldValues, RangedNumberFieldsAtTheirBounds)
         EXPECT_EQ(CheckDouble(f.justBelow, out, f.range).message, DoubleRangeMessage(f.range));
         EXPECT_EQ(CheckDouble(f.justAbove, out, f.range).message, DoubleRangeMessage(f.range));
         EXPECT_EQ(CheckDouble("1,5", out, f.range).message, kEnterNumber);
+        EXPECT_EQ(CheckDouble("+-5", out, f.range).message, kEnterNumber);
     }
 }
 

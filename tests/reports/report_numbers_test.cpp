@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/german_locale.h"
+
 namespace keq {
 namespace {
 
@@ -44,6 +46,19 @@ TEST(ReportNumbers, SignificantDigits)
     EXPECT_EQ(SignificantText(1234.5678, 7, kLcidEnglishUS), "1234.568");
     // A value that is no number is shown as such, not hidden as zero.
     EXPECT_NE(RatioText(std::nan(""), kLcidEnglishUS), RatioText(0.0, kLcidEnglishUS));
+}
+
+TEST(ReportNumbers, GermanDesktopLocaleChangesNoFixedFormat)
+{
+    // The account locale alone decides money and counts; the fixed formats
+    // keep their point whatever the desktop's locale.
+    test::ScopedGermanLocale german;
+    KEQ_NEED_GERMAN_LOCALE(german);
+    EXPECT_EQ(FixedText(37.5, 2), "37.50");
+    EXPECT_EQ(FixedText(-1234.5, 2), "-1234.50");
+    EXPECT_EQ(MoneyText(1234.5, kLcidEnglishUS), "$1,234.50");
+    EXPECT_EQ(RatioText(1.5, kLcidEnglishUS), "1.500");
+    EXPECT_EQ(NumberText(-1234.5, kLcidGerman), "-1.234,50");
 }
 
 } // namespace

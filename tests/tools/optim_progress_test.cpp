@@ -5,6 +5,7 @@
 
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
+#include "support/german_locale.h"
 
 namespace keq::tools {
 namespace {
@@ -54,6 +55,26 @@ TEST(OptimProgressTexts, MarketFormatsByMethodAndObjective)
     p.remaining = OleDateSpan(1.0 / 24);
     EXPECT_EQ(FormatMarketOptimProgress(p, 2, 2, true).remaining, "01 hr 00 min 00 sec");
     EXPECT_EQ(FormatMarketOptimProgress(p, 2, 2, false).remaining, "");
+}
+
+TEST(OptimProgressTexts, GermanDesktopKeepsThePoint)
+{
+    test::ScopedGermanLocale german;
+    KEQ_NEED_GERMAN_LOCALE(german);
+    OptimProgress p;
+    p.currentParameter = 2.5;
+    p.currentValue = 12345.678;
+    p.currentDrawdown = 12.34567;
+    const MarketOptimTexts t = FormatMarketOptimProgress(p, 2, 0, false);
+    EXPECT_EQ(t.parameterCurrent, "2.500");
+    EXPECT_EQ(t.objectiveCurrent, "12345.68");
+    EXPECT_EQ(t.drawdownCurrent, "12.346");
+    PortOptProgress q;
+    q.improved = 1;
+    q.currentFitness = 1.5;
+    EXPECT_EQ(FormatPortfolioOptimProgress(q, 1, OleDate::fromParts(2024, 1, 1, 0, 0, 0), false)
+                  .fitnessCurrent,
+              "1.500");
 }
 
 TEST(OptimProgressTexts, PortfolioNaUntilAFitnessIsRecorded)

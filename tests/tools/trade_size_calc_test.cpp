@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/ps_method.h"
+#include "support/german_locale.h"
 #include "support/market_system_fixtures.h"
 
 namespace keq::tools {
@@ -73,6 +74,20 @@ TEST_F(TradeSizeCalcTest, CalculateAndNonPositiveEquity)
     EXPECT_EQ(r.positionRisk, "$900.00");
     EXPECT_EQ(r.positionValue, "$300.00");
     EXPECT_EQ(r.leverage, "0.003 : 1");
+}
+
+TEST_F(TradeSizeCalcTest, GermanDesktopKeepsThePointBesideUsMoney)
+{
+    test::ScopedGermanLocale german;
+    KEQ_NEED_GERMAN_LOCALE(german);
+    ms.analysis.marginLimitOn = 1;
+    ms.analysis.marginLimitPercent = 37.5;
+    ms.analysis.fixedUnits = 2469;
+    const TradeSizeOpening o = OpenTradeSize(ms);
+    EXPECT_EQ(o.lines[7], "Skip if total margin would exceed 37.50% of equity.");
+    const TradeSizeResult r = CalculateTradeSize(ms, o, 100.0, o.risk, 0.1, 0.0);
+    EXPECT_EQ(r.positionValue, "$246.90");
+    EXPECT_EQ(r.leverage, "2.469 : 1");
 }
 
 TEST_F(TradeSizeCalcTest, RuleLinesDoNotOutliveTheirCalculate)

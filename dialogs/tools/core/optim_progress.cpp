@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "engine/market_system.h"
+#include "platform/c_format.h"
 #include "portfolio/portfolio.h"
 
 namespace keq::tools {
@@ -13,9 +13,7 @@ namespace {
 
 std::string Fixed(double v, int decimals)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    return buf;
+    return CFormat("%.*f", decimals, v);
 }
 
 } // namespace
@@ -29,11 +27,10 @@ std::string FormatRunTime(const OleDateSpan& span)
     const int h = static_cast<int>(secs / 3600 % 24);
     const int m = static_cast<int>(secs / 60 % 60);
     const int s = static_cast<int>(secs % 60);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%02d hr %02d min %02d sec", h, m, s);
+    const std::string clock = CFormat("%02d hr %02d min %02d sec", h, m, s);
     if (days == 0)
-        return buf;
-    return std::to_string(days) + (days == 1 ? " day " : " days ") + buf;
+        return clock;
+    return std::to_string(days) + (days == 1 ? " day " : " days ") + clock;
 }
 
 MarketOptimTexts FormatMarketOptimProgress(const OptimProgress& p, int method, int objective,

@@ -1,23 +1,16 @@
 #include "dialogs/tools/core/trade_size_calc.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "engine/market_system.h"
 #include "engine/ps_method.h"
 #include "engine/ps_texts.h"
+#include "platform/c_format.h"
 #include "trades/locale_number.h"
 
 namespace keq::tools {
 
 namespace {
-
-std::string Sprintf(const char* fmt, auto... args)
-{
-    char buf[512];
-    std::snprintf(buf, sizeof buf, fmt, args...);
-    return buf;
-}
 
 std::string Money(double v, Lcid lcid)
 {
@@ -43,7 +36,7 @@ bool CrossoverRulesOn(const AnalysisSettings& a)
 std::string RuleLine(const char* prefix, double adjustment, const std::string& unitWord)
 {
     return std::string(prefix) +
-        Sprintf("%s%d %s", adjustment > 0 ? "+" : "", static_cast<int>(adjustment),
+        CFormat("%s%d %s", adjustment > 0 ? "+" : "", static_cast<int>(adjustment),
                 unitWord.c_str());
 }
 
@@ -90,20 +83,20 @@ TradeSizeOpening OpenTradeSize(MarketSystem& system)
     o.lines[2] = o.crossoverRules ? kCrossoverPrefix : kNoCrossoverRulesText;
     if (a.fixedSizeBelowEquityOn) {
         o.lines[3] =
-            Sprintf("Trade %d %s until equity is %s.", a.fixedSizeBelowEquity, o.unitWord.c_str(),
+            CFormat("Trade %d %s until equity is %s.", a.fixedSizeBelowEquity, o.unitWord.c_str(),
                     FormatLocaleNumber(a.fixedSizeEquityLevel, true, false, lcid).c_str());
     }
     if (a.minSizeOn)
-        o.lines[4] = Sprintf("Trade at least %d %s per trade.", a.minSize, o.unitWord.c_str());
+        o.lines[4] = CFormat("Trade at least %d %s per trade.", a.minSize, o.unitWord.c_str());
     if (units)
         o.lines[5] =
-            Sprintf(stocks ? "Trade in units of %s shares." : "Trade in units of %s contracts.",
+            CFormat(stocks ? "Trade in units of %s shares." : "Trade in units of %s contracts.",
                     FormatLocaleNumber(a.lotSize, false, false, lcid).c_str());
     if (a.openPositionLimitOn)
-        o.lines[6] = Sprintf("Limit number of open postions to %d.", a.maxOpenPositions);
+        o.lines[6] = CFormat("Limit number of open postions to %d.", a.maxOpenPositions);
     if (a.marginLimitOn)
         o.lines[7] =
-            Sprintf("Skip if total margin would exceed %.2f%% of equity.", a.marginLimitPercent);
+            CFormat("Skip if total margin would exceed %.2f%% of equity.", a.marginLimitPercent);
     o.risk = LastTradeRiskPerUnit(system);
     if (units)
         o.risk *= a.lotSize;
@@ -145,7 +138,7 @@ TradeSizeResult CalculateTradeSize(MarketSystem& system, const TradeSizeOpening&
     const double factor = a.vehicle != 0 ? 1.0 : a.pointValue;
     const double value = r.size * price * factor;
     r.positionValue = Money(value, lcid);
-    r.leverage = Sprintf("%.3f : 1", equity > 0.0 ? value / equity : 0.0);
+    r.leverage = CFormat("%.3f : 1", equity > 0.0 ? value / equity : 0.0);
     r.available = Money(equity - cost - commission, lcid);
 
     r.dependencyLine = opening.lines[1];
