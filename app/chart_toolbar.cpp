@@ -7,12 +7,14 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <cmath>
+#include <utility>
 
 #include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "app/port_doc.h"
 #include "engine/perf_stats.h"
+#include "framework/action_manager.h"
 #include "framework/dialog_units.h"
 #include "framework/mdi_main_window.h"
 #include "framework/message_box_qt.h"
@@ -129,6 +131,17 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
     recalculate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ui::SetControlId(recalculate_, cmd::kChartRecalculate);
     addWidget(recalculate_);
+
+    // Each control's status-bar prompt and tool tip, from the string table.
+    const std::pair<QWidget*, int> prompted[] = {
+        {equityType_, cmd::kChartEquityType}, {plotType_, cmd::kChartPlotType},
+        {plotScale_, cmd::kChartPlotScale},   {firstEdit_, cmd::kChartFirstTrade},
+        {startDate_, cmd::kChartStartDate},   {lastEdit_, cmd::kChartLastTrade},
+        {endDate_, cmd::kChartEndDate},       {recalculate_, cmd::kChartRecalculate}};
+    for (const auto& [control, id] : prompted) {
+        control->setStatusTip(ui::ActionManager::statusPrompt(id));
+        control->setToolTip(ui::ActionManager::toolTip(id));
+    }
 
     connect(firstEdit_, &QLineEdit::textChanged, this, [this] { onTradeNumberChanged(false); });
     connect(lastEdit_, &QLineEdit::textChanged, this, [this] { onTradeNumberChanged(true); });

@@ -31,6 +31,7 @@
 #include "reports/settings_report.h"
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
+#include "resources/resources.h"
 #include "trades/shared_functions.h"
 
 namespace keq::app {
@@ -67,9 +68,9 @@ ReportDocumentInfo InfoOf(const ui::Document& doc, const KEQ2ChartFormat& format
     return info;
 }
 
-void ShowReport(std::vector<std::string> lines, Lcid lcid, const QString& caption)
+void ShowReport(std::vector<std::string> lines, Lcid lcid, const QString& caption, int iconId)
 {
-    ui::KEQReportDlgNoTabs window(std::move(lines), lcid, caption, Parent());
+    ui::KEQReportDlgNoTabs window(std::move(lines), lcid, caption, Parent(), iconId);
     window.exec();
 }
 
@@ -125,7 +126,7 @@ void KEQDoc::registerAnalysisCommands()
                 updateAllViews();
             }
             ShowReport(std::move(lines), marketSystem.accountLcid,
-                       ReportCaption("Monte Carlo Results", *this));
+                       ReportCaption("Monte Carlo Results", *this), res::kMarketSystemIcon);
         },
         [this](CommandState& s) {
             s.enabled = marketSystem.analysis.monteCarloValid && !isBusy();
@@ -136,7 +137,7 @@ void KEQDoc::registerAnalysisCommands()
             std::vector<std::string> lines;
             BuildOptimizationReport(marketSystem, InfoOf(*this, chartFormat), lines);
             ShowReport(std::move(lines), marketSystem.accountLcid,
-                       ReportCaption("Optimization Results", *this));
+                       ReportCaption("Optimization Results", *this), res::kMarketSystemIcon);
         },
         [this](CommandState& s) {
             const Analysis& a = marketSystem.analysis;
@@ -199,7 +200,7 @@ void PortDoc::registerAnalysisCommands()
                 updateAllViews();
             }
             ShowReport(std::move(lines), combined().accountLcid,
-                       ReportCaption("Monte Carlo Results", *this));
+                       ReportCaption("Monte Carlo Results", *this), res::kPortfolioIcon);
         },
         [this](CommandState& s) { s.enabled = combined().analysis.monteCarloValid && !isBusy(); });
     onCommand(
@@ -209,7 +210,7 @@ void PortDoc::registerAnalysisCommands()
             BuildPortfolioOptimizationReport(*portfolio, InfoOf(*this, chartFormat), fileVersion,
                                              lines);
             ShowReport(std::move(lines), combined().accountLcid,
-                       ReportCaption("Optimization Results", *this));
+                       ReportCaption("Optimization Results", *this), res::kPortfolioIcon);
         },
         [this](CommandState& s) { s.enabled = !isBusy() && portfolio->optData.hasResult; });
     onCommand(

@@ -681,6 +681,7 @@ void ChartView::contextMenuEvent(QContextMenuEvent* event)
         else if (QAction* action = frame->actions()->action(id))
             menu.addAction(action);
     }
+    MainFrame::ShowMenuPrompts(&menu);
     menu.exec(event->globalPos());
 }
 

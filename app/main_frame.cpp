@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
@@ -110,6 +111,18 @@ MainFrame* MainFrame::instance()
     return gMainFrame;
 }
 
+void MainFrame::ShowMenuPrompts(QMenu* menu)
+{
+    QObject::connect(menu, &QMenu::hovered, menu, [](QAction* action) {
+        if (gMainFrame)
+            gMainFrame->statusBar()->showMessage(action->statusTip());
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [] {
+        if (gMainFrame)
+            gMainFrame->statusBar()->clearMessage();
+    });
+}
+
 MainFrame::MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::DocManager* docs,
                      QWidget* parent)
     : ui::MdiMainWindow(actions, recent, parent), docs_(docs)
@@ -150,11 +163,21 @@ void MainFrame::createBars()
     addToolBar(Qt::TopToolBarArea, chartToolbar_);
     chartToolbar_->hide();
 
-    statusBar()->showMessage(QStringLiteral("For Help, press F1"));
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
 
     summaryPane_ = new SummaryPane(this);
     summaryPane_->resize(500, 300);
+    // The idle text stands behind the prompts: the status bar hides it while
+    // a prompt shows and brings it back when the prompt goes.
+    auto* idleText = new QLabel(QStringLiteral("For Help, press F1"), statusBar());
+    idleText->setObjectName(QStringLiteral("IdleText"));
+    statusBar()->addWidget(idleText, 1);
+
+    // Accelerators of commands without a menu item or button: they reach
+    // the command routing like Ctrl+C does (an edit box with the focus
+    // still takes its own cut and paste keys first).
+    for (int id : {cmd::kEditCut, cmd::kEditPaste})
+        addAction(actions()->action(id));
     connect(this, &MainFrame::marketSystemRefresh, summaryPane_,
             [this](KEQDoc* doc, bool rebuild, bool) {
                 if (rebuild)

@@ -8,6 +8,7 @@
 
 #include "framework/mdi_main_window.h"
 
+class QMenu;
 class QToolBar;
 
 namespace keq::ui {
@@ -33,6 +34,10 @@ public:
 
     // The running program's main window (nullptr before it exists).
     static MainFrame* instance();
+    // A context menu is a window of its own, so the prompts of its items do
+    // not reach the main window by themselves: this shows the prompt of the
+    // item under the mouse in the status bar while `menu` is open.
+    static void ShowMenuPrompts(QMenu* menu);
 
     int startHelp = 0;
     // One-shot: the next activation of a document window skips the refresh

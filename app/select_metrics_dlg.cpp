@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/intro_help_dlg.h"
+#include "app/main_frame.h"
 #include "engine/perf_stats.h"
 #include "framework/dialog_units.h"
 
@@ -275,5 +276,6 @@ void SelectMetricsDlg::contextMenuEvent(QContextMenuEvent* event)
         ->setStatusTip(QStringLiteral("Move selected metric down 1 position"));
     menu.exec(event->globalPos());
 }
+    MainFrame::ShowMenuPrompts(&menu);
 
 } // namespace keq::app

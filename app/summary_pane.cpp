@@ -182,6 +182,7 @@ void SummaryPane::contextMenuEvent(QContextMenuEvent* event)
         a->setChecked(state.checked);
         connect(a, &QAction::triggered, this, [this, id] { runCommand(id); });
     }
+    MainFrame::ShowMenuPrompts(&menu);
     menu.exec(event->globalPos());
 }
 

@@ -1,5 +1,6 @@
 #include "portfolio/port_opt_data.h"
 
+#include "engine/ps_method.h"
 #include "platform/archive.h"
 
 namespace keq {
@@ -140,8 +141,15 @@ void PortOptData::Serialize(Archive& ar)
     if (n > 0) {
         ar.checkCount(n, sizeof(int32_t));
         std::vector<int32_t> methods(static_cast<size_t>(n));
-        for (int32_t& m : methods)
+        for (int32_t& m : methods) {
             m = ar.readInt32();
+            // The report names each method and reads its parameters by
+            // number, as it does the members' own methods.
+            if (!IsValidPSMethod(m))
+                throw ArchiveException(
+                    ArchiveException::Cause::BadCount,
+                    "portfolio optimisation: position-sizing method out of range");
+        }
         memberMethods = std::move(methods);
     }
     systemCount = n;

@@ -77,7 +77,9 @@ void BuildPortfolioOptimizationReport(const Portfolio& portfolio, const ReportDo
             ? r.memberMethods[static_cast<size_t>(j)]
             : kPSUndefined + 1;
         const MSSettings* s = IncludedMemberSettings(portfolio, j);
-        std::string method = "NA";
+        // A method number no table knows is named "Unknown" and has no
+        // parameters to show.
+        std::string method = "Unknown";
         std::string parameters = "NA";
         if (IsValidPSMethod(k)) {
             judged.psMethod = k;

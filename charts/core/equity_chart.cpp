@@ -534,8 +534,10 @@ std::vector<PixelRect> EquityChart::GetCrosshairRects(bool portfolio)
     prevTipBox = tipBox;
     const std::vector<std::string> lines = TipLines(tip, equityType, portfolio);
     std::size_t longest = 0;
+    // Characters, as the sample width is per character: "€" is one, not
+    // its three UTF-8 bytes.
     for (const std::string& s : lines)
-        longest = std::max(longest, s.size());
+        longest = std::max(longest, Utf8ToUtf16(s).size());
     tipHeight = (tipLineHeight + 1) * static_cast<int>(lines.size()) + 1;
     tipWidth = tipCharWidth * static_cast<int>(longest) + 1;
     if (tipWidth <= r.right - r.left && tipHeight <= r.bottom - r.top) {

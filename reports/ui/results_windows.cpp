@@ -323,11 +323,12 @@ bool PortResultsDialog::buildMarkups(AnalysisDocument* base, Lcid& lcid)
 }
 
 KEQReportDlgNoTabs::KEQReportDlgNoTabs(std::vector<std::string> lines, Lcid lcid,
-                                       const QString& caption, QWidget* parent)
+                                       const QString& caption, QWidget* parent, int iconId)
     : QDialog(parent), lines_(std::move(lines)),
       report_(DpiFactor(parent), ToUtf8(ReportWindowFonts().face), lcid), lcid_(lcid)
 {
     setObjectName(QStringLiteral("KEQReportDlgNoTabs"));
+    setWindowIcon(res::Icon(iconId));
     setWindowTitle(caption);
     setModal(true);
     view_ = new ReportView(this);

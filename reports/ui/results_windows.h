@@ -17,6 +17,7 @@
 #include "reports/report.h"
 #include "reports/ui/modeless_report_dialog.h"
 #include "reports/ui/report_painter.h"
+#include "resources/resources.h"
 
 class QTabBar;
 class QMenu;
@@ -111,11 +112,12 @@ protected:
 
 // A modal window showing one report with Copy All, Save to File and Print
 // in its context menu (the views' Monte Carlo and optimisation results).
+// Its caption shows the icon of the document kind the report belongs to.
 class KEQReportDlgNoTabs : public QDialog {
     Q_OBJECT
 public:
     KEQReportDlgNoTabs(std::vector<std::string> lines, Lcid lcid, const QString& caption,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, int iconId = res::kMarketSystemIcon);
 
     const Report& report() const { return report_; }
     ReportView* view() const { return view_; }

@@ -9,6 +9,7 @@
 #include "engine/market_system.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
+#include "trades/locale_number.h"
 
 namespace keq {
 namespace {
@@ -205,6 +206,22 @@ TEST_F(ChartFixture, TipBoxOpensAwayFromTheNearEdges)
     EXPECT_EQ(chart.tipBox, kept);
 }
 
+TEST_F(ChartFixture, TipBoxWidthCountsCharactersNotBytes)
+{
+    Layout();
+    const PixelRect r = chart.GetPlotRect();
+    chart.SetCrosshair({r.left + 5, r.top + 5});
+    // "50.000,00 €" with a no-break space: 11 characters in 15 bytes.
+    chart.tip.account = "Account: 50.000,00\u00a0\u20ac";
+    chart.tip.drawdown = "DD: 0";
+    chart.GetCrosshairRects(false);
+    const int euroWidth = chart.tipWidth;
+    chart.tip.account = "Account: 50.000,00 E";
+    chart.GetCrosshairRects(false);
+    EXPECT_EQ(euroWidth, chart.tipWidth);
+    EXPECT_EQ(chart.tipWidth, chart.tipCharWidth * 20 + 1);
+}
+
 TEST_F(ChartFixture, CrosshairClampsAndZoomEdgesCoverBothBoxes)
 {
     Layout();
@@ -377,6 +394,27 @@ TEST_F(ChartFixture, HugeEquityAndTinyFontsStillLayOut)
     chart.Draw(tiny, ms);
     ASSERT_EQ(tiny.calls.size(), 1u);
     EXPECT_EQ(tiny.calls[0].kind, Recorded::Fill);
+}
+
+TEST_F(ChartFixture, EquityBeyondAQuadrillionKeepsPlainLocaleLabels)
+{
+    ms.accountLcid = kLcidEnglishUS;
+    Load({1e16, 2e16}, 3e16);
+    Layout();
+    chart.Draw(canvas, ms);
+    int equityLabels = 0;
+    for (const Recorded& call : canvas.calls) {
+        EXPECT_EQ(call.text.find("e+"), std::string::npos) << call.text;
+        if (call.text.size() > 20 && call.text.find(",000,000,000,000") != std::string::npos)
+            ++equityLabels;
+    }
+    EXPECT_GE(equityLabels, 2);
+    // The margin holds the longest label.
+    EXPECT_GE(chart.leftMargin,
+              6 *
+                  static_cast<int>(
+                      FormatLocaleNumber(chart.dataMax, false, false, kLcidEnglishUS).size()) *
+                  chart.unitsPerPixel);
 }
 
 TEST_F(ChartFixture, UnknownLocaleGivesNoCurrencySymbol)

@@ -288,6 +288,32 @@ TEST(PortOptDataTest, HostileCountsAndTruncationThrowWithoutWildAllocation)
     }
 }
 
+TEST(PortOptDataTest, MethodsOutsideTheSeventeenAreADamagedFile)
+{
+    for (int32_t bad : {-1, 17, 0x7FFFFFFF}) {
+        SCOPED_TRACE(bad);
+        PortOptData written = Filled(3);
+        written.memberMethods[1] = bad;
+        Archive ar = Archive::forLoading(Layout(written, 40000));
+        ar.setObjectSchema(40000);
+        PortOptData r;
+        try {
+            r.Serialize(ar);
+            ADD_FAILURE() << "no exception";
+        } catch (const ArchiveException& e) {
+            EXPECT_EQ(e.cause(), ArchiveException::Cause::BadCount);
+        }
+        EXPECT_TRUE(r.memberMethods.empty());
+    }
+    // Every method from Fixed Size to Undefined loads.
+    PortOptData all;
+    all.Reset(17);
+    for (int32_t k = 0; k < 17; ++k)
+        all.memberMethods[static_cast<size_t>(k)] = k;
+    size_t left = 1;
+    EXPECT_TRUE(Load(Layout(all, 40000), 40000, &left) == all);
+}
+
 TEST(PortOptDataTest, ResetAndCopyFrom)
 {
     PortOptData r = Filled(3);

@@ -98,7 +98,7 @@ TEST(PortfolioOptimizationReport, SettingsResultsAndMemberTable)
             GetPSSummaryText(judged, kPSFixedSize, 4, 0, 0, kLcidEnglishUS) + "\\f",
         "2\\fb.keq\\fUndefined\\f" +
             GetPSSummaryText(judged, kPSUndefined, 0, 0, 0, kLcidEnglishUS) + "\\f",
-        "3\\fc.keq\\fNA\\fNA\\f\\e", // a stored method outside the table
+        "3\\fc.keq\\fUnknown\\fNA\\f\\e", // a stored method outside the table
         "\\s",
     };
     EXPECT_EQ(lines, expected);
