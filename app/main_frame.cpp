@@ -160,13 +160,13 @@ void MainFrame::createBars()
     }
     addToolBar(Qt::TopToolBarArea, mainToolbar_);
     chartToolbar_ = new ChartToolbar(this);
+    // A row of its own: beside the main toolbar its date buttons and
+    // Recalculate would fall into the overflow menu on a laptop screen.
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, chartToolbar_);
     chartToolbar_->hide();
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
-
-    summaryPane_ = new SummaryPane(this);
-    summaryPane_->resize(500, 300);
     // The idle text stands behind the prompts: the status bar hides it while
     // a prompt shows and brings it back when the prompt goes.
     auto* idleText = new QLabel(QStringLiteral("For Help, press F1"), statusBar());
@@ -178,6 +178,9 @@ void MainFrame::createBars()
     // still takes its own cut and paste keys first).
     for (int id : {cmd::kEditCut, cmd::kEditPaste})
         addAction(actions()->action(id));
+
+    summaryPane_ = new SummaryPane(this);
+    summaryPane_->resize(500, 300);
     connect(this, &MainFrame::marketSystemRefresh, summaryPane_,
             [this](KEQDoc* doc, bool rebuild, bool) {
                 if (rebuild)

@@ -189,6 +189,8 @@ SelectMetricsDlg::SelectMetricsDlg(const std::vector<int32_t>& current, QWidget*
     QWidget* order[] = {cancel, ok, add, remove, up, down, help, availableList_, selectedList_};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
+    // The dialog opens at its first tab stop, as a template dialog does.
+    cancel->setFocus();
     resize(DluToPixels(kWidthDlu, kHeightDlu, base));
     fillLists();
 }
@@ -274,8 +276,8 @@ void SelectMetricsDlg::contextMenuEvent(QContextMenuEvent* event)
         ->setStatusTip(QStringLiteral("Move selected metric up 1 position"));
     menu.addAction(QStringLiteral("Move Down"), this, &SelectMetricsDlg::onMoveDown)
         ->setStatusTip(QStringLiteral("Move selected metric down 1 position"));
+    MainFrame::ShowMenuPrompts(&menu);
     menu.exec(event->globalPos());
 }
-    MainFrame::ShowMenuPrompts(&menu);
 
 } // namespace keq::app

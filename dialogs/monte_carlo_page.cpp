@@ -86,6 +86,10 @@ MonteCarloPage::MonteCarloPage(dlg::MonteCarloValues& values, bool chartShowsMon
 
     samples_->setMaximumWidth(90);
     lastN_->setMaximumWidth(60);
+    // Wide enough for the loaded text with two decimals ("100.00"), not
+    // just for the longest item of the list.
+    confidence_->setMinimumContentsLength(6);
+    confidence_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     connect(samples_, &QLineEdit::textEdited, this, &MonteCarloPage::changed);
     connect(confidence_, &QComboBox::activated, this, &MonteCarloPage::changed);

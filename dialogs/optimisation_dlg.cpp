@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "dialogs/tools/core/optim_progress.h"
 #include "dialogs/tools/tool_widgets.h"
@@ -199,6 +200,20 @@ QGridLayout* OptimisationDlgBase::progressGrid(const QString& nameLabel, int& ro
     p->addWidget(IdLabel(this, QStringLiteral("Estimated Time to Completion:")), row, 0);
     p->addWidget(remaining_, row++, 1, 1, 3);
     return p;
+}
+
+void OptimisationDlgBase::orderTabs(std::initializer_list<QWidget*> settings)
+{
+    std::vector<QWidget*> chain;
+    for (QAbstractButton* b : objectives_->buttons())
+        chain.push_back(b);
+    chain.push_back(limit_);
+    chain.push_back(drawdown_);
+    chain.insert(chain.end(), settings);
+    for (QWidget* b : {optimize_, cancel_, cancelSave_, close_, viewResults_})
+        chain.push_back(b);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
 }
 
 void OptimisationDlgBase::finishLayout(QLayout* settings, QLayout* progress, int widthDlu,
@@ -472,6 +487,8 @@ MarketSystemOptimisationDlg::MarketSystemOptimisationDlg(MarketSystemDocument& d
     settingsWidgets_ << typeTitle << all << walk << window_ << trades << searchTitle << adaptive
                      << exhaustive;
     windowLabels_ = {windowLabel, bestWindowLabel, windowNow_, bestWindow_};
+    orderTabs(
+        {all, walk, window_, simulation_->button(0), simulation_->button(1), adaptive, exhaustive});
 
     updateObjectiveLabels();
     finishLayout(s, p, 359, 261);
@@ -638,6 +655,8 @@ PortfolioOptimisationDlg::PortfolioOptimisationDlg(PortfolioDocument& doc, QWidg
     settingsWidgets_ << startTitle << current << program << geneticTitle << popLabel << genLabel
                      << crossLabel << mutLabel << crossPct << mutPct << population_ << generations_
                      << crossover_ << mutation_;
+    orderTabs({simulation_->button(0), simulation_->button(1), current, program, population_,
+               generations_, crossover_, mutation_});
     finishLayout(s, p, 361, 268);
 }
 

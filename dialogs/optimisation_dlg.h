@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 
 class QButtonGroup;
@@ -84,6 +85,9 @@ protected:
     // The progress grid from its title to the estimated time left; `row` is
     // the next free row.
     QGridLayout* progressGrid(const QString& nameLabel, int& row);
+    // Tab order as in the template: the objectives, the drawdown limit,
+    // then `settings` in reading order, then the buttons.
+    void orderTabs(std::initializer_list<QWidget*> settings);
     void finishLayout(class QLayout* settings, class QLayout* progress, int widthDlu,
                       int heightDlu);
     void setMessage(const QString& text);

@@ -251,7 +251,15 @@ ParameterStudiesDlg::ParameterStudiesDlg(std::unique_ptr<MarketSystem> copy, QWi
     pts->addWidget(new QLabel(QStringLiteral("Plot "), this));
     pts->addWidget(points_);
     pts->addWidget(new QLabel(QStringLiteral("points along curve"), this));
+    pts->addStretch(1);
     g->addLayout(pts, 2, 0, 1, 4);
+    // The fields keep the template's widths; a wider window gives its room
+    // to the chart and the space at the right of the fields.
+    const DialogBaseUnits base = BaseUnitsOf(dialogFont);
+    for (QLineEdit* e : {minX_, maxX_})
+        e->setFixedWidth(DluToPixelsX(50, base));
+    points_->setFixedWidth(DluToPixelsX(30, base));
+    g->setColumnStretch(5, 1);
     auto* run = new QHBoxLayout;
     run->addWidget(plot_);
     run->addWidget(progress_, 1);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/tools_fields.h"
+#include "framework/date_format.h"
 #include "framework/dialog_units.h"
 
 namespace keq::ui {
@@ -39,7 +40,7 @@ SetDateRangeDlg::SetDateRangeDlg(const OleDate& start, const OleDate& end,
     endEdit_ = new QDateEdit(ToQDate(end), this);
     for (QDateEdit* e : {startEdit_, endEdit_}) {
         e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        e->setDisplayFormat(ShortDateDisplayFormat());
     }
     SetControlId(startEdit_, kStartDate);
     SetControlId(endEdit_, kEndDate);

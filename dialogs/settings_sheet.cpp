@@ -142,6 +142,16 @@ void SettingsSheet::addPage(SheetPage* page)
     const QSignalBlocker block(tabs_);
     tabs_->addTab(page, page->title());
     connect(page, &SheetPage::modifiedChanged, this, &SettingsSheet::updateApply);
+    // Tab order of a property sheet: the tabs, the pages' fields, then OK,
+    // Cancel and Apply (a page joins the focus chain after the buttons,
+    // which were made first).
+    QWidget* last = page;
+    for (QWidget* w = page->nextInFocusChain(); w != page && page->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        last = w;
+    setTabOrder(last, ok_);
+    setTabOrder(ok_, cancel_);
+    setTabOrder(cancel_, apply_);
 }
 
 void SettingsSheet::startAt(int index)

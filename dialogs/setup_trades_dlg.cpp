@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <algorithm>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -140,8 +142,18 @@ SetupTradesDlg::SetupTradesDlg(MarketSystem& system, QWidget* parent)
 
 void SetupTradesDlg::showPath()
 {
-    pathEdit_->setText(QString::fromStdString(path_));
+    const QString path = QString::fromStdString(path_);
+    pathEdit_->setText(path);
     pathEdit_->setCursorPosition(0);
+    pathEdit_->setToolTip(path);
+    // The field shows the whole path as far as the screen allows: the
+    // dialog grows with it, never beyond four fifths of the screen.
+    const QFontMetrics fm = pathEdit_->fontMetrics();
+    int wanted = fm.horizontalAdvance(path) + 2 * fm.averageCharWidth() + 8;
+    if (const QScreen* s = screen())
+        wanted = std::min(wanted, s->availableGeometry().width() * 4 / 5);
+    pathEdit_->setMinimumWidth(wanted);
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 void SetupTradesDlg::selectNewFile()

@@ -39,9 +39,14 @@ QTableWidget* MakeMemberGrid(QWidget* parent, int id, const QStringList& titles,
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(selection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A column is never narrower than its heading: the widths are the
+    // template's, the heading font may be larger.
     int column = 0;
-    for (int width : widths)
-        grid->setColumnWidth(column++, width);
+    for (int width : widths) {
+        grid->setColumnWidth(column,
+                             std::max(width, grid->horizontalHeader()->sectionSizeHint(column)));
+        ++column;
+    }
     grid->horizontalHeader()->setStretchLastSection(true);
     return grid;
 }

@@ -373,7 +373,9 @@ void TradesFileFormatDlg::rebuildPreview()
             const int32_t code = state_.Working().columnCodes[static_cast<size_t>(c - 1)];
             width = code == ColEntryDate || code == ColExitDate ? 130 : 70;
         }
-        width = qRound(width * scale);
+        // The heading's text always fits ("Long/Short" needs a little more
+        // than 70 pixels in the dialog font).
+        width = std::max(qRound(width * scale), header->sectionSizeHint(c));
         if (static_cast<size_t>(c) < previous.size())
             width = std::max(width, previous[static_cast<size_t>(c)]);
         header->resizeSection(c, width);

@@ -234,6 +234,24 @@ std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t c
     return {};
 }
 
+bool EquityTableCellIsText(const EquityTableData& table, int32_t cell)
+{
+    const size_t count = table.portfolio ? std::size(kPortfolioFields) : std::size(kSystemFields);
+    if (cell < 0 || static_cast<size_t>(cell) >= count)
+        return false;
+    switch ((table.portfolio ? kPortfolioFields : kSystemFields)[cell]) {
+        case Field::Symbol:
+        case Field::Type:
+        case Field::Member:
+        case Field::Method:
+        case Field::EntryDate:
+        case Field::ExitDate:
+            return true;
+        default:
+            return false;
+    }
+}
+
 std::string EquityGridCell(const EquityTableData& table, int32_t row, int32_t cell)
 {
     if (!table.portfolio && table.perUnitSignificant && row >= 0 &&

@@ -73,6 +73,10 @@ void ReadTradeCells(const Trade* trade, const Trade* slot, const OleDate& now, d
 // `table.header`), as the report shows it before markup escaping.
 std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t cell);
 
+// True when table cell `cell` holds words or a date (symbol, trade type,
+// member, method, entry and exit dates), false when it holds a number.
+bool EquityTableCellIsText(const EquityTableData& table, int32_t cell);
+
 // The text of grid column `cell` of row `row` of a market-system equity
 // table: the report's cell, except that a share's P/L and risk per unit keep
 // 6 significant digits, where the report shows the locale's decimals (a

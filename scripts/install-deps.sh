@@ -9,6 +9,11 @@ PACKAGES=(
   libicu-dev libalglib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core locales
+  # The account-locale lists show currency symbols in Devanagari, Bengali,
+  # Sinhala and Khmer. Qt shapes those scripts only with a font that has
+  # their OpenType tables, and without one it warns once for every installed
+  # font it tries ("OpenType support missing") and draws boxes.
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-lklug-sinhala fonts-khmeros
   clang-14 libclang-rt-14-dev clang-format
 )
 

@@ -61,7 +61,15 @@ int EquityTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant EquityTableModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole) {
+        // Numbers line up on the right, words and dates on the left, as in
+        // the trade editor.
+        return owner_->columnIsText(index.column()) ? int(Qt::AlignLeft | Qt::AlignVCenter)
+                                                    : int(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    if (role != Qt::DisplayRole)
         return {};
     return owner_->cellText(index.row(), index.column());
 }
@@ -293,6 +301,12 @@ QString EquityTableWindow::headerText(int column) const
     return column >= 0 && column < static_cast<int>(headers_.size())
         ? headers_[static_cast<size_t>(column)]
         : QString();
+}
+
+bool EquityTableWindow::columnIsText(int column) const
+{
+    // Beyond the shared columns (0 to 14) both grids show only numbers.
+    return column < 15 && EquityTableCellIsText(table_, column);
 }
 
 QString EquityTableWindow::cellText(int row, int column) const

@@ -94,6 +94,8 @@ public:
     QString headerText(int column) const;
     // The text of grid cell (row, column); "" outside the built table.
     QString cellText(int row, int column) const;
+    // The column shows words or dates (left-aligned), not numbers.
+    bool columnIsText(int column) const;
     const EquityTableSortState& sortState() const { return state(); }
 
     // Sorts by `column` (a second click on it flips the direction); nothing
