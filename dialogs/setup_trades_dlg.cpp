@@ -89,7 +89,16 @@ SetupTradesDlg::SetupTradesDlg(MarketSystem& system, QWidget* parent)
     inFrame->setContentsMargins(margin, DluToPixelsY(6, base), margin, DluToPixelsY(6, base));
     inFrame->setSpacing(DluToPixelsY(3, base));
     inFrame->addWidget(storedIn);
-    inFrame->addWidget(pathEdit_);
+    // The path sits in a plain frame drawn in the text colour: a field's
+    // own outline is too faint on the dark themes to show where it begins
+    // and ends.
+    pathEdit_->setFrame(false);
+    auto* pathBox = new QFrame(frame);
+    pathBox->setFrameStyle(QFrame::Box | QFrame::Plain);
+    auto* inBox = new QHBoxLayout(pathBox);
+    inBox->setContentsMargins(2, 2, 2, 2);
+    inBox->addWidget(pathEdit_);
+    inFrame->addWidget(pathBox);
     auto* fileButtons = new QHBoxLayout;
     fileButtons->addWidget(selectNewFile_);
     fileButtons->addWidget(editFileFormat_);

@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -51,23 +52,6 @@
 
 namespace keq::test {
 namespace {
-
-// A key pressed and released on `w`, as the keyboard delivers it.
-void Key(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-         const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(w, &release);
-}
-
-// Typed characters (ASCII: the key code is the character).
-void Type(QWidget* w, const QString& text)
-{
-    for (QChar c : text)
-        Key(w, c.unicode(), Qt::NoModifier, QString(c));
-}
 
 // Runs `open` (which shows a modal window) and, once the window is up,
 // `inside` on it; `inside` must close it.
@@ -220,7 +204,7 @@ TEST_F(TextsInTheAppTest, ASecondSignIsNoNumberInTheSetupSheet)
                       ASSERT_NE(field, nullptr);
                       field->setFocus();
                       field->selectAll();
-                      Type(field, QStringLiteral("+-5"));
+                      QTest::keyClicks(field, QStringLiteral("+-5"));
                       EXPECT_EQ(field->text(), "+-5");
                       const std::size_t boxes = gui.boxes().calls().size();
                       sheet->pressOk();
@@ -261,7 +245,7 @@ TEST_F(TextsInTheAppTest, MenuTextsAndTheCutAndPasteKeys)
     QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_X, Qt::ControlModifier);
     QApplication::sendEvent(first, &override);
     EXPECT_TRUE(override.isAccepted());
-    Key(first, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(first, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(first->text(), "");
 }
 
@@ -403,7 +387,7 @@ TEST_F(TextsInTheAppTest, SettingsSheetTabsThroughThePageBeforeItsButtons)
                   QTabBar* tabs = sheet->tabs()->tabBar();
                   tabs->setFocus();
                   ASSERT_EQ(sheet->focusWidget(), tabs);
-                  Key(tabs, Qt::Key_Tab);
+                  QTest::keyClick(tabs, Qt::Key_Tab);
                   QWidget* next = sheet->focusWidget();
                   ASSERT_NE(next, nullptr);
                   EXPECT_TRUE(sheet->tabs()->currentWidget()->isAncestorOf(next))
@@ -474,6 +458,20 @@ TEST_F(TextsInTheAppTest, FieldsAndHeadingsShowTheirWholeText)
         ASSERT_NE(path, nullptr);
         EXPECT_GE(path->width(), path->fontMetrics().horizontalAdvance(path->text()));
         EXPECT_EQ(path->toolTip(), path->text());
+        // Its frame stands out from the window: the pixel left of the field
+        // differs from the dialog's background.
+        const QImage shot = dlg.grab().toImage();
+        const QPoint mid = path->mapTo(&dlg, QPoint(0, path->height() / 2));
+        const QColor window = dlg.palette().color(QPalette::Window);
+        int lightest = 0;
+        for (int dx = 1; dx <= 4; ++dx) {
+            const QColor c = shot.pixelColor(mid.x() - dx, mid.y());
+            lightest =
+                std::max(lightest,
+                         std::abs(c.red() - window.red()) + std::abs(c.green() - window.green()) +
+                             std::abs(c.blue() - window.blue()));
+        }
+        EXPECT_GE(lightest, 150) << "no visible frame left of the path";
     }
     // The trade file's column headings.
     {
