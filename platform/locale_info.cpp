@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <mutex>
 
 #include <unicode/uloc.h>
 
@@ -14,41 +16,100 @@ namespace {
 
 using locale_detail::LocaleRecord;
 
-// Built once, on first use of a locale that is not hand-written: deriving
-// every candidate from ICU takes a moment, and 1033/1031 never need it.
-struct DerivedTable {
-    std::map<Lcid, LocaleRecord> records;
-    std::vector<Lcid> supported;
+// Deriving a locale from ICU takes a moment and pulls in megabytes of its
+// data, so each locale is derived when it is first asked for: a start-up
+// needs the user's own locale only, and 1033/1031 need none. Every locale
+// ICU offers is derived only when the list of them is wanted (a dialog that
+// offers a locale choice). Records are never dropped, so their addresses
+// stay valid for the life of the process.
+class DerivedLocales {
+public:
+    const LocaleRecord* find(Lcid lcid)
+    {
+        // Formatting asks for the same locale thousands of times in a row.
+        thread_local Lcid lastId = 0;
+        thread_local const LocaleRecord* lastRecord = nullptr;
+        thread_local bool lastKnown = false;
+        if (lastKnown && lastId == lcid)
+            return lastRecord;
+        const LocaleRecord* r = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            r = findLocked(lcid);
+        }
+        lastId = lcid;
+        lastRecord = r;
+        lastKnown = true;
+        return r;
+    }
+
+    const std::vector<Lcid>& supported()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!listed_) {
+            for (Lcid id : candidates())
+                if (!locale_detail::HandWrittenLocale(id) && findLocked(id))
+                    supported_.push_back(id);
+            for (Lcid id : locale_detail::HandWrittenLcids())
+                supported_.push_back(id);
+            std::sort(supported_.begin(), supported_.end());
+            supported_.erase(std::unique(supported_.begin(), supported_.end()), supported_.end());
+            listed_ = true;
+        }
+        return supported_;
+    }
+
+    size_t derivedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        size_t n = 0;
+        for (const auto& [id, rec] : records_)
+            n += rec != nullptr;
+        return n;
+    }
+
+private:
+    const std::vector<Lcid>& candidates()
+    {
+        if (!candidates_)
+            candidates_ = locale_detail::IcuCandidateLcids();
+        return *candidates_;
+    }
+
+    // Only ids ICU can name are derived, as for the full list.
+    const LocaleRecord* findLocked(Lcid lcid)
+    {
+        const std::vector<Lcid>& ids = candidates();
+        if (!std::binary_search(ids.begin(), ids.end(), lcid))
+            return nullptr;
+        auto it = records_.find(lcid);
+        if (it == records_.end()) {
+            std::unique_ptr<const LocaleRecord> rec;
+            if (auto derived = locale_detail::DeriveLocaleRecord(lcid))
+                rec = std::make_unique<const LocaleRecord>(std::move(*derived));
+            it = records_.emplace(lcid, std::move(rec)).first;
+        }
+        return it->second.get();
+    }
+
+    std::mutex mutex_;
+    std::optional<std::vector<Lcid>> candidates_;
+    std::map<Lcid, std::unique_ptr<const LocaleRecord>> records_; // null: not representable
+    std::vector<Lcid> supported_;
+    bool listed_ = false;
 };
 
-const DerivedTable& Derived()
+DerivedLocales& Derived()
 {
-    static const DerivedTable table = [] {
-        DerivedTable t;
-        for (Lcid id : locale_detail::IcuCandidateLcids()) {
-            if (locale_detail::HandWrittenLocale(id))
-                continue;
-            if (auto rec = locale_detail::DeriveLocaleRecord(id))
-                t.records.emplace(id, std::move(*rec));
-        }
-        for (const auto& [id, rec] : t.records)
-            t.supported.push_back(id);
-        for (Lcid id : locale_detail::HandWrittenLcids())
-            t.supported.push_back(id);
-        std::sort(t.supported.begin(), t.supported.end());
-        t.supported.erase(std::unique(t.supported.begin(), t.supported.end()), t.supported.end());
-        return t;
-    }();
-    return table;
+    static DerivedLocales* table = new DerivedLocales; // outlives every thread
+    return *table;
 }
 
 const LocaleRecord* Find(Lcid lcid)
 {
     if (const LocaleRecord* r = locale_detail::HandWrittenLocale(lcid))
         return r;
-    const DerivedTable& t = Derived();
-    auto it = t.records.find(lcid);
-    return it == t.records.end() ? nullptr : &it->second;
+    return Derived().find(lcid);
 }
 
 // POSIX rule: an empty variable counts as unset.
@@ -106,8 +167,15 @@ bool IsSupportedLcid(Lcid lcid)
 
 const std::vector<Lcid>& SupportedLcids()
 {
-    return Derived().supported;
+    return Derived().supported();
 }
+
+namespace locale_detail {
+size_t DerivedLocaleCount()
+{
+    return Derived().derivedCount();
+}
+} // namespace locale_detail
 
 Lcid UserDefaultLcid()
 {

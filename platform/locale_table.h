@@ -2,6 +2,7 @@
 // Internal to the locale layer: the record behind every supported LCID and
 // the two sources that fill it (hand-written Windows values, and ICU).
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,8 @@ std::vector<Lcid> IcuCandidateLcids();
 // applied; nothing when the locale cannot be represented within the rules
 // the date and number text rely on.
 std::optional<LocaleRecord> DeriveLocaleRecord(Lcid lcid);
+
+// How many locales have been derived from ICU in this process so far.
+size_t DerivedLocaleCount();
 
 } // namespace keq::locale_detail

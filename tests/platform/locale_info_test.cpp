@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/codec_1252.h"
+#include "platform/locale_table.h"
 
 namespace keq {
 namespace {
@@ -238,6 +240,47 @@ TEST(LocaleInfo, SupportedListIsAscendingAndHasBothReferenceLocales)
     EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), 1031u));
     for (Lcid id : ids)
         EXPECT_TRUE(IsSupportedLcid(id)) << id;
+}
+
+// Deriving a locale from ICU is the slow part of a start-up in a locale of
+// its own, so a start-up derives the user's locale only, and every locale
+// ICU offers only when the list of them is wanted. A locale asked for on its
+// own must be supported exactly when the list holds it. Runs in a process
+// of its own, where nothing has been derived yet.
+TEST(LocaleInfoStartup, DerivesOnlyWhatIsAskedForUntilTheListIsWanted)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            auto check = [&](bool ok, const char* what) {
+                if (!ok) {
+                    std::fprintf(stderr, "failed: %s\n", what);
+                    ++failures;
+                }
+            };
+            unsetenv("LC_ALL");
+            setenv("LANG", "fr_FR.UTF-8", 1);
+            check(UserDefaultLcid() == 1036u, "fr_FR is 1036");
+            check(LocaleInfo(1036, F::SDECIMAL) == std::optional<std::string>(","),
+                  "1036 decimal comma");
+            check(LocaleInfo(1033, F::SDECIMAL) == std::optional<std::string>("."),
+                  "1033 decimal point");
+            check(LocaleInfo(1031, F::SDECIMAL) == std::optional<std::string>(","),
+                  "1031 decimal comma");
+            check(locale_detail::DerivedLocaleCount() == 1, "only fr-FR derived");
+
+            std::vector<Lcid> alone;
+            for (Lcid id = 0; id < 0x20000; ++id)
+                if (IsSupportedLcid(id))
+                    alone.push_back(id);
+            const std::vector<Lcid>& listed = SupportedLcids();
+            check(alone == listed, "each id alone agrees with the list");
+            check(locale_detail::DerivedLocaleCount() + 2 == listed.size(),
+                  "the list derives each of its locales once");
+            std::exit(failures == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 bool Is8BitSafe(const std::string& s)
