@@ -558,6 +558,8 @@ void MainFrame::registerResultWindows()
                     simResults_->BuildReports(doc);
                 if (tradeView_ && rebuildTable)
                     tradeView_->BuildTable(doc);
+                // An equity table opened later finds its storage made.
+                ui::PrepareEquityTableStorage(doc->marketSystem.sequence.orderLength);
             });
     connect(this, &MainFrame::portfolioRefresh, this,
             [this](PortDoc* doc, bool, bool rebuildTable) {
@@ -565,6 +567,7 @@ void MainFrame::registerResultWindows()
                     portResults_->BuildReports(doc);
                 if (portTradeView_ && rebuildTable)
                     portTradeView_->BuildTable(doc);
+                ui::PrepareEquityTableStorage(doc->combined().sequence.orderLength);
             });
     connect(docs_, &ui::DocManager::documentRemoved, this,
             [this] { closeResultWindowsWithoutDocuments(); });

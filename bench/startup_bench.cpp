@@ -1,6 +1,13 @@
 // Start-up of the application with a 10,000-trade document on the command
 // line, up to the first painted main window (offscreen platform):
 //   build/bench/bench/startup_bench
+// The whole process, one start-up (as for the user's locale):
+//   LANG=fr_FR.UTF-8 build/bench/bench/startup_bench --benchmark_filter=Startup \
+//       --benchmark_min_time=0
+// The first equity table of a process, opened through its command once the
+// run of a 100,000-trade document is shown (run it alone; later_ms is the
+// median of three later opens):
+//   build/bench/bench/startup_bench --benchmark_filter=FirstEquityTable
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,7 +17,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "app/keq_app.h"
 #include "bench/gui_bench_main.h"
@@ -18,6 +29,8 @@
 #include "app/main_frame.h"
 #include "framework/settings.h"
 #include "platform/message_box_recorder.h"
+#include "reports/ui/equity_table_windows.h"
+#include "resources/command_ids.h"
 
 namespace {
 
@@ -70,6 +83,57 @@ void BM_StartupToFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StartupToFirstPaint)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FirstEquityTableOpen(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    const QString keq = MakeDocument(dir, static_cast<int>(state.range(0)));
+    auto boxes = std::make_shared<keq::MessageBoxRecorder>();
+    keq::ScopedMessageBoxService quiet(boxes);
+    keq::ui::OpenSettings()->clear();
+    keq::app::KEQApp app;
+    app.initInstance({keq}, false);
+    keq::app::MainFrame* frame = app.mainFrame();
+    auto* doc = qobject_cast<keq::app::KEQDoc*>(frame->activeDocument());
+    // A user reads the results before asking for the table.
+    for (int i = 0; i < 1000; ++i) {
+        QCoreApplication::processEvents();
+        if (doc && !doc->isBusy() &&
+            keq::ui::PreparedEquityTableRows() >=
+                static_cast<size_t>(doc->marketSystem.sequence.orderLength))
+            break;
+        QThread::msleep(10);
+    }
+    state.counters["prepared"] = static_cast<double>(keq::ui::PreparedEquityTableRows());
+    auto open = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        frame->routeCommand(keq::cmd::kViewEquityTable);
+        QCoreApplication::processEvents();
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        frame->routeCommand(keq::cmd::kViewEquityTable);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        return ms;
+    };
+    for (auto _ : state) {
+        state.SetIterationTime(open() / 1e3);
+        std::vector<double> later;
+        for (int k = 0; k < 3; ++k)
+            later.push_back(open());
+        std::sort(later.begin(), later.end());
+        state.counters["later_ms"] = later[1];
+    }
+    state.counters["rows"] = doc ? doc->marketSystem.sequence.orderLength : 0;
+    for (keq::ui::Document* d : app.docs()->documents())
+        d->setModified(false);
+}
+BENCHMARK(BM_FirstEquityTableOpen)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

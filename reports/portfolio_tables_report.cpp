@@ -37,7 +37,8 @@ const Trade* StoredTrade(const Sequence& seq, int64_t k)
 
 } // namespace
 
-EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now)
+EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now,
+                                         std::vector<EquityTableRow> storage)
 {
     EquityTableData table;
     table.portfolio = true;
@@ -55,6 +56,8 @@ EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& no
         table.memberNames.push_back(GetFileName(s != nullptr ? s->path : std::string()));
         table.memberMethods.push_back(GetPSMethodShortName(s != nullptr ? s->method : -1));
     }
+    storage.clear();
+    table.rows = std::move(storage);
     table.rows.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         EquityTableRow& row = table.rows[static_cast<size_t>(i)];

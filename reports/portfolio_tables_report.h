@@ -20,8 +20,10 @@ class Portfolio;
 void BuildPortfolioEquityTable(Portfolio& portfolio, std::vector<std::string>& lines,
                                const OleDate& now = OleDate::now());
 
-// Reads the table BuildPortfolioEquityTable writes.
-EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now = OleDate::now());
+// Reads the table BuildPortfolioEquityTable writes, its rows made in
+// `storage` as ReadEquityTable does.
+EquityTableData ReadPortfolioEquityTable(Portfolio& portfolio, const OleDate& now = OleDate::now(),
+                                         std::vector<EquityTableRow> storage = {});
 
 // Replaces the caption and appends the summary-pane rows of the displayed
 // system (metric numbers outside 0..104 are skipped).

@@ -39,7 +39,8 @@ std::string OrBlank(std::string text)
 
 } // namespace
 
-EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now)
+EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now,
+                                std::vector<EquityTableRow> storage)
 {
     EquityTableData table;
     const Analysis& a = system.analysis;
@@ -58,6 +59,8 @@ EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now)
         units,       "Costs",      "Pos PL",     "Margin",       "Drawdown",
         "Equity"};
     const int32_t n = std::max(seq.orderLength, 0);
+    storage.clear();
+    table.rows = std::move(storage);
     table.rows.resize(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) {
         EquityTableRow& row = table.rows[static_cast<size_t>(i)];

@@ -59,7 +59,11 @@ struct EquityTableData {
 };
 
 // Reads the equity table of the last run of `system` (see BuildEquityTable).
-EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now = OleDate::now());
+// The rows are made in `storage`, whose own rows are discarded: storage kept
+// from an earlier table spares the system fresh memory, whose first touch
+// costs more than the read on a large table.
+EquityTableData ReadEquityTable(MarketSystem& system, const OleDate& now = OleDate::now(),
+                                std::vector<EquityTableRow> storage = {});
 
 // Fills the cells of `row` that describe the trade itself: symbol, type,
 // prices, the dates of its time slot (`now` without one), and profit and

@@ -12,6 +12,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "engine/market_system.h"
 #include "framework/clipboard.h"
@@ -45,6 +48,78 @@ std::vector<int32_t> SortedPermutation(const std::vector<double>& keys, bool asc
         std::stable_sort(order.begin(), order.end(),
                          [&](int32_t a, int32_t b) { return key(a) > key(b); });
     return order;
+}
+
+// ---- row storage ----
+
+namespace {
+
+// The storage for the next table's rows; threads that prepare it may still
+// run at exit, so it is never destroyed.
+class RowStorage {
+public:
+    static RowStorage& Instance()
+    {
+        static RowStorage* storage = new RowStorage;
+        return *storage;
+    }
+
+    void prepare(size_t rows)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (spare_.capacity() >= rows || preparing_ >= rows)
+                return;
+            preparing_ = rows;
+        }
+        std::thread([this, rows] {
+            std::vector<EquityTableRow> made(rows); // making the rows touches every page
+            keep(std::move(made));
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (preparing_ == rows)
+                preparing_ = 0;
+        }).detach();
+    }
+
+    std::vector<EquityTableRow> take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(spare_, {});
+    }
+
+    // Keeps the larger of `rows` and the kept storage; the other is freed
+    // once the lock is given up.
+    void keep(std::vector<EquityTableRow> rows)
+    {
+        rows.clear();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (rows.capacity() > spare_.capacity())
+            spare_.swap(rows);
+    }
+
+    size_t capacity()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return spare_.capacity();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<EquityTableRow> spare_;
+    size_t preparing_ = 0;
+};
+
+} // namespace
+
+void PrepareEquityTableStorage(int rows)
+{
+    if (rows > 0)
+        RowStorage::Instance().prepare(static_cast<size_t>(rows));
+}
+
+size_t PreparedEquityTableRows()
+{
+    return RowStorage::Instance().capacity();
 }
 
 // ---- model ----
@@ -190,6 +265,8 @@ EquityTableWindow::~EquityTableWindow()
     // which time this window's texts are gone.
     delete grid_;
     grid_ = nullptr;
+    rows_ = 0;
+    RowStorage::Instance().keep(std::move(table_.rows));
 }
 
 AnalysisDocument* EquityTableWindow::document() const
@@ -240,11 +317,18 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
     QObject* object = dynamic_cast<QObject*>(doc);
     if (!object)
         return;
+    // Nothing reads the shown table before it is replaced below, so a
+    // rebuild reads into its storage when none larger is kept (the kind
+    // reads every document its windows are given).
+    std::vector<EquityTableRow> storage = RowStorage::Instance().take();
+    if (storage.capacity() < table_.rows.capacity())
+        storage.swap(table_.rows);
     EquityTableData table;
-    if (!kind_->read(doc, table))
+    if (!kind_->read(doc, table, std::move(storage)))
         return;
     doc_ = doc;
     docGuard_ = object;
+    RowStorage::Instance().keep(std::move(table_.rows));
     table_ = std::move(table);
     hasTable_ = true;
     lcid_ = table_.lcid;
@@ -699,14 +783,14 @@ Portfolio& RunOf(PortfolioDocument& doc)
     return doc.portfolioObject();
 }
 
-EquityTableData ReadTable(MarketSystem& ms)
+EquityTableData ReadTable(MarketSystem& ms, std::vector<EquityTableRow> storage)
 {
-    return ReadEquityTable(ms);
+    return ReadEquityTable(ms, OleDate::now(), std::move(storage));
 }
 
-EquityTableData ReadTable(Portfolio& portfolio)
+EquityTableData ReadTable(Portfolio& portfolio, std::vector<EquityTableRow> storage)
 {
-    return ReadPortfolioEquityTable(portfolio);
+    return ReadPortfolioEquityTable(portfolio, OleDate::now(), std::move(storage));
 }
 
 bool Busy(const MarketSystem& ms)
@@ -734,11 +818,12 @@ void FreeCaches(Portfolio& portfolio)
 template <class Doc>
 class DocumentTableKind : public EquityTableKind {
 public:
-    bool read(AnalysisDocument* doc, EquityTableData& table) const final
+    bool read(AnalysisDocument* doc, EquityTableData& table,
+              std::vector<EquityTableRow> storage) const final
     {
         auto* d = dynamic_cast<Doc*>(doc);
         if (d)
-            table = ReadTable(RunOf(*d));
+            table = ReadTable(RunOf(*d), std::move(storage));
         return d != nullptr;
     }
     bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const final

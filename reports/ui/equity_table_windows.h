@@ -54,7 +54,8 @@ public:
     virtual ~EquityTableKind() = default;
     virtual int columnCount() const = 0;
     virtual const std::vector<int>& widths() const = 0;
-    virtual bool read(AnalysisDocument* doc, EquityTableData& table) const = 0;
+    virtual bool read(AnalysisDocument* doc, EquityTableData& table,
+                      std::vector<EquityTableRow> storage) const = 0;
     virtual QString cell(const EquityTableData& table, int position, int column) const = 0;
     virtual QString header(const EquityTableData& table, int column) const = 0;
     virtual bool sortKeys(AnalysisDocument* doc, int column, std::vector<double>& keys) const = 0;
@@ -158,6 +159,16 @@ public:
     explicit PortTradeViewDlg(QWidget* parent = nullptr);
     void BuildTable(PortfolioDocument* doc);
 };
+
+// Makes, on a thread of its own, storage for the rows of an equity table of
+// `rows` positions, for the next table a window builds. Memory the process
+// has not used before costs the system a fault per page on its first touch,
+// which made the first table of a process take many times as long to open
+// as the next ones; a window's storage is kept for the next table when it
+// closes or rebuilds. Returns at once.
+void PrepareEquityTableStorage(int rows);
+// How many rows the storage kept for the next table holds (for tests).
+size_t PreparedEquityTableRows();
 
 // The permutation that sorts `keys` (stable: equal keys keep trade order in
 // both directions; a NaN key counts as 0).

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 #include <QPrinter>
 #include <QTableView>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -521,6 +522,44 @@ TEST_F(ReportWindowsTest, EquityTableSortsServesCachedTextsWhileBusyAndCopies)
     w->reject();
     QuietGuiApp::settle();
     EXPECT_EQ(frame()->tradeView(), nullptr);
+}
+
+// A table opens on storage made ahead after the run, or kept from the last
+// table: a portfolio's longer table with its members, then a market
+// system's, whose cells are those of a table read afresh.
+TEST_F(ReportWindowsTest, EquityTableOnStorageKeptFromAnotherTableShowsItsOwnCells)
+{
+    app::PortDoc* port = openPortfolio();
+    ASSERT_NE(port, nullptr);
+    const int portfolioRows = port->combined().sequence.orderLength;
+    // Made on a thread of its own: wait for it as a user would.
+    for (int i = 0; i < 500 && ui::PreparedEquityTableRows() < size_t(portfolioRows); ++i) {
+        QThread::msleep(10);
+        QuietGuiApp::settle();
+    }
+    EXPECT_GE(ui::PreparedEquityTableRows(), size_t(portfolioRows));
+    frame()->routeCommand(cmd::kViewPortEquityTable);
+    ASSERT_NE(frame()->portTradeView(), nullptr);
+    frame()->portTradeView()->reject();
+    QuietGuiApp::settle();
+    ASSERT_EQ(frame()->portTradeView(), nullptr);
+    EXPECT_GE(ui::PreparedEquityTableRows(), size_t(portfolioRows));
+
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    MarketSystem& ms = doc->marketSystem;
+    ASSERT_LT(ms.sequence.orderLength, portfolioRows);
+    frame()->routeCommand(cmd::kViewEquityTable);
+    TradeViewDialog* w = frame()->tradeView();
+    ASSERT_NE(w, nullptr);
+    const EquityTableData fresh = ReadEquityTable(ms);
+    ASSERT_EQ(w->rows(), static_cast<int>(fresh.rows.size()));
+    const std::vector<int32_t>& order = w->sortState().permutation;
+    for (int r = 0; r < w->rows(); ++r)
+        for (int c = 1; c < w->columns(); ++c)
+            ASSERT_EQ(w->cellText(r, c),
+                      QString::fromStdString(EquityGridCell(fresh, order[size_t(r)], c)).trimmed())
+                << r << "," << c;
 }
 
 TEST_F(ReportWindowsTest, PortfolioEquityTableJoinsTheDrawdownColumns)

@@ -172,6 +172,49 @@ TEST(EquityTable, ReadTableGivesTheReportCellsAndKeepsThem)
         EXPECT_EQ(EquityTableCell(table, row, cell), "") << row << "," << cell;
 }
 
+// Storage kept from an earlier, longer table whose every field differs
+// makes the same table as fresh storage: no row keeps anything of it.
+TEST(EquityTable, StorageOfAnEarlierTableMakesTheSameTable)
+{
+    auto same = [](const EquityTableRow& a, const EquityTableRow& b) {
+        return a.symbol == b.symbol && a.tradeType == b.tradeType && a.member == b.member &&
+            a.entryDate.value() == b.entryDate.value() &&
+            a.exitDate.value() == b.exitDate.value() && a.hasEntryPrice == b.hasEntryPrice &&
+            a.hasExitPrice == b.hasExitPrice && a.profitNA == b.profitNA && a.riskNA == b.riskNA &&
+            a.entryPrice == b.entryPrice && a.exitPrice == b.exitPrice && a.profit == b.profit &&
+            a.risk == b.risk && a.parameter == b.parameter && a.size == b.size &&
+            a.costs == b.costs && a.netProfit == b.netProfit && a.margin == b.margin &&
+            a.drawdown == b.drawdown && a.drawdownPercent == b.drawdownPercent &&
+            a.equity == b.equity;
+    };
+    std::vector<EquityTableRow> earlier(10);
+    for (EquityTableRow& row : earlier) {
+        row.symbol = "EARLIER";
+        row.tradeType = TradeCostFee;
+        row.member = 3;
+        row.entryDate = row.exitDate = OleDate::fromParts(2001, 2, 3);
+        row.hasEntryPrice = row.hasExitPrice = !EquityTableRow().hasEntryPrice;
+        row.profitNA = row.riskNA = !EquityTableRow().profitNA;
+        row.entryPrice = row.exitPrice = row.profit = row.risk = row.parameter = 77;
+        row.size = 77;
+        row.costs = row.netProfit = row.margin = row.drawdown = row.drawdownPercent = row.equity =
+            77;
+    }
+    const OleDate now = OleDate::fromParts(2026, 1, 2);
+    MarketSystem ms = Document();
+    const EquityTableData fresh = ReadEquityTable(ms, now);
+    const EquityTableData reused = ReadEquityTable(ms, now, earlier);
+    ASSERT_EQ(fresh.rows.size(), 4u);
+    ASSERT_EQ(reused.rows.size(), fresh.rows.size());
+    for (size_t r = 0; r < fresh.rows.size(); ++r)
+        EXPECT_TRUE(same(reused.rows[r], fresh.rows[r])) << r;
+    EXPECT_EQ(reused.header, fresh.header);
+    EXPECT_EQ(reused.lcid, fresh.lcid);
+
+    ms.sequence.orderLength = 0;
+    EXPECT_TRUE(ReadEquityTable(ms, now, earlier).rows.empty());
+}
+
 TEST(EquityTable, GridShowsASharesPerUnitResultsToSixSignificantDigits)
 {
     struct Case {
