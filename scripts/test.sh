@@ -15,7 +15,9 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset release
 cmake --build --preset release --target keq keq_screenshots keq_tests_without_gui
-ctest --preset release --label-exclude gui
+# The GUI test program is registered but not built here; its placeholder is
+# skipped with it.
+ctest --preset release --label-exclude gui --exclude-regex '^keq_tests_gui_NOT_BUILT$'
 
 cmake --preset sanitize-gui
 cmake --build --preset sanitize-gui
