@@ -1,8 +1,10 @@
 #include "framework/themes.h"
 
+#include "framework/theme_style.h"
+
 #include <QApplication>
-#include <QStyleFactory>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace keq::ui {
@@ -25,28 +27,48 @@ constexpr Theme kThemes[] = {
     {118, 28, "Office 2016 Black Theme"},
 };
 
-// Window, base (dialog and report background), text, button, highlight,
-// chart background, chart frame.
+// The colours of a theme. Each text colour is the one drawn on the
+// background beside it; every pair reads at 4.5:1 at least, and the window
+// and button colours lie on the same side of mid grey, because the window
+// text also stands on tab pages and tabs, which take the button colour.
 struct PaletteSpec {
     int command;
-    QRgb window, base, text, button, highlight, chartBack, chartFrame;
+    QRgb window, windowText;
+    QRgb base, text;
+    QRgb button, buttonText;
+    QRgb highlight, highlightedText;
+    QRgb chartBack, chartFrame;
     bool dark;
 };
 
 constexpr PaletteSpec kPalettes[] = {
-    {106, 0xFFFFFF, 0xFFFFFF, 0x262626, 0xF3F3F3, 0x2B579A, 0xFFFFFF, 0xABABAB, false},
-    {107, 0xF3F3F3, 0xFAFAFA, 0x262626, 0xE6E6E6, 0x2B579A, 0xFAFAFA, 0x9A9A9A, false},
-    {108, 0x2D2D30, 0x252526, 0xF1F1F1, 0x3F3F46, 0x007ACC, 0x1E1E1E, 0x686868, true},
-    {109, 0xCFDDEE, 0xF5F8FC, 0x1E395B, 0xDCE7F5, 0x3D6DB5, 0xF5F8FC, 0x8DB2E3, false},
-    {110, 0xE9EDF1, 0xF8F9FA, 0x3B3B3B, 0xDDE2E8, 0x5C7EA6, 0xF8F9FA, 0xA5ACB5, false},
-    {111, 0x878787, 0xD4D4D4, 0x101010, 0xA5A5A5, 0x3F5F8F, 0xD4D4D4, 0x5A5A5A, false},
-    {112, 0x293955, 0xFFFFFF, 0x1B1B1B, 0xBCC7D8, 0x3399FF, 0xFFFFFF, 0x8E9BBC, false},
-    {113, 0x3C4149, 0x2E3238, 0xE4E7EB, 0x50565F, 0x4E89C4, 0x2A2E33, 0x737A85, true},
-    {114, 0xDCDCDC, 0xF7F7F7, 0x202020, 0xE8E8E8, 0x6F91BE, 0xF7F7F7, 0x9D9D9D, false},
-    {115, 0xFFFFFF, 0xFFFFFF, 0x262626, 0xF0F0F0, 0x2B579A, 0xFFFFFF, 0xC6C6C6, false},
-    {116, 0xE6E6E6, 0xFFFFFF, 0x262626, 0xF0F0F0, 0x2B579A, 0xFFFFFF, 0xA0A0A0, false},
-    {117, 0x6A6A6A, 0xB2B2B2, 0x0A0A0A, 0x8A8A8A, 0x2B579A, 0xC8C8C8, 0x444444, false},
-    {118, 0x262626, 0x1F1F1F, 0xE6E6E6, 0x3A3A3A, 0x6A8FD0, 0x1F1F1F, 0x7A7A7A, true},
+    {106, 0xFFFFFF, 0x262626, 0xFFFFFF, 0x262626, 0xF3F3F3, 0x262626, 0x2B579A, 0xFFFFFF, 0xFFFFFF,
+     0x8A8A8A, false},
+    {107, 0xF3F3F3, 0x262626, 0xFAFAFA, 0x262626, 0xE6E6E6, 0x262626, 0x2B579A, 0xFFFFFF, 0xFAFAFA,
+     0x858585, false},
+    {108, 0x2D2D30, 0xF1F1F1, 0x252526, 0xF1F1F1, 0x3F3F46, 0xF1F1F1, 0x0069B4, 0xFFFFFF, 0x1E1E1E,
+     0x707070, true},
+    {109, 0xCFDDEE, 0x1E395B, 0xF5F8FC, 0x1E395B, 0xDCE7F5, 0x1E395B, 0x3D6DB5, 0xFFFFFF, 0xF5F8FC,
+     0x6585B8, false},
+    {110, 0xE9EDF1, 0x3B3B3B, 0xF8F9FA, 0x3B3B3B, 0xDDE2E8, 0x3B3B3B, 0x4E6F96, 0xFFFFFF, 0xF8F9FA,
+     0x7E8692, false},
+    {111, 0x878787, 0x101010, 0xD4D4D4, 0x101010, 0xA5A5A5, 0x101010, 0x3F5F8F, 0xFFFFFF, 0xD4D4D4,
+     0x5A5A5A, false},
+    // The dark blue frame keeps light text; fields and lists stay white.
+    {112, 0x293955, 0xF0F0F0, 0xFFFFFF, 0x1B1B1B, 0x3B5078, 0xF0F0F0, 0x1E6FC8, 0xFFFFFF, 0xFFFFFF,
+     0x6F7E9F, false},
+    {113, 0x3C4149, 0xE4E7EB, 0x2E3238, 0xE4E7EB, 0x4A4F57, 0xE4E7EB, 0x3A6EA5, 0xFFFFFF, 0x2A2E33,
+     0x7A8290, true},
+    {114, 0xDCDCDC, 0x202020, 0xF7F7F7, 0x202020, 0xE8E8E8, 0x202020, 0x4A6A96, 0xFFFFFF, 0xF7F7F7,
+     0x858585, false},
+    {115, 0xFFFFFF, 0x262626, 0xFFFFFF, 0x262626, 0xF0F0F0, 0x262626, 0x2B579A, 0xFFFFFF, 0xFFFFFF,
+     0x8A8A8A, false},
+    {116, 0xE6E6E6, 0x262626, 0xFFFFFF, 0x262626, 0xF0F0F0, 0x262626, 0x2B579A, 0xFFFFFF, 0xFFFFFF,
+     0x858585, false},
+    {117, 0x7F7F7F, 0x000000, 0xB2B2B2, 0x0A0A0A, 0x9A9A9A, 0x000000, 0x2B579A, 0xFFFFFF, 0xC8C8C8,
+     0x444444, false},
+    {118, 0x262626, 0xE6E6E6, 0x1F1F1F, 0xE6E6E6, 0x3A3A3A, 0xE6E6E6, 0x3F6BB8, 0xFFFFFF, 0x1F1F1F,
+     0x7A7A7A, true},
 };
 
 const PaletteSpec& SpecOf(int command)
@@ -72,6 +94,42 @@ ThemeColors& CurrentColors()
 
 } // namespace
 
+double Luminance(const QColor& c)
+{
+    return RelativeLuminance(c.red(), c.green(), c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    return ContrastRatio(Luminance(a), Luminance(b));
+}
+
+QColor Mix(const QColor& a, const QColor& b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    auto channel = [t](int x, int y) { return static_cast<int>(std::lround(x + (y - x) * t)); };
+    return QColor(channel(a.red(), b.red()), channel(a.green(), b.green()),
+                  channel(a.blue(), b.blue()));
+}
+
+QColor Reaching(const QColor& from, const QColor& to, std::initializer_list<QColor> backgrounds,
+                double ratio)
+{
+    auto stands = [&](const QColor& c) {
+        for (const QColor& b : backgrounds) {
+            if (Contrast(c, b) < ratio)
+                return false;
+        }
+        return true;
+    };
+    for (int step = 0; step <= 40; ++step) {
+        const QColor c = Mix(from, to, step / 40.0);
+        if (stands(c))
+            return c;
+    }
+    return to;
+}
+
 const Theme* FindTheme(int command)
 {
     const auto it = std::find_if(std::begin(kThemes), std::end(kThemes),
@@ -89,31 +147,34 @@ const Theme* FindThemeByNumber(int kitNumber)
 QPalette ThemePalette(int command)
 {
     const PaletteSpec& s = SpecOf(command);
-    const QColor window(s.window), base(s.base), text(s.text), button(s.button);
+    const QColor window(s.window), windowText(s.windowText), base(s.base), text(s.text),
+        button(s.button), buttonText(s.buttonText);
+    const bool darkButton = Luminance(button) < 0.18;
     QPalette p;
     p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::WindowText, windowText);
     p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, s.dark ? base.lighter(115) : base.darker(104));
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::Button, button);
-    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::ButtonText, buttonText);
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, s.dark ? text.darker(160) : text.lighter(220));
+    p.setColor(QPalette::PlaceholderText, Mix(text, base, 0.4));
     p.setColor(QPalette::Highlight, QColor(s.highlight));
-    p.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    p.setColor(QPalette::HighlightedText, QColor(s.highlightedText));
     p.setColor(QPalette::BrightText, QColor(Qt::red));
-    p.setColor(QPalette::Link, QColor(s.highlight).lighter(s.dark ? 140 : 100));
-    p.setColor(QPalette::Light, s.dark ? button.lighter(150) : QColor(Qt::white));
+    p.setColor(QPalette::Link, QColor(s.highlight).lighter(s.dark ? 160 : 100));
+    p.setColor(QPalette::Light, darkButton ? button.lighter(150) : QColor(Qt::white));
     p.setColor(QPalette::Midlight, button.lighter(120));
     p.setColor(QPalette::Mid, button.darker(130));
     p.setColor(QPalette::Dark, button.darker(170));
     p.setColor(QPalette::Shadow, QColor(Qt::black));
-    const QColor disabled = s.dark ? text.darker(190) : text.lighter(300);
-    p.setColor(QPalette::Disabled, QPalette::Text, disabled);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, disabled);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, disabled);
+    // Greyed text goes more than half way to its background: plainly not
+    // the enabled colour, in the light and the dark themes alike.
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Mix(windowText, window, kDisabledFade));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Mix(buttonText, button, kDisabledFade));
+    p.setColor(QPalette::Disabled, QPalette::Text, Mix(text, base, kDisabledFade));
     return p;
 }
 
@@ -126,10 +187,13 @@ ThemeColors ThemeColorsOf(int command)
     c.reportText = QColor(s.text);
     c.reportBack = QColor(s.base);
     // The dark themes chart in the dialog text colour; the others in the
-    // text colour of bars and buttons.
+    // text colour of bars and buttons, unless their bars are dark and the
+    // chart light (Visual Studio 2010), where that would not read.
     const Theme* t = FindTheme(s.command);
     const bool darkKit = t && (t->kitNumber == 9 || t->kitNumber == 17 || t->kitNumber == 28);
-    c.chartText = darkKit ? c.reportText : ThemePalette(s.command).color(QPalette::ButtonText);
+    const QColor barText(s.buttonText);
+    c.chartText =
+        darkKit || Contrast(barText, c.chartBack) < kTextContrast ? c.reportText : barText;
     return c;
 }
 
@@ -140,8 +204,8 @@ void ApplyTheme(int command)
     CurrentCommand() = command;
     CurrentColors() = ThemeColorsOf(command);
     if (qApp) {
-        if (auto* style = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(style);
+        if (!qobject_cast<ThemeStyle*>(QApplication::style()))
+            QApplication::setStyle(new ThemeStyle);
         QApplication::setPalette(ThemePalette(command));
     }
 }

@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QPalette>
 #include <QString>
+#include <initializer_list>
+
+#include "framework/colour_contrast.h"
 
 class QApplication;
 
@@ -32,6 +35,18 @@ const Theme* FindThemeByNumber(int kitNumber);
 
 QPalette ThemePalette(int command);
 ThemeColors ThemeColorsOf(int command);
+
+// Colour arithmetic of the themes and their style.
+double Luminance(const QColor& c);
+double Contrast(const QColor& a, const QColor& b);
+// `a` moved the fraction t (0..1) of the way to `b`.
+QColor Mix(const QColor& a, const QColor& b, double t);
+// The colour on the way from `from` to `to` nearest to `from` that stands
+// at least `ratio` from each of `backgrounds`; `to` when none does.
+QColor Reaching(const QColor& from, const QColor& to, std::initializer_list<QColor> backgrounds,
+                double ratio);
+// How far greyed text goes towards its background.
+inline constexpr double kDisabledFade = 0.55;
 
 // Applies the theme to the application (style and palette) and makes its
 // colours current. Unknown commands apply the default theme.
