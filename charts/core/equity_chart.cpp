@@ -16,6 +16,7 @@
 #include "trades/sequence.h"
 #include "platform/paths.h"
 #include "engine/metric_id.h"
+#include "framework/colour_contrast.h"
 
 namespace keq {
 
@@ -863,12 +864,82 @@ void EquityChart::DrawAxes(ChartCanvas& canvas, Lcid lcid, const MarketSystem& m
                                                          {lower, lowerCurveColor},
                                                          {"50.00% Confidence", medianCurveColor},
                                                          {upper, upperCurveColor}};
+        std::vector<LegendEntry> entries;
         for (int i = 0; i < 4; ++i) {
             const int w = static_cast<int>(canvas.textWidth(bold, rows[i].first) * unitsPerPixel);
-            canvas.drawText(DeviceX(plotWidth - 3 * onePixel - w), DeviceY((i + 1) * s), bold,
-                            rows[i].first, rows[i].second);
+            entries.push_back({rows[i].first, rows[i].second, DeviceX(plotWidth - 3 * onePixel - w),
+                               DeviceY((i + 1) * s)});
         }
+        DrawLegend(canvas, entries, bold);
     }
+}
+
+namespace {
+
+double Luminance(ColorRef c)
+{
+    return ui::RelativeLuminance(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                 static_cast<int>((c >> 16) & 0xFF));
+}
+
+double Contrast(ColorRef a, ColorRef b)
+{
+    return ui::ContrastRatio(Luminance(a), Luminance(b));
+}
+
+} // namespace
+
+void EquityChart::DrawLegend(ChartCanvas& canvas, const std::vector<LegendEntry>& entries,
+                             const CanvasFont& font)
+{
+    if (entries.empty())
+        return;
+    struct Extent {
+        double left, top, right, bottom;
+    };
+    std::vector<Extent> extents;
+    Extent box{1e300, 1e300, -1e300, -1e300};
+    for (const LegendEntry& e : entries) {
+        const Extent x{e.x, e.y, e.x + canvas.textWidth(font, e.text),
+                       e.y + canvas.textHeight(font, e.text)};
+        extents.push_back(x);
+        box = {std::min(box.left, x.left), std::min(box.top, x.top), std::max(box.right, x.right),
+               std::max(box.bottom, x.bottom)};
+    }
+    const double pad = std::max(1.0, 2.0 * onePixel / unitsPerPixel);
+    // Inside the frame, whatever the legend's place.
+    const PixelRect plot = GetPlotRect();
+    box = {std::max(box.left - pad, plot.left + 1.0), std::max(box.top - pad, plot.top + 1.0),
+           std::min(box.right + pad, static_cast<double>(plot.right)),
+           std::min(box.bottom + pad, static_cast<double>(plot.bottom))};
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+
+    auto weakest = [&](ColorRef back) {
+        double worst = 21.0;
+        for (const LegendEntry& e : entries)
+            worst = std::min(worst, Contrast(e.color, back));
+        return worst;
+    };
+    constexpr ColorRef kWhite = 0xFFFFFF, kBlack = 0x000000;
+    ColorRef back = backgroundColor;
+    if (weakest(back) < ui::kTextContrast) {
+        for (ColorRef candidate : {kWhite, kBlack})
+            if (weakest(candidate) > weakest(back))
+                back = candidate;
+    }
+    canvas.fillRect(box.left, box.top, box.right - box.left, box.bottom - box.top, back);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LegendEntry& e = entries[i];
+        if (Contrast(e.color, back) >= ui::kMarkContrast)
+            continue;
+        const ColorRef patch =
+            Contrast(e.color, kWhite) >= Contrast(e.color, kBlack) ? kWhite : kBlack;
+        const Extent& x = extents[i];
+        canvas.fillRect(x.left - 1, x.top, x.right - x.left + 2, x.bottom - x.top, patch);
+    }
+    for (const LegendEntry& e : entries)
+        canvas.drawText(e.x, e.y, font, e.text, e.color);
 }
 
 void EquityChart::DrawFrame(ChartCanvas& canvas)
@@ -1337,8 +1408,9 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
         const CanvasFont bold = LabelFont(true);
         const int h = static_cast<int>(canvas.textHeight(bold, "Equity") * unitsPerPixelY);
         int y = plotHeight - onePixel;
+        std::vector<LegendEntry> legend;
         auto entry = [&](const char* text, ColorRef color) {
-            canvas.drawText(DeviceX(5 * onePixel), DeviceY(y), bold, text, color);
+            legend.push_back({text, color, DeviceX(5 * onePixel), DeviceY(y)});
             y -= h + onePixel;
         };
         if (equityPanelShown()) {
@@ -1350,6 +1422,7 @@ void KEQ2Chart::Draw(ChartCanvas& canvas, const MarketSystem& ms)
         }
         if (equityZoom || sizeZoom)
             entry("Zoom on", textColor);
+        DrawLegend(canvas, legend, bold);
     }
     canvas.clearClip();
     DrawOverlays(canvas, false);
@@ -1519,6 +1592,8 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
     const CanvasFont bold = LabelFont(true);
     const int h = static_cast<int>(canvas.textHeight(bold, "Portfolio") * unitsPerPixelY);
     int legendY = plotHeight - onePixel;
+    // The curves' names, then the other entries, all drawn over the curves.
+    std::vector<LegendEntry> legend;
     bool maDrawn = false, idealDrawn = false;
     if (equityPanelShown()) {
         for (std::size_t ci = 0; ci < curves.size(); ++ci) {
@@ -1584,7 +1659,7 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
                 name = "(" + std::to_string(curves[ci].j) + ") " +
                     PathFileName(p.settings.GetFilePath(curves[ci].j - 1));
             }
-            canvas.drawText(DeviceX(5 * onePixel), DeviceY(legendY), bold, name, color);
+            legend.push_back({name, color, DeviceX(5 * onePixel), DeviceY(legendY)});
             legendY -= h + onePixel;
         }
     }
@@ -1601,7 +1676,7 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
         if (!equityPanelShown())
             legendY = plotHeight - onePixel;
         auto entry = [&](const char* text, ColorRef color) {
-            canvas.drawText(DeviceX(5 * onePixel), DeviceY(legendY), bold, text, color);
+            legend.push_back({text, color, DeviceX(5 * onePixel), DeviceY(legendY)});
             legendY -= h + onePixel;
         };
         if (equityPanelShown() && maDrawn)
@@ -1611,6 +1686,7 @@ void PortChart::Draw(ChartCanvas& canvas, const Portfolio& p)
         if (equityZoom || sizeZoom)
             entry("Zoom on", textColor);
     }
+    DrawLegend(canvas, legend, bold);
     canvas.clearClip();
     DrawOverlays(canvas, true);
 }

@@ -188,6 +188,18 @@ protected:
     void DrawBusyText(ChartCanvas& canvas);
     void DrawBackground(ChartCanvas& canvas, int width, int height);
     void DrawFrame(ChartCanvas& canvas);
+    // One text of a legend, its top-left corner in device pixels.
+    struct LegendEntry {
+        std::string text;
+        ColorRef color;
+        double x, y;
+    };
+    // The entries on one opaque box inside the plot: in the chart's
+    // background when every entry reads on it, else in white or black,
+    // whichever lets the weakest entry read best; an entry that still
+    // does not read gets a patch of its own.
+    void DrawLegend(ChartCanvas& canvas, const std::vector<LegendEntry>& entries,
+                    const CanvasFont& font);
     void DrawOverlays(ChartCanvas& canvas, bool portfolio);
     void DrawCurveBody(ChartCanvas& canvas, const std::vector<double>& xs,
                        const std::vector<double>& ys, ColorRef color);

@@ -7,6 +7,7 @@
 
 #include "charts/recording_canvas.h"
 #include "engine/market_system.h"
+#include "framework/colour_contrast.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
 #include "trades/locale_number.h"
@@ -18,6 +19,12 @@ using test::D;
 using test::Recorded;
 using test::RecordingCanvas;
 using test::T;
+
+double Lum(ColorRef c)
+{
+    return ui::RelativeLuminance(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                                 static_cast<int>((c >> 16) & 0xFF));
+}
 
 // Four dated trades of +100, -50, +200, +50 from 1000, analysed.
 class ChartFixture : public ::testing::Test {
@@ -309,6 +316,76 @@ TEST_F(ChartFixture, MonteCarloBandOnlyWithValidResults)
     EXPECT_EQ(mc.find(Recorded::Polyline, chart.upperCurveColor).front()->points.size(), 3u);
     EXPECT_TRUE(mc.hasText("Current Sequence"));
     EXPECT_TRUE(mc.find(Recorded::Rect, format.sizeColor).empty()); // no size panel
+}
+
+// Each legend text stands on a fill drawn after the grid and before the
+// text that covers the whole text, and reads on it.
+void ExpectLegendOnItsBox(const RecordingCanvas& canvas, const std::vector<std::string>& texts,
+                          const std::string& what)
+{
+    auto covers = [](const Recorded& fill, const Recorded& text) {
+        const double w = 6.0 * static_cast<double>(text.text.size());
+        return fill.points[0].x <= text.points[0].x && fill.points[0].y <= text.points[0].y &&
+            fill.points[1].x >= text.points[0].x + w && fill.points[1].y >= text.points[0].y + 12;
+    };
+    std::size_t lastGrid = 0;
+    for (std::size_t i = 0; i < canvas.calls.size(); ++i)
+        if (canvas.calls[i].kind == Recorded::Line && canvas.calls[i].dotted)
+            lastGrid = i;
+    for (const std::string& name : texts) {
+        const auto text =
+            std::find_if(canvas.calls.begin(), canvas.calls.end(), [&](const Recorded& r) {
+                return r.kind == Recorded::Text && r.text == name;
+            });
+        ASSERT_NE(text, canvas.calls.end()) << what << ": " << name;
+        const Recorded* under = nullptr;
+        for (auto it = canvas.calls.begin() + static_cast<long>(lastGrid); it != text; ++it)
+            if (it->kind == Recorded::Fill && covers(*it, *text))
+                under = &*it;
+        ASSERT_NE(under, nullptr) << what << ": " << name;
+        EXPECT_GE(ui::ContrastRatio(Lum(text->textColor), Lum(under->brush)), ui::kMarkContrast)
+            << what << ": " << name;
+    }
+}
+
+TEST_F(ChartFixture, LegendsStandOnTheirOwnOpaqueBox)
+{
+    struct Case {
+        const char* what;
+        ColorRef background, text;
+    };
+    const Case cases[] = {{"light chart", 0xFFFFFF, 0x262626},
+                          {"dark chart", 0x1F1F1F, 0xE6E6E6},
+                          {"grey chart", 0xC8C8C8, 0x000000}};
+    for (const Case& c : cases) {
+        format = KEQ2ChartFormat();
+        format.showMovingAverage = 1;
+        format.showIdeal = 1;
+        ms.analysis.maLength = 2;
+        Layout();
+        chart.backgroundColor = c.background;
+        chart.textColor = c.text;
+        chart.equityZoom = 1;
+        RecordingCanvas curves;
+        chart.Draw(curves, ms);
+        ExpectLegendOnItsBox(curves, {"Equity", "Mov Ave", "Ideal", "Zoom on"}, c.what);
+
+        format = KEQ2ChartFormat();
+        ms.mcHighCurve = {1100, 1200, 1300, 1400, 1500};
+        ms.mcLowCurve = {900, 950, 1000, 1050, 1100};
+        ms.mcMidCurve = {1000, 1100, 1150, 1200, 1300};
+        ms.analysis.monteCarloValid = 1;
+        ms.analysis.mcConfidence = 95.0;
+        format.equityType = 1;
+        Layout();
+        chart.backgroundColor = c.background;
+        chart.textColor = c.text;
+        RecordingCanvas mc;
+        chart.Draw(mc, ms);
+        ExpectLegendOnItsBox(
+            mc, {"Current Sequence", "95.00% Confidence", "50.00% Confidence", "5.00% Confidence"},
+            std::string(c.what) + ", Monte Carlo");
+    }
 }
 
 TEST_F(ChartFixture, FallbacksComeBackInOrderWithoutContradiction)
