@@ -7,10 +7,13 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -201,9 +204,22 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
 
 void ChartFormatSheet::refreshColorButton(int which)
 {
-    const QColor c = ToQColor(colors_[which]);
-    colorButtons_[which]->setStyleSheet(
-        QStringLiteral("background-color: %1; min-height: 18px;").arg(c.name()));
+    // The colour itself on a swatch inside the button: a style sheet would
+    // let the style shade it. Its edge is the button text's colour, so
+    // that a swatch of the button's own colour still shows; greyed, the
+    // style fades the swatch with the button.
+    QPushButton* button = colorButtons_[which];
+    const qreal ratio = button->devicePixelRatioF();
+    const QSize size(64, 14);
+    QPixmap swatch(size * ratio);
+    swatch.setDevicePixelRatio(ratio);
+    swatch.fill(ToQColor(colors_[which]));
+    QPainter painter(&swatch);
+    painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 0));
+    painter.drawRect(QRectF(0, 0, size.width() - 1.0 / ratio, size.height() - 1.0 / ratio));
+    painter.end();
+    button->setIcon(QIcon(swatch));
+    button->setIconSize(size);
 }
 
 void ChartFormatSheet::setColor(int which, ColorRef color)

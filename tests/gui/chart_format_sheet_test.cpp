@@ -3,8 +3,13 @@
 // the refused moving-average length.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <memory>
 
 #include "charts/chart_format_sheet.h"
@@ -139,6 +144,39 @@ TEST_F(ChartFormatSheetTest, BadLengthWritesNothingAndStaysOpen)
     EXPECT_EQ(boxes->calls().size(), 4u);
     EXPECT_EQ(doc.format.equityColor, KEQ2ChartFormat().equityColor);
     EXPECT_TRUE(doc.updates.empty());
+}
+
+TEST_F(ChartFormatSheetTest, ColourButtonsShowTheExactColours)
+{
+    doc.format.equityColor = 0x800000; // navy
+    doc.format.sizeColor = 0x808080;
+    doc.format.maColor = 0x00FF00;
+    doc.format.idealColor = 0x0000FF;
+    doc.format.newHighColor = 0xABF5A7;
+    doc.format.showMovingAverage = 1;
+    doc.format.showIdeal = 1;
+    doc.format.showNewHighs = 1;
+    auto sheet = open();
+    sheet->findChild<QTabWidget*>()->setCurrentIndex(1);
+    sheet->show();
+    QApplication::processEvents();
+    const std::pair<int, QColor> swatches[] = {{1513, QColor(0, 0, 128)},
+                                               {1520, QColor(128, 128, 128)},
+                                               {1518, QColor(0, 255, 0)},
+                                               {1519, QColor(255, 0, 0)},
+                                               {1522, QColor(0xA7, 0xF5, 0xAB)}};
+    for (const auto& [id, colour] : swatches) {
+        QPushButton* button = control<QPushButton>(sheet.get(), id);
+        const QImage image = button->grab().toImage();
+        const QPoint centre = image.rect().center();
+        EXPECT_EQ(image.pixelColor(centre).rgb(), colour.rgb()) << id;
+    }
+    // Greyed with its option, the swatch no longer shows the colour.
+    control<QCheckBox>(sheet.get(), 1269)->setChecked(false);
+    QPushButton* movingAverage = control<QPushButton>(sheet.get(), 1518);
+    ASSERT_FALSE(movingAverage->isEnabled());
+    const QImage greyed = movingAverage->grab().toImage();
+    EXPECT_NE(greyed.pixelColor(greyed.rect().center()).rgb(), QColor(0, 255, 0).rgb());
 }
 
 } // namespace
