@@ -157,6 +157,15 @@ TEST_F(AppFrameTest, SeveralTradeFilesMakeMembersOfANewPortfolio)
     EXPECT_EQ(portfolio->combined().sequence.tradeCount, 42);
     for (const char* name : {"m1.keq", "m2.keq", "m3.keq"})
         EXPECT_TRUE(QFileInfo::exists(gui.folder() + "/" + name)) << name;
+    // The members were saved before their first analysis; the portfolio
+    // still starts from the starting equity that analysis gives them.
+    double memberStart = 0.0;
+    for (ui::Document* d : gui.app().docs()->documents())
+        if (auto* m = qobject_cast<app::KEQDoc*>(d); m && m->path().endsWith("m1.keq"))
+            memberStart = m->marketSystem.analysis.startingEquity;
+    ASSERT_GT(memberStart, 0.0);
+    EXPECT_EQ(portfolio->combined().analysis.startingEquity, memberStart);
+    EXPECT_GT(portfolio->combined().GetEquityAt(portfolio->combined().sequence.orderLength), 0.0);
 
     // Saved and reopened, the portfolio reads its members again.
     const QString path = gui.folder() + "/all.keqport";
