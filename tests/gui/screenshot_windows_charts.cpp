@@ -1,6 +1,9 @@
 // Equity charts for the screenshot program: the market-system chart by
-// trade, by month and with the Monte Carlo band, and a portfolio chart of
-// several members, each drawn by the views' own routine.
+// trade, on a log scale and with the Monte Carlo band, and a portfolio
+// chart of several members, on the dated futures trades of the test
+// fixtures; the by-month chart of a sample document; each drawn by the
+// views' own routine. And the Chart Format sheet.
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QString>
@@ -9,11 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/keq_app.h"
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
 #include "charts/chart_format_sheet.h"
 #include "charts/chart_paint.h"
-#include "charts/equity_curve_selection.h"
+#include "framework/doc_template.h"
 #include "portfolio/portfolio.h"
 #include "support/market_system_fixtures.h"
 #include "portfolio/portfolio_fixtures.h"
@@ -53,6 +57,28 @@ QWidget* MarketChart(const std::function<void(keq::MarketSystem&, keq::KEQ2Chart
     return Picture(keq::charts::RenderChartImage(kChartSize, chart, ms, format));
 }
 
+// The chart of the sample document `fileName` the program has open: the
+// TradeStation list runs from January to June, so its by-month chart has
+// months to show.
+QWidget* SampleChart(const QString& fileName,
+                     const std::function<void(keq::KEQ2ChartFormat&)>& prepare)
+{
+    for (keq::ui::Document* d : keq::app::KEQApp::instance()->docs()->documents()) {
+        auto* doc = qobject_cast<keq::app::KEQDoc*>(d);
+        if (!doc || QFileInfo(doc->path()).fileName() != fileName)
+            continue;
+        // A copy holds no results: analysed again, as its document is.
+        keq::MarketSystem ms(doc->marketSystem);
+        Analyse(ms);
+        keq::KEQ2ChartFormat format = doc->chartFormat;
+        prepare(format);
+        keq::KEQ2Chart chart;
+        chart.CopyFormat(format, ms.sequence);
+        return Picture(keq::charts::RenderChartImage(kChartSize, chart, ms, format));
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void AddChartShots(Shots& shots)
@@ -65,7 +91,8 @@ void AddChartShots(Shots& shots)
         });
     });
     shots.emplace_back(QStringLiteral("chart_market_system_by_month"), [] {
-        return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.plotType = 2; });
+        return SampleChart(QStringLiteral("es_tradestation_1033.keq"),
+                           [](keq::KEQ2ChartFormat& f) { f.plotType = keq::kPlotByMonth; });
     });
     shots.emplace_back(QStringLiteral("chart_market_system_log_scale"), [] {
         return MarketChart([](keq::MarketSystem&, keq::KEQ2ChartFormat& f) { f.logScale = 1; });
@@ -106,20 +133,5 @@ void AddChartShots(Shots& shots)
         return new keq::charts::ChartFormatSheet(
             doc, doc.chartFormat, doc.marketSystem.analysis,
             doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 1);
-    });
-    shots.emplace_back(QStringLiteral("equity_curve_selection"), []() -> QWidget* {
-        static keq::app::PortDoc doc;
-        doc.portfolio->SetMarketSystems(3, 0,
-                                        {"/home/trader/KEQ/es_breakout.keq",
-                                         "/home/trader/KEQ/nq_trend.keq",
-                                         "/home/trader/KEQ/cl_swing.keq"},
-                                        {1, 1, 1});
-        doc.portfolio->settings.SetChartSelected(1, 1);
-        keq::charts::EquityCurveSelectionHooks hooks;
-        hooks.readDescription = [](const std::string& path) {
-            return path.find("nq") != std::string::npos ? std::string("NQ trend, 60 min")
-                                                        : std::string();
-        };
-        return new keq::charts::EquityCurveSelectionDlg(doc, hooks);
     });
 }

@@ -1,5 +1,6 @@
-// Windows of the shell's start-up, About and Properties commands for the
-// screenshot program: each factory builds its window filled as the program
+// Windows of the shell's start-up and About commands for the screenshot
+// program (Properties is opened on the sample documents with the
+// application's shots): each factory builds its window filled as the program
 // would, set up but not shown and not modal.
 #include <QString>
 #include <QWidget>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "app/about_dlg.h"
-#include "app/file_props_dlg.h"
 #include "app/intro_help_dlg.h"
 #include "app/splash_wnd.h"
 
@@ -29,29 +29,6 @@ void AddShellDialogShots(std::vector<std::pair<QString, std::function<QWidget*()
     });
     shots.emplace_back(QStringLiteral("about"), [] {
         auto* dlg = new CAboutDlg;
-        dlg->OnInitDialog();
-        return static_cast<QWidget*>(dlg);
-    });
-    shots.emplace_back(QStringLiteral("file_properties_market_system"), [] {
-        auto* dlg = new FilePropsDlg;
-        dlg->path = QStringLiteral("/home/trader/KEQ/Systems/Breakout ES daily.keq");
-        dlg->tradesFile = QStringLiteral("/home/trader/KEQ/Trades/breakout_es_daily.csv");
-        dlg->fileType = QStringLiteral("Market System");
-        dlg->version = QStringLiteral("4.0.0");
-        dlg->created = QStringLiteral("Tuesday, 2 March 2021 10:15:07");
-        dlg->modified = QStringLiteral("Friday, 5 March 2021 16:40:12");
-        dlg->size = QStringLiteral("18432");
-        dlg->OnInitDialog();
-        return static_cast<QWidget*>(dlg);
-    });
-    shots.emplace_back(QStringLiteral("file_properties_portfolio"), [] {
-        auto* dlg = new FilePropsDlg;
-        dlg->path = QStringLiteral("/home/trader/KEQ/Portfolios/Futures trend.keqport");
-        dlg->fileType = QStringLiteral("Portfolio");
-        dlg->version = QStringLiteral("4.0.0");
-        dlg->created = QStringLiteral("Monday, 1 March 2021 09:00:00");
-        dlg->modified = QStringLiteral("Monday, 8 March 2021 17:22:45");
-        dlg->size = QStringLiteral("5120");
         dlg->OnInitDialog();
         return static_cast<QWidget*>(dlg);
     });

@@ -1,10 +1,8 @@
 // The report windows for the screenshot program: the results windows and
-// equity tables of the sample market system and of a portfolio of three
-// copies of it, and the single-report window.
-#include <QApplication>
-#include <QFile>
+// equity tables of the sample market system and of the sample portfolio.
+// (The single-report window is pictured as Monte Carlo analysis opens it,
+// with the application's shots.)
 #include <QString>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
 #include <utility>
@@ -14,7 +12,6 @@
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
 #include "framework/doc_template.h"
-#include "reports/settings_report.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/results_windows.h"
 
@@ -36,26 +33,9 @@ KEQDoc* SampleMarketSystem()
     return best;
 }
 
+// The sample portfolio the program saved and keeps open.
 PortDoc* SamplePortfolio()
 {
-    for (keq::ui::Document* d : KEQApp::instance()->docs()->documents())
-        if (auto* p = qobject_cast<PortDoc*>(d))
-            return p;
-    static QTemporaryDir folder;
-    QStringList files;
-    for (const char* name : {"Breakout ES.txt", "Trend NQ.txt", "Swing CL.txt"}) {
-        const QString path = folder.path() + "/" + name;
-        QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path);
-        files << path;
-    }
-    KEQApp::instance()->askFileCreationOptions = [](keq::app::FileCreationOptions& o) {
-        o.mode = 0;
-        o.portfolio = true;
-        return true;
-    };
-    KEQApp::instance()->openFiles(files);
-    for (int i = 0; i < 10; ++i)
-        QApplication::processEvents();
     for (keq::ui::Document* d : KEQApp::instance()->docs()->documents())
         if (auto* p = qobject_cast<PortDoc*>(d))
             return p;
@@ -93,16 +73,6 @@ void AddReportWindowShots(std::vector<std::pair<QString, std::function<QWidget*(
     shots.emplace_back(QStringLiteral("port_equity_table"), [] {
         auto* w = new PortTradeViewDlg;
         w->BuildTable(SamplePortfolio());
-        return static_cast<QWidget*>(w);
-    });
-    shots.emplace_back(QStringLiteral("single_report"), [] {
-        KEQDoc* doc = SampleMarketSystem();
-        std::vector<std::string> lines;
-        keq::ReportDocumentInfo info;
-        info.path = doc->path().toStdString();
-        keq::BuildSettingsReport(doc->marketSystem, info, lines);
-        auto* w = new KEQReportDlgNoTabs(lines, doc->marketSystem.accountLcid,
-                                         QStringLiteral("Market System Settings"));
         return static_cast<QWidget*>(w);
     });
 }

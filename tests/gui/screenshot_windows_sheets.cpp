@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTabWidget>
 #include <QWidget>
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dialogs/pos_size_sheet.h"
 #include "dialogs/setup_sheet.h"
 #include "gui/sheet_fake_documents.h"
+#include "gui/screenshot_documents.h"
 #include "gui/sheet_fake_portfolio.h"
 
 namespace {
@@ -36,18 +38,21 @@ keq::ui::testing::FakeSystemDocument& ShotDocument()
     return doc;
 }
 
-// A portfolio of the two sample systems.
+// A portfolio of the three sample systems the program saved.
 keq::ui::testing::FakePortfolioDocument& ShotPortfolio()
 {
     static keq::ui::testing::FakePortfolioDocument doc;
     static bool prepared = false;
     if (!prepared) {
         prepared = true;
-        const std::vector<std::string> paths = {KEQ_SAMPLES_DIR "/futures_tab.keq",
-                                                KEQ_SAMPLES_DIR "/es_tradestation_1033.keq"};
-        doc.pf.SetMarketSystems(2, 0, paths, {1, 1});
+        std::vector<std::string> paths;
+        for (const QString& path : keq::shots::Samples().systems)
+            paths.push_back(path.toStdString());
+        doc.pf.SetMarketSystems(static_cast<int32_t>(paths.size()), 0, paths,
+                                std::vector<int32_t>(paths.size(), 1));
         std::string failed;
-        doc.pf.InitMarketSystems(failed);
+        if (doc.pf.InitMarketSystems(failed) == 0)
+            std::fprintf(stderr, "portfolio members not read: %s\n", failed.c_str());
         doc.pf.combined.analysis.startingEquity = 100000;
     }
     return doc;

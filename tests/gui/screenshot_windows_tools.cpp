@@ -17,6 +17,7 @@
 #include "app/keq_app.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
+#include "app/port_doc.h"
 #include "dialogs/create_trades_dlg.h"
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/optimisation_dlg.h"
@@ -31,9 +32,7 @@
 #include "framework/doc_template.h"
 #include "engine/ps_method.h"
 #include "portfolio/portfolio.h"
-#include "portfolio/portfolio_fixtures.h"
 #include "tests/gui/held_optimisation.h"
-#include "tests/gui/sheet_fake_portfolio.h"
 
 namespace {
 
@@ -52,10 +51,14 @@ app::KEQDoc* SampleDoc()
     return nullptr;
 }
 
-// A portfolio document without members: enough for the dialog's settings.
-struct ShotPortfolioDoc : testing::FakePortfolioDocument {
-    std::string documentTitle() const override { return "Futures portfolio.keqport"; }
-};
+// The sample portfolio the screenshot program saved and keeps open.
+app::PortDoc* SamplePortfolio()
+{
+    for (ui::Document* d : app::KEQApp::instance()->docs()->documents())
+        if (auto* p = qobject_cast<app::PortDoc*>(d))
+            return p;
+    return nullptr;
+}
 
 } // namespace
 
@@ -103,25 +106,19 @@ void AddToolsShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& s
         dlg->refreshProgress();
         return static_cast<QWidget*>(dlg);
     });
-    shots.emplace_back(QStringLiteral("optimize_portfolio"), [] {
-        static ShotPortfolioDoc doc;
-        return static_cast<QWidget*>(new PortfolioOptimisationDlg(doc, nullptr, {}));
+    shots.emplace_back(QStringLiteral("optimize_portfolio"), []() -> QWidget* {
+        app::PortDoc* doc = SamplePortfolio();
+        return doc ? new PortfolioOptimisationDlg(*doc, nullptr, {}) : nullptr;
     });
-    shots.emplace_back(QStringLiteral("portfolio_trade_size"), [] {
-        static Portfolio pf;
-        test::Build(pf,
-                    {test::MemberSetup({test::Dated(100, 1, 2)}, 1, kPSFixedSize, 2),
-                     test::MemberSetup({test::Dated(40, 1, 3)}, 1, kPSFixedSize, 1)},
-                    100000);
-        pf.settings.Member(0).path = "/home/trader/KEQ/Systems/Trend ES.keq";
-        pf.settings.Member(1).path = "/home/trader/KEQ/Systems/Breakout NQ.keq";
-        for (MarketSystem& ms : pf.members)
-            ms.analysis.initialMargin = 5000;
-        auto* dlg = new PortTradeSizeDlg(pf);
-        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEquity))->setText("100000");
-        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEntry))->setText("4512.25");
+    shots.emplace_back(QStringLiteral("portfolio_trade_size"), []() -> QWidget* {
+        app::PortDoc* doc = SamplePortfolio();
+        if (!doc)
+            return nullptr;
+        auto* dlg = new PortTradeSizeDlg(*doc->portfolio);
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEquity))->setText("25000");
+        dlg->findChild<QLineEdit*>(ControlName(PortTradeSizeDlg::kEntry))->setText("95.5");
         dlg->calculate();
-        return static_cast<QWidget*>(dlg);
+        return dlg;
     });
     shots.emplace_back(QStringLiteral("parameter_studies"), [] {
         auto* dlg =

@@ -2,8 +2,10 @@
 // command line, without a display (offscreen platform), so that a reviewer
 // can look at every window:
 //   keq_screenshots OUTDIR
-// The main window is shown with a sample trade file opened; each dialog is
-// built on the samples and grabbed without running it.
+// It first opens the sample trade files as a user does, saving a document
+// for each and a portfolio of the three; the application's own windows are
+// then pictured as the user meets them (screenshot_windows_main.cpp), and
+// each dialog is built on the samples and grabbed without running it.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,7 @@
 #include "app/main_frame.h"
 #include "engine/document_prompts.h"
 #include "framework/message_box_qt.h"
+#include "gui/screenshot_documents.h"
 #include "support/gui_app_fixture.h"
 
 using Shots = std::vector<std::pair<QString, std::function<QWidget*()>>>;
@@ -29,6 +32,9 @@ void AddSettingsSheetShots(Shots& shots);
 void AddReportWindowShots(Shots& shots);
 void AddToolsShots(Shots& shots);
 void AddChartShots(Shots& shots);
+namespace keq::shots {
+void TakeApplicationShots(const QDir& out, const QString& systemPath);
+}
 
 namespace {
 
@@ -62,12 +68,12 @@ int main(int argc, char** argv)
 
     keq::test::QuietGuiApp fixture;
     fixture.app().mainFrame()->resize(1200, 760);
-    // A copy of the sample, so that the document saved beside it never
-    // lands in the samples folder.
-    const QString sample = home.filePath(QStringLiteral("futures_tab.txt"));
-    QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), sample);
-    fixture.openTradeFile(sample);
-    Save(fixture.app().mainFrame(), out, "main_window_market_system");
+    fixture.app().mainFrame()->show();
+    // Copies of the samples, so that the documents saved beside them never
+    // land in the samples folder.
+    if (!keq::shots::BuildSampleDocuments(fixture, home.filePath(QStringLiteral("KEQ"))))
+        return 1;
+    keq::shots::TakeApplicationShots(out, keq::shots::Samples().systems.first());
 
     Shots shots;
     AddShellDialogShots(shots);
