@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <cmath>
 #include <utility>
 
@@ -81,12 +82,12 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
 {
     setObjectName(QStringLiteral("ChartToolbar"));
     auto combo = [this](int id, int width, const QStringList& items) {
-        auto* c = new QComboBox(this);
+        auto* c = new QComboBox;
         ui::SetControlId(c, id);
         c->addItems(items);
         c->setMinimumWidth(width);
         c->setCurrentIndex(0);
-        addWidget(c);
+        addItem(id, c);
         return c;
     };
     equityType_ = combo(cmd::kChartEquityType, 120,
@@ -97,40 +98,47 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
                        QStringLiteral("Plot by Year")});
     plotScale_ =
         combo(cmd::kChartPlotScale, 100, {QStringLiteral("Linear"), QStringLiteral("Logarithmic")});
-    addSeparator();
-    auto label = [this](const QString& text) {
-        auto* l = new QLabel(text, this);
+    auto label = [this](int id) {
+        auto* l = new QLabel(itemText(id));
+        ui::SetControlId(l, id);
         l->setEnabled(false);
         l->setContentsMargins(4, 0, 4, 0);
-        addWidget(l);
+        addItem(id, l);
     };
     auto edit = [this](int id) {
-        auto* e = new QLineEdit(QStringLiteral("1"), this);
+        auto* e = new QLineEdit(QStringLiteral("1"));
         ui::SetControlId(e, id);
         e->setFixedWidth(75);
-        addWidget(e);
+        addItem(id, e);
         return e;
     };
     auto date = [this](int id) {
-        auto* d = new QDateTimeEdit(QDateTime::currentDateTime(), this);
+        auto* d = new QDateTimeEdit(QDateTime::currentDateTime());
         ui::SetControlId(d, id);
         d->setCalendarPopup(true);
         d->setDisplayFormat(QStringLiteral("M/d/yyyy"));
         d->setMinimumWidth(100);
-        addWidget(d);
+        addItem(id, d);
         return d;
     };
-    label(QStringLiteral("Trades:"));
+    label(cmd::kChartTradesLabel);
     firstEdit_ = edit(cmd::kChartFirstTrade);
     startDate_ = date(cmd::kChartStartDate);
-    label(QStringLiteral("to"));
+    label(cmd::kChartToLabel);
     lastEdit_ = edit(cmd::kChartLastTrade);
     endDate_ = date(cmd::kChartEndDate);
-    recalculate_ = new QToolButton(this);
+    recalculate_ = new QToolButton;
     recalculate_->setText(QStringLiteral("Recalculate"));
     recalculate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     ui::SetControlId(recalculate_, cmd::kChartRecalculate);
-    addWidget(recalculate_);
+    addItem(cmd::kChartRecalculate, recalculate_);
+
+    for (int id : DefaultItems()) {
+        if (id == 0)
+            addSeparator();
+        else
+            addAction(itemAction(id));
+    }
 
     // Each control's status-bar prompt and tool tip, from the string table.
     const std::pair<QWidget*, int> prompted[] = {
@@ -153,6 +161,52 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
     connect(plotScale_, &QComboBox::currentIndexChanged, this, [this] { onPlotScaleChanged(); });
     connect(plotType_, &QComboBox::currentIndexChanged, this, [this] { onPlotTypeChanged(); });
     connect(equityType_, &QComboBox::currentIndexChanged, this, [this] { onEquityTypeChanged(); });
+}
+
+std::vector<int> ChartToolbar::DefaultItems()
+{
+    return {
+        cmd::kChartEquityType,  cmd::kChartPlotType,   cmd::kChartPlotScale,  0,
+        cmd::kChartTradesLabel, cmd::kChartFirstTrade, cmd::kChartStartDate,  cmd::kChartToLabel,
+        cmd::kChartLastTrade,   cmd::kChartEndDate,    cmd::kChartRecalculate};
+}
+
+QString ChartToolbar::itemText(int id)
+{
+    switch (id) {
+        case cmd::kChartTradesLabel:
+            return QStringLiteral("Trades:");
+        case cmd::kChartToLabel:
+            return QStringLiteral("to");
+        default:
+            return ui::ActionManager::toolTip(id);
+    }
+}
+
+void ChartToolbar::addItem(int id, QWidget* widget)
+{
+    auto* action = new QWidgetAction(this);
+    action->setDefaultWidget(widget);
+    action->setText(itemText(id));
+    action->setToolTip(ui::ActionManager::toolTip(id));
+    action->setStatusTip(ui::ActionManager::statusPrompt(id));
+    widget->setToolTip(ui::ActionManager::toolTip(id));
+    widget->setStatusTip(ui::ActionManager::statusPrompt(id));
+    items_.emplace(id, action);
+}
+
+QWidgetAction* ChartToolbar::itemAction(int id) const
+{
+    const auto it = items_.find(id);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void ChartToolbar::setControlsActive(bool active)
+{
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{equityType_, plotType_, plotScale_, firstEdit_, lastEdit_,
+                                         startDate_, endDate_, recalculate_})
+        w->setEnabled(active);
 }
 
 ui::Document* ChartToolbar::activeDocument() const

@@ -4,8 +4,11 @@
 // with Recalculate. The main frame's refresh loads it from the active
 // document; its handlers write the choices back into the document.
 #include <QToolBar>
+#include <map>
+#include <vector>
 
 class QComboBox;
+class QWidgetAction;
 class QDateTimeEdit;
 class QLineEdit;
 class QToolButton;
@@ -25,6 +28,20 @@ class ChartToolbar : public QToolBar {
     Q_OBJECT
 public:
     explicit ChartToolbar(ui::MdiMainWindow* frame);
+
+    // The items of the toolbar in their first order, by id (0: separator):
+    // the three combos, the "Trades:" label, first trade and start date,
+    // the "to" label, last trade and end date, and Recalculate.
+    static std::vector<int> DefaultItems();
+    // The action that carries the control or label `id` onto a toolbar
+    // (this one or another: the control keeps working wherever it stands);
+    // nullptr for any other id.
+    QWidgetAction* itemAction(int id) const;
+    // The item's name in the customisation dialog.
+    static QString itemText(int id);
+    // The controls answer while a document window is active; elsewhere
+    // than on this toolbar, which hides without one, they grey.
+    void setControlsActive(bool active);
 
     // The refresh from the active document (range, dates and combos).
     void loadFrom(ui::Document* doc);
@@ -60,7 +77,10 @@ private:
     // applied.
     void setRangeEdited(bool edited);
 
+    void addItem(int id, QWidget* widget);
+
     ui::MdiMainWindow* frame_;
+    std::map<int, QWidgetAction*> items_;
     QComboBox* equityType_;
     QComboBox* plotType_;
     QComboBox* plotScale_;

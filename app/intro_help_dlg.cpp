@@ -1,20 +1,15 @@
 #include "app/intro_help_dlg.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "framework/dialog_units.h"
-#include "framework/message_box_qt.h"
+#include "framework/help_window.h"
 #include "resources/resources.h"
 
 namespace keq::ui {
@@ -118,27 +113,8 @@ IntroHelpDlg::IntroHelpDlg(QWidget* parent) : QDialog(parent)
     connect(examples, &QPushButton::clicked, this, &IntroHelpDlg::OnExamples);
     connect(close, &QPushButton::clicked, this, &IntroHelpDlg::accept);
 
-    openHelpTopic = [](const QString& topic) { OpenHelpTopic(topic); };
+    openHelpTopic = [](const QString& topic) { ShowHelpTopic(topic); };
     resize(DluToPixels(kWidthDlu, kHeightDlu, base).expandedTo(minimumSizeHint()));
-}
-
-QString IntroHelpDlg::HelpFolder()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help"));
-}
-
-bool IntroHelpDlg::OpenHelpTopic(const QString& topic)
-{
-    const QFileInfo file(QDir(HelpFolder()).filePath(topic));
-    if (!file.isFile()) {
-        ShowMessageBox(QStringLiteral("KEQ"),
-                       QStringLiteral("Help is not installed. The help topic \"%1\" was not "
-                                      "found in %2.")
-                           .arg(topic, QDir::toNativeSeparators(HelpFolder())),
-                       MbOk, MbIconInformation);
-        return false;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 void IntroHelpDlg::UpdateData(bool saveAndValidate)

@@ -21,15 +21,9 @@ public:
     // Exchanged with check box 1347.
     int dontShowAtStartup = 0;
 
-    // Opens a help topic by its file name; by default OpenHelpTopic. Tests
-    // put a recorder here.
+    // Opens a help topic by its file name; by default the help window
+    // (ShowHelpTopic). Tests may put a recorder here.
     std::function<void(const QString& topic)> openHelpTopic;
-
-    // The folder "help" next to the program.
-    static QString HelpFolder();
-    // Opens `topic` from the help folder with the desktop's browser. When the
-    // topic is not there, says that help is not installed and returns false.
-    static bool OpenHelpTopic(const QString& topic);
 
     // Moves the field into the check box (false) or back (true).
     void UpdateData(bool saveAndValidate);

@@ -16,21 +16,26 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QWhatsThis>
+#include <QWidgetAction>
+#include <set>
 
 #include "app/chart_toolbar.h"
 #include "app/document_views.h"
-#include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
 #include "app/menus.h"
 #include "app/port_doc.h"
 #include "app/summary_pane.h"
 #include "framework/child_frame.h"
 #include "framework/doc_template.h"
+#include "framework/help_window.h"
+#include "framework/lock_key_panes.h"
 #include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
 #include "framework/settings.h"
 #include "framework/tab_groups.h"
 #include "framework/themes.h"
+#include "framework/toolbar_arrangement.h"
+#include "framework/toolbar_customize_dlg.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/report_view.h"
 #include "reports/ui/results_windows.h"
@@ -165,6 +170,9 @@ void MainFrame::createBars()
     addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, chartToolbar_);
     chartToolbar_->hide();
+    mainItems_ = MainToolbarButtons();
+    chartItems_ = ChartToolbar::DefaultItems();
+    restoreToolbarItems();
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     // The idle text stands behind the prompts: the status bar hides it while
@@ -178,6 +186,8 @@ void MainFrame::createBars()
     // still takes its own cut and paste keys first).
     for (int id : {cmd::kEditCut, cmd::kEditPaste})
         addAction(actions()->action(id));
+
+    lockKeys_ = new ui::LockKeyPanes(statusBar());
 
     summaryPane_ = new SummaryPane(this);
     summaryPane_->resize(500, 300);
@@ -252,10 +262,12 @@ void MainFrame::registerCommands()
                 docs_->createFrame(d);
         },
         [this](CommandState& s) { s.enabled = activeDocument() != nullptr; });
-    onCommand(cmd::kHelpFinder, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
+    onCommand(cmd::kHelpFinder,
+              [this] { showHelpTopic(QString::fromLatin1(ui::kHelpContentsTopic)); });
     onCommand(cmd::kHelp, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
     onCommand(cmd::kContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     onCommand(cmd::kAppExit, [this] { close(); });
+    onCommand(cmd::kViewCustomize, [this] { onViewCustomize(); });
 
     forwardToolbar(cmd::kToolbarSetup, cmd::kAnalysisSetup, cmd::kPortfolioSetup);
     forwardToolbar(cmd::kToolbarPositionSizing, cmd::kAnalysisPositionSizing,
@@ -291,7 +303,162 @@ void MainFrame::forwardToolbar(int toolbarId, int marketSystemId, int portfolioI
 
 void MainFrame::showHelpTopic(const QString& topic)
 {
-    ui::IntroHelpDlg::OpenHelpTopic(topic);
+    ui::ShowHelpTopic(topic);
+}
+
+// ---- toolbar customisation ----
+
+namespace {
+
+void CollectMenuCommands(const std::vector<ui::MenuItem>& items, std::vector<int>& ids)
+{
+    for (const ui::MenuItem& item : items) {
+        if (item.isPopup())
+            CollectMenuCommands(item.children, ids);
+        else if (!item.isSeparator() && item.id != cmd::kFileMruFirst)
+            ids.push_back(item.id);
+    }
+}
+
+// Every command that can stand on a toolbar: the main toolbar's own, then
+// those of the three menu bars, in menu order.
+std::vector<int> ToolbarCommands()
+{
+    std::vector<int> ids;
+    for (int id : MainToolbarButtons()) {
+        if (id != 0)
+            ids.push_back(id);
+    }
+    for (const auto& menu : {MainMenu(), MarketSystemMenu(), PortfolioMenu()})
+        CollectMenuCommands(menu, ids);
+    std::vector<int> unique;
+    std::set<int> seen;
+    for (int id : ids) {
+        if (seen.insert(id).second)
+            unique.push_back(id);
+    }
+    return unique;
+}
+
+void ClearToolbar(QToolBar* bar)
+{
+    for (QAction* a : bar->actions()) {
+        bar->removeAction(a);
+        // Separators belong to the bar that made them.
+        if (a->isSeparator() && a->parent() == bar)
+            delete a;
+    }
+}
+
+} // namespace
+
+bool MainFrame::isToolbarItem(int id) const
+{
+    if (chartToolbar_->itemAction(id))
+        return true;
+    const std::vector<int> commands = ToolbarCommands();
+    return std::find(commands.begin(), commands.end(), id) != commands.end();
+}
+
+void MainFrame::arrangeToolbars(std::vector<int> mainItems, std::vector<int> chartItems)
+{
+    std::vector<std::vector<int>> bars{std::move(mainItems), std::move(chartItems)};
+    ui::SanitizeToolbarItems(
+        bars, [this](int id) { return isToolbarItem(id); },
+        [this](int id) { return chartToolbar_->itemAction(id) != nullptr; });
+    // Both bars are emptied first, so that a control moving from one to
+    // the other is free before it is placed.
+    ClearToolbar(mainToolbar_);
+    ClearToolbar(chartToolbar_);
+    auto fill = [this](QToolBar* bar, const std::vector<int>& items) {
+        for (int id : items) {
+            if (id == 0) {
+                bar->addSeparator();
+            } else if (QWidgetAction* control = chartToolbar_->itemAction(id)) {
+                bar->addAction(control);
+            } else {
+                QAction* a = actions()->action(id);
+                if (a->icon().isNull())
+                    a->setIcon(CommandIcon(id, style()));
+                bar->addAction(a);
+            }
+        }
+    };
+    fill(mainToolbar_, bars[0]);
+    fill(chartToolbar_, bars[1]);
+    mainItems_ = std::move(bars[0]);
+    chartItems_ = std::move(bars[1]);
+}
+
+std::unique_ptr<ui::ToolbarCustomizeDlg> MainFrame::makeCustomizeDialog()
+{
+    std::vector<ui::ToolbarItemInfo> pool;
+    for (int id : ToolbarCommands()) {
+        QAction* a = actions()->action(id);
+        if (a->icon().isNull())
+            a->setIcon(CommandIcon(id, style()));
+        pool.push_back({id, a->icon(), a->text().remove('&'), a->statusTip(), false});
+    }
+    // The themes' menu texts ("White", "Blue") only make sense in their
+    // submenus: they go by their prompts ("Office 2016 White Theme").
+    for (ui::ToolbarItemInfo& info : pool) {
+        if (info.id >= cmd::kThemeFirst && info.id <= cmd::kThemeLast && !info.tip.isEmpty())
+            info.text = info.tip;
+    }
+    for (int id : ChartToolbar::DefaultItems()) {
+        if (id != 0)
+            pool.push_back(
+                {id, {}, ChartToolbar::itemText(id), ui::ActionManager::statusPrompt(id), true});
+    }
+    return std::make_unique<ui::ToolbarCustomizeDlg>(
+        std::move(pool),
+        std::vector<ui::ToolbarArrangement>{
+            {mainToolbar_->windowTitle(), mainItems_, MainToolbarButtons()},
+            {chartToolbar_->windowTitle(), chartItems_, ChartToolbar::DefaultItems()}},
+        this);
+}
+
+void MainFrame::onViewCustomize()
+{
+    const std::unique_ptr<ui::ToolbarCustomizeDlg> dialog = makeCustomizeDialog();
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+    const auto arranged = dialog->arrangements();
+    arrangeToolbars(arranged[0], arranged[1]);
+    saveToolbarItems();
+    updateCommandStates();
+}
+
+void MainFrame::saveToolbarItems()
+{
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+    settings->setValue(QStringLiteral("MainToolbarItems"), ui::FormatToolbarItems(mainItems_));
+    settings->setValue(QStringLiteral("ChartToolbarItems"), ui::FormatToolbarItems(chartItems_));
+    settings->endGroup();
+}
+
+void MainFrame::restoreToolbarItems()
+{
+    auto settings = ui::OpenSettings();
+    settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+    const QVariant mainValue = settings->value(QStringLiteral("MainToolbarItems"));
+    const QVariant chart = settings->value(QStringLiteral("ChartToolbarItems"));
+    settings->endGroup();
+    if (!mainValue.isValid() && !chart.isValid())
+        return;
+    arrangeToolbars(mainValue.isValid() ? ui::ParseToolbarItems(mainValue.toString()) : mainItems_,
+                    chart.isValid() ? ui::ParseToolbarItems(chart.toString()) : chartItems_);
+}
+
+QMenu* MainFrame::createPopupMenu()
+{
+    QMenu* menu = ui::MdiMainWindow::createPopupMenu();
+    if (!menu)
+        menu = new QMenu(this);
+    menu->addSeparator();
+    menu->addAction(actions()->action(cmd::kViewCustomize));
+    return menu;
 }
 
 void MainFrame::onActiveDocumentChanged()
@@ -301,6 +468,7 @@ void MainFrame::onActiveDocumentChanged()
     // user hid comes back with the next document.
     summaryPane_->setVisible(frame != nullptr);
     chartToolbar_->setVisible(frame != nullptr);
+    chartToolbar_->setControlsActive(frame != nullptr);
     ui::Document* doc = frame ? frame->document() : nullptr;
     if (!doc)
         return;
@@ -376,6 +544,7 @@ void MainFrame::saveWorkspace()
     settings->setValue(QStringLiteral("OpenDocuments"), open);
     settings->setValue(QStringLiteral("StartHelp"), startHelp);
     settings->endGroup();
+    saveToolbarItems();
 }
 
 bool MainFrame::restoreWorkspace()

@@ -4,7 +4,9 @@
 // refresh from the active document; the orderly close of the program.
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 #include "framework/mdi_main_window.h"
 
@@ -12,7 +14,9 @@ class QMenu;
 class QToolBar;
 
 namespace keq::ui {
+class LockKeyPanes;
 class PortResultsDialog;
+class ToolbarCustomizeDlg;
 class PortTradeViewDlg;
 class SimResultsDialog;
 class TradeViewDialog;
@@ -48,6 +52,18 @@ public:
     QToolBar* mainToolbar() const { return mainToolbar_; }
     SummaryPane* summaryPane() const { return summaryPane_; }
     ChartToolbar* chartToolbar() const { return chartToolbar_; }
+    ui::LockKeyPanes* lockKeyPanes() const { return lockKeys_; }
+
+    // The buttons of the main and chart toolbars by item id (0: separator),
+    // as arranged by Customize (32900) and kept in the settings.
+    const std::vector<int>& mainToolbarItems() const { return mainItems_; }
+    const std::vector<int>& chartToolbarItems() const { return chartItems_; }
+    // Puts the items on the two toolbars; ids that stand for nothing, and
+    // a control's second place, are dropped.
+    void arrangeToolbars(std::vector<int> mainItems, std::vector<int> chartItems);
+    void onViewCustomize();
+    // The Customize dialog on the current arrangement (not yet shown).
+    std::unique_ptr<ui::ToolbarCustomizeDlg> makeCustomizeDialog();
 
     // The refresh from the active document, queued (kMsgActiveDocumentChanged).
     Q_INVOKABLE void onActiveDocumentChanged();
@@ -86,12 +102,17 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The toolbars' context menu ends with Customize.
+    QMenu* createPopupMenu() override;
 
 private:
     void createBars();
     void registerCommands();
     void forwardToolbar(int toolbarId, int marketSystemId, int portfolioId);
     void showHelpTopic(const QString& topic);
+    bool isToolbarItem(int id) const;
+    void saveToolbarItems();
+    void restoreToolbarItems();
     // Commands 145, 260, 159 and 273, the rebuilds on refresh, and the
     // summary pane's full-results hooks.
     void registerResultWindows();
@@ -106,6 +127,9 @@ private:
     QToolBar* mainToolbar_ = nullptr;
     SummaryPane* summaryPane_ = nullptr;
     ChartToolbar* chartToolbar_ = nullptr;
+    ui::LockKeyPanes* lockKeys_ = nullptr;
+    std::vector<int> mainItems_;
+    std::vector<int> chartItems_;
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
     QPointer<ui::TradeViewDialog> tradeView_;

@@ -92,26 +92,27 @@ std::vector<MenuItem> MarketSystemMenu()
                             {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewEquityTable),
                              C(kViewPerformanceResults), Sep(), C(kViewToolbar),
                              C(kViewChartToolbar), C(kViewStatusBar), C(kViewSummaryPane),
-                             ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
+                             C(kViewCustomize), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
             WindowMenu(true),
             HelpMenu()};
 }
 
 std::vector<MenuItem> PortfolioMenu()
 {
-    return {DocumentFileMenu(),
-            MenuItem::popup(
-                "&Portfolio",
-                {C(kPortfolioSetup), C(kPortfolioPositionSizing), C(kPortfolioDependencyRules),
-                 C(kPortfolioTradeSize), C(kPortfolioReload), Sep(), C(kPortfolioMonteCarlo),
-                 C(kMonteCarloResults), C(kPortfolioOptimize), C(kOptimizationResults), Sep(),
-                 C(kRandomizeTradeOrder), C(kRestoreOriginalOrder), C(kEquityCurveSelection)}),
-            MenuItem::popup("&View",
-                            {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(),
-                             C(kViewPortEquityTable), C(kViewPortPerformanceResults), Sep(),
-                             C(kViewToolbar), C(kViewChartToolbar), C(kViewStatusBar),
-                             C(kViewSummaryPane), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
-            WindowMenu(true), HelpMenu()};
+    return {
+        DocumentFileMenu(),
+        MenuItem::popup(
+            "&Portfolio",
+            {C(kPortfolioSetup), C(kPortfolioPositionSizing), C(kPortfolioDependencyRules),
+             C(kPortfolioTradeSize), C(kPortfolioReload), Sep(), C(kPortfolioMonteCarlo),
+             C(kMonteCarloResults), C(kPortfolioOptimize), C(kOptimizationResults), Sep(),
+             C(kRandomizeTradeOrder), C(kRestoreOriginalOrder), C(kEquityCurveSelection)}),
+        MenuItem::popup("&View",
+                        {C(kFormatChart), C(kZoomIn), C(kZoomOut), Sep(), C(kViewPortEquityTable),
+                         C(kViewPortPerformanceResults), Sep(), C(kViewToolbar),
+                         C(kViewChartToolbar), C(kViewStatusBar), C(kViewSummaryPane),
+                         C(kViewCustomize), ThemeSubmenu(), Sep(), C(kViewGettingStarted)}),
+        WindowMenu(true), HelpMenu()};
 }
 
 std::vector<int> MainToolbarButtons()

@@ -10,10 +10,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/intro_help_dlg.h"
 #include "app/main_frame.h"
 #include "engine/perf_stats.h"
 #include "framework/dialog_units.h"
+#include "framework/help_window.h"
 
 namespace keq::app {
 
@@ -155,7 +155,7 @@ SelectMetricsDlg::SelectMetricsDlg(const std::vector<int32_t>& current, QWidget*
     connect(up, &QPushButton::clicked, this, &SelectMetricsDlg::onMoveUp);
     connect(down, &QPushButton::clicked, this, &SelectMetricsDlg::onMoveDown);
     connect(help, &QPushButton::clicked, this,
-            [] { ui::IntroHelpDlg::OpenHelpTopic(QStringLiteral("start_mainwindow.htm")); });
+            [] { ui::ShowHelpTopic(QStringLiteral("start_mainwindow.htm")); });
 
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);

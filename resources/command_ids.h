@@ -80,6 +80,8 @@ enum CommandId : int {
     kChartLastTrade = 1608,
     kChartStartDate = 1529,
     kChartEndDate = 1530,
+    kChartTradesLabel = 32889,
+    kChartToLabel = 32890,
 
     // Summary pane
     kSummaryViewFullResults = 32827,

@@ -89,6 +89,7 @@ constexpr CommandText kTexts[] = {
     {kWindowNewHorzTabGroup, "New &Horizontal Tab Group", "", "Move the active window to a new horizontal tab group\nNew Horizontal Tab Group"},
     {kWindowNewVertTabGroup, "New &Vertical Tab Group", "", "Move the active window to a new vertical tab group\nNew Vertical Tab Group"},
     {kViewChartToolbar, "&Chart Toolbar", "", "Show or hide the chart toolbar\nToggle Chart Toolbar"},
+    {kViewCustomize, "Customize...", "", "Choose the buttons of the toolbars\nCustomize"},
 
     {kFileNew, "&New", "", "Create a new document\nNew"},
     {kFileOpen, "&Open...", "Ctrl+O", "Open an existing document\nOpen"},

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   g++ cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev libx11-dev
   libicu-dev libalglib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fonts-dejavu-core locales
@@ -14,6 +14,8 @@ PACKAGES=(
   # their OpenType tables, and without one it warns once for every installed
   # font it tries ("OpenType support missing") and draws boxes.
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lklug-sinhala fonts-khmeros
+  # A virtual X server for the test of the status bar's lock-key panes.
+  xvfb xauth
   clang-14 libclang-rt-14-dev clang-format
 )
 

@@ -6,9 +6,11 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
 
+#include "framework/help_window.h"
 #include "gui/shell_dialog_checks.h"
 #include "platform/message_box_recorder.h"
 
@@ -16,6 +18,8 @@ namespace keq::test {
 namespace {
 
 using keq::ui::IntroHelpDlg;
+using keq::ui::SetHelpSearchPath;
+using keq::ui::ShowHelpTopic;
 
 TEST(IntroHelpDlg, TemplateControls)
 {
@@ -108,10 +112,13 @@ TEST(IntroHelpDlg, MissingHelpIsReportedNotOpened)
 {
     auto recorder = std::make_shared<MessageBoxRecorder>();
     auto previous = SetMessageBoxService(recorder);
-    EXPECT_FALSE(IntroHelpDlg::OpenHelpTopic("no_such_topic_anywhere.htm"));
+    QTemporaryDir empty;
+    SetHelpSearchPath({empty.path()});
+    EXPECT_FALSE(ShowHelpTopic("no_such_topic_anywhere.htm"));
+    SetHelpSearchPath({});
     SetMessageBoxService(previous);
     ASSERT_EQ(recorder->calls().size(), 1u);
-    EXPECT_NE(recorder->calls()[0].text.find("Help is not installed"), std::string::npos);
+    EXPECT_NE(recorder->calls()[0].text.find("was not found"), std::string::npos);
     EXPECT_NE(recorder->calls()[0].text.find("no_such_topic_anywhere.htm"), std::string::npos);
 }
 

@@ -1,5 +1,5 @@
-// Screenshots of the application's own small windows: the metric chooser
-// and the replace question.
+// Screenshots of the application's own small windows: the metric chooser,
+// the replace question, the toolbars' Customize dialog and the help window.
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "app/app_globals.h"
+#include "app/main_frame.h"
 #include "app/replace_dialog.h"
 #include "app/select_metrics_dlg.h"
+#include "framework/help_window.h"
+#include "framework/toolbar_customize_dlg.h"
 
 void AddShellPaneShots(std::vector<std::pair<QString, std::function<QWidget*()>>>& shots)
 {
@@ -17,4 +20,14 @@ void AddShellPaneShots(std::vector<std::pair<QString, std::function<QWidget*()>>
     });
     shots.emplace_back(QStringLiteral("replace_question"),
                        [] { return new keq::app::ReplaceDialog(); });
+    shots.emplace_back(QStringLiteral("customize_toolbars"), []() -> QWidget* {
+        keq::app::MainFrame* frame = keq::app::MainFrame::instance();
+        return frame ? frame->makeCustomizeDialog().release() : nullptr;
+    });
+    shots.emplace_back(QStringLiteral("help_window"), []() -> QWidget* {
+        keq::ui::SetHelpSearchPath({QStringLiteral(KEQ_SAMPLES_DIR "/../resources/help")});
+        keq::ui::ShowHelpTopic(QStringLiteral("quick_steps.htm"));
+        keq::ui::SetHelpSearchPath({});
+        return keq::ui::HelpWindow::instance();
+    });
 }

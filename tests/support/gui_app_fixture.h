@@ -121,7 +121,9 @@ public:
 
 class QuietGuiApp {
 public:
-    QuietGuiApp()
+    // `freshSettings` false starts the application from the settings the
+    // last one left, as a restart of the program does.
+    explicit QuietGuiApp(bool freshSettings = true)
         : boxes_(std::make_shared<MessageBoxRecorder>()),
           prompts_(std::make_shared<ScriptedPrompts>()),
           dialogs_(std::make_shared<ScriptedFileDialogs>())
@@ -129,7 +131,8 @@ public:
         // Each application starts from empty settings (the test program's
         // own store: gui_test_main points the configuration folder at a
         // temporary one).
-        ui::OpenSettings()->clear();
+        if (freshSettings)
+            ui::OpenSettings()->clear();
         previousBoxes_ = SetMessageBoxService(boxes_);
         previousPrompts_ = SetDocumentPrompts(prompts_);
         previousDialogs_ = ui::SetFileDialogService(dialogs_);

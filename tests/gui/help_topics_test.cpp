@@ -1,0 +1,219 @@
+// Help topics: the pages the program opens by name exist and link up, the
+// folders they are looked for in (beside the build's program, under the
+// installation's share folder), and each Help button and F1 opening its
+// topic in the help window.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/intro_help_dlg.h"
+#include "app/select_metrics_dlg.h"
+#include "app/summary_pane.h"
+#include "framework/dialog_units.h"
+#include "framework/help_window.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+const QString kSourceHelp = QStringLiteral(KEQ_SAMPLES_DIR "/../resources/help");
+
+const QStringList kTopics = {"contents.htm", "quick_steps.htm", "data_importing.htm",
+                             "start_sample.htm", "start_mainwindow.htm"};
+
+// Points the help at the topics of the source tree for one test.
+struct SourceHelp {
+    SourceHelp() { ui::SetHelpSearchPath({kSourceHelp}); }
+    ~SourceHelp() { ui::SetHelpSearchPath({}); }
+};
+
+QString Shown()
+{
+    ui::HelpWindow* w = ui::HelpWindow::instance();
+    return w && w->isVisible() ? w->source().fileName() : QString();
+}
+
+void Click(QWidget* dialog, int id)
+{
+    auto* button = dialog->findChild<QPushButton*>(ui::ControlName(id));
+    ASSERT_NE(button, nullptr) << id;
+    const QPoint p = button->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, p, button->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(button, &e);
+    }
+}
+
+// The actions of the menu bar, its submenus included, that F1 triggers.
+QList<QAction*> F1Actions(const QMenuBar* bar)
+{
+    QList<QAction*> found;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->menu())
+                walk(a->menu()->actions());
+            else if (a->shortcut() == QKeySequence(Qt::Key_F1) && !found.contains(a))
+                found << a;
+        }
+    };
+    walk(bar->actions());
+    return found;
+}
+
+TEST(HelpTopicPages, EveryTopicIsThereAndEveryLinkResolves)
+{
+    const QDir folder(kSourceHelp);
+    for (const QString& topic : kTopics)
+        EXPECT_TRUE(folder.exists(topic)) << topic.toStdString();
+
+    QFile contents(folder.filePath("contents.htm"));
+    ASSERT_TRUE(contents.open(QIODevice::ReadOnly));
+    const QString index = QString::fromUtf8(contents.readAll());
+    for (const QString& topic : kTopics.mid(1))
+        EXPECT_TRUE(index.contains("href=\"" + topic + "\"")) << topic.toStdString();
+
+    // Every page has a title, and every file it links to or shows is there.
+    const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#:]+)[^\"]*\""));
+    int pages = 0;
+    for (const QString& name : folder.entryList({"*.htm"}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        ++pages;
+        QFile page(folder.filePath(name));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QRegularExpression("<title>[^<]+</title>")));
+        for (auto it = reference.globalMatch(html); it.hasNext();) {
+            const QString target = it.next().captured(1);
+            EXPECT_TRUE(QFileInfo::exists(folder.filePath(target))) << target.toStdString();
+        }
+    }
+    EXPECT_EQ(pages, kTopics.size());
+}
+
+TEST(HelpTopicFolders, BesideTheProgramAndUnderTheInstallationsShare)
+{
+    QTemporaryDir root;
+    struct Layout {
+        const char* what;
+        QString program;
+        QString help;
+    };
+    const std::vector<Layout> layouts = {
+        {"a build", root.filePath("build/release"), root.filePath("build/release/help")},
+        {"an installation", root.filePath("usr/local/bin"),
+         root.filePath("usr/local/share/keq/help")},
+    };
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.what);
+        ASSERT_TRUE(QDir().mkpath(l.program));
+        ASSERT_TRUE(QDir().mkpath(l.help));
+        const QString topic = QDir(l.help).filePath("quick_steps.htm");
+        ASSERT_TRUE(QFile::copy(QDir(kSourceHelp).filePath("quick_steps.htm"), topic));
+        ui::SetHelpSearchPath(ui::HelpFolders(l.program));
+        EXPECT_EQ(ui::FindHelpTopic("quick_steps.htm"), QFileInfo(topic).absoluteFilePath());
+        // Only file names are topics.
+        EXPECT_TRUE(ui::FindHelpTopic("../help/quick_steps.htm").isEmpty());
+        QFile::remove(topic);
+    }
+    ui::SetHelpSearchPath({});
+    EXPECT_EQ(ui::HelpSearchPath(), ui::HelpFolders(QCoreApplication::applicationDirPath()));
+}
+
+TEST(HelpTopicMissing, TheMessageNamesTheFilesLookedFor)
+{
+    QuietGuiApp gui;
+    QTemporaryDir empty;
+    const QString nowhere = QDir(empty.path()).filePath("help");
+    ui::SetHelpSearchPath({nowhere, empty.path()});
+    ASSERT_TRUE(gui.app().mainFrame()->routeCommand(cmd::kHelpFinder));
+    ui::SetHelpSearchPath({});
+    ASSERT_EQ(gui.boxes().calls().size(), 1u);
+    const std::string text = gui.boxes().calls()[0].text;
+    for (const QString& folder : {nowhere, empty.path()}) {
+        const QString file = QDir::toNativeSeparators(QDir(folder).filePath("contents.htm"));
+        EXPECT_NE(text.find(file.toStdString()), std::string::npos) << text;
+    }
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+class HelpTopicsOpen : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+    SourceHelp help;
+};
+
+TEST_F(HelpTopicsOpen, F1OpensTheContentsAndItsLinksLeadOn)
+{
+    // F1 stands on exactly one item of the menu bar, Help Topics.
+    app::MainFrame* frame = gui.app().mainFrame();
+    const QList<QAction*> f1 = F1Actions(frame->menuBar());
+    ASSERT_EQ(f1.size(), 1);
+    EXPECT_EQ(f1[0], frame->actions()->action(cmd::kHelpFinder));
+    f1[0]->trigger();
+    ASSERT_EQ(Shown(), "contents.htm");
+    QTextBrowser* browser = ui::HelpWindow::instance()->browser();
+    EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
+    EXPECT_TRUE(ui::HelpWindow::instance()->windowTitle().startsWith("KEQ Help"));
+    // Following a link of the contents shows that topic.
+    browser->setSource(QUrl(QStringLiteral("quick_steps.htm")));
+    EXPECT_EQ(Shown(), "quick_steps.htm");
+}
+
+TEST_F(HelpTopicsOpen, GettingStartedButtonsOpenTopicsTheDialogDoesNotBlock)
+{
+    app::MainFrame* frame = gui.app().mainFrame();
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<ui::IntroHelpDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        ran = true;
+        const std::vector<std::pair<int, QString>> buttons = {
+            {1474, "quick_steps.htm"}, {1416, "data_importing.htm"}, {1417, "start_sample.htm"}};
+        for (const auto& [id, topic] : buttons) {
+            Click(dlg, id);
+            EXPECT_EQ(Shown(), topic);
+            // A window of the modal dialog's own is not blocked by it.
+            EXPECT_EQ(ui::HelpWindow::instance()->parentWidget(), dlg);
+            EXPECT_TRUE(dlg->isVisible());
+        }
+        Click(dlg, 1);
+    });
+    ASSERT_TRUE(frame->routeCommand(cmd::kViewGettingStarted));
+    ASSERT_TRUE(ran);
+    QuietGuiApp::settle();
+    // The topic stays open after the dialog, now with the main window.
+    EXPECT_EQ(Shown(), "start_sample.htm");
+    EXPECT_EQ(ui::HelpWindow::instance()->parentWidget(), frame);
+}
+
+TEST_F(HelpTopicsOpen, MetricChooserHelpOpensTheMainWindowTopic)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<app::SelectMetricsDlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        ran = true;
+        Click(dlg, 313);
+        EXPECT_EQ(Shown(), "start_mainwindow.htm");
+        Click(dlg, 2);
+    });
+    ASSERT_NE(gui.app().mainFrame()->activeDocument(), nullptr);
+    ASSERT_TRUE(gui.app().mainFrame()->summaryPane()->runCommand(cmd::kSummarySelectMetrics));
+    EXPECT_TRUE(ran);
+}
+
+} // namespace
+} // namespace keq::test

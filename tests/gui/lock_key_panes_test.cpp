@@ -1,0 +1,145 @@
+// The status bar's lock-key panes CAP, NUM and SCRL: greyed where the
+// platform gives no lock state (offscreen), and following the X server's
+// lock keys on the xcb platform (under Xvfb, never the user's own display).
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QEventLoop>
+#include <QStatusBar>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "framework/dialog_units.h"
+#include "framework/lock_key_panes.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+const char* const kPaneTexts[3] = {"CAP", "NUM", "SCRL"};
+constexpr char kChildMark[] = "KEQ_LOCK_KEY_TEST_CHILD";
+
+// Locks or unlocks Caps (0), Num (1) or Scroll (2) on the X server named by
+// DISPLAY; false when it cannot.
+bool SetServerLock(int key, bool on);
+
+QLabel* Pane(app::MainFrame* frame, int index)
+{
+    return frame->statusBar()->findChild<QLabel*>(
+        ui::ControlName(ui::LockKeyPanes::kIndicatorIds[index]));
+}
+
+TEST(LockKeyPanes, GreyWhereThePlatformGivesNoLockState)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+        GTEST_SKIP() << "checks the offscreen platform";
+    QuietGuiApp gui;
+    for (int i = 0; i < 3; ++i) {
+        QLabel* pane = Pane(gui.app().mainFrame(), i);
+        ASSERT_NE(pane, nullptr) << i;
+        EXPECT_EQ(pane->text(), kPaneTexts[i]);
+        EXPECT_FALSE(pane->isEnabled());
+    }
+    // In the order of the status bar: CAP, NUM, SCRL after the message.
+    gui.app().mainFrame()->resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_LT(Pane(gui.app().mainFrame(), 0)->x(), Pane(gui.app().mainFrame(), 1)->x());
+    EXPECT_LT(Pane(gui.app().mainFrame(), 1)->x(), Pane(gui.app().mainFrame(), 2)->x());
+}
+
+// Run twice: by the test program on any platform, which runs it again in a
+// process of its own on the xcb platform of a virtual X server; there it
+// changes the server's locks and watches the panes.
+TEST(LockKeyPanes, FollowTheXServersLockKeys)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet(kChildMark)) << "the xcb platform did not start";
+        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfbRun.isEmpty())
+            GTEST_SKIP() << "No X server to test on: install xvfb (xvfb-run) to run this test.";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfbRun,
+                    {QStringLiteral("-a"), QStringLiteral("-s"),
+                     QStringLiteral("-screen 0 1024x768x24"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=LockKeyPanes.FollowTheXServersLockKeys")});
+        ASSERT_TRUE(child.waitForStarted());
+        ASSERT_TRUE(child.waitForFinished(180000));
+        const std::string output = child.readAll().toStdString();
+        ASSERT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+
+    QuietGuiApp gui;
+    app::MainFrame* frame = gui.app().mainFrame();
+    auto waitFor = [&](QLabel* pane, const QString& text) {
+        for (int i = 0; i < 200 && pane->text() != text; ++i) {
+            QEventLoop loop;
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return pane->text() == text;
+    };
+    for (int key = 0; key < 3; ++key) {
+        SCOPED_TRACE(kPaneTexts[key]);
+        QLabel* pane = Pane(frame, key);
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(SetServerLock(key, true));
+        EXPECT_TRUE(waitFor(pane, QString::fromLatin1(kPaneTexts[key])));
+        EXPECT_TRUE(pane->isEnabled());
+        ASSERT_TRUE(SetServerLock(key, false));
+        EXPECT_TRUE(waitFor(pane, QString()));
+        EXPECT_TRUE(pane->isEnabled());
+    }
+}
+
+} // namespace
+} // namespace keq::test
+
+// Xlib last: its macros (None, Bool, KeyPress, ...) clash with Qt's names.
+#if __has_include(<X11/XKBlib.h>)
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+#define KEQ_TEST_HAS_XLIB 1
+#endif
+
+namespace keq::test {
+namespace {
+
+bool SetServerLock(int key, bool on)
+{
+#if defined(KEQ_TEST_HAS_XLIB)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool done = false;
+    if (key == 0) {
+        done = XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    } else if (key == 1) {
+        const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+        done = mask != 0 && XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
+    } else {
+        // Scroll Lock locks no modifier; its indicator is set by name.
+        const Atom name = XInternAtom(display, "Scroll Lock", False);
+        done = XkbSetNamedIndicator(display, name, True, on ? True : False, False, nullptr);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return done;
+#else
+    (void)key;
+    (void)on;
+    return false;
+#endif
+}
+
+} // namespace
+} // namespace keq::test

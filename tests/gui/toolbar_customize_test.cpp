@@ -1,0 +1,340 @@
+// Customize (32900): the main and chart toolbars arranged in the dialog,
+// kept in the settings across a restart, chart controls that keep working
+// on another toolbar, and saved arrangements that no longer fit.
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidgetAction>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/chart_toolbar.h"
+#include "app/keq_doc.h"
+#include "app/menus.h"
+#include "framework/dialog_units.h"
+#include "framework/settings.h"
+#include "framework/toolbar_customize_dlg.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+using Dlg = ui::ToolbarCustomizeDlg;
+
+// A left click at `p` (the widget's centre by default), as the mouse gives it.
+void Click(QWidget* w, QPoint p = {-1, -1})
+{
+    if (p == QPoint(-1, -1))
+        p = w->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+void Key(QWidget* w, int key, const QString& text = {})
+{
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &e);
+    }
+}
+
+// The items of a toolbar as the user sees them, by id (0: separator).
+std::vector<int> Items(const QToolBar* bar)
+{
+    std::vector<int> ids;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            ids.push_back(0);
+        else if (auto* w = qobject_cast<QWidgetAction*>(a))
+            ids.push_back(w->defaultWidget()->objectName().mid(3).toInt());
+        else
+            ids.push_back(a->data().toInt());
+    }
+    return ids;
+}
+
+QTreeWidget* List(Dlg& dlg, int id)
+{
+    return dlg.findChild<QTreeWidget*>(ui::ControlName(id));
+}
+
+// Clicks the row of item `id` in one of the dialog's lists.
+void ClickItem(Dlg& dlg, int listId, int id)
+{
+    QTreeWidget* list = List(dlg, listId);
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = list->topLevelItem(row);
+        if (item->data(0, Qt::UserRole).toInt() != id)
+            continue;
+        list->scrollToItem(item);
+        QApplication::processEvents();
+        Click(list->viewport(), list->visualItemRect(item).center());
+        ASSERT_TRUE(item->isSelected());
+        return;
+    }
+    FAIL() << "item " << id << " not in list " << listId;
+}
+
+void Press(Dlg& dlg, int buttonId)
+{
+    auto* button = dlg.findChild<QPushButton*>(ui::ControlName(buttonId));
+    ASSERT_NE(button, nullptr);
+    Click(button);
+}
+
+void ChooseToolbar(Dlg& dlg, int index)
+{
+    auto* box = dlg.findChild<QComboBox*>(ui::ControlName(Dlg::kToolbarBox));
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    for (int i = 0; i < 10 && box->currentIndex() < index; ++i)
+        Key(box, Qt::Key_Down);
+    for (int i = 0; i < 10 && box->currentIndex() > index; ++i)
+        Key(box, Qt::Key_Up);
+    ASSERT_EQ(box->currentIndex(), index);
+}
+
+bool Lists(Dlg& dlg, int listId, int id)
+{
+    QTreeWidget* list = List(dlg, listId);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        if (list->topLevelItem(row)->data(0, Qt::UserRole).toInt() == id)
+            return true;
+    }
+    return false;
+}
+
+// Runs Customize through the main window's routing, lets `edit` work the
+// dialog and ends it with `button` (1 OK, 2 Cancel).
+void Customize(app::MainFrame* frame, const std::function<void(Dlg&)>& edit, int button = 1)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<Dlg*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        ran = true;
+        edit(*dlg);
+        Press(*dlg, button);
+        // A failed step must not leave the dialog running.
+        if (dlg->isVisible())
+            dlg->reject();
+    });
+    ASSERT_TRUE(frame->routeCommand(cmd::kViewCustomize));
+    EXPECT_TRUE(ran) << "Customize opened no dialog";
+}
+
+std::vector<int> Without(std::vector<int> items, int id)
+{
+    std::erase(items, id);
+    return items;
+}
+
+TEST(ToolbarCustomize, AddedAndRemovedButtonsSurviveARestart)
+{
+    std::vector<int> arranged;
+    {
+        QuietGuiApp gui;
+        app::MainFrame* frame = gui.app().mainFrame();
+        // The toolbars' context menu offers the command too.
+        QToolBar* bar = frame->mainToolbar();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(3, 3),
+                                     bar->mapToGlobal(QPoint(3, 3)));
+        QApplication::sendEvent(bar, &rightClick);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->actions().contains(frame->actions()->action(cmd::kViewCustomize)));
+        popup->close();
+
+        Customize(frame, [](Dlg& dlg) {
+            // Format Chart is offered; Zoom In, already a button, is not.
+            EXPECT_FALSE(Lists(dlg, Dlg::kCommandList, cmd::kZoomIn));
+            ClickItem(dlg, Dlg::kCommandList, cmd::kFormatChart);
+            Press(dlg, Dlg::kAdd);
+            ClickItem(dlg, Dlg::kButtonList, cmd::kZoomIn);
+            Press(dlg, Dlg::kRemove);
+            EXPECT_TRUE(Lists(dlg, Dlg::kCommandList, cmd::kZoomIn));
+        });
+        arranged = frame->mainToolbarItems();
+        std::vector<int> expected = Without(app::MainToolbarButtons(), cmd::kZoomIn);
+        expected.push_back(cmd::kFormatChart);
+        EXPECT_EQ(arranged, expected);
+        EXPECT_EQ(Items(frame->mainToolbar()), expected);
+    }
+    QuietGuiApp restarted(false);
+    EXPECT_EQ(restarted.app().mainFrame()->mainToolbarItems(), arranged);
+    EXPECT_EQ(Items(restarted.app().mainFrame()->mainToolbar()), arranged);
+    EXPECT_EQ(Items(restarted.app().mainFrame()->chartToolbar()),
+              app::ChartToolbar::DefaultItems());
+}
+
+TEST(ToolbarCustomize, MovedChartControlsKeepWorking)
+{
+    QuietGuiApp gui;
+    app::MainFrame* frame = gui.app().mainFrame();
+    frame->resize(1600, 800);
+    gui.openTradeFile(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
+    auto* doc = qobject_cast<app::KEQDoc*>(frame->activeDocument());
+    ASSERT_NE(doc, nullptr);
+    const int trades = doc->marketSystem.sequence.tradeCount;
+    ASSERT_GE(trades, 8);
+
+    Customize(frame, [](Dlg& dlg) {
+        ChooseToolbar(dlg, 1);
+        // A control stands in one place: on the chart toolbar it is not
+        // offered for the main one.
+        ChooseToolbar(dlg, 0);
+        EXPECT_FALSE(Lists(dlg, Dlg::kCommandList, cmd::kChartRecalculate));
+        ChooseToolbar(dlg, 1);
+        ClickItem(dlg, Dlg::kButtonList, cmd::kChartRecalculate);
+        Press(dlg, Dlg::kRemove);
+        ClickItem(dlg, Dlg::kButtonList, cmd::kChartFirstTrade);
+        Press(dlg, Dlg::kMoveUp);
+        Press(dlg, Dlg::kMoveUp);
+        ChooseToolbar(dlg, 0);
+        ClickItem(dlg, Dlg::kCommandList, cmd::kChartRecalculate);
+        Press(dlg, Dlg::kAdd);
+    });
+
+    app::ChartToolbar* chart = frame->chartToolbar();
+    EXPECT_EQ(chart->recalculateButton()->parentWidget(), frame->mainToolbar());
+    EXPECT_EQ(frame->mainToolbarItems().back(), cmd::kChartRecalculate);
+    const std::vector<int> chartItems{cmd::kChartEquityType,
+                                      cmd::kChartPlotType,
+                                      cmd::kChartPlotScale,
+                                      cmd::kChartFirstTrade,
+                                      0,
+                                      cmd::kChartTradesLabel,
+                                      cmd::kChartStartDate,
+                                      cmd::kChartToLabel,
+                                      cmd::kChartLastTrade,
+                                      cmd::kChartEndDate};
+    EXPECT_EQ(Items(chart), chartItems);
+
+    // The range typed into the moved edit box is applied by the moved button.
+    auto type = [](QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        for (QChar c : text)
+            Key(edit, c.unicode(), QString(c));
+    };
+    type(chart->firstEdit(), QStringLiteral("3"));
+    type(chart->lastEdit(), QStringLiteral("7"));
+    ASSERT_TRUE(chart->recalculateButton()->isEnabled());
+    Click(chart->recalculateButton());
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->marketSystem.sequence.firstIndex, 2);
+    EXPECT_EQ(doc->marketSystem.sequence.lastIndex, 6);
+    EXPECT_TRUE(gui.boxes().calls().empty());
+}
+
+TEST(ToolbarCustomize, ResetPutsTheFirstOrderBackAndCancelKeepsTheBars)
+{
+    QuietGuiApp gui;
+    app::MainFrame* frame = gui.app().mainFrame();
+    Customize(
+        frame,
+        [](Dlg& dlg) {
+            ClickItem(dlg, Dlg::kButtonList, cmd::kFileOpen);
+            Press(dlg, Dlg::kRemove);
+        },
+        2);
+    EXPECT_EQ(Items(frame->mainToolbar()), app::MainToolbarButtons());
+
+    Customize(frame, [](Dlg& dlg) {
+        ClickItem(dlg, Dlg::kButtonList, cmd::kFileOpen);
+        Press(dlg, Dlg::kRemove);
+        Press(dlg, Dlg::kSeparator);
+    });
+    EXPECT_NE(Items(frame->mainToolbar()), app::MainToolbarButtons());
+
+    // Recalculate goes to the main toolbar; the chart toolbar's Reset takes
+    // it back.
+    Customize(frame, [](Dlg& dlg) {
+        Press(dlg, Dlg::kReset);
+        ChooseToolbar(dlg, 1);
+        ClickItem(dlg, Dlg::kButtonList, cmd::kChartRecalculate);
+        Press(dlg, Dlg::kRemove);
+        ChooseToolbar(dlg, 0);
+        ClickItem(dlg, Dlg::kCommandList, cmd::kChartRecalculate);
+        Press(dlg, Dlg::kAdd);
+        ChooseToolbar(dlg, 1);
+        Press(dlg, Dlg::kReset);
+        ChooseToolbar(dlg, 0);
+        EXPECT_FALSE(Lists(dlg, Dlg::kButtonList, cmd::kChartRecalculate));
+    });
+    EXPECT_EQ(Items(frame->mainToolbar()), app::MainToolbarButtons());
+    EXPECT_EQ(Items(frame->chartToolbar()), app::ChartToolbar::DefaultItems());
+}
+
+TEST(ToolbarCustomize, SavedArrangementsThatNoLongerFitLoad)
+{
+    const std::vector<int> mainDefault = app::MainToolbarButtons();
+    const std::vector<int> chartDefault = app::ChartToolbar::DefaultItems();
+    struct Case {
+        const char* what;
+        const char* main; // nullptr: not saved
+        const char* chart;
+        std::vector<int> expectedMain;
+        std::vector<int> expectedChart;
+    };
+    const std::vector<Case> cases = {
+        {"unknown ids and junk are dropped",
+         "309,99999,x,0,57601,,-4,309",
+         "1620,70000,1324",
+         {309, 0, 57601},
+         {1620, 1324}},
+        {"a control saved on both bars stays at its first place",
+         "309,1471",
+         "1620,1471",
+         {309, 1471},
+         {1620}},
+        {"only one bar saved", nullptr, "1515", mainDefault, {1515}},
+        {"an emptied bar stays empty", "", "1620", {}, {1620}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            auto settings = ui::OpenSettings();
+            settings->clear();
+            settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
+            if (c.main)
+                settings->setValue(QStringLiteral("MainToolbarItems"), QString::fromLatin1(c.main));
+            settings->setValue(QStringLiteral("ChartToolbarItems"), QString::fromLatin1(c.chart));
+            settings->endGroup();
+        }
+        QuietGuiApp gui(false);
+        app::MainFrame* frame = gui.app().mainFrame();
+        EXPECT_EQ(frame->mainToolbarItems(), c.expectedMain);
+        EXPECT_EQ(Items(frame->mainToolbar()), c.expectedMain);
+        EXPECT_EQ(Items(frame->chartToolbar()), c.expectedChart);
+        // A chart control on no bar is put away, never left loose on the
+        // window.
+        for (int id : chartDefault) {
+            const auto& m = c.expectedMain;
+            const auto& ch = c.expectedChart;
+            if (id == 0 || std::find(m.begin(), m.end(), id) != m.end() ||
+                std::find(ch.begin(), ch.end(), id) != ch.end())
+                continue;
+            EXPECT_TRUE(frame->chartToolbar()->itemAction(id)->defaultWidget()->isHidden()) << id;
+        }
+    }
+}
+
+} // namespace
+} // namespace keq::test
