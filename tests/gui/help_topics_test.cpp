@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -46,13 +46,7 @@ void Click(QWidget* dialog, int id)
 {
     auto* button = dialog->findChild<QPushButton*>(ui::ControlName(id));
     ASSERT_NE(button, nullptr) << id;
-    const QPoint p = button->rect().center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, p, button->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(button, &e);
-    }
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 // The actions of the menu bar, its submenus included, that F1 triggers.
@@ -160,7 +154,9 @@ TEST_F(HelpTopicsOpen, F1OpensTheContentsAndItsLinksLeadOn)
     const QList<QAction*> f1 = F1Actions(frame->menuBar());
     ASSERT_EQ(f1.size(), 1);
     EXPECT_EQ(f1[0], frame->actions()->action(cmd::kHelpFinder));
-    f1[0]->trigger();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_F1);
     ASSERT_EQ(Shown(), "contents.htm");
     QTextBrowser* browser = ui::HelpWindow::instance()->browser();
     EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());

@@ -5,9 +5,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QEventLoop>
 #include <QStatusBar>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "framework/dialog_units.h"
@@ -81,11 +80,8 @@ TEST(LockKeyPanes, FollowTheXServersLockKeys)
     QuietGuiApp gui;
     app::MainFrame* frame = gui.app().mainFrame();
     auto waitFor = [&](QLabel* pane, const QString& text) {
-        for (int i = 0; i < 200 && pane->text() != text; ++i) {
-            QEventLoop loop;
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
+        for (int i = 0; i < 200 && pane->text() != text; ++i)
+            QTest::qWait(50);
         return pane->text() == text;
     };
     for (int key = 0; key < 3; ++key) {

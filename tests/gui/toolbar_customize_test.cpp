@@ -4,15 +4,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 #include <QWidgetAction>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,28 +30,6 @@ namespace {
 
 using Dlg = ui::ToolbarCustomizeDlg;
 
-// A left click at `p` (the widget's centre by default), as the mouse gives it.
-void Click(QWidget* w, QPoint p = {-1, -1})
-{
-    if (p == QPoint(-1, -1))
-        p = w->rect().center();
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent e(type, p, w->mapToGlobal(p), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                      Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    }
-}
-
-void Key(QWidget* w, int key, const QString& text = {})
-{
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent e(type, key, Qt::NoModifier, text);
-        QApplication::sendEvent(w, &e);
-    }
-}
-
-// The items of a toolbar as the user sees them, by id (0: separator).
 std::vector<int> Items(const QToolBar* bar)
 {
     std::vector<int> ids;
@@ -83,7 +60,8 @@ void ClickItem(Dlg& dlg, int listId, int id)
             continue;
         list->scrollToItem(item);
         QApplication::processEvents();
-        Click(list->viewport(), list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
         ASSERT_TRUE(item->isSelected());
         return;
     }
@@ -94,7 +72,7 @@ void Press(Dlg& dlg, int buttonId)
 {
     auto* button = dlg.findChild<QPushButton*>(ui::ControlName(buttonId));
     ASSERT_NE(button, nullptr);
-    Click(button);
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 void ChooseToolbar(Dlg& dlg, int index)
@@ -103,9 +81,9 @@ void ChooseToolbar(Dlg& dlg, int index)
     ASSERT_NE(box, nullptr);
     box->setFocus();
     for (int i = 0; i < 10 && box->currentIndex() < index; ++i)
-        Key(box, Qt::Key_Down);
+        QTest::keyClick(box, Qt::Key_Down);
     for (int i = 0; i < 10 && box->currentIndex() > index; ++i)
-        Key(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Up);
     ASSERT_EQ(box->currentIndex(), index);
 }
 
@@ -230,13 +208,12 @@ TEST(ToolbarCustomize, MovedChartControlsKeepWorking)
     auto type = [](QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
-        for (QChar c : text)
-            Key(edit, c.unicode(), QString(c));
+        QTest::keyClicks(edit, text);
     };
     type(chart->firstEdit(), QStringLiteral("3"));
     type(chart->lastEdit(), QStringLiteral("7"));
     ASSERT_TRUE(chart->recalculateButton()->isEnabled());
-    Click(chart->recalculateButton());
+    QTest::mouseClick(chart->recalculateButton(), Qt::LeftButton);
     QuietGuiApp::settle();
     EXPECT_EQ(doc->marketSystem.sequence.firstIndex, 2);
     EXPECT_EQ(doc->marketSystem.sequence.lastIndex, 6);
