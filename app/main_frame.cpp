@@ -73,7 +73,9 @@ QIcon CommandIcon(int id, QStyle* style)
         {cmd::kZoomIn, "zoom-in", QStyle::SP_CustomBase, "+"},
         {cmd::kZoomOut, "zoom-out", QStyle::SP_CustomBase, "-"},
         {cmd::kAppAbout, "help-about", QStyle::SP_MessageBoxInformation, nullptr},
-        {cmd::kContextHelp, "help-contextual", QStyle::SP_TitleBarContextHelpButton, nullptr},
+        // The style's own question mark is black whatever the theme, and
+        // vanishes on the dark toolbars.
+        {cmd::kContextHelp, "help-contextual", QStyle::SP_CustomBase, "?"},
     };
     for (const Named& n : kIcons) {
         if (n.id != id)

@@ -148,6 +148,32 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
             painter->restore();
             return;
         }
+        case PE_IndicatorBranch:
+            // Fusion draws a tree's arrows in the window text colour, on
+            // the rows' own background: light on white in the themes whose
+            // frame is dark and whose lists are white.
+            if (qobject_cast<const QAbstractItemView*>(widget)) {
+                QStyleOption onRows(*option);
+                onRows.palette.setColor(QPalette::WindowText,
+                                        option->palette.color(QPalette::Text));
+                QProxyStyle::drawPrimitive(element, &onRows, painter, widget);
+                return;
+            }
+            break;
+        case PE_PanelMenu:
+        case PE_FrameMenu: {
+            // Fusion's edge is the window colour darkened a little, which a
+            // popup on a dark window all but loses: it stands as the
+            // indicators' outline does.
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, false);
+            painter->setPen(QPen(IndicatorOutline(option->palette, false), 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            painter->restore();
+            return;
+        }
         case PE_PanelButtonCommand:
             if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
                 button && (button->state & State_HasFocus)) {

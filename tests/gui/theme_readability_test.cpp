@@ -20,14 +20,19 @@
 #include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "app/main_frame.h"
 #include "framework/theme_style.h"
 #include "framework/themes.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
 
 namespace {
 
@@ -386,6 +391,32 @@ TEST_P(ThemeReadability, FrameBarsRead)
     const QRect item = file->actionGeometry(file->actions().first());
     const QColor menuBack = Pixel(menu, QPoint(item.right() - 3, item.center().y()));
     EXPECT_GE(StrongestIn(menu, item, menuBack), kText) << "menu";
+    // The popup's edge stands from the window it opens over.
+    EXPECT_GE(EdgeContrast(menu, menu.rect(), role(QPalette::Window)), kMark) << "menu edge";
+}
+
+// The arrows that open and close a tree's branches, as the summary pane
+// has them, against the rows.
+TEST_P(ThemeReadability, TreeArrowsStandFromTheRows)
+{
+    QTreeWidget tree;
+    tree.setHeaderHidden(true);
+    tree.resize(300, 160);
+    auto* open = new QTreeWidgetItem(&tree, {QStringLiteral("futures_tab.keq")});
+    new QTreeWidgetItem(open, {QStringLiteral("Net Profit")});
+    auto* closed = new QTreeWidgetItem(&tree, {QStringLiteral("Futures portfolio.keqport")});
+    new QTreeWidgetItem(closed, {QStringLiteral("Net Profit")});
+    open->setExpanded(true);
+    const QImage image = Grab(tree);
+    const QColor back = role(QPalette::Base);
+    for (QTreeWidgetItem* item : {open, closed}) {
+        const QRect row =
+            tree.visualItemRect(item).translated(tree.viewport()->mapTo(&tree, QPoint(0, 0)));
+        // The branch lies in the indentation left of the item's text.
+        const QRect branch(row.left() - tree.indentation(), row.top(), tree.indentation(),
+                           row.height());
+        EXPECT_GE(StrongestIn(image, branch, back), kMark) << item->text(0).toStdString();
+    }
 }
 
 std::string ThemeName(const ::testing::TestParamInfo<int>& info)
@@ -394,5 +425,46 @@ std::string ThemeName(const ::testing::TestParamInfo<int>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllThemes, ThemeReadability, ::testing::Range(106, 119), ThemeName);
+
+} // namespace
+
+namespace {
+
+// Every live button of the main toolbar shows its picture plainly on the
+// toolbar, in every theme chosen from the View menu. The pictures are the
+// desktop's or the style's own (a white page, a yellow folder), so they are
+// held to being plainly there rather than to the 3:1 of a mark: the style's
+// black question mark stood 1.3:1 from the dark toolbars.
+constexpr double kPicture = 2.0;
+
+TEST(ThemeToolbarIcons, StandFromTheToolbarInEveryTheme)
+{
+    keq::test::QuietGuiApp gui;
+    keq::app::MainFrame* frame = gui.app().mainFrame();
+    frame->resize(1000, 600);
+    frame->show();
+    QToolBar* bar = frame->mainToolbar();
+    ASSERT_NE(bar, nullptr);
+    for (int theme = keq::cmd::kThemeFirst; theme <= keq::cmd::kThemeLast; ++theme) {
+        frame->routeCommand(theme);
+        keq::test::QuietGuiApp::settle();
+        const QImage image = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int checked = 0;
+        for (QAction* action : bar->actions()) {
+            QWidget* button = bar->widgetForAction(action);
+            if (action->isSeparator() || action->icon().isNull() || !action->isEnabled() ||
+                !button || !button->isVisible())
+                continue;
+            const QRect r(button->mapTo(bar, QPoint(0, 0)), button->size());
+            // The toolbar just beside the button, at its middle height.
+            const QColor back = Pixel(image, QPoint(r.left() - 1, r.center().y()));
+            EXPECT_GE(StrongestIn(image, r.adjusted(2, 2, -2, -2), back), kPicture)
+                << "theme " << theme << ": " << action->text().toStdString();
+            ++checked;
+        }
+        EXPECT_GT(checked, 5) << "theme " << theme;
+    }
+    frame->routeCommand(keq::ui::kDefaultThemeCommand);
+}
 
 } // namespace
