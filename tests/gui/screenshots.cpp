@@ -60,8 +60,22 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform's own screen is 800 by 600 pixels, smaller than
+    // the main window: a menu opened over the window's right or lower part
+    // would be pushed back onto that screen, away from where it was asked
+    // for. A desktop-sized screen keeps it where a user sees it.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen") {
+        QFile screen(home.filePath(QStringLiteral("offscreen.json")));
+        if (screen.open(QIODevice::WriteOnly)) {
+            screen.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600,)"
+                         R"( "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen.fileName().toUtf8());
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+    }
     QApplication application(argc, argv);
     QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(".");
