@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,6 +32,15 @@ QTreeWidget* ItemList(QWidget* parent, const QString& heading)
     list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     return list;
+}
+
+// Rows of commands without an image (and separators) get a clear one, so
+// that every text stands in line.
+QIcon BlankIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -170,6 +180,7 @@ void ToolbarCustomizeDlg::fill(int selectRow)
     const QTreeWidgetItem* was = commands_->currentItem();
     const int wasId = was ? was->data(0, Qt::UserRole).toInt() : 0;
 
+    const QIcon blank = BlankIcon();
     commands_->clear();
     const std::vector<int>& onBar = items();
     for (const ToolbarItemInfo& info : pool_) {
@@ -181,7 +192,7 @@ void ToolbarCustomizeDlg::fill(int selectRow)
         if (placed)
             continue;
         auto* item = new QTreeWidgetItem(commands_, {info.text, QString::number(info.id)});
-        item->setIcon(0, info.icon);
+        item->setIcon(0, info.icon.isNull() ? blank : info.icon);
         item->setToolTip(0, info.tip);
         item->setData(0, Qt::UserRole, info.id);
         if (info.id == wasId)
@@ -193,13 +204,14 @@ void ToolbarCustomizeDlg::fill(int selectRow)
         QTreeWidgetItem* item = nullptr;
         if (id == 0) {
             item = new QTreeWidgetItem(buttons_, {QStringLiteral("---- Separator ----"), {}});
+            item->setIcon(0, blank);
         } else {
             const auto it = byId_.find(id);
             const ToolbarItemInfo* info = it == byId_.end() ? nullptr : &pool_[it->second];
             item = new QTreeWidgetItem(
                 buttons_, {info ? info->text : QString::number(id), QString::number(id)});
+            item->setIcon(0, info && !info->icon.isNull() ? info->icon : blank);
             if (info) {
-                item->setIcon(0, info->icon);
                 item->setToolTip(0, info->tip);
             }
         }

@@ -72,6 +72,13 @@ TEST(LockKeyPanes, FollowTheXServersLockKeys)
         ASSERT_TRUE(child.waitForStarted());
         ASSERT_TRUE(child.waitForFinished(180000));
         const std::string output = child.readAll().toStdString();
+        // A machine that cannot run the virtual server (no xauth, no
+        // sockets) has no X server to test on either.
+        for (const char* noServer :
+             {"Xvfb failed to start", "xauth command not found", "could not connect to display"}) {
+            if (child.exitCode() != 0 && output.find(noServer) != std::string::npos)
+                GTEST_SKIP() << "No X server to test on: xvfb-run could not start one.\n" << output;
+        }
         ASSERT_EQ(child.exitCode(), 0) << output;
         EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
         return;
