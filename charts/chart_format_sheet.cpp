@@ -12,11 +12,15 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+#include <iterator>
 
 #include "charts/core/chart_format_sheet.h"
 #include "charts/qt_chart_canvas.h"
@@ -37,6 +41,57 @@ constexpr const char* kColorTexts[5] = {"Equity Curve", "Trade Size", "Moving Av
 QString Text(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+
+// The named colours a colour button offers, in rows of 14.
+struct NamedColour {
+    const char* name;
+    ColorRef colour;
+};
+constexpr int kPaletteColumns = 14;
+constexpr NamedColour kPalette[] = {
+    {"Black", MakeColorRef(0, 0, 0)},
+    {"Maroon", MakeColorRef(128, 0, 0)},
+    {"Green", MakeColorRef(0, 128, 0)},
+    {"Olive", MakeColorRef(128, 128, 0)},
+    {"Navy", MakeColorRef(0, 0, 128)},
+    {"Purple", MakeColorRef(128, 0, 128)},
+    {"Teal", MakeColorRef(0, 128, 128)},
+    {"Gray", MakeColorRef(128, 128, 128)},
+    {"Silver", MakeColorRef(192, 192, 192)},
+    {"Red", MakeColorRef(255, 0, 0)},
+    {"Lime", MakeColorRef(0, 255, 0)},
+    {"Yellow", MakeColorRef(255, 255, 0)},
+    {"Blue", MakeColorRef(0, 0, 255)},
+    {"Fuchsia", MakeColorRef(255, 0, 255)},
+    {"Aqua", MakeColorRef(0, 255, 255)},
+    {"White", MakeColorRef(255, 255, 255)},
+    {"Orange", MakeColorRef(255, 165, 0)},
+    {"Brown", MakeColorRef(165, 42, 42)},
+    {"Dark Green", MakeColorRef(0, 100, 0)},
+    {"Dark Blue", MakeColorRef(0, 0, 139)},
+    {"Indigo", MakeColorRef(75, 0, 130)},
+    {"Gold", MakeColorRef(255, 215, 0)},
+    {"Pink", MakeColorRef(255, 192, 203)},
+    {"Sky Blue", MakeColorRef(135, 206, 235)},
+    {"Light Green", MakeColorRef(144, 238, 144)},
+    {"Light Yellow", MakeColorRef(255, 255, 224)},
+    {"Turquoise", MakeColorRef(64, 224, 208)},
+    {"Lavender", MakeColorRef(230, 230, 250)},
+};
+
+// A swatch of `colour` edged in `edge`, so that a colour like the
+// background behind it still shows.
+QIcon Swatch(const QColor& colour, const QColor& edge, QSize size, qreal ratio)
+{
+    QPixmap swatch(size * ratio);
+    swatch.setDevicePixelRatio(ratio);
+    swatch.fill(colour);
+    QPainter painter(&swatch);
+    painter.setPen(QPen(edge, 0));
+    painter.drawRect(QRectF(0, 0, size.width() - 1.0 / ratio, size.height() - 1.0 / ratio));
+    painter.end();
+    return QIcon(swatch);
 }
 
 QComboBox* WidthCombo(int id, int width, double scale, QWidget* parent)
@@ -139,14 +194,9 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
         colorButtons_[i]->setMinimumWidth(90);
         sg->addWidget(new QLabel(QString::fromLatin1(kColorTexts[i])), i, 0);
         sg->addWidget(colorButtons_[i], i, 1);
+        automatic_[i] = colors_[i];
+        colorButtons_[i]->setMenu(colorMenu(i));
         refreshColorButton(i);
-        connect(colorButtons_[i], &QPushButton::clicked, this, [this, i] {
-            const QColor c = QColorDialog::getColor(ToQColor(colors_[i]), this);
-            if (!c.isValid())
-                return;
-            setColor(i, MakeColorRef(c.red(), c.green(), c.blue()));
-            selectMatchingScheme();
-        });
     }
     equityWidth_ = WidthCombo(1524, format.equityWidth, widthScale_, settings);
     maWidth_ = WidthCombo(1526, format.maWidth, widthScale_, settings);
@@ -202,6 +252,59 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
     tabs_->setCurrentIndex(std::clamp(firstPage, 0, 1));
 }
 
+QMenu* ChartFormatSheet::colorMenu(int which)
+{
+    QPushButton* button = colorButtons_[which];
+    auto* menu = new QMenu(button);
+    const QColor edge = button->palette().color(QPalette::ButtonText);
+    const qreal ratio = button->devicePixelRatioF();
+    auto pick = [this, which, menu](ColorRef colour) {
+        menu->close();
+        setColor(which, colour);
+        selectMatchingScheme();
+    };
+
+    // "Automatic" carries the colour the curve had when the sheet opened or
+    // that the last scheme gave it; its swatch follows.
+    QAction* automatic = menu->addAction(QStringLiteral("Automatic"));
+    automatic->setObjectName(QStringLiteral("Automatic"));
+    connect(automatic, &QAction::triggered, this, [this, which, pick] { pick(automatic_[which]); });
+    connect(menu, &QMenu::aboutToShow, this, [this, which, automatic, edge, ratio] {
+        automatic->setIcon(Swatch(ToQColor(automatic_[which]), edge, QSize(14, 14), ratio));
+    });
+    menu->addSeparator();
+
+    auto* grid = new QWidget(menu);
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setSpacing(2);
+    for (int k = 0; k < static_cast<int>(std::size(kPalette)); ++k) {
+        const NamedColour& named = kPalette[k];
+        auto* swatch = new QToolButton(grid);
+        swatch->setObjectName(QString::fromLatin1(named.name));
+        swatch->setToolTip(QString::fromLatin1(named.name));
+        swatch->setAutoRaise(true);
+        swatch->setIcon(Swatch(ToQColor(named.colour), edge, QSize(14, 14), ratio));
+        swatch->setIconSize(QSize(14, 14));
+        connect(swatch, &QToolButton::clicked, this,
+                [pick, colour = named.colour] { pick(colour); });
+        layout->addWidget(swatch, k / kPaletteColumns, k % kPaletteColumns);
+    }
+    auto* palette = new QWidgetAction(menu);
+    palette->setDefaultWidget(grid);
+    menu->addAction(palette);
+    menu->addSeparator();
+
+    QAction* other = menu->addAction(QStringLiteral("Other"));
+    other->setObjectName(QStringLiteral("Other"));
+    connect(other, &QAction::triggered, this, [this, which, pick] {
+        const QColor c = QColorDialog::getColor(ToQColor(colors_[which]), this);
+        if (c.isValid())
+            pick(MakeColorRef(c.red(), c.green(), c.blue()));
+    });
+    return menu;
+}
+
 void ChartFormatSheet::refreshColorButton(int which)
 {
     // The colour itself on a swatch inside the button: a style sheet would
@@ -209,16 +312,9 @@ void ChartFormatSheet::refreshColorButton(int which)
     // that a swatch of the button's own colour still shows; greyed, the
     // style fades the swatch with the button.
     QPushButton* button = colorButtons_[which];
-    const qreal ratio = button->devicePixelRatioF();
     const QSize size(64, 14);
-    QPixmap swatch(size * ratio);
-    swatch.setDevicePixelRatio(ratio);
-    swatch.fill(ToQColor(colors_[which]));
-    QPainter painter(&swatch);
-    painter.setPen(QPen(button->palette().color(QPalette::ButtonText), 0));
-    painter.drawRect(QRectF(0, 0, size.width() - 1.0 / ratio, size.height() - 1.0 / ratio));
-    painter.end();
-    button->setIcon(QIcon(swatch));
+    button->setIcon(Swatch(ToQColor(colors_[which]), button->palette().color(QPalette::ButtonText),
+                           size, button->devicePixelRatioF()));
     button->setIconSize(size);
 }
 
@@ -239,8 +335,10 @@ void ChartFormatSheet::selectScheme(int index)
     if (index >= 0 && index < kColorSchemeCount) {
         const ColorScheme& s = ColorSchemes()[index];
         const ColorRef colors[5] = {s.equity, s.size, s.movingAverage, s.ideal, s.newHighs};
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 5; ++i) {
+            automatic_[i] = colors[i];
             setColor(i, colors[i]);
+        }
         previousScheme_ = index;
         scheme_->setCurrentIndex(index);
     } else {

@@ -13,6 +13,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 
@@ -51,6 +52,8 @@ public:
 private:
     void setColor(int which, ColorRef color);
     void refreshColorButton(int which);
+    // A colour button's menu: "Automatic", the named colours, "Other".
+    QMenu* colorMenu(int which);
     void selectMatchingScheme();
     void updateEnabled();
     void updateSamples();
@@ -69,7 +72,8 @@ private:
     // Page values.
     std::string labelFace_, titleFace_;
     int labelPointSize_ = 9, titlePointSize_ = 9;
-    ColorRef colors_[5] = {}; // equity, size, moving average, ideal, new highs
+    ColorRef colors_[5] = {};    // equity, size, moving average, ideal, new highs
+    ColorRef automatic_[5] = {}; // what each button's "Automatic" entry carries
 
     QTabWidget* tabs_;
     QLineEdit* title_;

@@ -8,8 +8,13 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
 #include <memory>
 
 #include "charts/chart_format_sheet.h"
@@ -177,6 +182,81 @@ TEST_F(ChartFormatSheetTest, ColourButtonsShowTheExactColours)
     ASSERT_FALSE(movingAverage->isEnabled());
     const QImage greyed = movingAverage->grab().toImage();
     EXPECT_NE(greyed.pixelColor(greyed.rect().center()).rgb(), QColor(0, 255, 0).rgb());
+}
+
+// Clicks `button` and, in the menu it opens, what `choose` clicks.
+void ChooseFromColourMenu(QPushButton* button, const std::function<void(QMenu*)>& choose)
+{
+    bool opened = false;
+    QTimer::singleShot(0, button, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        choose(menu);
+        if (menu->isVisible()) // nothing was picked
+            menu->close();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+}
+
+void ClickNamedColour(QMenu* menu, const char* name)
+{
+    auto* swatch = menu->findChild<QToolButton*>(QString::fromLatin1(name));
+    ASSERT_NE(swatch, nullptr) << name;
+    QTest::mouseClick(swatch, Qt::LeftButton);
+}
+
+void ClickAutomatic(QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Automatic")) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            return;
+        }
+    ADD_FAILURE() << "no Automatic entry";
+}
+
+TEST_F(ChartFormatSheetTest, ColourButtonsOfferAutomaticNamedColoursAndOther)
+{
+    auto sheet = open();
+    sheet->findChild<QTabWidget*>()->setCurrentIndex(1);
+    sheet->show();
+    QApplication::processEvents();
+    QPushButton* equity = control<QPushButton>(sheet.get(), 1513);
+    auto* scheme = control<QComboBox>(sheet.get(), 1368);
+    ASSERT_EQ(scheme->currentText(), QStringLiteral("Dark Blue"));
+
+    // The menu: "Automatic", the named colours in rows of 14, "Other".
+    ASSERT_NE(equity->menu(), nullptr);
+    QStringList entries;
+    for (QAction* a : equity->menu()->actions())
+        if (!a->text().isEmpty())
+            entries << a->text();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Automatic"), QStringLiteral("Other")}));
+    const auto swatches = equity->menu()->findChildren<QToolButton*>();
+    EXPECT_EQ(swatches.size() % 14, 0);
+    EXPECT_GE(swatches.size(), 28);
+
+    // A named colour no scheme has: the page takes it, the scheme reads NA.
+    ChooseFromColourMenu(equity, [](QMenu* m) { ClickNamedColour(m, "Red"); });
+    EXPECT_EQ(scheme->currentText(), QStringLiteral("NA"));
+    // "Automatic" gives back the colour the sheet opened with.
+    ChooseFromColourMenu(equity, ClickAutomatic);
+    EXPECT_EQ(scheme->currentText(), QStringLiteral("Dark Blue"));
+
+    // After a scheme, "Automatic" carries the scheme's colour.
+    sheet->selectScheme(3);
+    ChooseFromColourMenu(equity, [](QMenu* m) { ClickNamedColour(m, "Lime"); });
+    ChooseFromColourMenu(equity, ClickAutomatic);
+    EXPECT_EQ(scheme->currentIndex(), 3);
+
+    ChooseFromColourMenu(control<QPushButton>(sheet.get(), 1520),
+                         [](QMenu* m) { ClickNamedColour(m, "Red"); });
+    ASSERT_TRUE(sheet->applyFormat());
+    EXPECT_EQ(doc.format.equityColor, 0xFFFF00u); // scheme 3's, through Automatic
+    EXPECT_EQ(doc.format.sizeColor, 0x0000FFu);   // red
 }
 
 } // namespace

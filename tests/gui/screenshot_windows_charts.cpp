@@ -3,10 +3,15 @@
 // chart of several members, on the dated futures trades of the test
 // fixtures; the by-month chart of a sample document; each drawn by the
 // views' own routine. And the Chart Format sheet.
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -133,5 +138,34 @@ void AddChartShots(Shots& shots)
         return new keq::charts::ChartFormatSheet(
             doc, doc.chartFormat, doc.marketSystem.analysis,
             doc.chartFormat.GetTitle(doc.marketSystem.sequence), 15.0, 1);
+    });
+    // The equity curve's colour button with its menu open.
+    shots.emplace_back(QStringLiteral("chart_format_colour_menu"), []() -> QWidget* {
+        static keq::app::KEQDoc doc;
+        keq::charts::ChartFormatSheet sheet(doc, doc.chartFormat, doc.marketSystem.analysis,
+                                            doc.chartFormat.GetTitle(doc.marketSystem.sequence),
+                                            15.0, 1);
+        sheet.show();
+        QApplication::processEvents();
+        auto* button = sheet.findChild<QPushButton*>(QStringLiteral("ctl1513"));
+        if (!button || !button->menu())
+            return nullptr;
+        QMenu* menu = button->menu();
+        const QPoint at = button->mapTo(&sheet, QPoint(0, button->height()));
+        menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QImage below = sheet.grab().toImage();
+        const QImage above = menu->grab().toImage();
+        menu->hide();
+        QImage picture(std::max(below.width(), at.x() + above.width()),
+                       std::max(below.height(), at.y() + above.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, below);
+        painter.drawImage(at, above);
+        painter.end();
+        return Picture(picture);
     });
 }
