@@ -1,12 +1,12 @@
 #include "app/file_properties.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include "app/file_props_dlg.h"
+#include "framework/dialog_parent.h"
 #include "trades/shared_functions.h"
 
 namespace keq::app {
@@ -43,7 +43,7 @@ void ShowFileProperties(const QString& path, const QString& tradesFile, const QS
         ReadFileProperties(path, tradesFile, fileType, fileVersion);
     if (!t)
         return;
-    ui::FilePropsDlg dialog(QApplication::activeWindow());
+    ui::FilePropsDlg dialog(ui::DialogParent());
     dialog.path = t->path;
     dialog.tradesFile = t->tradesFile;
     dialog.fileType = t->fileType;

@@ -1,6 +1,5 @@
 #include "app/keq_doc.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -9,6 +8,7 @@
 #include "app/document_views.h"
 #include "app/file_properties.h"
 #include "engine/document_prompts.h"
+#include "framework/dialog_parent.h"
 #include "framework/message_box_qt.h"
 #include "framework/settings.h"
 #include "platform/archive.h"
@@ -169,12 +169,12 @@ void KEQDoc::registerReportCommands()
     // reordering, so both wait for it to end.
     onCommand(
         cmd::kExportAnalysisReport,
-        [this] { ui::ExportMarketSystemAnalysisReport(QApplication::activeWindow(), *this); },
+        [this] { ui::ExportMarketSystemAnalysisReport(ui::DialogParent(), *this); },
         [this](ui::CommandState& s) {
             s.enabled = !isBusy() && marketSystem.sequence.orderLength >= 1;
         });
     onCommand(
-        cmd::kTradesExport, [this] { ui::ExportTradeData(QApplication::activeWindow(), *this); },
+        cmd::kTradesExport, [this] { ui::ExportTradeData(ui::DialogParent(), *this); },
         [this](ui::CommandState& s) { s.enabled = !isBusy() && hasTrades(); });
 }
 

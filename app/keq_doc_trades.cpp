@@ -1,10 +1,10 @@
 // The Trades menu of the market-system document: the data source, import,
 // clear all and reload, with the steps every change of trades ends with.
-#include <QApplication>
 
 #include "app/keq_doc.h"
 #include "app/replace_dialog.h"
 #include "dialogs/setup_trades_dlg.h"
+#include "framework/dialog_parent.h"
 #include "framework/message_box_qt.h"
 #include "resources/command_ids.h"
 #include "dialogs/core/results_flags.h"
@@ -35,7 +35,7 @@ int KEQDoc::askReplace()
 {
     if (!hasTrades())
         return ReplaceDialog::kReplace;
-    return ReplaceDialog::Ask(QApplication::activeWindow());
+    return ReplaceDialog::Ask(ui::DialogParent());
 }
 
 void KEQDoc::registerTradeCommands()
@@ -58,7 +58,7 @@ void KEQDoc::registerTradeCommands()
 
 void KEQDoc::onTradesDataSource()
 {
-    ui::SetupTradesDlg dialog(marketSystem, QApplication::activeWindow());
+    ui::SetupTradesDlg dialog(marketSystem, ui::DialogParent());
     if (dialog.exec() != QDialog::Accepted)
         return;
     DataSourceChoice choice;

@@ -1,10 +1,9 @@
 #include "app/port_doc.h"
 
-#include <QApplication>
-
 #include "app/app_globals.h"
 #include "app/document_file.h"
 #include "app/document_views.h"
+#include "framework/dialog_parent.h"
 #include "framework/posted_messages.h"
 #include "app/file_properties.h"
 #include "engine/document_prompts.h"
@@ -127,9 +126,7 @@ void PortDoc::registerReportCommands()
 {
     onCommand(
         cmd::kExportAnalysisReport,
-        [this] {
-            ui::ExportPortfolioAnalysisReport(QApplication::activeWindow(), *this, fileVersion);
-        },
+        [this] { ui::ExportPortfolioAnalysisReport(ui::DialogParent(), *this, fileVersion); },
         [this](ui::CommandState& s) {
             s.enabled = !isBusy() && combined().sequence.orderLength >= 1;
         });

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "framework/child_frame.h"
+#include "framework/dialog_parent.h"
 #include "framework/document.h"
 #include "framework/recent_files.h"
 #include "framework/tab_groups.h"
@@ -26,6 +27,7 @@ MdiMainWindow::MdiMainWindow(ActionManager* actions, RecentFiles* recent, QWidge
     : QMainWindow(parent), actions_(actions), recent_(recent), groups_(new TabGroups(this)),
       updateTimer_(new QTimer(this))
 {
+    SetMainDialogParent(this);
     setCentralWidget(groups_);
     setAcceptDrops(true);
     connect(groups_, &TabGroups::activeFrameChanged, this, &MdiMainWindow::onActiveFrameChanged);

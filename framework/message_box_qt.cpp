@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QThread>
 #include <cstdio>
+
+#include "framework/dialog_parent.h"
 
 namespace keq::ui {
 
@@ -15,7 +18,10 @@ int QtMessageBoxService::show(const std::string& caption, const std::string& tex
         std::fprintf(stderr, "KEQ: message from a worker thread not shown: %s\n", text.c_str());
         return DefaultMessageBoxAnswer(buttons);
     }
-    QMessageBox box(QApplication::activeWindow());
+    // On the heap and watched: should its parent go while it runs, Qt
+    // deletes the box with it and the run ends as if it were closed.
+    QPointer<QMessageBox> guard = new QMessageBox(DialogParent());
+    QMessageBox& box = *guard;
     box.setWindowTitle(QString::fromStdString(caption));
     box.setText(QString::fromStdString(text));
     switch (icon) {
@@ -58,7 +64,9 @@ int QtMessageBoxService::show(const std::string& caption, const std::string& tex
     box.setDefaultButton(buttons == MbYesNo || buttons == MbYesNoCancel ? QMessageBox::Yes
                                                                         : QMessageBox::Ok);
     box.setEscapeButton(escape);
-    switch (box.exec()) {
+    const int pressed = box.exec();
+    delete guard.data();
+    switch (pressed) {
         case QMessageBox::Cancel:
             return IdCancel;
         case QMessageBox::Yes:

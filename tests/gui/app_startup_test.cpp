@@ -1,0 +1,178 @@
+// The program's own start-up with a trade file on its command line, as the
+// README starts it: splash, main window, the question whether the analysis
+// that already stands beside the file is replaced, the layout dialog. The
+// splash closes on its timer while the question is up.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTimerEvent>
+#include <gtest/gtest.h>
+#include <memory>
+
+#include "app/keq_app.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "app/splash_wnd.h"
+#include "dialogs/trades_file_format_dlg.h"
+#include "engine/document_prompts.h"
+#include "framework/dialog_units.h"
+#include "framework/doc_template.h"
+#include "framework/message_box_qt.h"
+#include "framework/settings.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+ui::CSplashWnd* Splash()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* splash = qobject_cast<ui::CSplashWnd*>(w))
+            return splash;
+    return nullptr;
+}
+
+// Labels the columns of the tab sample as TabSampleLayout does, skips its
+// heading line and presses OK.
+void AcceptTabSampleLayout(ui::TradesFileFormatDlg& dialog)
+{
+    const TextFileFmt wanted = TabSampleLayout();
+    int column = 0;
+    dialog.setLabelChooser([&](const QStringList&, const QPoint&) -> std::optional<int> {
+        const std::vector<int32_t> offered = dialog.state().OfferedCodes();
+        for (size_t i = 0; i < offered.size(); ++i)
+            if (offered[i] == wanted.columnCodes[static_cast<size_t>(column - 1)])
+                return static_cast<int>(i);
+        return std::nullopt;
+    });
+    auto* skip = dialog.findChild<QCheckBox*>(ui::ControlName(ui::TradesFileFormatDlg::kSkipFirst));
+    if (skip && !skip->isChecked())
+        QTest::mouseClick(skip, Qt::LeftButton);
+    if (auto* count =
+            dialog.findChild<QSpinBox*>(ui::ControlName(ui::TradesFileFormatDlg::kSkipCount)))
+        count->setValue(1);
+    for (column = 1; column <= wanted.columnCount; ++column)
+        dialog.clickHeading(column);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(ui::ControlName(1)), Qt::LeftButton);
+}
+
+struct StartupCase {
+    const char* name;
+    QMessageBox::StandardButton answer;
+    const char* documentName;
+};
+
+class AppStartupTest : public ::testing::TestWithParam<StartupCase> {
+protected:
+    void SetUp() override
+    {
+        // The getting-started window stays away; the splash does not.
+        ui::OpenSettings()->clear();
+        ui::OpenSettings()->setValue(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 1);
+        previousBoxes_ = ui::InstallQtMessageBoxService();
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            for (ui::Document* d : app_->docs()->documents())
+                d->setModified(false);
+            app_.reset();
+        }
+        QuietGuiApp::settle();
+        SetMessageBoxService(previousBoxes_);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<app::KEQApp> app_;
+    std::shared_ptr<MessageBoxService> previousBoxes_;
+    // The start-up installs the application's own prompts: put the test
+    // program's back afterwards.
+    ScopedDocumentPrompts prompts_{GetDocumentPrompts()};
+};
+
+TEST_P(AppStartupTest, TradeFileWhoseAnalysisExistsAsksOverTheSplashAndGoesOn)
+{
+    const StartupCase c = GetParam();
+    const QString trades = dir_.filePath("futures_tab.txt");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), trades));
+    const QString existing = dir_.filePath("futures_tab.keq");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+
+    // Plays the user and the splash's timer: once the question is up the
+    // splash's time runs out; the question, still there, is answered; the
+    // layout of the file is given.
+    QString question;
+    bool questionOutlivedSplash = false;
+    int layoutDialogs = 0;
+    QPointer<ui::CSplashWnd> splash;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (!box->text().contains(QStringLiteral("already exists"))) {
+                ADD_FAILURE() << box->text().toStdString();
+                box->reject();
+                return;
+            }
+            if (question.isEmpty()) {
+                question = box->text();
+                splash = Splash();
+            }
+            if (splash) {
+                if (splash->timerId() != 0) {
+                    QTimerEvent tick(splash->timerId());
+                    QApplication::sendEvent(splash, &tick);
+                }
+                return; // its deletion is due in this loop
+            }
+            questionOutlivedSplash = true;
+            QTest::mouseClick(box->button(c.answer), Qt::LeftButton);
+        } else if (auto* layout = qobject_cast<ui::TradesFileFormatDlg*>(modal)) {
+            ++layoutDialogs;
+            AcceptTabSampleLayout(*layout);
+        }
+    });
+    driver.start();
+    app_ = std::make_unique<app::KEQApp>();
+    ASSERT_TRUE(app_->initInstance({trades}, true));
+    driver.stop();
+
+    EXPECT_EQ(question, "futures_tab.keq already exists.\nDo you want to replace it?");
+    EXPECT_TRUE(questionOutlivedSplash);
+    EXPECT_EQ(Splash(), nullptr);
+    EXPECT_EQ(layoutDialogs, 1);
+    auto* doc = qobject_cast<app::KEQDoc*>(app_->mainFrame()->activeDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(QFileInfo(doc->path()).fileName(), c.documentName);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+    EXPECT_TRUE(QFileInfo::exists(doc->path()));
+
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (c.answer == QMessageBox::Yes)
+        EXPECT_NE(f.readAll(), QByteArray("precious")) << "replaced by the new analysis";
+    else
+        EXPECT_EQ(f.readAll(), QByteArray("precious"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AppStartupTest,
+                         ::testing::Values(StartupCase{"Yes", QMessageBox::Yes, "futures_tab.keq"},
+                                           StartupCase{"No", QMessageBox::No,
+                                                       "futures_tab (2).keq"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace keq::test
