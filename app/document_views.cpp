@@ -770,12 +770,17 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
         kPortfolio ? cmd::kPortfolioMonteCarlo : cmd::kMonteCarloAnalysis,
         [this] { startMonteCarlo(); },
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
-    const int reloadCommand = kPortfolio ? cmd::kPortfolioReload : cmd::kTradesReload;
-    connect(&reloadTimer_, &QTimer::timeout, this, [this, reloadCommand] {
-        // A reload under a running analysis would rewrite its trades.
-        if (!isBusy())
-            if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(reloadCommand);
+    // The timer reloads this view's own document, whichever window is
+    // active; the reload itself waits for the next tick while the document
+    // calculates.
+    connect(&reloadTimer_, &QTimer::timeout, this, [this] {
+        DocT* d = this->doc();
+        if (!d)
+            return;
+        if constexpr (kPortfolio)
+            d->onPortfolioReload();
+        else
+            d->onTradesReload();
     });
 }
 
@@ -962,13 +967,26 @@ KEQView::KEQView(KEQDoc* doc, QWidget* parent) : DocumentChartView(doc, parent)
     registerCommands();
 }
 
+// A new trade order is a change of the document: it is saved, the panes
+// follow it, and the tests that rest on the order run again. The Monte
+// Carlo results, drawn from the trades in any order, stay.
+void KEQView::orderChanged()
+{
+    KEQDoc* d = doc();
+    d->setModified(true);
+    d->refreshPanes = 1;
+    d->marketSystem.analysis.tTestDone = 0;
+    d->marketSystem.analysis.runsTestDone = 0;
+    d->updateAllViews();
+}
+
 void KEQView::registerCommands()
 {
     onCommand(
         cmd::kRandomizeTradeOrder,
         [this] {
             doc()->marketSystem.sequence.Randomize(0, 0);
-            doc()->updateAllViews();
+            orderChanged();
         },
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     onCommand(
@@ -978,7 +996,7 @@ void KEQView::registerCommands()
             for (int i = 0; i < seq.orderLength; ++i)
                 seq.order[static_cast<std::size_t>(i)] = seq.firstIndex + i;
             seq.orderChanged = 0;
-            doc()->updateAllViews();
+            orderChanged();
         },
         [this](ui::CommandState& s) {
             s.enabled = doc() && doc()->marketSystem.sequence.orderChanged && !isBusy();

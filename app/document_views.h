@@ -147,6 +147,8 @@ public:
 
 private:
     void registerCommands();
+    // After Randomize Trade Order or Restore Original Order.
+    void orderChanged();
 };
 
 class PortView : public DocumentChartView<PortView, PortDoc, PortChart> {

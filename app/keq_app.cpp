@@ -71,14 +71,17 @@ QString DocumentNameForTradeFile(const QString& tradeFile, bool combine)
     return stem + QStringLiteral(".keq");
 }
 
-QString FreeDocumentName(const QString& path)
+QString FreeDocumentName(const QString& path, const std::function<bool(const QString&)>& inUse)
 {
-    if (!QFileInfo::exists(path))
+    auto taken = [&inUse](const QString& name) {
+        return QFileInfo::exists(name) || (inUse && inUse(name));
+    };
+    if (!taken(path))
         return path;
     const QString stem = path.endsWith(QStringLiteral(".keq")) ? path.chopped(4) : path;
     for (int n = 2;; ++n) {
         const QString candidate = QStringLiteral("%1 (%2).keq").arg(stem).arg(n);
-        if (!QFileInfo::exists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -318,8 +321,9 @@ void KEQApp::openFiles(const QStringList& paths)
         if (!doc)
             continue;
         doc->setModified(true);
-        // Only a member whose file was written can be read by the portfolio.
-        if (!combine && options.portfolio && doc->onSaveDocument(doc->path()))
+        // Only a member whose file was written can be read by the portfolio,
+        // and a file whose trades were not read is written nowhere.
+        if (!combine && options.portfolio && doc->hasTrades() && doc->onSaveDocument(doc->path()))
             portfolioFiles << doc->path();
     }
     if (!combine && options.portfolio)
@@ -347,9 +351,11 @@ KEQDoc* KEQApp::newMarketSystemForFile(QString& path)
     if (path.endsWith(QStringLiteral(".keq"), Qt::CaseInsensitive))
         name = path;
     // An analysis already saved under this name is never replaced without
-    // asking; No picks the next free name beside it.
-    if (docs_->findOpen(name)) {
-        name = FreeDocumentName(name);
+    // asking; No picks the next free name beside it. A name that an open
+    // document holds is never given twice, even before that one is written.
+    auto open = [this](const QString& n) { return docs_->findOpen(n) != nullptr; };
+    if (open(name)) {
+        name = FreeDocumentName(name, open);
     } else if (QFileInfo::exists(name)) {
         const int answer =
             ui::ShowMessageBox("KEQ",
@@ -357,16 +363,30 @@ KEQDoc* KEQApp::newMarketSystemForFile(QString& path)
                                    .arg(QFileInfo(name).fileName()),
                                MbYesNo, MbIconQuestion);
         if (answer != IdYes)
-            name = FreeDocumentName(name);
+            name = FreeDocumentName(name, open);
     }
     auto* doc = qobject_cast<KEQDoc*>(newDocumentOfType(QStringLiteral("MarketSystem")));
     if (!doc)
         return nullptr;
+    // Written once it holds its trades (saveImportedDocument).
     doc->setPath(QFileInfo(name).absoluteFilePath());
-    if (doc->onSaveDocument(doc->path()))
-        docs_->noteRecentFile(doc->path());
     path = doc->path();
     return doc;
+}
+
+bool KEQApp::saveImportedDocument(KEQDoc* doc)
+{
+    // The settings the first recalculation gives a new analysis (its
+    // starting equity, the Kelly and optimal f parameters) go into the file
+    // with the trades: a portfolio reads its members from their files.
+    MarketSystem& ms = doc->marketSystem;
+    ms.CalcLargestLoss();
+    ms.CalcKellyAndOptimalF();
+    ms.SetDefaultStartingEquity();
+    if (!doc->onSaveDocument(doc->path()))
+        return false;
+    docs_->noteRecentFile(doc->path());
+    return true;
 }
 
 KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shared,
@@ -417,7 +437,10 @@ KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shar
             if (ms.SaveTradesFile(documentFolder))
                 ms.tradesUnsaved = 0;
         }
+        saveImportedDocument(doc);
     } else {
+        // Nothing was read: no file is written (one that stands under the
+        // name stays as it is); the empty document stays open.
         doc->drawnEvent.set();
     }
     path = doc->path();

@@ -71,6 +71,9 @@ public:
                                             bool previousCreated, bool combine);
     bool appendTradeFileToDocument(KEQDoc* doc, TextFileFmt& shared, const QString& path);
     KEQDoc* newMarketSystemForFile(QString& path);
+    // Writes a document that an import filled; false when it could not be
+    // written.
+    bool saveImportedDocument(KEQDoc* doc);
     PortDoc* createPortfolioFromFiles(const QStringList& paths);
 
     // Hooks the dialogs fill in: the options for several trade files (false
@@ -99,7 +102,9 @@ private:
 // ".keq" in place of its extension (combined: "name_Combined.keq"). Only the
 // file-name component's extension counts.
 QString DocumentNameForTradeFile(const QString& tradeFile, bool combine);
-// `path` when no file has it, else "stem (2).keq", "stem (3).keq", ...
-QString FreeDocumentName(const QString& path);
+// `path` when no file has it (nor `inUse` says it is taken), else
+// "stem (2).keq", "stem (3).keq", ...
+QString FreeDocumentName(const QString& path,
+                         const std::function<bool(const QString&)>& inUse = {});
 
 } // namespace keq::app

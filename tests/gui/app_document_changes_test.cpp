@@ -1,0 +1,253 @@
+// What changes a document without the user asking, and what the user's
+// changes leave behind: the reload timer of a view (with another document
+// active), the trade order commands, and the files an import writes.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/keq_doc.h"
+#include "app/port_doc.h"
+#include "framework/dialog_units.h"
+#include "portfolio/portfolio.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+
+// Runs the event loop until `done` or `ms` milliseconds have passed.
+bool RunUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class DocumentChangesTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+
+    QString copySample(const QString& name)
+    {
+        const QString path = gui.folder() + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(kTabSample, path));
+        return path;
+    }
+
+    app::KEQDoc* import(const QString& name)
+    {
+        gui.openTradeFile(copySample(name));
+        return qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    }
+
+    // The tab sample cut to its heading and first `trades` trades.
+    void writeShortSample(const QString& path, int trades)
+    {
+        QFile in(kTabSample);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = in.readAll().split('\n');
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (int i = 0; i <= trades; ++i)
+            out.write(lines[i] + '\n');
+    }
+
+    // The view's timer, armed as the Analysis Setup arms it.
+    static void reloadEverySecond(MarketSystem& ms, ui::Document& doc, int& reloadChanged)
+    {
+        ms.autoReload = 1;
+        ms.reloadDays = OleDateSpan(0, 0, 0, 1);
+        reloadChanged = 1;
+        doc.updateAllViews();
+        QuietGuiApp::settle();
+    }
+
+    // Presses a button of the replace question once it is up.
+    static void answerReplace(int buttonId)
+    {
+        QTimer::singleShot(0, [buttonId] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            auto* button = modal->findChild<QPushButton*>(ui::ControlName(buttonId));
+            ASSERT_NE(button, nullptr);
+            button->click();
+        });
+    }
+};
+
+TEST_F(DocumentChangesTest, ReloadTimerReloadsItsOwnDocumentWhileAnotherIsActive)
+{
+    app::KEQDoc* timed = import("timed.txt");
+    ASSERT_NE(timed, nullptr);
+    reloadEverySecond(timed->marketSystem, *timed, timed->reloadChanged);
+
+    // The active document holds appended trades that are in no file yet.
+    app::KEQDoc* active = import("active.txt");
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(active, timed);
+    gui.prompts().files.push_back(copySample("more.txt").toStdString());
+    answerReplace(1000); // append
+    ASSERT_TRUE(frame().routeCommand(cmd::kTradesImport));
+    ASSERT_EQ(active->marketSystem.sequence.tradeCount, 28);
+    ASSERT_EQ(frame().activeDocument(), active);
+
+    // While the timed document calculates its ticks pass it by.
+    writeShortSample(gui.folder() + "/timed.txt", 10);
+    timed->marketSystem.busy = 1;
+    RunUntil([] { return false; }, 1500);
+    EXPECT_EQ(timed->marketSystem.sequence.tradeCount, 14);
+    timed->marketSystem.busy = 0;
+
+    EXPECT_TRUE(RunUntil([&] { return timed->marketSystem.sequence.tradeCount == 10; }));
+    EXPECT_EQ(timed->marketSystem.tradesUnsaved, 0);
+    EXPECT_TRUE(timed->isModified());
+    EXPECT_EQ(active->marketSystem.sequence.tradeCount, 28);
+    EXPECT_EQ(active->marketSystem.tradesUnsaved, 1);
+    EXPECT_EQ(frame().activeDocument(), active);
+}
+
+TEST_F(DocumentChangesTest, PortfolioReloadTimerReadsItsMembersWhileAnotherIsActive)
+{
+    gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
+    auto* portfolio = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    ASSERT_NE(portfolio, nullptr);
+    ASSERT_EQ(portfolio->portfolio->count, 2);
+    reloadEverySecond(portfolio->combined(), *portfolio, portfolio->reloadChanged);
+    portfolio->setModified(false);
+
+    app::KEQDoc* active = import("active.txt");
+    ASSERT_NE(active, nullptr);
+    const QString member = gui.folder() + "/m2.keq";
+    ASSERT_TRUE(QFile::remove(member));
+    const std::string missing =
+        "Market system file " + member.toStdString() + " could not be opened.";
+    EXPECT_TRUE(RunUntil([&] { return gui.boxes().last().text == missing; }));
+    EXPECT_TRUE(portfolio->isModified());
+    EXPECT_EQ(active->marketSystem.sequence.tradeCount, 14);
+}
+
+TEST_F(DocumentChangesTest, TradeOrderCommandsChangeTheDocument)
+{
+    app::KEQDoc* doc = import("order.txt");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->doFileSave());
+    QuietGuiApp::settle();
+    Analysis& a = doc->marketSystem.analysis;
+    ASSERT_EQ(a.tTestDone, 1);
+    const int32_t monteCarloValid = a.monteCarloValid;
+    const Sequence& seq = doc->marketSystem.sequence;
+
+    ASSERT_TRUE(frame().routeCommand(cmd::kRandomizeTradeOrder));
+    EXPECT_EQ(seq.orderChanged, 1);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->refreshPanes, 1);
+    EXPECT_EQ(a.tTestDone, 0);
+    EXPECT_EQ(a.runsTestDone, 0);
+    EXPECT_EQ(a.monteCarloValid, monteCarloValid);
+    QuietGuiApp::settle();
+    EXPECT_EQ(a.tTestDone, 1) << "tested again on the new order";
+
+    // Closing asks before the order is lost.
+    gui.boxes().queueAnswer(IdCancel);
+    frame().routeCommand(cmd::kFileClose);
+    EXPECT_EQ(gui.boxes().last().text, "Save changes to order.keq?");
+    ASSERT_EQ(frame().activeDocument(), doc);
+
+    ASSERT_TRUE(doc->doFileSave());
+    ASSERT_TRUE(frame().routeCommand(cmd::kRestoreOriginalOrder));
+    EXPECT_EQ(seq.orderChanged, 0);
+    for (int i = 0; i < seq.orderLength; ++i)
+        EXPECT_EQ(seq.order[static_cast<size_t>(i)], seq.firstIndex + i);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(a.runsTestDone, 0);
+}
+
+TEST_F(DocumentChangesTest, ImportWritesTheAnalysisWithItsStartingEquity)
+{
+    app::KEQDoc* doc = import("written.txt");
+    ASSERT_NE(doc, nullptr);
+    QuietGuiApp::settle();
+    const double shown = doc->marketSystem.analysis.startingEquity;
+    ASSERT_GT(shown, 0.0);
+    app::KEQDoc onDisk;
+    ASSERT_TRUE(onDisk.readFile(doc->path()));
+    EXPECT_EQ(onDisk.marketSystem.sequence.tradeCount, 14);
+    EXPECT_EQ(onDisk.marketSystem.analysis.startingEquity, shown);
+    EXPECT_EQ(onDisk.marketSystem.analysis.GetPSParam(kPSKellyFormula, 1),
+              doc->marketSystem.analysis.GetPSParam(kPSKellyFormula, 1));
+}
+
+TEST_F(DocumentChangesTest, PortfolioOfImportedFilesStartsWithTheirEquity)
+{
+    // Members of different size: the portfolio starts with the larger
+    // starting equity of the two.
+    const QString big = copySample("big.txt");
+    const QString small = gui.folder() + "/small.txt";
+    writeShortSample(small, 3);
+    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
+        o.mode = 0;
+        o.portfolio = true;
+        return true;
+    };
+    gui.app().openFiles({big, small});
+    QuietGuiApp::settle();
+    auto* doc = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    Portfolio& p = *doc->portfolio;
+    ASSERT_EQ(p.count, 2);
+    EXPECT_NE(p.members[0].analysis.startingEquity, p.members[1].analysis.startingEquity);
+    double largest = 0.0;
+    for (const MarketSystem& m : p.members) {
+        EXPECT_GT(m.analysis.startingEquity, 0.0);
+        largest = std::max(largest, m.analysis.startingEquity);
+    }
+    EXPECT_EQ(p.combined.analysis.startingEquity, largest);
+}
+
+TEST_F(DocumentChangesTest, CancelledLayoutWritesNoAnalysis)
+{
+    gui.prompts().layout.reset();
+    app::KEQDoc* doc = import("cancelled.txt");
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 0);
+    EXPECT_EQ(QFileInfo(doc->path()).fileName(), "cancelled.keq");
+    EXPECT_FALSE(QFileInfo::exists(doc->path()));
+
+    // Nor does it replace the analysis that stands under its name, even
+    // when the user agreed to replace it; a second import beside it never
+    // takes the name the first one holds.
+    const QString existing = gui.folder() + "/kept.keq";
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    gui.boxes().queueAnswer(IdNo);
+    app::KEQDoc* first = import("kept.txt");
+    EXPECT_EQ(QFileInfo(first->path()).fileName(), "kept (2).keq");
+    gui.boxes().queueAnswer(IdNo);
+    app::KEQDoc* second = import("kept.txt");
+    EXPECT_EQ(QFileInfo(second->path()).fileName(), "kept (3).keq");
+    gui.boxes().queueAnswer(IdYes);
+    app::KEQDoc* replacing = import("kept.txt");
+    EXPECT_EQ(replacing->path(), QFileInfo(existing).absoluteFilePath());
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("precious"));
+}
+
+} // namespace
+} // namespace keq::test
