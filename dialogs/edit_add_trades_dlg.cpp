@@ -1,6 +1,8 @@
 #include "dialogs/edit_add_trades_dlg.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QBasicTimer>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTimeEdit>
@@ -8,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -128,10 +131,17 @@ private:
 };
 
 // The grid with access to its open cell editor.
+//
+// A click on a cell that is already selected opens its editor a
+// double-click interval later (a double click opens it at once). Typing
+// within that interval goes to the clicked cell at once. Typing never
+// searches the grid for a row: the search would move the cell that a
+// pending editor opens on, and the typed value would land in another trade.
 class EditorGrid : public QTableView {
 public:
     using QTableView::QTableView;
     bool editing() const { return state() == EditingState; }
+    void keyboardSearch(const QString&) override { }
     // Ends an open editor, storing its text or dropping it.
     void endEdit(bool store)
     {
@@ -146,6 +156,58 @@ public:
             commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        pendingEdit_.stop();
+        const QModelIndex index = indexAt(event->position().toPoint());
+        pressed_ = index;
+        pressedSelected_ = event->button() == Qt::LeftButton &&
+            event->modifiers() == Qt::NoModifier && index.isValid() && !editing() &&
+            selectionModel()->isSelected(index);
+        QTableView::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const bool again = pressedSelected_ && event->button() == Qt::LeftButton;
+        pressedSelected_ = false;
+        QTableView::mouseReleaseEvent(event);
+        if (again && index.isValid() && pressed_ == index && index == currentIndex() &&
+            !editing()) {
+            clicked_ = index;
+            pendingEdit_.start(QApplication::doubleClickInterval(), this);
+        }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        pendingEdit_.stop();
+        QTableView::mouseDoubleClickEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // The view then opens the editor of the current cell, the clicked
+        // one, with this key.
+        pendingEdit_.stop();
+        QTableView::keyPressEvent(event);
+    }
+    void timerEvent(QTimerEvent* event) override
+    {
+        if (event->timerId() != pendingEdit_.timerId()) {
+            QTableView::timerEvent(event);
+            return;
+        }
+        pendingEdit_.stop();
+        if (clicked_.isValid() && clicked_ == currentIndex() && !editing())
+            edit(clicked_);
+    }
+
+private:
+    QBasicTimer pendingEdit_;
+    QPersistentModelIndex pressed_;
+    QPersistentModelIndex clicked_;
+    bool pressedSelected_ = false;
 };
 
 } // namespace
@@ -253,8 +315,9 @@ EditAddTradesDlg::EditAddTradesDlg(MarketSystemDocument& doc, QWidget* parent)
     grid_->setModel(model_);
     grid_->setItemDelegate(new EditorDelegate(list_, grid_));
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A click on a selected cell is the grid's own (EditorGrid).
     grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                           QAbstractItemView::AnyKeyPressed);
     grid_->setSortingEnabled(false);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 6);
     grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -326,8 +389,17 @@ EditAddTradesDlg::EditAddTradesDlg(MarketSystemDocument& doc, QWidget* parent)
     for (int i = 0; i < 6; ++i)
         setTabOrder(buttons[i], buttons[i + 1]);
 
+    // Ctrl+C copies the table as Copy Table does; an open cell editor
+    // keeps it for its own text.
+    auto* copy = new QAction(this);
+    copy->setObjectName(QStringLiteral("cmd57634"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &EditAddTradesDlg::copyTable);
+    addAction(copy);
+
     // The Delete key runs Delete anywhere in the window, an open cell
-    // editor included.
+    // editor included; Return in an open editor stores its cell.
     qApp->installEventFilter(this);
     resize(DluToPixels(kWidthDlu, kHeightDlu, BaseUnitsOf(dialogFont)));
 }
@@ -349,8 +421,25 @@ bool EditAddTradesDlg::eventFilter(QObject* watched, QEvent* event)
             deleteSelection();
             return true;
         }
+        // Stored here, so that the key does not go on to the default
+        // button and close the window.
+        auto* grid = static_cast<EditorGrid*>(grid_);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w && grid->editing() &&
+            grid->viewport()->isAncestorOf(w)) {
+            grid->endEdit(true);
+            grid_->setFocus();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void EditAddTradesDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A release on the window itself, outside the grid and the buttons.
+    if (event->button() == Qt::LeftButton)
+        grid_->clearSelection();
+    QDialog::mouseReleaseEvent(event);
 }
 
 int EditAddTradesDlg::selectedRow() const

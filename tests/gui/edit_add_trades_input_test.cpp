@@ -1,0 +1,153 @@
+// The trade editor as a user types into it: opened by its command, cells
+// clicked and typed into with window-system input, Return, Ctrl+C and a
+// click beside the grid.
+#include <QApplication>
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+
+#include "dialogs/edit_add_trades_dlg.h"
+#include "dialogs/tools/core/trade_working_list.h"
+#include "resources/command_ids.h"
+#include "tests/gui/tab_sample_test.h"
+
+namespace keq::test {
+namespace {
+
+using ui::EditAddTradesDlg;
+
+// Types `text` key by key into whatever has the focus: the first key may
+// open a cell editor that takes the rest.
+void TypeIntoFocus(const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+class EditAddTradesInputTest : public TabSampleTest {
+protected:
+    // Runs `steps` on the editor opened by Trades > Edit/Add, once it is up
+    // and active; false when it never came.
+    bool runEditor(const std::function<void(EditAddTradesDlg&)>& steps)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<EditAddTradesDlg*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            QDeadlineTimer deadline(5000);
+            while (!dlg->isActiveWindow() && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            ran = true;
+            steps(*dlg);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        gui.app().mainFrame()->routeCommand(cmd::kTradesEditAdd);
+        return ran;
+    }
+
+    static QPoint cellCentre(EditAddTradesDlg& dlg, int row, int column)
+    {
+        QTableView* grid = dlg.grid();
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        return grid->visualRect(index).center();
+    }
+
+    // The text of the context menu's Copy Table.
+    static QString copyTableText(EditAddTradesDlg& dlg)
+    {
+        QApplication::clipboard()->clear();
+        std::unique_ptr<QMenu> menu(dlg.buildContextMenu());
+        menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(EditAddTradesDlg::kCmdCopyTable))
+            ->trigger();
+        return QApplication::clipboard()->text();
+    }
+};
+
+TEST_F(EditAddTradesInputTest, TypingAfterAClickEditsTheClickedCellAndReturnStoresIt)
+{
+    const Trade first = doc->marketSystem.sequence.trades.at(0);
+    ASSERT_EQ(first.size, 2);
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        QTableView* grid = dlg.grid();
+        // Nothing selected: Add Trade appends, and selects the new trade.
+        ASSERT_FALSE(grid->selectionModel()->hasSelection());
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kAddTrade)),
+                          Qt::LeftButton);
+        ASSERT_EQ(dlg.workingList().count(), 15);
+
+        // The Size cell of the new trade, clicked and typed into at once:
+        // "2" is also trade 1's size, which a search of the column finds.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          cellCentre(dlg, 14, tools::GridSize));
+        TypeIntoFocus(QStringLiteral("25"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible()) << "Return pressed OK";
+        EXPECT_EQ(dlg.workingList().trade(14).size, 25);
+        EXPECT_EQ(dlg.workingList().trade(0).size, first.size);
+        EXPECT_EQ(dlg.workingList().trade(0).risk, first.risk);
+        EXPECT_EQ(grid->currentIndex().row(), 14);
+
+        // Ctrl+C copies the table as Copy Table does.
+        const QString table = copyTableText(dlg);
+        ASSERT_FALSE(table.isEmpty());
+        QApplication::clipboard()->clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), table);
+
+        // A click beside the grid leaves nothing selected.
+        ASSERT_TRUE(grid->selectionModel()->hasSelection());
+        QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(3, dlg.height() / 2));
+        EXPECT_FALSE(grid->selectionModel()->hasSelection());
+
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+        EXPECT_FALSE(dlg.isVisible());
+    });
+    ASSERT_TRUE(ran);
+    const Sequence& seq = doc->marketSystem.sequence;
+    ASSERT_EQ(seq.tradeCount, 15);
+    EXPECT_EQ(seq.trades.at(14).size, 25);
+    EXPECT_EQ(seq.trades.at(0).size, first.size);
+    EXPECT_EQ(seq.trades.at(0).risk, first.risk);
+}
+
+TEST_F(EditAddTradesInputTest, ReturnInAnEditorOfAnExistingTradeStoresOnlyThatCell)
+{
+    const Trade third = doc->marketSystem.sequence.trades.at(2);
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        QTableView* grid = dlg.grid();
+        const QPoint cell = cellCentre(dlg, 2, tools::GridProfitLoss);
+        // First click selects, the second one (later, no double click)
+        // opens the editor on the same cell after a moment.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QDeadlineTimer deadline(5000);
+        while (QApplication::focusWidget() == grid && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_NE(QApplication::focusWidget(), grid) << "no editor opened";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A,
+                        Qt::ControlModifier); // select the shown text
+        TypeIntoFocus(QStringLiteral("-75.5"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.workingList().trade(2).profitLoss, -75.5);
+        EXPECT_EQ(dlg.workingList().trade(2).size, third.size);
+        EXPECT_EQ(grid->currentIndex(), grid->model()->index(2, tools::GridProfitLoss));
+    });
+    ASSERT_TRUE(ran);
+    // Cancelled: the document is as it was.
+    EXPECT_EQ(doc->marketSystem.sequence.trades.at(2).profitLoss, third.profitLoss);
+}
+
+} // namespace
+} // namespace keq::test
