@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -46,6 +47,27 @@ void AddOkCancel(QDialog* dlg, QVBoxLayout* layout, std::function<void()> ok)
     layout->addLayout(row);
 }
 
+// The method list of the member dialog. A member whose method is Undefined
+// opens with no entry: taking the focus must not make the first entry
+// (None) current, or OK would store None for a member the user never set.
+class MethodList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        if (currentRow() >= 0) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        const QSignalBlocker quiet(this);
+        QListWidget::focusInEvent(event);
+        if (currentRow() >= 0)
+            selectionModel()->clearCurrentIndex();
+    }
+};
+
 } // namespace
 
 // ---- member dialog ----------------------------------------------------------------
@@ -68,7 +90,7 @@ PortPSMethDlg::PortPSMethDlg(Portfolio& pf, int member, const dlg::PortPSMember&
             stored_[k][given] = values.params[k];
 
     QLabel* select = MakeLabel(this, QStringLiteral("Select Method..."));
-    list_ = new QListWidget(this);
+    list_ = new MethodList(this);
     SetControlId(list_, 1418);
     name_ = MakeTitle(this, QString(), 1419);
     QLabel* params = MakeTitle(this, QStringLiteral("Parameters:"), 1669);
