@@ -489,8 +489,8 @@ PortDoc* KEQApp::createPortfolioFromFiles(const QStringList& paths)
         ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
                            MbIconExclamation);
     doc->refreshPanes = 1;
-    // Members imported a moment ago were saved before their first analysis,
-    // so their files hold no starting equity yet: each takes the default its
+    // A member whose file holds no starting equity (one written before its
+    // first analysis, as earlier imports wrote them) takes the default its
     // own analysis gives it, and the portfolio starts from the largest.
     for (MarketSystem& m : portfolio.members) {
         if (m.analysis.startingEquity <= 0) {
