@@ -10,10 +10,12 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QWhatsThis>
 #include <QWidgetAction>
@@ -174,6 +176,11 @@ void MainFrame::createBars()
     chartToolbar_->hide();
     mainItems_ = MainToolbarButtons();
     chartItems_ = ChartToolbar::DefaultItems();
+    for (int bar = 0; bar < 2; ++bar) {
+        customizeEnds_[bar] = new QWidgetAction(bar == 0 ? mainToolbar_ : chartToolbar_);
+        customizeEnds_[bar]->setDefaultWidget(makeCustomizeButton(bar));
+    }
+    menuBar()->setCornerWidget(makeCustomizeButton(2), Qt::TopRightCorner);
     restoreToolbarItems();
 
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
@@ -388,6 +395,8 @@ void MainFrame::arrangeToolbars(std::vector<int> mainItems, std::vector<int> cha
     };
     fill(mainToolbar_, bars[0]);
     fill(chartToolbar_, bars[1]);
+    mainToolbar_->addAction(customizeEnds_[0]);
+    chartToolbar_->addAction(customizeEnds_[1]);
     mainItems_ = std::move(bars[0]);
     chartItems_ = std::move(bars[1]);
 }
@@ -426,9 +435,140 @@ void MainFrame::onViewCustomize()
     if (dialog->exec() != QDialog::Accepted)
         return;
     const auto arranged = dialog->arrangements();
-    arrangeToolbars(arranged[0], arranged[1]);
+    applyToolbarItems(arranged[0], arranged[1]);
+}
+
+void MainFrame::applyToolbarItems(std::vector<int> mainItems, std::vector<int> chartItems)
+{
+    arrangeToolbars(std::move(mainItems), std::move(chartItems));
     saveToolbarItems();
     updateCommandStates();
+}
+
+namespace {
+
+std::vector<int> DefaultToolbarItems(int bar)
+{
+    return bar == 0 ? MainToolbarButtons() : ChartToolbar::DefaultItems();
+}
+
+bool Holds(const std::vector<int>& items, int id)
+{
+    return std::find(items.begin(), items.end(), id) != items.end();
+}
+
+} // namespace
+
+void MainFrame::setToolbarItem(int bar, int id, bool on)
+{
+    std::vector<int> items[2] = {mainItems_, chartItems_};
+    std::vector<int>& mine = items[bar];
+    if (!on) {
+        std::erase(mine, id);
+    } else if (!Holds(mine, id)) {
+        // A control is one widget: it comes over from the other toolbar.
+        if (chartToolbar_->itemAction(id))
+            std::erase(items[1 - bar], id);
+        // Beside its neighbour of the first order, on the side where no
+        // separator parts them; else after the nearest earlier one.
+        const std::vector<int> defaults = DefaultToolbarItems(bar);
+        const auto d = std::find(defaults.begin(), defaults.end(), id);
+        auto at = mine.end();
+        if (d != defaults.end()) {
+            const int before = d == defaults.begin() ? 0 : *(d - 1);
+            const int after = d + 1 == defaults.end() ? 0 : *(d + 1);
+            if (before != 0 && Holds(mine, before)) {
+                at = std::find(mine.begin(), mine.end(), before) + 1;
+            } else if (after != 0 && Holds(mine, after)) {
+                at = std::find(mine.begin(), mine.end(), after);
+            } else {
+                for (auto e = d; e != defaults.begin();) {
+                    --e;
+                    if (*e != 0 && Holds(mine, *e)) {
+                        at = std::find(mine.begin(), mine.end(), *e) + 1;
+                        break;
+                    }
+                }
+            }
+        }
+        mine.insert(at, id);
+    }
+    applyToolbarItems(items[0], items[1]);
+}
+
+void MainFrame::resetToolbar(int bar)
+{
+    std::vector<int> items[2] = {mainItems_, chartItems_};
+    items[bar] = DefaultToolbarItems(bar);
+    // The controls of its first order come back from the other toolbar.
+    std::erase_if(items[1 - bar], [&](int id) {
+        return id != 0 && chartToolbar_->itemAction(id) && Holds(items[bar], id);
+    });
+    applyToolbarItems(items[0], items[1]);
+}
+
+QToolButton* MainFrame::makeCustomizeButton(int bar)
+{
+    static const char* const kNames[3] = {"MainToolbarCustomize", "ChartToolbarCustomize",
+                                          "MenuBarCustomize"};
+    auto* button = new QToolButton;
+    button->setObjectName(QString::fromLatin1(kNames[bar]));
+    button->setText(QStringLiteral("Customize..."));
+    button->setToolTip(QStringLiteral("Customize..."));
+    button->setArrowType(Qt::DownArrow);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(10, 10));
+    // A toolbar gives its tool buttons its own icon size: the arrow would
+    // make the chart toolbar taller than its boxes.
+    button->setFixedWidth(16);
+    button->setMaximumHeight(24);
+    // The menu opens below the button on a click; as the button's own menu
+    // it would add a second arrow for the menu.
+    auto* menu = new QMenu(button);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this, menu, bar] { fillQuickCustomizeMenu(menu, bar); });
+    connect(button, &QToolButton::clicked, this,
+            [button, menu] { menu->exec(button->mapToGlobal(QPoint(0, button->height()))); });
+    customizeButtons_[bar] = button;
+    return button;
+}
+
+void MainFrame::fillQuickCustomizeMenu(QMenu* menu, int bar)
+{
+    // The submenu of the last showing goes with its actions.
+    qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+    menu->clear();
+    if (bar < 2) {
+        QMenu* buttons = menu->addMenu(QStringLiteral("&Add or Remove Buttons"));
+        const std::vector<int>& items = bar == 0 ? mainItems_ : chartItems_;
+        for (int id : DefaultToolbarItems(bar)) {
+            if (id == 0)
+                continue;
+            QAction* a = nullptr;
+            if (chartToolbar_->itemAction(id)) {
+                a = buttons->addAction(ChartToolbar::itemText(id));
+            } else {
+                QAction* command = actions()->action(id);
+                a = buttons->addAction(command->icon(), command->text());
+            }
+            a->setCheckable(true);
+            a->setChecked(Holds(items, id));
+            a->setData(id);
+            // Queued: the change rebuilds the toolbar that holds this menu.
+            connect(a, &QAction::triggered, this, [this, bar, id](bool on) {
+                QMetaObject::invokeMethod(
+                    this, [this, bar, id, on] { setToolbarItem(bar, id, on); },
+                    Qt::QueuedConnection);
+            });
+        }
+        QAction* reset = menu->addAction(QStringLiteral("&Reset Toolbar"));
+        connect(reset, &QAction::triggered, this, [this, bar] {
+            QMetaObject::invokeMethod(
+                this, [this, bar] { resetToolbar(bar); }, Qt::QueuedConnection);
+        });
+        menu->addSeparator();
+    }
+    menu->addAction(actions()->action(cmd::kViewCustomize));
 }
 
 void MainFrame::saveToolbarItems()
@@ -447,8 +587,6 @@ void MainFrame::restoreToolbarItems()
     const QVariant mainValue = settings->value(QStringLiteral("MainToolbarItems"));
     const QVariant chart = settings->value(QStringLiteral("ChartToolbarItems"));
     settings->endGroup();
-    if (!mainValue.isValid() && !chart.isValid())
-        return;
     arrangeToolbars(mainValue.isValid() ? ui::ParseToolbarItems(mainValue.toString()) : mainItems_,
                     chart.isValid() ? ui::ParseToolbarItems(chart.toString()) : chartItems_);
 }

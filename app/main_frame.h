@@ -12,6 +12,8 @@
 
 class QMenu;
 class QToolBar;
+class QToolButton;
+class QWidgetAction;
 
 namespace keq::ui {
 class LockKeyPanes;
@@ -64,6 +66,14 @@ public:
     void onViewCustomize();
     // The Customize dialog on the current arrangement (not yet shown).
     std::unique_ptr<ui::ToolbarCustomizeDlg> makeCustomizeDialog();
+    // Quick customisation from the button at a toolbar's end (bar 0 main,
+    // 1 chart): one of the toolbar's first buttons taken off or put back
+    // at its first place, or the whole toolbar reset; kept at once.
+    void setToolbarItem(int bar, int id, bool on);
+    void resetToolbar(int bar);
+    // The button at the end of a toolbar (bar 0 main, 1 chart) and of the
+    // menu bar (2).
+    QToolButton* customizeButton(int bar) const { return customizeButtons_[bar]; }
 
     // The refresh from the active document, queued (kMsgActiveDocumentChanged).
     Q_INVOKABLE void onActiveDocumentChanged();
@@ -113,6 +123,10 @@ private:
     bool isToolbarItem(int id) const;
     void saveToolbarItems();
     void restoreToolbarItems();
+    QToolButton* makeCustomizeButton(int bar);
+    void fillQuickCustomizeMenu(QMenu* menu, int bar);
+    // Puts the arrangement on the bars, keeps it and updates the commands.
+    void applyToolbarItems(std::vector<int> mainItems, std::vector<int> chartItems);
     // Commands 145, 260, 159 and 273, the rebuilds on refresh, and the
     // summary pane's full-results hooks.
     void registerResultWindows();
@@ -130,6 +144,8 @@ private:
     ui::LockKeyPanes* lockKeys_ = nullptr;
     std::vector<int> mainItems_;
     std::vector<int> chartItems_;
+    QToolButton* customizeButtons_[3] = {};
+    QWidgetAction* customizeEnds_[2] = {};
     QPointer<KEQDoc> lastMarketDoc_;
     QPointer<PortDoc> lastPortDoc_;
     QPointer<ui::TradeViewDialog> tradeView_;

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -30,13 +31,21 @@ namespace {
 
 using Dlg = ui::ToolbarCustomizeDlg;
 
+// The items of a toolbar by id, without the customise button that ends
+// every toolbar (and must end it).
 std::vector<int> Items(const QToolBar* bar)
 {
     std::vector<int> ids;
-    for (QAction* a : bar->actions()) {
+    const QList<QAction*> actions = bar->actions();
+    for (QAction* a : actions) {
+        auto* w = qobject_cast<QWidgetAction*>(a);
+        if (w && w->defaultWidget()->objectName().endsWith("Customize")) {
+            EXPECT_EQ(a, actions.back()) << "the customise button is not last";
+            continue;
+        }
         if (a->isSeparator())
             ids.push_back(0);
-        else if (auto* w = qobject_cast<QWidgetAction*>(a))
+        else if (w)
             ids.push_back(w->defaultWidget()->objectName().mid(3).toInt());
         else
             ids.push_back(a->data().toInt());
@@ -257,6 +266,101 @@ TEST(ToolbarCustomize, ResetPutsTheFirstOrderBackAndCancelKeepsTheBars)
     });
     EXPECT_EQ(Items(frame->mainToolbar()), app::MainToolbarButtons());
     EXPECT_EQ(Items(frame->chartToolbar()), app::ChartToolbar::DefaultItems());
+}
+
+// Opens the menu of a toolbar's customise button with a click and, with
+// the keyboard, picks `path` (the texts of a submenu and its item, or of
+// one item); false when an item is missing.
+bool QuickCustomize(QToolButton* button, const QStringList& path)
+{
+    bool picked = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        for (const QString& text : path) {
+            QAction* item = nullptr;
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>{}) {
+                if (a->text().remove('&') == text)
+                    item = a;
+            }
+            if (!item) {
+                QApplication::activePopupWidget()->close();
+                return;
+            }
+            menu->setActiveAction(item);
+            if (item->menu()) {
+                QTest::keyClick(menu, Qt::Key_Right);
+                menu = item->menu();
+            } else {
+                picked = true;
+                QTest::keyClick(menu, Qt::Key_Return);
+            }
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QuietGuiApp::settle();
+    // A menu left open by a failed step must not outlive the test.
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    return picked;
+}
+
+TEST(ToolbarCustomize, EveryToolbarEndsInAButtonForQuickCustomisation)
+{
+    std::vector<int> kept;
+    {
+        QuietGuiApp gui;
+        app::MainFrame* frame = gui.app().mainFrame();
+        frame->resize(1600, 800);
+        gui.openTradeFile(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
+        QToolButton* mainEnd = frame->customizeButton(0);
+        QToolButton* chartEnd = frame->customizeButton(1);
+        ASSERT_NE(mainEnd, nullptr);
+        ASSERT_NE(chartEnd, nullptr);
+        EXPECT_EQ(frame->menuBar()->cornerWidget(Qt::TopRightCorner), frame->customizeButton(2));
+
+        // Zoom Out off and on again: back at its place, after Zoom In.
+        const QString zoomOut = frame->actions()->action(cmd::kZoomOut)->text().remove('&');
+        ASSERT_TRUE(QuickCustomize(mainEnd, {"Add or Remove Buttons", zoomOut}));
+        EXPECT_EQ(Items(frame->mainToolbar()), Without(app::MainToolbarButtons(), cmd::kZoomOut));
+        ASSERT_TRUE(QuickCustomize(mainEnd, {"Add or Remove Buttons", zoomOut}));
+        EXPECT_EQ(Items(frame->mainToolbar()), app::MainToolbarButtons());
+        // The first of a group goes back before its neighbour, after the
+        // separator.
+        const QString zoomIn = frame->actions()->action(cmd::kZoomIn)->text().remove('&');
+        ASSERT_TRUE(QuickCustomize(mainEnd, {"Add or Remove Buttons", zoomIn}));
+        ASSERT_TRUE(QuickCustomize(mainEnd, {"Add or Remove Buttons", zoomIn}));
+        EXPECT_EQ(Items(frame->mainToolbar()), app::MainToolbarButtons());
+
+        // The chart toolbar's Recalculate taken off, then Reset Toolbar.
+        ASSERT_TRUE(QuickCustomize(chartEnd, {"Add or Remove Buttons", "Recalculate"}));
+        EXPECT_EQ(Items(frame->chartToolbar()),
+                  Without(app::ChartToolbar::DefaultItems(), cmd::kChartRecalculate));
+        EXPECT_TRUE(frame->chartToolbar()->recalculateButton()->isHidden());
+        ASSERT_TRUE(QuickCustomize(chartEnd, {"Reset Toolbar"}));
+        EXPECT_EQ(Items(frame->chartToolbar()), app::ChartToolbar::DefaultItems());
+
+        // Each button's menu and the menu bar's end in Customize...
+        bool opened = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dlg = qobject_cast<Dlg*>(QApplication::activeModalWidget())) {
+                opened = true;
+                poll.stop();
+                dlg->reject();
+            }
+        });
+        poll.start();
+        ASSERT_TRUE(QuickCustomize(frame->customizeButton(2), {"Customize..."}));
+        EXPECT_TRUE(opened);
+
+        ASSERT_TRUE(QuickCustomize(chartEnd, {"Add or Remove Buttons", "Plot Type"}));
+        kept = frame->chartToolbarItems();
+    }
+    // Kept at once, as Customize keeps its changes.
+    QuietGuiApp restarted(false);
+    EXPECT_EQ(restarted.app().mainFrame()->chartToolbarItems(), kept);
+    EXPECT_EQ(kept, Without(app::ChartToolbar::DefaultItems(), cmd::kChartPlotType));
 }
 
 TEST(ToolbarCustomize, SavedArrangementsThatNoLongerFitLoad)
