@@ -74,6 +74,54 @@ void SortByTime(TradeEvent* first, TradeEvent* last)
 
 } // namespace
 
+void BuildEquityRunEvents(const Sequence& sequence, std::vector<TradeEvent>& events,
+                          std::vector<TradeEvent>& exitScratch)
+{
+    const int32_t n = std::max(sequence.orderLength, 0);
+    const std::size_t trades = static_cast<std::size_t>(n);
+    const std::size_t eventCount = 2 * trades;
+    events.resize(eventCount);
+    if (!sequence.chronological) {
+        for (int32_t i = 0; i < n; ++i) {
+            events[2 * i] = TradeEvent{i, 0, 0, 0.0, kTradeEntry};
+            events[2 * i + 1] = TradeEvent{i, 0, 0, 0.0, kTradeExit};
+        }
+        return;
+    }
+    exitScratch.resize(trades);
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t slot = static_cast<int64_t>(sequence.firstIndex) + i;
+        double entryTime = 0.0;
+        double exitTime = 0.0;
+        if (slot >= 0 && slot < static_cast<int64_t>(sequence.trades.size())) {
+            const Trade& t = sequence.trades[static_cast<std::size_t>(slot)];
+            exitTime = EventTime(t.exitDate);
+            entryTime = std::min(EventTime(t.entryDate), exitTime);
+        }
+        events[i] = TradeEvent{i, 0, 0, entryTime, kTradeEntry};
+        exitScratch[i] = TradeEvent{i, 0, 0, exitTime, kTradeExit};
+    }
+    // Entries and exits sorted apart, then merged from the back: at equal
+    // times an entry stays ahead of an exit. Among equal times and types
+    // the position order is the build order, so this is the stable sort
+    // by CompareTradeEvents without its buffer.
+    TradeEvent* entries = events.data();
+    TradeEvent* exits = exitScratch.data();
+    SortByTime(entries, entries + n);
+    SortByTime(exits, exits + n);
+    std::ptrdiff_t i = n - 1;
+    std::ptrdiff_t j = n - 1;
+    std::ptrdiff_t k = static_cast<std::ptrdiff_t>(eventCount) - 1;
+    // Which list gives the next event is as random as the trades'
+    // overlaps, so the choice is made without a branch.
+    while (j >= 0) {
+        const bool entry = i >= 0 && entries[i].time > exits[j].time;
+        events[k--] = *(entry ? entries + i : exits + j);
+        i -= entry;
+        j -= !entry;
+    }
+}
+
 int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 {
     sizingError = 0;
@@ -133,44 +181,8 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     runEvents_.resize(eventCount);
     if (slotsKept) {
         // as kept
-    } else if (!chronological) {
-        for (int32_t i = 0; i < n; ++i) {
-            runEvents_[2 * i] = TradeEvent{i, 0, 0, 0.0, kTradeEntry};
-            runEvents_[2 * i + 1] = TradeEvent{i, 0, 0, 0.0, kTradeExit};
-        }
     } else {
-        runExitEvents_.resize(trades);
-        for (int32_t i = 0; i < n; ++i) {
-            const int64_t slot = static_cast<int64_t>(sequence.firstIndex) + i;
-            double entryTime = 0.0;
-            double exitTime = 0.0;
-            if (slot >= 0 && slot < static_cast<int64_t>(sequence.trades.size())) {
-                const Trade& t = sequence.trades[static_cast<std::size_t>(slot)];
-                exitTime = EventTime(t.exitDate);
-                entryTime = std::min(EventTime(t.entryDate), exitTime);
-            }
-            runEvents_[i] = TradeEvent{i, 0, 0, entryTime, kTradeEntry};
-            runExitEvents_[i] = TradeEvent{i, 0, 0, exitTime, kTradeExit};
-        }
-        // Entries and exits sorted apart, then merged from the back: at equal
-        // times an entry stays ahead of an exit. Among equal times and types
-        // the position order is the build order, so this is the stable sort
-        // by CompareTradeEvents without its buffer.
-        TradeEvent* entries = runEvents_.data();
-        TradeEvent* exits = runExitEvents_.data();
-        SortByTime(entries, entries + n);
-        SortByTime(exits, exits + n);
-        std::ptrdiff_t i = n - 1;
-        std::ptrdiff_t j = n - 1;
-        std::ptrdiff_t k = static_cast<std::ptrdiff_t>(eventCount) - 1;
-        // Which list gives the next event is as random as the trades'
-        // overlaps, so the choice is made without a branch.
-        while (j >= 0) {
-            const bool entry = i >= 0 && entries[i].time > exits[j].time;
-            runEvents_[k--] = *(entry ? entries + i : exits + j);
-            i -= entry;
-            j -= !entry;
-        }
+        BuildEquityRunEvents(sequence, runEvents_, runExitEvents_);
     }
 
     // Sizing parameters: without per-trade walk-forward values every

@@ -575,4 +575,13 @@ private:
     bool KeptUnitResults(double* out);
 };
 
+// The equity run's events of order positions 0 .. n-1 (n = the order
+// length): an entry and an exit per position, in build order for undated
+// trades, else ordered by the slot times (the entry and exit date-times of
+// the stored trade at firstIndex + p, an entry no later than its exit) with
+// entries before exits at equal times and position order among equals.
+// `exitScratch` is working memory.
+void BuildEquityRunEvents(const Sequence& sequence, std::vector<TradeEvent>& events,
+                          std::vector<TradeEvent>& exitScratch);
+
 } // namespace keq

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "engine/fast_trial.h"
 #include "engine/market_system.h"
 #include "platform/crt_random.h"
 #include "trades/shared_functions.h"
@@ -93,6 +94,7 @@ struct RunSettings {
     int32_t resample = 0;
     int32_t resampleCount = 0;
     MonteCarloProbabilityTests tests;
+    bool fastTestsCovered = false; // the tests read only metrics a fast trial computes
 };
 
 // What every worker shares. Run i of every column is written by the one
@@ -155,21 +157,37 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
             count = 0;
         };
 
+        // The trial over flat arrays where it covers the system and the
+        // tests; the general equity run otherwise.
+        FastTrial trial;
+        const bool fast = run.options->fastTrials && s.fastTestsCovered &&
+            static_cast<std::size_t>(n) <= copy.sequence.order.size() && trial.Prepare(copy);
+
         CrtSrand(WorkerSeed(*run.options, worker));
         for (int32_t i = slice.first; i < slice.end; ++i) {
             if (run.source->cancel.load(std::memory_order_relaxed) != 0)
                 break;
             copy.sequence.Randomize(s.resample, s.resampleCount);
-            int32_t sizingError = 0;
-            copy.CalcEquity(sizingError);
+            const double* curve = nullptr;
+            std::size_t points = 0;
+            const std::vector<double>* valuesOf = nullptr;
+            if (fast && trial.Run(copy.sequence.order.data())) {
+                curve = trial.Curve();
+                points = static_cast<std::size_t>(n) + 1;
+                valuesOf = &trial.Values();
+            } else {
+                int32_t sizingError = 0;
+                copy.CalcEquity(sizingError);
+                curve = copy.equityCurve.data();
+                points = copy.equityCurve.size();
+                valuesOf = &copy.analysis.statsAll.values;
+            }
 
             double* row = stage.data() + static_cast<std::size_t>(count) * columns;
             // Points past the copy's curve (never expected) read as 0.
-            const std::size_t points = copy.equityCurve.size();
-            const double* curve = copy.equityCurve.data();
             for (int32_t j = 0; j < n; ++j)
                 row[j] = static_cast<std::size_t>(j) + 1 < points ? curve[j + 1] : 0.0;
-            const std::vector<double>& values = copy.analysis.statsAll.values;
+            const std::vector<double>& values = *valuesOf;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[n + c] =
                     MonteCarloMetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
@@ -488,6 +506,7 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     run.settings.resample = a.mcResampleLast;
     run.settings.resampleCount = a.mcResampleCount;
     run.settings.tests = MonteCarloProbabilityTests(a);
+    run.settings.fastTestsCovered = run.settings.tests.ReadOnly(FastTrial::Computes);
     run.atLeastHits.assign(static_cast<std::size_t>(W), 0);
     run.lessThanHits.assign(static_cast<std::size_t>(W), 0);
 

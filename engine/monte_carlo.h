@@ -103,6 +103,12 @@ struct MonteCarloProbabilityTests {
         if (lessThanOn && MonteCarloMetricValue(values, lessThanMetric) < lessThanValue)
             ++lessThan;
     }
+    // True when every test that is on reads a metric `computes` accepts.
+    template <typename Predicate>
+    bool ReadOnly(Predicate computes) const
+    {
+        return (!atLeastOn || computes(atLeastMetric)) && (!lessThanOn || computes(lessThanMetric));
+    }
     // For each test that is on, the percentage of `samples` samples the
     // workers counted (one count per worker).
     void Store(const std::vector<int64_t>& atLeastHits, const std::vector<int64_t>& lessThanHits,
@@ -172,6 +178,10 @@ struct MonteCarloOptions {
     std::function<void(int32_t worker, int32_t run)> afterRun;
     // When set, receives the phase times.
     MonteCarloTimes* times = nullptr;
+    // Runs through the fast trial (engine/fast_trial.h) where it covers the
+    // system; off, every run is the general equity run. Both give the same
+    // results.
+    bool fastTrials = true;
 };
 
 // The reason a failed run leaves in statusText.

@@ -149,6 +149,18 @@ PeriodTables::PeriodTables(const MarketSystem& system, PerfStats& all, PerfStats
 {
 }
 
+PeriodTables::TradingPeriod PeriodTables::TradingPeriodOf(const OleDate& first, const OleDate& last)
+{
+    TradingPeriod p;
+    p.total = last.linear() - first.linear();
+    const double rounded = p.total + (p.total < 0.0 ? -OleDate::kHalfSecond : OleDate::kHalfSecond);
+    p.days = std::trunc(rounded * 24.0) / 24.0;
+    p.years = p.days / kDaysPerYear;
+    p.months = p.days / kDaysPerYear * 12.0;
+    p.weeks = p.days / 7.0 + 1.0;
+    return p;
+}
+
 void PeriodTables::Begin()
 {
     const Sequence& seq = system_.sequence;
@@ -162,16 +174,13 @@ void PeriodTables::Begin()
 
     // Lengths of the trading period. The day count keeps whole hours, after
     // half a second of rounding away from zero.
-    const OleDate last = seq.GetExitDate(seq.lastIndex);
-    const double total = last.linear() - first_.linear();
-    const double rounded = total + (total < 0.0 ? -OleDate::kHalfSecond : OleDate::kHalfSecond);
-    const double days = std::trunc(rounded * 24.0) / 24.0;
-    all_.values[kTotalTradingPeriod] = total;
+    const TradingPeriod period = TradingPeriodOf(first_, seq.GetExitDate(seq.lastIndex));
+    all_.values[kTotalTradingPeriod] = period.total;
     for (PerfStats* s : {&all_, sideRecords_[0], sideRecords_[1]}) {
-        s->values[kDaysInPeriod] = days;
-        s->values[kYearsInPeriod] = days / kDaysPerYear;
-        s->values[kMonthsInPeriod] = days / kDaysPerYear * 12.0;
-        s->values[kWeeksInPeriod] = days / 7.0 + 1.0;
+        s->values[kDaysInPeriod] = period.days;
+        s->values[kYearsInPeriod] = period.years;
+        s->values[kMonthsInPeriod] = period.months;
+        s->values[kWeeksInPeriod] = period.weeks;
     }
 
     firstYear_ = first_.year();

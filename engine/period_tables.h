@@ -92,6 +92,19 @@ public:
     static void MonthlyRatios(const std::vector<PeriodRes>& rows, double startEquity,
                               double riskFreeRate, double* returns, double& sharpe,
                               double& sortino);
+    // Lengths of the trading period from `first` (the start of the range)
+    // to `last` (the last exit): the total in days, and the day count
+    // (whole hours, after half a second of rounding away from zero) in
+    // days, years of 365.25 days, months of a twelfth of that, and weeks
+    // plus one (metrics 73 to 77).
+    struct TradingPeriod {
+        double total = 0.0;
+        double days = 0.0;
+        double years = 0.0;
+        double months = 0.0;
+        double weeks = 0.0;
+    };
+    static TradingPeriod TradingPeriodOf(const OleDate& first, const OleDate& last);
     // Sharpe value of a year's twelve monthly returns.
     static double YearSharpe(const std::array<double, 12>& slots, double riskFreeRate);
 

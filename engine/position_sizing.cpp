@@ -14,6 +14,7 @@
 #include "engine/market_system.h"
 #include "engine/numeric.h"
 #include "engine/sizing_run_state.h"
+#include "engine/sizing_steps.h"
 
 namespace keq {
 
@@ -26,36 +27,6 @@ double TruncTo4Decimals(double v)
     return std::trunc(v * 1.0e4) / 1.0e4;
 }
 
-// Sizes are whole multiples of this when trading in units. A unit size
-// below 1 (only a damaged document holds one) would make every size 0 or
-// divide by zero, so it trades single units instead.
-int32_t UnitSize(const AnalysisSettings& s)
-{
-    return s.roundLots && s.lotSize > 0 ? s.lotSize : 1;
-}
-bool RoundsToUnits(const AnalysisSettings& s)
-{
-    return s.roundLots && s.lotSize > 0;
-}
-
-// Margin one unit ties up: the initial margin of a futures contract, or the
-// minimum margin percentage of a stock/forex unit's price; 0 when neither
-// setting applies.
-double MarginPerUnitOf(const AnalysisSettings& s, double price)
-{
-    if (s.vehicle == 0)
-        return s.initialMargin > 0.0 ? s.initialMargin : 0.0;
-    if (price > 0.0 && s.minMarginPercent > 0.0)
-        return s.minMarginPercent * 0.01 * price;
-    return 0.0;
-}
-
-// Currency value of one point of price per unit.
-double ValueFactor(const AnalysisSettings& s)
-{
-    return s.vehicle == 0 ? s.pointValue : 1.0;
-}
-
 // A walk-forward record's per-trade value for stored trade t; the record
 // may describe fewer trades than the list holds now (the trade file grew,
 // or a document carries any count), and those trades have no value.
@@ -64,50 +35,6 @@ double PerTradeValue(const std::vector<double>& values, int32_t tradeCount, int3
     if (t < 0 || t >= tradeCount || static_cast<std::size_t>(t) >= values.size())
         return kOptimNoParameter;
     return values[t];
-}
-
-// Fixed-ratio stepping (Ryan Jones): level N trades N units; with delta d the
-// level rises by one when equity reaches the upper threshold U and U moves up
-// by the new N x d, so level N is reached at a profit of d x N(N-1)/2 over
-// the start. It falls back one level when equity reaches the lower threshold
-// D = U - N x d x f (f the decrease fraction), never below the initial size
-// p2 and never above `cap`. One call moves in one direction only.
-void StepFixedRatio(double equity, double p1, double p2, double p3, int64_t cap, int32_t& level,
-                    double& upper, double& lower)
-{
-    enum class Direction { None, Up, Down };
-    const double d = std::max(0.01, p1);
-    const double f = std::fabs(p3) == 0.0 ? 1.0 : p3;
-    int64_t n = level;
-    Direction direction = Direction::None;
-    bool done = false;
-    while ((equity >= upper || equity <= lower) && !done && n >= p2 && n <= cap) {
-        if (equity >= upper) {
-            if (direction == Direction::Down) {
-                done = true;
-            } else {
-                ++n;
-                upper += n * d;
-                lower = upper - n * d * f;
-                direction = Direction::Up;
-            }
-        } else if (direction == Direction::Up) {
-            done = true;
-        } else {
-            const double next = std::max(static_cast<double>(n - 1), p2);
-            if (n > next) {
-                upper -= n * d;
-                n = static_cast<int64_t>(std::trunc(next));
-                lower = upper - n * d * f;
-                direction = Direction::Down;
-            } else {
-                n = static_cast<int64_t>(std::trunc(next));
-                done = true;
-            }
-        }
-    }
-    level = static_cast<int32_t>(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
 }
 
 // frexp for the running products: mantissa in [0.5, 1), exponent added to
@@ -231,6 +158,50 @@ double OptimalFPercent(const std::vector<double>& r)
 
 } // namespace
 
+// Fixed-ratio stepping (Ryan Jones): level N trades N units; with delta d the
+// level rises by one when equity reaches the upper threshold U and U moves up
+// by the new N x d, so level N is reached at a profit of d x N(N-1)/2 over
+// the start. It falls back one level when equity reaches the lower threshold
+// D = U - N x d x f (f the decrease fraction), never below the initial size
+// p2 and never above `cap`. One call moves in one direction only.
+void StepFixedRatio(double equity, double p1, double p2, double p3, int64_t cap, int32_t& level,
+                    double& upper, double& lower)
+{
+    enum class Direction { None, Up, Down };
+    const double d = std::max(0.01, p1);
+    const double f = std::fabs(p3) == 0.0 ? 1.0 : p3;
+    int64_t n = level;
+    Direction direction = Direction::None;
+    bool done = false;
+    while ((equity >= upper || equity <= lower) && !done && n >= p2 && n <= cap) {
+        if (equity >= upper) {
+            if (direction == Direction::Down) {
+                done = true;
+            } else {
+                ++n;
+                upper += n * d;
+                lower = upper - n * d * f;
+                direction = Direction::Up;
+            }
+        } else if (direction == Direction::Up) {
+            done = true;
+        } else {
+            const double next = std::max(static_cast<double>(n - 1), p2);
+            if (n > next) {
+                upper -= n * d;
+                n = static_cast<int64_t>(std::trunc(next));
+                lower = upper - n * d * f;
+                direction = Direction::Down;
+            } else {
+                n = static_cast<int64_t>(std::trunc(next));
+                done = true;
+            }
+        }
+    }
+    level = static_cast<int32_t>(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(),
+                                                     std::numeric_limits<int32_t>::max()));
+}
+
 void MarketSystem::GetPSParameters(int32_t p, int32_t method, double& p1, double& p2, double& p3,
                                    int32_t& skip) const
 {
@@ -297,138 +268,25 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     }
 
     const AnalysisSettings& s = analysis;
-    const double limit = s.tradeSizeLimit;
-    const double unit = UnitSize(s);
-    const bool futures = s.vehicle == 0;
-    const double factor = ValueFactor(s);
-    const double e = equity;
-
     double base = 0.0;
     if (!skip) {
-        switch (method) {
-            case kPSFixedSize:
-                base = p1 * unit;
-                break;
-            case kPSFixedAmount: {
-                const double amount = std::fabs(p1) == 0.0 ? 0.01 : p1;
-                base = std::max(0.0, e / amount) * unit;
-                break;
-            }
-            case kPSFixedRisk:
-                if (std::fabs(riskPerUnit) > 0.0) {
-                    base = std::max(0.0, p1 * 0.01 * e / std::fabs(riskPerUnit));
-                } else {
-                    errorCode = 4;
-                }
-                break;
-            case kPSFixedRatio: {
-                const int64_t cap =
-                    RoundsToUnits(s) ? s.tradeSizeLimit / s.lotSize : s.tradeSizeLimit;
-                StepFixedRatio(e, p1, p2, p3, cap, ratioLevel, ratioUpper, ratioLower);
-                base = ratioLevel * unit;
-                break;
-            }
-            case kPSGeneralizedRatio:
-                if (e - startingEquity >= 0.0) {
-                    const double delta = std::max(0.01, p1);
-                    base =
-                        (std::pow(8.0 * (e - startingEquity) / delta + 1.0, p2) + 1.0) * 0.5 * unit;
-                } else {
-                    base = unit;
-                }
-                break;
-            case kPSNone:
-            case kPSUndefined:
-                base = dataUnits > 0 ? dataUnits : (s.defaultSize > 0 ? s.defaultSize : 1);
-                break;
-            case kPSKellyFormula:
-            case kPSOptimalF:
-                if (largestLossPerUnit > 0.0)
-                    base = std::max(0.0, p1 * 0.01 * e / largestLossPerUnit) * unit;
-                else
-                    base = limit;
-                break;
-            case kPSProfitRisk:
-                if (std::fabs(riskPerUnit) > 0.0) {
-                    base = std::max(0.0,
-                                    ((e - startingEquity) * p1 + startingEquity * p2) /
-                                        (100.0 * std::fabs(riskPerUnit)));
-                } else {
-                    errorCode = 4;
-                }
-                break;
-            case kPSMarginTarget: {
-                double margin = 0.0;
-                bool priced = true;
-                if (futures) {
-                    margin = s.initialMargin;
-                } else if (price > 0.0) {
-                    margin = price * s.minMarginPercent / 100.0;
-                } else {
-                    priced = false;
-                    errorCode = 5;
-                }
-                base = priced && margin > 0.0 ? e * 0.01 * p1 / margin : limit;
-                break;
-            }
-            case kPSLeverageTarget:
-            case kPSPercentEquity:
-                if (std::fabs(price) > 0.0) {
-                    const double value = std::fabs(price) * factor;
-                    const double share = method == kPSLeverageTarget ? p1 : 0.01 * p1;
-                    base = value > 0.0 ? std::max(0.0, e * share / value) : 0.0;
-                } else {
-                    errorCode = 5;
-                }
-                break;
-            case kPSMaxDrawdown: {
-                double margin = 0.0;
-                if (futures) {
-                    margin = std::max(0.0, s.initialMargin);
-                } else if (std::fabs(price) > 0.0) {
-                    margin = std::fabs(price) * s.minMarginPercent / 100.0;
-                } else {
-                    errorCode = 5;
-                }
-                if (maxDrawdownPerUnit > 0.0 && std::fabs(p1) > 0.0)
-                    base = std::max(0.0, (e - margin) / (p1 * 0.01 * maxDrawdownPerUnit));
-                else
-                    base = limit;
-                break;
-            }
-            case kPSMaxPossible: {
-                double margin = 0.0;
-                bool priced = true;
-                if (futures) {
-                    margin = s.initialMargin;
-                } else if (std::fabs(price) > 0.0) {
-                    margin = std::fabs(price) * s.minMarginPercent / 100.0;
-                } else {
-                    priced = false;
-                    errorCode = 5;
-                }
-                base = priced && margin > 0.0 ? e / margin : limit;
-                break;
-            }
-            case kPSConstantValue:
-                if (std::fabs(price) > 0.0) {
-                    const double value = std::fabs(price) * factor;
-                    base = std::fabs(value) > 0.0 ? std::max(0.0, p1 / value) : 0.0;
-                } else {
-                    errorCode = 5;
-                }
-                break;
-            case kPSPercentVolatility:
-                if (std::fabs(atr) > 0.0) {
-                    const double value = std::fabs(factor * atr);
-                    base = value > 0.0 ? std::max(0.0, e * 0.01 * p1 / value) : 0.0;
-                } else {
-                    errorCode = 6;
-                }
-                break;
-            default:
-                break;
-        }
+        BaseSizeInputs in;
+        in.p1 = p1;
+        in.p2 = p2;
+        in.p3 = p3;
+        in.equity = equity;
+        in.riskPerUnit = riskPerUnit;
+        in.price = price;
+        in.atr = atr;
+        in.dataUnits = dataUnits;
+        in.startingEquity = startingEquity;
+        in.largestLossPerUnit = largestLossPerUnit;
+        in.maxDrawdownPerUnit = maxDrawdownPerUnit;
+        FixedRatioState ratio{ratioLevel, ratioUpper, ratioLower};
+        base = BaseSize(s, method, in, ratio, errorCode);
+        ratioLevel = ratio.level;
+        ratioUpper = ratio.upper;
+        ratioLower = ratio.lower;
 
         if (applyCrossover)
             CheckCrossoverRule(lastExit, base, crossoverAdjustment, skip);
@@ -441,26 +299,8 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
             CheckDependencyRule(equity, lastExit, base, dependencyAdjustment, skip);
     }
 
-    double size = base + crossoverAdjustment + dependencyAdjustment;
-    if (size > limit)
-        size = limit;
-    if (!(size > 0.0) || skip)
-        size = 0.0;
-    if (RoundsToUnits(s))
-        size = unit * std::trunc(size / unit);
-
-    // Below the equity level the fixed size applies whatever the method,
-    // rules and limit say; the first trade at or above it ends that for
-    // the rest of the run.
-    if (s.fixedSizeBelowEquityOn && fixedSizeDone == 0) {
-        if (s.fixedSizeEquityLevel > equity)
-            size = s.fixedSizeBelowEquity;
-        if (equity >= s.fixedSizeEquityLevel)
-            fixedSizeDone = 1;
-    }
-    if (s.minSizeOn && !(size > s.minSize))
-        size = s.minSize;
-    return size;
+    return SizeAfterRules(s, base + crossoverAdjustment + dependencyAdjustment, skip, equity,
+                          fixedSizeDone);
 }
 
 double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue,
@@ -473,47 +313,17 @@ double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue,
         const Trade* t = StoredTradeAt(sequence, p);
         price = t != nullptr && t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
     }
-    const double allocated = totalMargin;
-    const double limit = s.tradeSizeLimit;
-
-    marginPerUnit = MarginPerUnitOf(s, price);
-    double cap = limit;
-    if (marginPerUnit > 0.0)
-        cap = std::max(0.0, (equity - allocated) / marginPerUnit);
-
-    // The affordable count can exceed the int32 range: compare in double.
-    double allowed = units;
-    if (limit < allowed)
-        allowed = limit;
-    if (std::trunc(cap) < allowed)
-        allowed = std::trunc(cap);
-    units = TruncToInt32(allowed);
-
-    if (RoundsToUnits(s))
-        units = s.lotSize * (units / s.lotSize);
-    if (s.openPositionLimitOn && openPositions >= s.maxOpenPositions)
-        units = 0;
-
-    // Over the margin limit the trade is skipped, not made smaller.
-    if (s.marginLimitOn && equity > 0.0 &&
-        (units * marginPerUnit + allocated) / equity > s.marginLimitPercent / 100.0) {
-        units = 0;
-    } else if (units > 0) {
-        ++openPositions;
-        if (inList && static_cast<std::size_t>(p) < openPositionCounts.size())
-            openPositionCounts[p] = openPositions;
-    }
-
-    positionValue = std::fabs(price) * units * ValueFactor(s);
-    totalValue += positionValue;
-    const double margin = units * marginPerUnit;
-    totalMargin += margin;
+    bool opened = false;
+    const double margin = LimitUnits(s, price, equity, totalMargin, totalValue, positionValue,
+                                     units, openPositions, marginPerUnit, opened);
+    if (opened && inList && static_cast<std::size_t>(p) < openPositionCounts.size())
+        openPositionCounts[p] = openPositions;
     return margin;
 }
 
 void MarketSystem::CalcLargestLoss()
 {
-    const double unit = UnitSize(analysis);
+    const double unit = SizingUnitSize(analysis);
     const int32_t n = std::max(sequence.orderLength, 0);
     // The other positions keep 0, which cannot lower the worst result
     // (it starts at 0), so the minimum runs over all of them.
@@ -619,7 +429,7 @@ void MarketSystem::SetDefaultStartingEquity()
     }
     // The margin one unit at the highest price needs, as the position limits
     // would compute it; asked directly so that no open position is counted.
-    const double margin = MarginPerUnitOf(analysis, highestPrice);
+    const double margin = SizingMarginPerUnit(analysis, highestPrice);
     analysis.startingEquity = std::ceil((margin + maxDrawdownPerUnit) * largestSize);
 }
 

@@ -33,15 +33,13 @@
 #include "engine/numeric.h"
 #include "engine/period_tables.h"
 #include "engine/series_stats.h"
+#include "engine/statistics_pass.h"
 
 namespace keq {
 
-namespace {
+using namespace stats;
 
-// Guard of the ratios whose divisor may be a rounding residue: 2^-23.
-constexpr double kTinyDivisor = 1.1920928955078125e-7;
-// Min Shares before the first taken trade.
-constexpr double kMinSharesStart = 2147483647.0;
+namespace {
 
 template <typename T>
 T At(const std::vector<T>& series, int32_t i)
@@ -162,59 +160,6 @@ struct Position {
             leverage = totalValue / ee;
         }
     }
-};
-
-// Running state of one record through the pass.
-struct RecordPass {
-    PerfStats* stats = nullptr;
-    double* v = nullptr;        // the record's 105 values
-    double* amounts = nullptr;  // a of the taken trades
-    double* percents = nullptr; // p of the taken trades
-    double* rMultiples = nullptr;
-    int32_t taken = 0;
-    int32_t riskTrades = 0;
-    int32_t winningRiskTrades = 0;
-    int32_t losingRiskTrades = 0;
-    int32_t winStreak = 0;
-    int32_t lossStreak = 0;
-
-    double peak = 0.0;
-    double addSincePeak = 0.0; // all-trades record only
-    double dd = 0.0;
-    double ddPct = 0.0;
-    bool episodeOpen = false;
-    OleDate episodeStart;
-    int32_t episodeTrades = 0;
-    double episodeMaxDD = 0.0;
-    double episodeMaxDDPct = 0.0;
-    bool holdsMaxDD = false;
-    bool holdsMaxDDPct = false;
-
-    double equity = 0.0;  // side records: the side's own equity
-    double pending = 0.0; // amounts waiting for a same-moment exit
-    double pendingAddWith = 0.0;
-
-    // Its lists are scratch[base], [base + n] and [base + 2n].
-    void Start(PerfStats& s, std::vector<double>& scratch, std::size_t listBase, int32_t n,
-               double startEquity)
-    {
-        stats = &s;
-        v = s.values.data();
-        base = listBase;
-        Bind(scratch, n);
-        peak = startEquity;
-        equity = startEquity;
-        v[kMinShares] = kMinSharesStart;
-    }
-    // Points the lists into `scratch` again after it has grown.
-    void Bind(std::vector<double>& scratch, int32_t n)
-    {
-        double* p = scratch.data() + base;
-        amounts = p;
-        percents = p + n;
-        rMultiples = p + 2 * static_cast<std::ptrdiff_t>(n);
-    }
-    std::size_t base = 0;
 };
 
 // Risk, margin, leverage, costs and (for the all-trades record) open
@@ -413,51 +358,6 @@ void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
     r.episodeMaxDDPct = std::max(r.episodeMaxDDPct, r.ddPct);
 }
 
-// Per-unit results of the qualifying trades, as the risk of ruin needs them.
-struct RuinTally {
-    int32_t count = 0;
-    int32_t wins = 0;
-    double winSum = 0.0;
-    double lossSum = 0.0;
-
-    void Add(double u)
-    {
-        ++count;
-        const bool win = u > 0.0;
-        wins += win;
-        winSum += KeepIf(win, u);
-        lossSum += KeepIf(!win, std::fabs(u));
-    }
-
-    // Risk of ruin in percent for starting equity s (formula in the file
-    // comment).
-    double RiskOfRuin(double s) const
-    {
-        // With no trade there is nothing to ruin the account, and with no
-        // loss there is no way to lose it.
-        if (count == 0 || wins == count)
-            return 0.0;
-        const double winMean = wins > 0 ? winSum / wins : 0.0;
-        const double lossMean = lossSum / (count - wins);
-        const double p = static_cast<double>(wins) / count;
-        double x = 1.0;
-        if (s > 0.0) {
-            const double wr = winMean / s;
-            const double lr = lossMean / s;
-            const double z = std::sqrt(lr * lr * (1.0 - p) + wr * wr * p);
-            if (std::fabs(z) > 0.0) {
-                const double edge = ((wr * p - lr * (1.0 - p)) / z + 1.0) * 0.5;
-                if (std::fabs(edge) > 0.0 && (1.0 - edge) / edge > 0.0)
-                    x = std::pow((1.0 - edge) / edge, 1.0 / z);
-            }
-        }
-        const double result = x * 100.0;
-        if (!(result > 0.0))
-            return 0.0;
-        return std::min(100.0, result);
-    }
-};
-
 // One walk over the regular trades for the tallies that are asked for (any
 // may be null): all trades, long trades (direction >= 1), short trades
 // (direction < 0). Each trade's result per unit comes from its data, not
@@ -500,16 +400,9 @@ void TallyRuin(MarketSystem& ms, RuinTally* all, RuinTally* longs, RuinTally* sh
     }
 }
 
-struct FinishInputs {
-    bool chronological = false;
-    bool allTrades = false;
-    double startEquity = 0.0;
-    double finalEquity = 0.0; // all-trades record only
-    double equityHigh = 0.0;
-    double equityLow = 0.0;
-    double riskOfRuin = 0.0;
-    const double* periodCounts = nullptr; // the all-trades values: metrics 74..77
-};
+} // namespace
+
+namespace stats {
 
 // Averages and ratios from the sums. The order matters: later ratios read
 // values that earlier steps have already averaged.
@@ -653,7 +546,7 @@ void FinishRecord(RecordPass& r, const FinishInputs& in)
         v[kModSharpeRatio] = 0.0;
 }
 
-} // namespace
+} // namespace stats
 
 void MarketSystem::ComputeStatistics(int32_t longShort)
 {

@@ -7,6 +7,7 @@
 
 #include "engine/market_system.h"
 #include "engine/numeric.h"
+#include "engine/sizing_steps.h"
 
 namespace keq {
 
@@ -25,27 +26,6 @@ template <typename T>
 T CacheAt(const std::vector<T>& cache, int32_t p)
 {
     return p >= 0 && static_cast<std::size_t>(p) < cache.size() ? cache[p] : T{};
-}
-
-struct CostSettings {
-    double amount;
-    int32_t inPercent;
-    int32_t sides;
-    int32_t perTrade;
-};
-
-// One cost (commission or slippage) of a trade of u units. `tradeValue` is
-// the value of the whole trade (unit value x units) when a price is known.
-double CostOf(const CostSettings& c, int32_t units, bool hasPrice, double tradeValue)
-{
-    double cost = 0.0;
-    if (c.inPercent) {
-        if (hasPrice && tradeValue > 0.0)
-            cost = c.amount / 100.0 * tradeValue;
-    } else if (units > 0) {
-        cost = c.perTrade ? c.amount : units * c.amount;
-    }
-    return c.sides == 2 ? cost * 2.0 : cost;
 }
 
 bool SameValue(double a, double b, double tolerance)
@@ -265,22 +245,8 @@ struct TradeData {
         hasPrice = t != nullptr && t->hasEntryPrice;
         unitPrice = hasPrice ? t->entryPrice * t->currencyConv : 0.0;
     }
-    const double unitFactor = s.vehicle == 0 && s.pointValue > 0.0 ? s.pointValue : 1.0;
-    const double tradeValue = unitFactor * unitPrice * units;
-
-    commission =
-        CostOf({s.commission, s.commissionIsPercent, s.commissionSides, s.commissionPerTrade},
-               units, hasPrice, tradeValue);
-    slippage = CostOf({s.slippage, s.slippageIsPercent, s.slippageSides, s.slippagePerTrade}, units,
-                      hasPrice, tradeValue);
-
-    double deductions = 0.0;
-    if (fromPrices) {
-        deductions = commission + (s.pricesIncludeSlippage ? 0.0 : slippage);
-    } else if (!s.plIncludesCosts) {
-        deductions = commission + slippage;
-    }
-    return units * profitPerUnit - deductions;
+    return NetOfCosts(s, units, profitPerUnit, fromPrices, hasPrice, CostUnitFactor(s) * unitPrice,
+                      slippage, commission);
 }
 
 } // namespace

@@ -1,0 +1,673 @@
+#include "engine/fast_trial.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "engine/market_system.h"
+#include "engine/metric_id.h"
+#include "engine/monte_carlo.h"
+#include "engine/numeric.h"
+#include "engine/period_tables.h"
+#include "engine/sizing_steps.h"
+#include "engine/statistics_pass.h"
+
+namespace keq {
+
+namespace {
+
+// Dated trades inside this range of OLE date values (31 December 1899 to
+// 30 December 9999) have a calendar day that their value truncates to, the
+// day the statistics' period counter works with.
+constexpr double kFirstCoveredDay = 1.0;
+constexpr double kLastCoveredDay = 2958465.0;
+
+bool CoveredDate(const OleDate& d)
+{
+    return d.isValid() && d.value() >= kFirstCoveredDay && d.value() < kLastCoveredDay;
+}
+
+bool IsAddWith(int32_t type)
+{
+    return type == TradeAddWithAmount || type == TradeAddWithPercent;
+}
+
+// Calendar month of a date as the statistics' period counter places it.
+int32_t MonthOf(const MarketSystem& ms, const OleDate& date)
+{
+    PeriodState state;
+    ms.CountPeriodChanges(date, state);
+    return state.lastYear * 12 + state.lastMonth;
+}
+
+} // namespace
+
+bool FastTrial::Computes(int32_t metric)
+{
+    return std::find(kMonteCarloMetrics.begin(), kMonteCarloMetrics.end(), metric) !=
+        kMonteCarloMetrics.end();
+}
+
+bool FastTrial::Prepare(MarketSystem& ms)
+{
+    prepared_ = false;
+    const Sequence& seq = ms.sequence;
+    const AnalysisSettings& s = ms.analysis;
+    const int32_t n = seq.orderLength;
+    if (n < 1 || static_cast<std::size_t>(n) > seq.order.size())
+        return false;
+    if (s.plInPercent || s.stopRuleOn || s.increaseRuleOn || s.decreaseRuleOn)
+        return false;
+    const DependRules& d = s.dependRules;
+    const ProfitLossRules& pl = s.profitLossRules;
+    if (d.type != kDependNone || d.lossType != kDependNone || pl.profitOn != 0 || pl.lossOn != 0)
+        return false;
+    const int32_t stored = static_cast<int32_t>(
+        std::min<int64_t>(std::max(seq.capacity, 0), static_cast<int64_t>(seq.trades.size())));
+    for (int32_t p = 0; p < n; ++p)
+        if (seq.order[p] < 0 || seq.order[p] >= stored)
+            return false;
+    const bool chronological = seq.chronological != 0;
+    if (chronological) {
+        const int64_t first = seq.firstIndex;
+        const int64_t dated = std::min<int64_t>(seq.tradeCount, stored);
+        if (first < 0 || first + n > dated || seq.lastIndex < 0 || seq.lastIndex >= dated)
+            return false;
+        for (int32_t p = 0; p < n; ++p) {
+            const Trade& t = seq.trades[static_cast<std::size_t>(first + p)];
+            if (!CoveredDate(t.entryDate) || !CoveredDate(t.exitDate))
+                return false;
+        }
+    }
+
+    settings_ = s;
+    method_ = s.psMethod;
+    n_ = n;
+    chronological_ = chronological;
+    startingEquity_ = s.startingEquity;
+    largestLossPerUnit_ = ms.largestLossPerUnit;
+    maxDrawdownPerUnit_ = ms.maxDrawdownPerUnit;
+    cancel_ = &ms.cancel;
+    const std::size_t un = static_cast<std::size_t>(n);
+
+    // What each trade of the order gives from its data alone.
+    trades_.assign(static_cast<std::size_t>(stored), TradeData{});
+    unitResult_.assign(static_cast<std::size_t>(stored), 0.0);
+    positionOf_.assign(static_cast<std::size_t>(stored), -1);
+    const double unitFactor = CostUnitFactor(s);
+    for (int32_t p = 0; p < n; ++p) {
+        const int32_t i = seq.order[p];
+        int32_t& where = positionOf_[static_cast<std::size_t>(i)];
+        if (where >= 0)
+            continue;
+        where = p;
+        const Trade& t = seq.trades[static_cast<std::size_t>(i)];
+        TradeData& td = trades_[static_cast<std::size_t>(i)];
+        double profit = 0.0, risk = 0.0, profitPerUnit = 0.0, riskPerUnit = 0.0;
+        int32_t units = 0, profitUndefined = 0, riskUndefined = 0, unitsUndefined = 0;
+        int32_t fromPrices = 0, riskFromPrices = 0;
+        ms.ComputeTradeResult(p, 0.0, profit, risk, units, profitPerUnit, riskPerUnit,
+                              profitUndefined, riskUndefined, unitsUndefined, fromPrices,
+                              riskFromPrices);
+        td.type = t.tradeType;
+        td.dataUnits = units;
+        td.profitPerUnit = profitPerUnit;
+        td.riskPerUnit = riskPerUnit;
+        td.flags = static_cast<uint16_t>(
+            (profitUndefined ? kProfitUndefined : 0) | (riskUndefined ? kRiskUndefined : 0) |
+            (fromPrices ? kFromPrices : 0) | (riskFromPrices ? kRiskFromPrices : 0));
+        if (t.tradeType == TradeAddWithPercent && t.hasProfitLoss) {
+            td.flags |= kPercentAddWith;
+            td.profitPerUnit = t.profitLoss * 0.01;
+        }
+        td.price = t.hasEntryPrice ? t.entryPrice * t.currencyConv : 0.0;
+        td.atr = t.hasAtr ? t.atr * t.currencyConv : 0.0;
+        if (t.hasEntryPrice)
+            td.flags |= kHasPrice;
+        td.unitValue = unitFactor * (t.hasEntryPrice ? t.entryPrice * t.currencyConv : 0.0);
+        // As DataUnitResults works it out for the risk of ruin.
+        const int32_t u = unitsUndefined || units < 1 ? 1 : units;
+        unitResult_[static_cast<std::size_t>(i)] =
+            ms.NetTradeProfit(p, u, profitPerUnit, fromPrices) / u;
+    }
+
+    // The walk's events and which exits settle with the next event.
+    std::vector<TradeEvent> events;
+    std::vector<TradeEvent> scratch;
+    BuildEquityRunEvents(seq, events, scratch);
+    events_.resize(events.size());
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const TradeEvent& ev = events[k];
+        const bool settlesLater =
+            chronological && k + 1 < events.size() && events[k + 1].time == ev.time;
+        events_[k] = static_cast<uint32_t>(ev.position) << 2 | (settlesLater ? 2u : 0u) |
+            (ev.type == kTradeExit ? 1u : 0u);
+    }
+
+    // The time slots.
+    entryTime_.assign(un, 0.0);
+    exitTime_.assign(un, 0.0);
+    ratioTime_.assign(un, 0.0);
+    ratioSlot_.assign(un, 0);
+    monthOf_.assign(un, 0);
+    periodsActive_ = false;
+    for (double& c : periodCounts_)
+        c = 0.0;
+    if (chronological) {
+        for (int32_t p = 0; p < n; ++p) {
+            const int32_t slot = seq.firstIndex + p;
+            const Trade& t = seq.trades[static_cast<std::size_t>(slot)];
+            entryTime_[static_cast<std::size_t>(p)] = t.entryDate.linear();
+            exitTime_[static_cast<std::size_t>(p)] = t.exitDate.linear();
+            ratioTime_[static_cast<std::size_t>(p)] = t.entryDate.linear();
+            ratioSlot_[static_cast<std::size_t>(p)] = 1;
+            monthOf_[static_cast<std::size_t>(p)] = MonthOf(ms, t.exitDate);
+        }
+        const OleDate lastExit = seq.GetExitDate(seq.lastIndex);
+        lastExitTime_ = lastExit.linear();
+        std::vector<OleDate> points(un + 1);
+        seq.GetExitDates(points);
+        const OleDate first = points[0];
+        if (first.isValid()) {
+            if (!CoveredDate(first))
+                return false;
+            periodsActive_ = true;
+            firstMonth_ = MonthOf(ms, first);
+            const PeriodTables::TradingPeriod period =
+                PeriodTables::TradingPeriodOf(first, lastExit);
+            periodCounts_[0] = period.total;
+            periodCounts_[1] = period.days;
+            periodCounts_[2] = period.weeks;
+            periodCounts_[3] = period.months;
+            periodCounts_[4] = period.years;
+        }
+    } else {
+        for (int32_t p = 0; p < n; ++p)
+            ratioSlot_[static_cast<std::size_t>(p)] = 1;
+    }
+
+    curve_.assign(un + 1, 0.0);
+    net_.assign(un, 0.0);
+    netRisk_.assign(un, 0.0);
+    totalMargin_.assign(un, 0.0);
+    totalValue_.assign(un, 0.0);
+    entryEquity_.assign(un, 0.0);
+    margin_.assign(un, 0.0);
+    positionValue_.assign(un, 0.0);
+    profitPerUnit_.assign(un, 0.0);
+    units_.assign(un, 0);
+    values_.assign(static_cast<std::size_t>(kMetricCount), 0.0);
+    lists_.assign(3 * un, 0.0);
+    monthRows_.clear();
+    monthRows_.reserve(64);
+    monthReturns_.clear();
+    monthReturns_.reserve(64);
+
+    prepared_ = true;
+    RefreshParameters(ms);
+    return prepared_;
+}
+
+void FastTrial::RefreshParameters(const MarketSystem& ms)
+{
+    if (!prepared_)
+        return;
+    bool regularSeen = false;
+    for (std::size_t i = 0; i < trades_.size(); ++i) {
+        const int32_t p = positionOf_[i];
+        if (p < 0)
+            continue;
+        TradeData& td = trades_[i];
+        double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+        int32_t skip = 0;
+        ms.GetPSParameters(p, method_, p1, p2, p3, skip);
+        td.p1 = p1;
+        td.flags = static_cast<uint16_t>((td.flags & ~kSkip) | (skip ? kSkip : 0));
+        if (td.type != TradeRegular)
+            continue;
+        // The second and third parameters come from the settings or the
+        // walk-forward record, never from the trade.
+        if (!regularSeen) {
+            p2_ = p2;
+            p3_ = p3;
+            regularSeen = true;
+        } else if (!(p2 == p2_ && p3 == p3_)) {
+            prepared_ = false;
+            return;
+        }
+    }
+}
+
+void FastTrial::InitFixedRatio(const int32_t* order, double& upper, double& lower,
+                               int32_t& level) const
+{
+    // As MarketSystem::InitFixedRatioState: the first Regular trade in time
+    // (in position order for undated trades) gives the parameters.
+    int32_t first = -1;
+    double firstTime = 0.0;
+    for (int32_t i = 0; i < n_; ++i) {
+        if (trades_[static_cast<std::size_t>(order[i])].type != TradeRegular)
+            continue;
+        if (!chronological_) {
+            first = i;
+            break;
+        }
+        if (!ratioSlot_[static_cast<std::size_t>(i)])
+            continue;
+        const double time = ratioTime_[static_cast<std::size_t>(i)];
+        if (first < 0 || time < firstTime) {
+            first = i;
+            firstTime = time;
+        }
+    }
+    const TradeData& td = trades_[static_cast<std::size_t>(order[first >= 0 ? first : 0])];
+    const bool regular = td.type == TradeRegular;
+    const double p1 = regular ? td.p1 : 0.0;
+    const double p2 = regular ? p2_ : 0.0;
+    const double p3 = regular ? p3_ : 0.0;
+    level = TruncToInt32(p2);
+    upper = startingEquity_ + p1 * p2;
+    lower = upper - p1 * p2 * p3;
+}
+
+bool FastTrial::Run(const int32_t* order)
+{
+    if (!prepared_)
+        return false;
+    const AnalysisSettings& s = settings_;
+    const int32_t method = method_;
+    const double S = startingEquity_;
+
+    FixedRatioState ratio;
+    if (method == kPSFixedRatio)
+        InitFixedRatio(order, ratio.upper, ratio.lower, ratio.level);
+
+    BaseSizeInputs in;
+    in.p2 = p2_;
+    in.p3 = p3_;
+    in.startingEquity = S;
+    in.largestLossPerUnit = largestLossPerUnit_;
+    in.maxDrawdownPerUnit = maxDrawdownPerUnit_;
+
+    double equity = S;
+    double totalMargin = 0.0;
+    double totalValue = 0.0;
+    double pending = 0.0;
+    int32_t openPositions = 0;
+    int32_t fixedSizeDone = 0;
+    bool undefined = false;
+    curve_[0] = S;
+
+    const TradeData* const trades = trades_.data();
+    const uint32_t* const events = events_.data();
+    const std::size_t eventCount = events_.size();
+    std::size_t k = 0;
+    for (; k < eventCount; ++k) {
+        if (equity < 0.0 || undefined)
+            break;
+        if (cancel_->load(std::memory_order_relaxed) != 0)
+            return false;
+        const uint32_t code = events[k];
+        const std::size_t p = code >> 2;
+        const TradeData& t = trades[order[p]];
+        if ((code & 1u) == 0) {
+            const double profitPerUnit =
+                (t.flags & kPercentAddWith) ? t.profitPerUnit * equity : t.profitPerUnit;
+            profitPerUnit_[p] = profitPerUnit;
+            if (t.flags & kProfitUndefined)
+                undefined = true;
+
+            int32_t units = 0;
+            double netRisk = 0.0;
+            if (t.type == TradeRegular) {
+                const int32_t skip = (t.flags & kSkip) ? 1 : 0;
+                double base = 0.0;
+                if (!skip) {
+                    in.p1 = t.p1;
+                    in.equity = equity;
+                    in.riskPerUnit = t.riskPerUnit;
+                    in.price = t.price;
+                    in.atr = t.atr;
+                    in.dataUnits = t.dataUnits;
+                    int32_t error = 0;
+                    base = BaseSize(s, method, in, ratio, error);
+                }
+                // No rule adjusts the size: both adjustments are 0.
+                units =
+                    TruncToInt32(SizeAfterRules(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone));
+                if (!(t.flags & kRiskUndefined)) {
+                    double slippage = 0.0, commission = 0.0;
+                    netRisk = NetOfCosts(
+                        s, units, -std::fabs(t.riskPerUnit), (t.flags & kRiskFromPrices) ? 1 : 0,
+                        (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
+                }
+            }
+            double margin = 0.0;
+            double positionValue = 0.0;
+            if (units != 0) {
+                double marginPerUnit = 0.0;
+                bool opened = false;
+                margin = LimitUnits(s, t.price, equity, totalMargin, totalValue, positionValue,
+                                    units, openPositions, marginPerUnit, opened);
+            }
+            netRisk_[p] = netRisk;
+            positionValue_[p] = positionValue;
+            margin_[p] = margin;
+            units_[p] = units;
+            totalMargin_[p] = totalMargin;
+            totalValue_[p] = totalValue;
+            entryEquity_[p] = equity;
+        } else {
+            double net = profitPerUnit_[p];
+            if (t.type == TradeRegular) {
+                double slippage = 0.0, commission = 0.0;
+                net = NetOfCosts(s, units_[p], net, (t.flags & kFromPrices) ? 1 : 0,
+                                 (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
+            }
+            net_[p] = net;
+            if (code & 2u) {
+                pending += net;
+            } else {
+                equity += net + pending;
+                pending = 0.0;
+            }
+            totalMargin -= margin_[p];
+            totalValue -= positionValue_[p];
+            curve_[p + 1] = equity;
+            if (units_[p] > 0)
+                --openPositions;
+        }
+    }
+    if (pending != 0.0)
+        equity += pending;
+    // A stopped walk leaves the trades it did not finish untaken, at the
+    // equity where it stopped.
+    for (; k < eventCount; ++k) {
+        const std::size_t p = events[k] >> 2;
+        units_[p] = 0;
+        net_[p] = 0.0;
+        netRisk_[p] = 0.0;
+        totalMargin_[p] = 0.0;
+        totalValue_[p] = 0.0;
+        entryEquity_[p] = equity;
+        curve_[p + 1] = equity;
+    }
+
+    Statistics(order);
+    return true;
+}
+
+// The all-trades record as ComputeStatistics builds it, for the values the
+// trial defines: the same sums and extremes in position order, then the
+// shared finishing step.
+void FastTrial::Statistics(const int32_t* order)
+{
+    using namespace stats;
+    const int32_t n = n_;
+    const bool chronological = chronological_;
+    const double* const curve = curve_.data();
+    double* const amounts = lists_.data();
+    double* const percents = amounts + n;
+    double* const rMultiples = percents + n;
+
+    int32_t taken = 0;
+    int32_t riskTrades = 0;
+    double wins = 0.0, losses = 0.0;
+    double grossProfit = 0.0, grossLoss = 0.0;
+    double maxWin = 0.0, maxPctWin = 0.0, maxLoss = 0.0, maxPctLoss = 0.0;
+    double aveWin = 0.0, avePctWin = 0.0, aveLoss = 0.0, avePctLoss = 0.0;
+    double aveTrade = 0.0, avePctTrade = 0.0;
+    double maxShares = 0.0, minShares = kMinSharesStart, totalShares = 0.0;
+    int32_t winStreak = 0, lossStreak = 0;
+    double maxConsecWins = 0.0, maxConsecLosses = 0.0;
+    double aveRisk = 0.0, aveRiskPct = 0.0, maxRiskPct = 0.0, aveRMult = 0.0;
+    double aveMargin = 0.0, aveMarginPct = 0.0, maxMarginPct = 0.0;
+    double aveLeverage = 0.0, maxLeverage = 0.0;
+    RuinTally ruin;
+
+    const double startEquity = curve[0];
+    double peak = startEquity;
+    double addSincePeak = 0.0;
+    double maxDD = 0.0, maxDDPct = 0.0;
+    bool episodeOpen = false;
+    double episodeStart = 0.0;
+    double episodeMaxDD = 0.0, episodeMaxDDPct = 0.0;
+    double totalDrawdowns = 0.0, aveDD = 0.0, avePctDD = 0.0, longestDD = 0.0;
+    const auto endEpisode = [&](double end) {
+        if (chronological) {
+            const double length = end - episodeStart;
+            if (length > longestDD)
+                longestDD = length;
+        }
+        totalDrawdowns += 1.0;
+        aveDD += episodeMaxDD;
+        avePctDD += episodeMaxDDPct;
+        episodeOpen = false;
+    };
+
+    // Monthly rows: end equity and additions of each calendar month from
+    // the start of the range.
+    const bool periods = chronological && periodsActive_;
+    bool anyBooked = false;
+    int32_t lastMonth = firstMonth_;
+    std::size_t monthRow = 0;
+    double monthAddWith = 0.0;
+    monthRows_.clear();
+
+    for (int32_t i = 0; i < n; ++i) {
+        const std::size_t ui = static_cast<std::size_t>(i);
+        const double a = net_[ui];
+        const double units = units_[ui];
+        const bool isTaken = units != 0.0;
+        const double h = curve[i];
+        const double q = curve[i + 1];
+        const double pct = h == 0.0 ? 0.0 : a * 100.0 / h;
+        const int32_t trade = order[i];
+        const int32_t type = trades_[static_cast<std::size_t>(trade)].type;
+        const bool regular = type == TradeRegular;
+        const bool addWith = IsAddWith(type);
+
+        if (isTaken) {
+            const double risk = std::fabs(netRisk_[ui]);
+            const double ee = entryEquity_[ui];
+            const double margin = totalMargin_[ui];
+            if (risk > 0.0) {
+                double riskPct = 0.0;
+                if (ee > 0.0)
+                    riskPct = risk * 100.0 / ee;
+                const double rm = a / risk;
+                ++riskTrades;
+                aveRisk += risk;
+                if (ee > 0.0) {
+                    aveRiskPct += riskPct;
+                    if (riskPct > maxRiskPct)
+                        maxRiskPct = riskPct;
+                }
+                rMultiples[riskTrades - 1] = rm;
+                aveRMult += rm;
+            }
+            aveMargin += margin;
+            if (ee > 0.0) {
+                const double marginPct = margin * 100.0 / ee;
+                aveMarginPct += marginPct;
+                if (marginPct > maxMarginPct)
+                    maxMarginPct = marginPct;
+                const double leverage = totalValue_[ui] / ee;
+                aveLeverage += leverage;
+                if (leverage > maxLeverage)
+                    maxLeverage = leverage;
+            }
+        }
+        if (regular)
+            ruin.Add(unitResult_[static_cast<std::size_t>(trade)]);
+        if (addWith)
+            addSincePeak += a;
+        if (isTaken) {
+            maxShares = std::max(maxShares, units);
+            minShares = std::min(minShares, units);
+            totalShares += units;
+            amounts[taken] = a;
+            percents[taken] = pct;
+            ++taken;
+            winStreak = (winStreak + 1) * static_cast<int32_t>(pct > 0.0);
+            lossStreak = (lossStreak + 1) * static_cast<int32_t>(pct < 0.0);
+            maxConsecWins = std::max(maxConsecWins, static_cast<double>(winStreak));
+            maxConsecLosses = std::max(maxConsecLosses, static_cast<double>(lossStreak));
+        }
+
+        // Wins and losses (a result of 0 is a loss), as AddResult books them.
+        const bool win = a > 0.0;
+        const bool loss = a <= 0.0;
+        grossProfit += KeepIf(win & !addWith, a);
+        grossLoss += KeepIf(loss & !addWith, a);
+        if (isTaken) {
+            wins += KeepIf(win, 1.0);
+            losses += KeepIf(loss, 1.0);
+            if (win & (a > maxWin))
+                maxWin = a;
+            if (win & (pct > maxPctWin))
+                maxPctWin = pct;
+            if (loss & (a < maxLoss))
+                maxLoss = a;
+            if (loss & (pct < maxPctLoss))
+                maxPctLoss = pct;
+            aveWin += KeepIf(win, a);
+            avePctWin += KeepIf(win, pct);
+            aveLoss += KeepIf(loss, a);
+            avePctLoss += KeepIf(loss, pct);
+            aveTrade += a;
+            avePctTrade += pct;
+        }
+
+        // Closed-trade drawdown, as UpdateDrawdown measures it.
+        if (peak <= q - addSincePeak) {
+            if (episodeOpen)
+                endEpisode(exitTime_[ui]);
+            peak = q;
+            addSincePeak = 0.0;
+        } else {
+            if (!episodeOpen) {
+                episodeOpen = true;
+                episodeStart = entryTime_[ui];
+                episodeMaxDD = 0.0;
+                episodeMaxDDPct = 0.0;
+            }
+            const double dd = peak + addSincePeak - q;
+            const double ddPct = peak == 0.0 ? 0.0 : dd * 100.0 / peak;
+            if (dd > maxDD)
+                maxDD = dd;
+            if (ddPct > maxDDPct)
+                maxDDPct = ddPct;
+            episodeMaxDD = std::max(episodeMaxDD, dd);
+            episodeMaxDDPct = std::max(episodeMaxDDPct, ddPct);
+        }
+
+        // The monthly table, as PeriodTables books a position.
+        if (periods && (isTaken || !regular)) {
+            anyBooked = true;
+            const int32_t month = monthOf_[ui];
+            const int32_t passed = month - lastMonth;
+            lastMonth = month;
+            if (passed > 0) {
+                const std::size_t end = monthRow + static_cast<std::size_t>(passed);
+                if (monthRows_.size() < end + 1)
+                    monthRows_.resize(end + 1);
+                monthRows_[monthRow].endEquity = h;
+                monthRows_[monthRow].addWith = monthAddWith;
+                for (std::size_t j = monthRow + 1; j < end; ++j) {
+                    monthRows_[j].endEquity = h;
+                    monthRows_[j].addWith = 0.0;
+                }
+                monthRow = end;
+                monthAddWith = 0.0;
+            }
+            if (addWith)
+                monthAddWith += a;
+        }
+    }
+    if (episodeOpen)
+        endEpisode(lastExitTime_);
+
+    double* const v = values_.data();
+    std::fill(values_.begin(), values_.end(), 0.0);
+    const double finalEquity = curve[n];
+    if (chronological) {
+        if (periodsActive_) {
+            v[kTotalTradingPeriod] = periodCounts_[0];
+            v[kDaysInPeriod] = periodCounts_[1];
+            v[kWeeksInPeriod] = periodCounts_[2];
+            v[kMonthsInPeriod] = periodCounts_[3];
+            v[kYearsInPeriod] = periodCounts_[4];
+        }
+        if (periods && anyBooked) {
+            if (monthRows_.size() < monthRow + 1)
+                monthRows_.resize(monthRow + 1);
+            monthRows_[monthRow].endEquity = finalEquity;
+            monthRows_[monthRow].addWith = monthAddWith;
+            monthRows_.resize(monthRow + 1);
+        } else {
+            monthRows_.clear();
+        }
+        monthReturns_.resize(monthRows_.size());
+        double sharpe = 0.0;
+        double sortino = 0.0;
+        PeriodTables::MonthlyRatios(monthRows_, startEquity, settings_.riskFreeRate,
+                                    monthReturns_.data(), sharpe, sortino);
+        v[kSharpeRatio] = sharpe;
+        v[kSortinoRatio] = sortino;
+    }
+
+    v[kWins] = wins;
+    v[kLosses] = losses;
+    v[kGrossProfit] = grossProfit;
+    v[kGrossLoss] = grossLoss;
+    v[kMaxWin] = maxWin;
+    v[kMaxPctWin] = maxPctWin;
+    v[kMaxLoss] = maxLoss;
+    v[kMaxPctLoss] = maxPctLoss;
+    v[kAveWin] = aveWin;
+    v[kAvePctWin] = avePctWin;
+    v[kAveLoss] = aveLoss;
+    v[kAvePctLoss] = avePctLoss;
+    v[kAveTrade] = aveTrade;
+    v[kAvePctTrade] = avePctTrade;
+    v[kMaxShares] = maxShares;
+    v[kMinShares] = minShares;
+    v[kTotalShares] = totalShares;
+    v[kMaxConsecWins] = maxConsecWins;
+    v[kMaxConsecLosses] = maxConsecLosses;
+    v[kAveRisk] = aveRisk;
+    v[kAveRiskPct] = aveRiskPct;
+    v[kMaxRiskPct] = maxRiskPct;
+    v[kAveRMult] = aveRMult;
+    v[kAveMargin] = aveMargin;
+    v[kAveMarginPct] = aveMarginPct;
+    v[kMaxMarginPct] = maxMarginPct;
+    v[kAveLeverage] = aveLeverage;
+    v[kMaxLeverage] = maxLeverage;
+    v[kMaxDrawdown] = maxDD;
+    v[kMaxPctDrawdown] = maxDDPct;
+    v[kTotalDrawdowns] = totalDrawdowns;
+    v[kAveDrawdown] = aveDD;
+    v[kAvePctDrawdown] = avePctDD;
+    v[kLongestDrawdownLength] = longestDD;
+
+    RecordPass record;
+    record.v = v;
+    record.amounts = amounts;
+    record.percents = percents;
+    record.rMultiples = rMultiples;
+    record.taken = taken;
+    record.riskTrades = riskTrades;
+    FinishInputs finish;
+    finish.chronological = chronological;
+    finish.allTrades = true;
+    finish.startEquity = startEquity;
+    finish.finalEquity = finalEquity;
+    finish.riskOfRuin = ruin.RiskOfRuin(startingEquity_);
+    finish.periodCounts = v;
+    FinishRecord(record, finish);
+}
+
+} // namespace keq
