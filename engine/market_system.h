@@ -36,6 +36,7 @@
 namespace keq {
 
 class Archive;
+class FastTrial;
 
 // Where the system was in the calendar when a periodic rule (or the
 // statistics pass) last looked, and how far the last date moved it.
@@ -573,6 +574,20 @@ private:
     // (worked out first when needed); false when the order or the settings
     // rule them out, leaving `out` as it was.
     bool KeptUnitResults(double* out);
+
+    // The optimiser's trials over the current trades (OptimizePositionSizing
+    // sets it for its run, engine/fast_trial.h): prepared at the first trial
+    // after each change of the trades it walks, and whether the last trial
+    // took it (the system's own series then still hold an earlier run).
+    FastTrial* optimiserTrial_ = nullptr;
+    bool optimiserTrialTried_ = false;
+    bool lastTrialFast_ = false;
+    // Trial `parameter` through the fast trial when it covers the system:
+    // the objective value and the maximum % drawdown; false otherwise.
+    bool FastObjective(int metric, double& value, double& drawdown);
+    // Runs the equity run once when the last trial took the fast trial, so
+    // that the system holds the results of its last trial.
+    void SettleLastTrial();
 };
 
 // The equity run's events of order positions 0 .. n-1 (n = the order

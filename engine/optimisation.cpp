@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/analysis.h"
+#include "engine/fast_trial.h"
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
 #include "engine/monte_carlo.h"
@@ -443,19 +444,20 @@ double MarketSystem::EvaluateObjective(double parameter, double& drawdown)
     if (hooks != nullptr && hooks->evaluate) {
         value = hooks->evaluate(*this, parameter, drawdown);
     } else {
-        const PerfStats* stats = &analysis.statsAll;
-        if (analysis.optUseMonteCarlo != 0) {
-            RunMonteCarlo();
-            stats = &analysis.statsMonteCarlo;
-        } else {
-            int32_t sizingError = 0;
-            CalcEquity(sizingError);
-        }
         int metric = GetOptMetric(analysis.objective);
         if (metric < 0)
             metric = 0;
-        drawdown = MetricOrZero(*stats, kMaxPctDrawdown);
-        value = MetricOrZero(*stats, metric);
+        if (analysis.optUseMonteCarlo != 0) {
+            lastTrialFast_ = false;
+            RunMonteCarlo();
+            drawdown = MetricOrZero(analysis.statsMonteCarlo, kMaxPctDrawdown);
+            value = MetricOrZero(analysis.statsMonteCarlo, metric);
+        } else if (!FastObjective(metric, value, drawdown)) {
+            int32_t sizingError = 0;
+            CalcEquity(sizingError);
+            drawdown = MetricOrZero(analysis.statsAll, kMaxPctDrawdown);
+            value = MetricOrZero(analysis.statsAll, metric);
+        }
     }
     // A run stopped by Cancel describes part of the trades (or, for Monte
     // Carlo, the previous trial): it must not become a saved best.
@@ -464,6 +466,36 @@ double MarketSystem::EvaluateObjective(double parameter, double& drawdown)
         return 0.0;
     }
     return value;
+}
+
+bool MarketSystem::FastObjective(int metric, double& value, double& drawdown)
+{
+    lastTrialFast_ = false;
+    FastTrial* trial = optimiserTrial_;
+    if (trial == nullptr || !FastTrial::Computes(metric) || !FastTrial::Computes(kMaxPctDrawdown))
+        return false;
+    if (!optimiserTrialTried_) {
+        optimiserTrialTried_ = true;
+        trial->Prepare(*this);
+    } else {
+        trial->RefreshParameters(*this);
+    }
+    if (!trial->Prepared() || !trial->Run(sequence.order.data()))
+        return false;
+    const std::vector<double>& values = trial->Values();
+    drawdown = values[static_cast<std::size_t>(kMaxPctDrawdown)];
+    value = values[static_cast<std::size_t>(metric)];
+    lastTrialFast_ = true;
+    return true;
+}
+
+void MarketSystem::SettleLastTrial()
+{
+    if (!lastTrialFast_)
+        return;
+    lastTrialFast_ = false;
+    int32_t sizingError = 0;
+    CalcEquity(sizingError);
 }
 
 int32_t MarketSystem::FindFeasibleRange(double& low, double& high)
@@ -603,6 +635,23 @@ int32_t MarketSystem::OptimizePositionSizing()
     analysis.useSlidingWindow = 0;
     analysis.slidingInSample = 0;
 
+    // The trials run on the fast trial where it covers the system, prepared
+    // again for every window of a walk forward.
+    FastTrial trial;
+    const OptimHooks* hooks = tHooks;
+    struct TrialScope {
+        MarketSystem& ms;
+        ~TrialScope()
+        {
+            ms.optimiserTrial_ = nullptr;
+            ms.optimiserTrialTried_ = false;
+            ms.lastTrialFast_ = false;
+        }
+    } trialScope{*this};
+    optimiserTrial_ = hooks == nullptr || hooks->fastTrials ? &trial : nullptr;
+    optimiserTrialTried_ = false;
+    lastTrialFast_ = false;
+
     const bool walk = analysis.walkForward != 0;
     const bool emptyGrid =
         analysis.exhaustiveSearch != 0 && !HasSearchablePoints(ExhaustiveSearchGrid(analysis));
@@ -635,6 +684,7 @@ int32_t MarketSystem::OptimizePositionSizing()
             double d = 0.0;
             for (int32_t w = 0; w < windows && monteCarloResult == 1 && !Cancelled(*this); ++w) {
                 window.StartAt(w);
+                optimiserTrialTried_ = false;
                 FreeTradeCache();
                 if (OptimizeParameter(p, v, d) == 0) {
                     monteCarloResult = 0;
@@ -645,6 +695,7 @@ int32_t MarketSystem::OptimizePositionSizing()
                 windowDrawdowns[static_cast<std::size_t>(w)] = d;
                 RecordOptimProgress(0, w + 1, p, 0.0, 0.0, v, d, 0, 1);
             }
+            SettleLastTrial();
         }
         FreeTradeCache();
     } else {
@@ -653,6 +704,7 @@ int32_t MarketSystem::OptimizePositionSizing()
         double v = 0.0;
         double d = 0.0;
         monteCarloResult = OptimizeParameter(p, v, d);
+        SettleLastTrial();
     }
 
     auto restoreSettings = [&] {

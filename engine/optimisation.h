@@ -86,6 +86,10 @@ struct OptimHooks {
     // trial: called with the trial parameter already set in the system's
     // settings, returns the objective value and gives the maximum % drawdown.
     std::function<double(MarketSystem& system, double parameter, double& drawdown)> evaluate;
+    // Trials through the fast trial (engine/fast_trial.h) where it covers
+    // the system; off, every trial is the general equity run. Both give the
+    // same results.
+    bool fastTrials = true;
 };
 
 // Installs `hooks` for the calling thread for the scope's lifetime (the

@@ -16,6 +16,7 @@
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
 #include "engine/monte_carlo.h"
+#include "engine/optimisation.h"
 
 namespace keq {
 namespace {
@@ -366,6 +367,83 @@ TEST(FastTrialDifferential, MonteCarloAnalysesStoreTheSameResultsBothWays)
         options.fastTrials = true;
         ASSERT_EQ(RunMonteCarlo(fast, options), 1);
         ExpectSameMonteCarlo(general, fast, Describe(seed, general));
+    }
+}
+
+void ExpectSameBits(const std::vector<double>& a, const std::vector<double>& b,
+                    const std::string& what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        ASSERT_TRUE(SameBits(a[k], b[k])) << what << " [" << k << "] " << a[k] << " vs " << b[k];
+}
+
+// An optimisation stores its result, its progress and the system's last
+// trial the same whether its trials take the fast trial or the general run.
+TEST(FastTrialDifferential, OptimisationsStoreTheSameResultsBothWays)
+{
+    for (uint64_t seed = 1; seed <= 48; ++seed) {
+        Draw d(seed * 104729);
+        MarketSystem general;
+        RandomTrades(general, d, 3 + d.Below(30));
+        RandomSettings(general, d);
+        AnalysisSettings& s = general.analysis;
+        s.psMethod = d.Pick<int32_t>({kPSFixedSize, kPSFixedAmount, kPSFixedRisk, kPSFixedRatio,
+                                      kPSGeneralizedRatio, kPSProfitRisk, kPSMarginTarget,
+                                      kPSLeverageTarget, kPSPercentEquity, kPSMaxDrawdown,
+                                      kPSConstantValue, kPSPercentVolatility});
+        s.objective = d.Below(8);
+        s.drawdownLimitOn = d.Chance(40) ? 1 : 0;
+        s.drawdownLimit = d.Real(5.0, 60.0);
+        s.exhaustiveSearch = d.Chance(30) ? 1 : 0;
+        s.walkForward = d.Chance(30) ? 1 : 0;
+        s.optWindowLength = 2 + d.Below(general.sequence.orderLength);
+        s.tradeSizeLimit = d.Pick({50, 500});
+        if (d.Chance(10))
+            s.stopRuleOn = 1; // outside the trial: both ways general
+        int32_t sizingError = 0;
+        general.CalcEquity(sizingError);
+        MarketSystem fast(general);
+        fast.CalcEquity(sizingError);
+
+        const std::string what = Describe(seed, general);
+        OptimHooks generalHooks;
+        generalHooks.fastTrials = false;
+        int32_t generalResult = 0;
+        {
+            OptimHookScope scope(generalHooks);
+            generalResult = general.OptimizePositionSizing();
+        }
+        const int32_t fastResult = fast.OptimizePositionSizing();
+        ASSERT_EQ(generalResult, fastResult) << what;
+        EXPECT_EQ(general.statusText, fast.statusText) << what;
+        const int32_t method = s.psMethod;
+        EXPECT_TRUE(general.analysis.optimAllTrades[static_cast<std::size_t>(method)] ==
+                    fast.analysis.optimAllTrades[static_cast<std::size_t>(method)])
+            << what;
+        EXPECT_TRUE(general.analysis.optimWalkForward[static_cast<std::size_t>(method)] ==
+                    fast.analysis.optimWalkForward[static_cast<std::size_t>(method)])
+            << what;
+        EXPECT_TRUE(
+            SameBits(general.analysis.GetPSParam(method, 1), fast.analysis.GetPSParam(method, 1)))
+            << what;
+        EXPECT_EQ(general.analysis.useOptimum, fast.analysis.useOptimum) << what;
+        EXPECT_EQ(general.analysis.useSlidingWindow, fast.analysis.useSlidingWindow) << what;
+        const OptimProgress a = general.OptimProgressSnapshot();
+        const OptimProgress b = fast.OptimProgressSnapshot();
+        EXPECT_EQ(a.iteration, b.iteration) << what;
+        EXPECT_EQ(a.window, b.window) << what;
+        for (const auto field : {&OptimProgress::currentParameter, &OptimProgress::bestParameter,
+                                 &OptimProgress::currentValue, &OptimProgress::bestValue,
+                                 &OptimProgress::currentDrawdown, &OptimProgress::bestDrawdown})
+            EXPECT_TRUE(SameBits(a.*field, b.*field)) << what;
+        // The system holds its last trial's run either way.
+        ExpectSameBits(general.analysis.statsAll.values, fast.analysis.statsAll.values,
+                       what + ": all-trades value");
+        ExpectSameBits(general.analysis.statsLong.values, fast.analysis.statsLong.values,
+                       what + ": long value");
+        ExpectSameBits(general.equityCurve, fast.equityCurve, what + ": equity point");
+        ExpectSameBits(general.tradeNetProfits, fast.tradeNetProfits, what + ": net result");
     }
 }
 
