@@ -191,6 +191,10 @@ void PhaseWorker(Phase& ph, int32_t worker, uint32_t seed) noexcept
         if (!slot) {
             auto copy = std::make_unique<Portfolio>();
             copy->CopyFrom(*ph.main);
+            // A candidate reads only the combined all-trades values; between
+            // candidates only the members' parameters and orders change, so
+            // the combined trades' per-unit results are worked out once.
+            copy->combined.SetMonteCarloRuns(true);
             slot = std::move(copy);
         }
         Portfolio& copy = *slot;

@@ -85,9 +85,10 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
     try {
         auto copy = std::make_unique<Portfolio>();
         copy->CopyFrom(*run.source);
-        // Only the combined curve and all-trades values are read; its trade
-        // list is rebuilt by every simulation, so nothing of it is kept.
-        copy->combined.SetMonteCarloRuns(true, false);
+        // Only the combined curve and all-trades values are read. Between
+        // samples only the combined order changes (MapCombinedOrder), so the
+        // per-unit results of its stored trades are worked out once.
+        copy->combined.SetMonteCarloRuns(true);
         int32_t sizingError = 0;
         copy->Simulate(sizingError);
 
