@@ -28,6 +28,12 @@ bool CoveredDate(const OleDate& d)
     return d.isValid() && d.value() >= kFirstCoveredDay && d.value() < kLastCoveredDay;
 }
 
+// KeepIf's value (x, or +0.0) in the form the compiler turns into a mask.
+inline double Kept(bool keep, double x)
+{
+    return keep ? x : 0.0;
+}
+
 bool IsAddWith(int32_t type)
 {
     return type == TradeAddWithAmount || type == TradeAddWithPercent;
@@ -83,6 +89,11 @@ bool FastTrial::Prepare(MarketSystem& ms)
 
     settings_ = s;
     method_ = s.psMethod;
+    // Amounts of exactly +0.0 (-0.0 x units is -0.0, which a deduction
+    // would turn into +0.0) that are not percentages (0 % of an infinite
+    // trade value is not a number).
+    costFree_ = !s.commissionIsPercent && !s.slippageIsPercent && !std::signbit(s.commission) &&
+        !std::signbit(s.slippage) && s.commission == 0.0 && s.slippage == 0.0;
     n_ = n;
     chronological_ = chronological;
     startingEquity_ = s.startingEquity;
@@ -278,6 +289,7 @@ bool FastTrial::Run(const int32_t* order)
     const AnalysisSettings& s = settings_;
     const int32_t method = method_;
     const double S = startingEquity_;
+    const bool costFree = costFree_;
 
     FixedRatioState ratio;
     if (method == kPSFixedRatio)
@@ -336,7 +348,9 @@ bool FastTrial::Run(const int32_t* order)
                 // No rule adjusts the size: both adjustments are 0.
                 units =
                     TruncToInt32(SizeAfterRules(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone));
-                if (!(t.flags & kRiskUndefined)) {
+                if (!(t.flags & kRiskUndefined) && costFree) {
+                    netRisk = units * -std::fabs(t.riskPerUnit) - 0.0;
+                } else if (!(t.flags & kRiskUndefined)) {
                     double slippage = 0.0, commission = 0.0;
                     netRisk = NetOfCosts(
                         s, units, -std::fabs(t.riskPerUnit), (t.flags & kRiskFromPrices) ? 1 : 0,
@@ -360,7 +374,9 @@ bool FastTrial::Run(const int32_t* order)
             entryEquity_[p] = equity;
         } else {
             double net = profitPerUnit_[p];
-            if (t.type == TradeRegular) {
+            if (t.type == TradeRegular && costFree) {
+                net = units_[p] * net - 0.0;
+            } else if (t.type == TradeRegular) {
                 double slippage = 0.0, commission = 0.0;
                 net = NetOfCosts(s, units_[p], net, (t.flags & kFromPrices) ? 1 : 0,
                                  (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
@@ -413,7 +429,7 @@ void FastTrial::Statistics(const int32_t* order)
 
     int32_t taken = 0;
     int32_t riskTrades = 0;
-    double wins = 0.0, losses = 0.0;
+    int32_t wins = 0, losses = 0;
     double grossProfit = 0.0, grossLoss = 0.0;
     double maxWin = 0.0, maxPctWin = 0.0, maxLoss = 0.0, maxPctLoss = 0.0;
     double aveWin = 0.0, avePctWin = 0.0, aveLoss = 0.0, avePctLoss = 0.0;
@@ -519,11 +535,12 @@ void FastTrial::Statistics(const int32_t* order)
         // Wins and losses (a result of 0 is a loss), as AddResult books them.
         const bool win = a > 0.0;
         const bool loss = a <= 0.0;
-        grossProfit += KeepIf(win & !addWith, a);
-        grossLoss += KeepIf(loss & !addWith, a);
+        grossProfit += Kept(win & !addWith, a);
+        grossLoss += Kept(loss & !addWith, a);
         if (isTaken) {
-            wins += KeepIf(win, 1.0);
-            losses += KeepIf(loss, 1.0);
+            // Whole counts: the sums of 1.0 the general pass makes.
+            wins += win;
+            losses += loss;
             if (win & (a > maxWin))
                 maxWin = a;
             if (win & (pct > maxPctWin))
@@ -532,10 +549,10 @@ void FastTrial::Statistics(const int32_t* order)
                 maxLoss = a;
             if (loss & (pct < maxPctLoss))
                 maxPctLoss = pct;
-            aveWin += KeepIf(win, a);
-            avePctWin += KeepIf(win, pct);
-            aveLoss += KeepIf(loss, a);
-            avePctLoss += KeepIf(loss, pct);
+            aveWin += Kept(win, a);
+            avePctWin += Kept(win, pct);
+            aveLoss += Kept(loss, a);
+            avePctLoss += Kept(loss, pct);
             aveTrade += a;
             avePctTrade += pct;
         }

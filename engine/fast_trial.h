@@ -70,6 +70,9 @@ private:
     AnalysisSettings settings_;
     int32_t method_ = 0;
     int32_t n_ = 0;
+    // No commission and no slippage: both costs are +0.0 for every trade,
+    // so a net result is units x result per unit.
+    bool costFree_ = false;
     bool chronological_ = false;
     double startingEquity_ = 0.0;
     double largestLossPerUnit_ = 0.0;
