@@ -14,6 +14,12 @@ namespace keq::app {
 int RecalculateMarketSystem(MarketSystem& ms, int& sizingError)
 {
     ms.cancel = 0;
+    // The passes below read the same per-unit results of the trades.
+    struct KeptResults {
+        MarketSystem& ms;
+        explicit KeptResults(MarketSystem& system) : ms(system) { ms.KeepDataUnitResults(true); }
+        ~KeptResults() { ms.KeepDataUnitResults(false); }
+    } kept(ms);
     ms.CalcLargestLoss();
     ms.CalcKellyAndOptimalF();
     ms.SetDefaultStartingEquity();

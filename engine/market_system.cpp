@@ -94,6 +94,7 @@ void MarketSystem::CopyFrom(const MarketSystem& other)
     }
     FreeTradeCache();
     monteCarloRuns_ = MonteCarloRuns();
+    keptDataResults_ = KeptDataResults();
 }
 
 void MarketSystem::SetMonteCarloRuns(bool on, bool orderOnly)

@@ -189,6 +189,14 @@ public:
     // with u the units the data imply, or 1 when they are undefined. Either
     // output may be null; other positions are left as they are.
     void DataUnitResults(bool regularOnly, double* profitPerUnit, double* netPerUnit);
+    // While on, DataUnitResults works the results out once and hands the
+    // same ones to every later call, for passes that run one after another
+    // on unchanged trades, order and settings (a recalculation: largest
+    // loss, Kelly and optimal f, then the statistics of the run). A change
+    // of the starting equity (which sizes some trades) or of the order's
+    // length works them out afresh; percent inputs are never kept. Off
+    // forgets them.
+    void KeepDataUnitResults(bool on);
 
     // Stores a risk of riskPerUnit (times the trade's units when they are
     // known) on the trade at position p; its risk-given flag follows |r| > 0
@@ -560,6 +568,19 @@ private:
     std::vector<double> runProfitPerUnit_;
     std::vector<int32_t> runProfitFromPrices_;
     std::vector<double> runPositionValues_;
+
+    // What KeepDataUnitResults keeps: per position, for every trade that is
+    // not an addition or withdrawal, both results, with what they were
+    // worked out for.
+    struct KeptDataResults {
+        bool on = false;
+        bool valid = false;
+        int32_t positions = 0;
+        double startingEquity = 0.0;
+        std::vector<double> profitPerUnit;
+        std::vector<double> netPerUnit;
+    };
+    KeptDataResults keptDataResults_;
 
     // What SetMonteCarloRuns keeps.
     struct MonteCarloRuns {

@@ -3,6 +3,7 @@
 // assigns to a trade, and the account's periodic withdrawals.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/market_system.h"
@@ -273,11 +274,43 @@ void MarketSystem::ComputeTradeResult(int32_t p, double equity, double& profit, 
     riskFromPrices = r.riskFromPrices;
 }
 
+void MarketSystem::KeepDataUnitResults(bool on)
+{
+    keptDataResults_ = KeptDataResults();
+    keptDataResults_.on = on;
+}
+
 void MarketSystem::DataUnitResults(bool regularOnly, double* __restrict profitPerUnit,
                                    double* __restrict netPerUnit)
 {
     const Sequence& seq = sequence;
     const int32_t n = std::max(seq.orderLength, 0);
+    KeptDataResults& kept = keptDataResults_;
+    if (kept.on && !analysis.plInPercent) {
+        if (!kept.valid || kept.positions != n ||
+            std::memcmp(&kept.startingEquity, &analysis.startingEquity, sizeof(double)) != 0) {
+            const std::size_t un = static_cast<std::size_t>(n);
+            kept.profitPerUnit.assign(un, 0.0);
+            kept.netPerUnit.assign(un, 0.0);
+            kept.on = false;
+            DataUnitResults(false, kept.profitPerUnit.data(), kept.netPerUnit.data());
+            kept.on = true;
+            kept.valid = true;
+            kept.positions = n;
+            kept.startingEquity = analysis.startingEquity;
+        }
+        for (int32_t p = 0; p < n; ++p) {
+            const int32_t type = TradeTypeAt(seq, p);
+            if (regularOnly ? type != TradeRegular
+                            : (type == TradeAddWithAmount || type == TradeAddWithPercent))
+                continue;
+            if (profitPerUnit != nullptr)
+                profitPerUnit[p] = kept.profitPerUnit[static_cast<std::size_t>(p)];
+            if (netPerUnit != nullptr)
+                netPerUnit[p] = kept.netPerUnit[static_cast<std::size_t>(p)];
+        }
+        return;
+    }
     bool cacheReady = false;
     for (int32_t p = 0; p < n; ++p) {
         const int32_t type = TradeTypeAt(seq, p);

@@ -447,5 +447,53 @@ TEST(FastTrialDifferential, OptimisationsStoreTheSameResultsBothWays)
     }
 }
 
+// A recalculation's passes that read the trades' per-unit results once
+// (largest loss, Kelly and optimal f, the run's statistics) give what they
+// give when each works them out, also when the default starting equity (which
+// sizes some trades) is set in between.
+TEST(KeptDataUnitResults, RecalculationPassesGiveTheSameResults)
+{
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        Draw d(seed * 6151);
+        MarketSystem base;
+        RandomTrades(base, d, 1 + d.Below(40));
+        base.analysis.psMethod = d.Below(kPSMethodCount);
+        base.analysis.vehicle = d.Pick({0, 1});
+        base.analysis.defaultSize = d.Pick({0, 2});
+        base.analysis.commission = d.Chance(50) ? d.Real(0.0, 20.0) : 0.0;
+        base.analysis.commissionPerTrade = d.Chance(50) ? 1 : 0;
+        base.analysis.startingEquity = d.Pick({0.0, 0.0, 50000.0});
+        base.analysis.plInPercent = d.Chance(10) ? 1 : 0;
+
+        const auto recalculate = [](MarketSystem& ms, bool keep) {
+            ms.KeepDataUnitResults(keep);
+            ms.CalcLargestLoss();
+            ms.CalcKellyAndOptimalF();
+            ms.SetDefaultStartingEquity();
+            int32_t sizingError = 0;
+            const int32_t result = ms.CalcEquity(sizingError);
+            ms.KeepDataUnitResults(false);
+            return result;
+        };
+        MarketSystem each(base);
+        MarketSystem once(base);
+        const std::string what = Describe(seed, base);
+        ASSERT_EQ(recalculate(each, false), recalculate(once, true)) << what;
+        EXPECT_TRUE(SameBits(each.largestLossPerUnit, once.largestLossPerUnit)) << what;
+        EXPECT_TRUE(SameBits(each.maxDrawdownPerUnit, once.maxDrawdownPerUnit)) << what;
+        for (const int32_t method : {kPSKellyFormula, kPSOptimalF}) {
+            each.analysis.psMethod = once.analysis.psMethod = method;
+            EXPECT_TRUE(
+                SameBits(each.analysis.GetPSParam(method, 1), once.analysis.GetPSParam(method, 1)))
+                << what;
+        }
+        ExpectSameBits(each.analysis.statsAll.values, once.analysis.statsAll.values,
+                       what + ": all-trades value");
+        ExpectSameBits(each.analysis.statsLong.values, once.analysis.statsLong.values,
+                       what + ": long value");
+        ExpectSameBits(each.equityCurve, once.equityCurve, what + ": equity point");
+    }
+}
+
 } // namespace
 } // namespace keq
