@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -45,41 +47,130 @@ constexpr const char* kCancelledText = "Monte Carlo analysis cancelled.";
 // starting threads would cost more than it saves.
 constexpr std::size_t kParallelPercentileCells = std::size_t{1} << 16;
 
-// Best first; a NaN (no result) after every number, whatever the direction.
-struct Descending {
-    bool operator()(double a, double b) const { return a > b || (a == a && b != b); }
-};
-struct Ascending {
-    bool operator()(double a, double b) const { return a < b || (a == a && b != b); }
-};
-
-// After the call, base[k] for every k of the ascending index list
-// [kFirst, kLast) holds what a full sort of [first, last) would put there
-// (every such k lies in that range).
-// Each nth_element splits the range at the middle wanted index, so the
-// remaining indexes on either side are found in their own part only.
-template <class Compare>
-void SelectRanks(double* base, double* first, double* last, const int32_t* kFirst,
-                 const int32_t* kLast, Compare cmp)
+// The selection works on 64-bit keys that order as the column's numbers
+// do (best first), one key per number and back again bit for bit, so that
+// its comparisons are integer ones that the partition can make without a
+// branch: a sample's rank is as random as its value, and a branch on it
+// would be mispredicted every other time. NaNs (no result) go after every
+// number, whatever the direction, before the keys are made.
+inline uint64_t KeyOf(double x, bool ascending)
 {
-    while (kFirst != kLast && last - first > 1) {
-        const int32_t* mid = kFirst + (kLast - kFirst) / 2;
-        double* nth = base + *mid;
-        std::nth_element(first, nth, last, cmp);
-        SelectRanks(base, first, nth, kFirst, mid, cmp);
-        first = nth + 1;
-        kFirst = mid + 1;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    // Negative numbers reversed below the positive ones.
+    const uint64_t mask = (bits >> 63) != 0 ? ~uint64_t{0} : uint64_t{1} << 63;
+    const uint64_t key = bits ^ mask;
+    return ascending ? key : ~key;
+}
+
+inline double NumberOf(uint64_t key, bool ascending)
+{
+    if (!ascending)
+        key = ~key;
+    const uint64_t mask = (key >> 63) != 0 ? uint64_t{1} << 63 : ~uint64_t{0};
+    const uint64_t bits = key ^ mask;
+    double x = 0.0;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Moves the elements of [first, last) below `pivot` to the front; returns
+// the end of them.
+inline std::size_t PartitionBelow(uint64_t* a, std::size_t first, std::size_t last, uint64_t pivot)
+{
+    std::size_t i = first;
+    for (std::size_t j = first; j < last; ++j) {
+        const uint64_t x = a[j];
+        const bool below = x < pivot;
+        a[j] = a[i];
+        a[i] = x;
+        i += below;
+    }
+    return i;
+}
+
+uint64_t MedianOfThree(uint64_t a, uint64_t b, uint64_t c)
+{
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+constexpr std::size_t kSmallRange = 24;
+
+// After the call, a[k] for every k of the ascending index list
+// [kFirst, kLast) holds what an ascending sort of [first, last) would put
+// there (every such k lies in that range). Each partition splits the range
+// into keys below the pivot, keys equal to it (whose ranks are then found)
+// and keys above, and every remaining rank is looked for in its own part.
+void SelectKeys(uint64_t* a, std::size_t first, std::size_t last, const int32_t* kFirst,
+                const int32_t* kLast, int32_t depth)
+{
+    while (kFirst != kLast) {
+        const std::size_t size = last - first;
+        if (size <= kSmallRange) {
+            std::sort(a + first, a + last);
+            return;
+        }
+        if (depth-- <= 0) {
+            // Pivots that keep missing the middle: the library's selection
+            // bounds the work, each rank above the one before it.
+            for (const int32_t* k = kFirst; k != kLast; ++k) {
+                std::nth_element(a + first, a + *k, a + last);
+                first = static_cast<std::size_t>(*k) + 1;
+            }
+            return;
+        }
+        const std::size_t step = size / 8;
+        const std::size_t mid = first + size / 2;
+        const uint64_t pivot = size < 128
+            ? MedianOfThree(a[first], a[mid], a[last - 1])
+            : MedianOfThree(MedianOfThree(a[first], a[first + step], a[first + 2 * step]),
+                            MedianOfThree(a[mid - step], a[mid], a[mid + step]),
+                            MedianOfThree(a[last - 1 - 2 * step], a[last - 1 - step], a[last - 1]));
+        const std::size_t below = PartitionBelow(a, first, last, pivot);
+        // The pivot is in the range, so the rest is not empty.
+        // (No number's key is the largest one, so pivot + 1 does not wrap.)
+        const std::size_t equalEnd = PartitionBelow(a, below, last, pivot + 1);
+        const int32_t* leftEnd = kFirst;
+        while (leftEnd != kLast && static_cast<std::size_t>(*leftEnd) < below)
+            ++leftEnd;
+        const int32_t* rightBegin = leftEnd;
+        while (rightBegin != kLast && static_cast<std::size_t>(*rightBegin) < equalEnd)
+            ++rightBegin;
+        SelectKeys(a, first, below, kFirst, leftEnd, depth);
+        first = equalEnd;
+        kFirst = rightBegin;
     }
 }
 
+// Puts every wanted rank of the column in place: best first (ascending or
+// descending), NaNs last. `keys` is room for `samples` keys.
 void SelectColumn(double* column, int32_t samples, bool ascending,
-                  const std::vector<int32_t>& ranks)
+                  const std::vector<int32_t>& ranks, uint64_t* keys)
 {
-    double* const end = column + samples;
-    if (ascending)
-        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Ascending{});
-    else
-        SelectRanks(column, column, end, ranks.data(), ranks.data() + ranks.size(), Descending{});
+    const std::size_t count = static_cast<std::size_t>(std::max(samples, 0));
+    // NaNs to the end; the numbers keep the front.
+    std::size_t numbers = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double x = column[j];
+        const bool number = x == x;
+        column[j] = column[numbers];
+        column[numbers] = x;
+        numbers += number;
+    }
+    // Ranks among the numbers; those past them hold a NaN already.
+    std::size_t wanted = 0;
+    while (wanted < ranks.size() && static_cast<std::size_t>(ranks[wanted]) < numbers)
+        ++wanted;
+    if (wanted == 0 || numbers < 2)
+        return;
+    for (std::size_t j = 0; j < numbers; ++j)
+        keys[j] = KeyOf(column[j], ascending);
+    int32_t depth = 8;
+    for (std::size_t m = numbers; m > 1; m >>= 1)
+        depth += 2;
+    SelectKeys(keys, 0, numbers, ranks.data(), ranks.data() + wanted, depth);
+    for (std::size_t j = 0; j < numbers; ++j)
+        column[j] = NumberOf(keys[j], ascending);
 }
 
 std::vector<int32_t> SortedUnique(std::vector<int32_t> v)
@@ -221,35 +312,37 @@ void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t thread
     const std::size_t S = static_cast<std::size_t>(samples);
     std::atomic<int32_t> next{0};
 
-    auto work = [&]() {
+    auto work = [&](uint64_t* keys) {
         for (int32_t c = next.fetch_add(1, std::memory_order_relaxed); c < columns;
              c = next.fetch_add(1, std::memory_order_relaxed)) {
             double* column = table + static_cast<std::size_t>(c) * S;
             if (c < trades) {
-                SelectColumn(column, samples, false, curveRanks);
+                SelectColumn(column, samples, false, curveRanks, keys);
                 continue;
             }
             const QWMetric metric = kMonteCarloMetrics[static_cast<std::size_t>(c - trades)];
             const bool key = std::find(kKeyResultMetrics.begin(), kKeyResultMetrics.end(),
                                        metric) != kKeyResultMetrics.end();
             SelectColumn(column, samples, MonteCarloSortsAscending(metric),
-                         key ? keyRanks : chosenRank);
+                         key ? keyRanks : chosenRank, keys);
         }
     };
 
+    const int32_t wanted = S * static_cast<std::size_t>(columns) >= kParallelPercentileCells
+        ? std::max(std::min(threads, columns) - 1, 0)
+        : 0;
+    // Every thread's keys, allocated here: a thread must not fail.
+    std::vector<uint64_t> keys(S * static_cast<std::size_t>(wanted + 1));
     std::vector<std::thread> helpers;
-    if (S * static_cast<std::size_t>(columns) >= kParallelPercentileCells) {
-        const int32_t wanted = std::min(threads, columns) - 1;
-        helpers.reserve(static_cast<std::size_t>(std::max(wanted, 0)));
-        for (int32_t t = 0; t < wanted; ++t) {
-            try {
-                helpers.emplace_back(work);
-            } catch (const std::system_error&) {
-                break; // fewer helpers; the calling thread takes the rest
-            }
+    helpers.reserve(static_cast<std::size_t>(wanted));
+    for (int32_t t = 0; t < wanted; ++t) {
+        try {
+            helpers.emplace_back(work, keys.data() + S * static_cast<std::size_t>(t + 1));
+        } catch (const std::system_error&) {
+            break; // fewer helpers; the calling thread takes the rest
         }
     }
-    work();
+    work(keys.data());
     for (std::thread& h : helpers)
         h.join();
 }
