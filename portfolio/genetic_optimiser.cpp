@@ -195,6 +195,7 @@ void PhaseWorker(Phase& ph, int32_t worker, uint32_t seed) noexcept
             // candidates only the members' parameters and orders change, so
             // the combined trades' per-unit results are worked out once.
             copy->combined.SetMonteCarloRuns(true);
+            copy->KeepTradeResults(true);
             slot = std::move(copy);
         }
         Portfolio& copy = *slot;

@@ -45,7 +45,14 @@ Portfolio& Portfolio::CopyFrom(const Portfolio& source)
     }
     settings = source.settings;
     searchRanges = source.searchRanges;
+    KeepTradeResults(false);
     return *this;
+}
+
+void Portfolio::KeepTradeResults(bool on)
+{
+    keepTradeResults_ = on;
+    keptTradeResults_.clear();
 }
 
 void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,

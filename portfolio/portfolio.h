@@ -274,8 +274,33 @@ public:
     std::string optErrorText;
     std::string optStatusText;
 
+    // Marks a worker's copy (a Monte Carlo sample's or an optimiser
+    // candidate's) whose members' stored trades and settings stay as they
+    // are between its simulations, where only the members' orders and the
+    // sizing parameters change: what each stored trade gives from its data
+    // alone is then worked out once, at its first simulation, and read from
+    // a flat list afterwards. Off (as a copy starts) forgets it.
+    void KeepTradeResults(bool on);
+
 private:
     void FreeMembers();
+
+    // What KeepTradeResults keeps: per member, per stored trade, the results
+    // ComputeTradeResult gives at any equity (none for a percent addition or
+    // withdrawal, which depends on the equity, nor for percent inputs).
+    struct KeptTradeResult {
+        double profitPerUnit = 0.0;
+        double riskPerUnit = 0.0;
+        int32_t dataUnits = 0;
+        uint8_t profitUndefined = 0;
+        uint8_t riskUndefined = 0;
+        uint8_t fromPrices = 0;
+        uint8_t riskFromPrices = 0;
+        uint8_t kept = 0; // 0: ComputeTradeResult is asked at the entry
+    };
+    bool keepTradeResults_ = false;
+    std::vector<std::vector<KeptTradeResult>>
+        keptTradeResults_; // per member; empty until worked out
 
     // Working lists of MapCombinedOrder (one call per Monte Carlo sample),
     // kept so that a call allocates nothing once grown; never copied.

@@ -89,6 +89,9 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
         // samples only the combined order changes (MapCombinedOrder), so the
         // per-unit results of its stored trades are worked out once.
         copy->combined.SetMonteCarloRuns(true);
+        // The members' stored trades stay as they are: what each gives from
+        // its data is read from a flat list after the first simulation.
+        copy->KeepTradeResults(true);
         int32_t sizingError = 0;
         copy->Simulate(sizingError);
 

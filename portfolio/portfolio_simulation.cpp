@@ -168,7 +168,8 @@ private:
     void MapListPositions();
     void FinishClosingPositions();
     void StartFixedRatio();
-    Entry TradeResult(MarketSystem& ms, int32_t p);
+    Entry TradeResult(int32_t m, MarketSystem& ms, int32_t p);
+    void KeepTradeResults();
     // Adds an exit's net result to the pending amounts and books the
     // portfolio's when its moment is complete; true when the member's
     // amount is to be booked now (false: its next slot exits at this moment).
@@ -286,6 +287,7 @@ void PortfolioSimulation::Prepare()
     }
     events_ = 2 * static_cast<std::size_t>(total_);
     pf_.simTrades_.assign(static_cast<std::size_t>(total_), Portfolio::SimTrade{});
+    KeepTradeResults();
     EnsureSeries(combined_, n_);
     PrepareEvents();
     MapListPositions();
@@ -395,9 +397,69 @@ void PortfolioSimulation::StartFixedRatio()
         }
 }
 
-PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, int32_t p)
+void PortfolioSimulation::KeepTradeResults()
+{
+    if (!pf_.keepTradeResults_ || pf_.keptTradeResults_.size() == pf_.members.size())
+        return;
+    pf_.keptTradeResults_.assign(pf_.members.size(), {});
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        MarketSystem& ms = pf_.members[j];
+        const Sequence& seq = ms.sequence;
+        if (ms.analysis.plInPercent || seq.orderLength < 1 || seq.order.empty())
+            continue;
+        std::vector<Portfolio::KeptTradeResult>& kept = pf_.keptTradeResults_[j];
+        kept.assign(seq.trades.size(), {});
+        // Position 0 evaluates each stored trade in turn: without percent
+        // inputs the position reads nothing but the trade it holds.
+        const int32_t held = seq.order[0];
+        for (std::size_t i = 0; i < seq.trades.size(); ++i) {
+            const Trade& t = seq.trades[i];
+            if (t.tradeType == TradeAddWithPercent)
+                continue;
+            ms.sequence.order[0] = static_cast<int32_t>(i);
+            double profit = 0.0, risk = 0.0, profitPerUnit = 0.0, riskPerUnit = 0.0;
+            int32_t units = 0, profitUndefined = 0, riskUndefined = 0, unitsUndefined = 0;
+            int32_t fromPrices = 0, riskFromPrices = 0;
+            ms.ComputeTradeResult(0, 0.0, profit, risk, units, profitPerUnit, riskPerUnit,
+                                  profitUndefined, riskUndefined, unitsUndefined, fromPrices,
+                                  riskFromPrices);
+            Portfolio::KeptTradeResult& k = kept[i];
+            k.profitPerUnit = profitPerUnit;
+            k.riskPerUnit = riskPerUnit;
+            k.dataUnits = units;
+            k.profitUndefined = profitUndefined != 0;
+            k.riskUndefined = riskUndefined != 0;
+            k.fromPrices = fromPrices != 0;
+            k.riskFromPrices = riskFromPrices != 0;
+            k.kept = 1;
+        }
+        ms.sequence.order[0] = held;
+    }
+}
+
+PortfolioSimulation::Entry PortfolioSimulation::TradeResult(int32_t m, MarketSystem& ms, int32_t p)
 {
     Entry r;
+    if (static_cast<std::size_t>(m) < pf_.keptTradeResults_.size()) {
+        const std::vector<Portfolio::KeptTradeResult>& kept =
+            pf_.keptTradeResults_[static_cast<std::size_t>(m)];
+        const Sequence& seq = ms.sequence;
+        if (p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size()) {
+            const std::size_t i = static_cast<std::size_t>(seq.order[static_cast<std::size_t>(p)]);
+            if (i < kept.size() && kept[i].kept) {
+                const Portfolio::KeptTradeResult& k = kept[i];
+                r.profitPerUnit = k.profitPerUnit;
+                r.riskPerUnit = k.riskPerUnit;
+                r.dataUnits = k.dataUnits;
+                r.riskUndefined = k.riskUndefined;
+                r.fromPrices = k.fromPrices;
+                r.riskFromPrices = k.riskFromPrices;
+                if (k.profitUndefined)
+                    undefined_ = 1;
+                return r;
+            }
+        }
+    }
     double profit = 0.0, risk = 0.0;
     int32_t profitUndefined = 0, unitsUndefined = 0;
     ms.ComputeTradeResult(p, E_, profit, risk, r.dataUnits, r.profitPerUnit, r.riskPerUnit,
@@ -446,7 +508,7 @@ void PortfolioSimulation::MemberCurvesPass()
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(ms, p);
+            const Entry r = TradeResult(m, ms, p);
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
@@ -525,7 +587,7 @@ void PortfolioSimulation::PortfolioCurvePass()
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(ms, p);
+            const Entry r = TradeResult(m, ms, p);
             if (sm.dated)
                 ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
@@ -630,7 +692,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(ms, p);
+            const Entry r = TradeResult(m, ms, p);
             if (sm.dated) {
                 ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
                 combined_.currentDate = ms.currentDate;
