@@ -210,6 +210,14 @@ void MainFrame::createBars()
                 if (rebuild)
                     summaryPane_->Rebuild(doc);
             });
+    // The pane's heading is the document's title: a new name shows at once.
+    // A calculating document's pane is rebuilt when its run ends.
+    connect(this, &MdiMainWindow::activeDocumentTitleChanged, summaryPane_,
+            [this](ui::Document* doc) {
+                if (auto* analysed = dynamic_cast<ui::AnalysisDocument*>(doc))
+                    if (!doc->isBusy() && activeDocument() == doc)
+                        summaryPane_->Rebuild(analysed);
+            });
     addDockWidget(Qt::RightDockWidgetArea, summaryPane_);
     resizeDocks({summaryPane_}, {300}, Qt::Horizontal);
     summaryPane_->hide();

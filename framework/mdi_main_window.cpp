@@ -150,12 +150,23 @@ void MdiMainWindow::rebuildRecentItems()
 void MdiMainWindow::onActiveFrameChanged(ChildFrame* frame)
 {
     switchMenus(menuResourceFor(frame));
-    QString title = QStringLiteral("KEQ");
-    if (frame && frame->document())
-        title = QStringLiteral("%1 - KEQ").arg(frame->document()->title());
-    setWindowTitle(title);
+    // The title follows the active document's own title as it changes (an
+    // import or Save As names it anew while it stays active).
+    disconnect(titleConnection_);
+    Document* doc = frame ? frame->document() : nullptr;
+    if (doc)
+        titleConnection_ = connect(doc, &Document::titleChanged, this, [this, doc] {
+            updateWindowTitle(doc);
+            emit activeDocumentTitleChanged(doc);
+        });
+    updateWindowTitle(doc);
     updateCommandStates();
     emit activeFrameChanged(frame);
+}
+
+void MdiMainWindow::updateWindowTitle(Document* doc)
+{
+    setWindowTitle(doc ? QStringLiteral("%1 - KEQ").arg(doc->title()) : QStringLiteral("KEQ"));
 }
 
 QList<CommandTarget*> MdiMainWindow::routeTargets() const

@@ -64,6 +64,8 @@ public:
 
 signals:
     void activeFrameChanged(ChildFrame* frame);
+    // The active document's title changed while it stayed active.
+    void activeDocumentTitleChanged(Document* doc);
     void filesDropped(const QStringList& paths);
 
 protected:
@@ -76,6 +78,7 @@ private:
     void switchMenus(int resourceId);
     void rebuildRecentItems();
     void onActiveFrameChanged(ChildFrame* frame);
+    void updateWindowTitle(Document* doc);
 
     ActionManager* actions_;
     RecentFiles* recent_;
@@ -84,6 +87,7 @@ private:
     std::map<int, std::vector<QMenu*>> menus_;
     int currentMenu_ = -1;
     QTimer* updateTimer_;
+    QMetaObject::Connection titleConnection_;
 };
 
 } // namespace keq::ui
