@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <array>
 #include <iterator>
 
 #include "charts/core/chart_format_sheet.h"
@@ -122,6 +123,9 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
     colors_[2] = format.maColor;
     colors_[3] = format.idealColor;
     colors_[4] = format.newHighColor;
+    widths_[0] = format.equityWidth;
+    widths_[1] = format.maWidth;
+    widths_[2] = format.idealWidth;
 
     tabs_ = new QTabWidget(this);
     // ---- Fonts and Options ----
@@ -245,8 +249,15 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
         if (movingAverage_->isChecked())
             modified();
     });
-    for (QComboBox* c : {equityWidth_, maWidth_, idealWidth_})
-        connect(c, &QComboBox::activated, this, modified);
+    // A width changes only when the user picks an entry: the list's entry
+    // for a stored width is its nearest, and the stored one stays unless
+    // replaced.
+    const std::array<QComboBox*, 3> widthCombos = {equityWidth_, maWidth_, idealWidth_};
+    for (std::size_t k = 0; k < widthCombos.size(); ++k)
+        connect(widthCombos[k], &QComboBox::activated, this, [this, k, modified](int index) {
+            widths_[k] = WidthFromEntry(index, widthScale_);
+            modified();
+        });
     updateEnabled();
     updateSamples();
     tabs_->setCurrentIndex(std::clamp(firstPage, 0, 1));
@@ -427,13 +438,9 @@ bool ChartFormatSheet::applyFormat()
     format_.maColor = colors_[2];
     format_.idealColor = colors_[3];
     format_.newHighColor = colors_[4];
-    // A width the list cannot show is kept as stored.
-    if (equityWidth_->currentIndex() >= 0)
-        format_.equityWidth = WidthFromEntry(equityWidth_->currentIndex(), widthScale_);
-    if (maWidth_->currentIndex() >= 0)
-        format_.maWidth = WidthFromEntry(maWidth_->currentIndex(), widthScale_);
-    if (idealWidth_->currentIndex() >= 0)
-        format_.idealWidth = WidthFromEntry(idealWidth_->currentIndex(), widthScale_);
+    format_.equityWidth = widths_[0];
+    format_.maWidth = widths_[1];
+    format_.idealWidth = widths_[2];
     applied_ = true;
     doc_.refreshPanesFlag() = 1;
     doc_.redrawOnlyFlag() = lastRedrawOnly_;

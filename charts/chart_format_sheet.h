@@ -74,6 +74,7 @@ private:
     int labelPointSize_ = 9, titlePointSize_ = 9;
     ColorRef colors_[5] = {};    // equity, size, moving average, ideal, new highs
     ColorRef automatic_[5] = {}; // what each button's "Automatic" entry carries
+    int widths_[3] = {};         // equity, moving average, ideal (chart units)
 
     QTabWidget* tabs_;
     QLineEdit* title_;

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -54,6 +55,16 @@ public:
     std::vector<int32_t> metrics;
 };
 
+// The user picks entry `index` of a list with the keyboard (the entry
+// above it made current first, then Down).
+void PickEntry(QComboBox* combo, int index)
+{
+    combo->setCurrentIndex(index - 1);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(combo, &down);
+    ASSERT_EQ(combo->currentIndex(), index);
+}
+
 class ChartFormatSheetTest : public ::testing::Test {
 protected:
     std::shared_ptr<MessageBoxRecorder> boxes = std::make_shared<MessageBoxRecorder>();
@@ -85,8 +96,8 @@ TEST_F(ChartFormatSheetTest, GreySchemeAndWidthStoredOnOk)
 {
     auto sheet = open(10.0); // 144 dots per inch
     sheet->selectScheme(5);
-    control<QComboBox>(sheet.get(), 1524)->setCurrentIndex(10); // "12"
-    sheet->selectScheme(6);                                     // "NA" keeps Grey
+    PickEntry(control<QComboBox>(sheet.get(), 1524), 10); // "12"
+    sheet->selectScheme(6);                               // "NA" keeps Grey
     EXPECT_EQ(sheet->schemeIndex(), 5);
     sheet->done(QDialog::Accepted);
     EXPECT_EQ(doc.format.equityColor, 0xC0C0C0u);
@@ -126,6 +137,29 @@ TEST_F(ChartFormatSheetTest, CancelAfterApplyRestores)
     EXPECT_EQ(doc.ms.analysis.maLength, length);
     EXPECT_EQ(doc.updates.size(), 2u);
     EXPECT_FALSE(doc.modified);
+}
+
+TEST_F(ChartFormatSheetTest, OnlyAPickedWidthChanges)
+{
+    // 30 units are 2.5 pixels at 120 dots per inch: the lists show "2",
+    // which would store 24 if read back from the list.
+    doc.format.equityWidth = doc.format.maWidth = doc.format.idealWidth = 30;
+    doc.format.showMovingAverage = doc.format.showIdeal = 1;
+    auto sheet = open(12.0);
+    EXPECT_EQ(control<QComboBox>(sheet.get(), 1524)->currentText(), "2");
+    ASSERT_TRUE(sheet->applyFormat());
+    EXPECT_EQ(doc.format.equityWidth, 30);
+    EXPECT_EQ(doc.format.maWidth, 30);
+    EXPECT_EQ(doc.format.idealWidth, 30);
+
+    // Picking "3" for the moving average changes that width alone; picking
+    // the entry a width already shows stores that entry's width.
+    PickEntry(control<QComboBox>(sheet.get(), 1526), 2);
+    PickEntry(control<QComboBox>(sheet.get(), 1527), 1);
+    sheet->done(QDialog::Accepted);
+    EXPECT_EQ(doc.format.equityWidth, 30);
+    EXPECT_EQ(doc.format.maWidth, 36);
+    EXPECT_EQ(doc.format.idealWidth, 24);
 }
 
 TEST_F(ChartFormatSheetTest, WidthBeyondTheListIsKept)
