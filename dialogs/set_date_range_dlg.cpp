@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "dialogs/tools_fields.h"
 #include "framework/date_format.h"
@@ -21,6 +22,24 @@ namespace {
 QDate ToQDate(const OleDate& d)
 {
     return d.isValid() ? QDate(d.year(), d.month(), d.day()) : QDate::currentDate();
+}
+
+// The time of day of `d` as a fraction of a day counted forwards from
+// midnight (also before 1900); the current time for a date that is not valid,
+// whose control shows today.
+double TimeOfDay(const OleDate& d)
+{
+    const double linear = d.isValid() ? d.linear() : OleDate::now().linear();
+    return linear - std::floor(linear);
+}
+
+// The picked day at the given time of day.
+OleDate OnDay(const QDate& day, double timeOfDay)
+{
+    const OleDate midnight = OleDate::fromParts(day.year(), day.month(), day.day());
+    if (!midnight.isValid())
+        return midnight;
+    return OleDate(OleDate::fromLinear(midnight.linear() + timeOfDay));
 }
 
 } // namespace
@@ -45,11 +64,12 @@ SetDateRangeDlg::SetDateRangeDlg(const OleDate& start, const OleDate& end,
     SetControlId(startEdit_, kStartDate);
     SetControlId(endEdit_, kEndDate);
     // The dates change only when the user changes a control, so the
-    // trades' own times of day survive an untouched OK.
+    // trades' own times of day survive an untouched OK. The controls show
+    // days only: a picked day keeps the time of day of the date it replaces.
     connect(startEdit_, &QDateEdit::userDateChanged, this,
-            [this](const QDate& d) { start_ = OleDate::fromParts(d.year(), d.month(), d.day()); });
+            [this, time = TimeOfDay(start)](const QDate& d) { start_ = OnDay(d, time); });
     connect(endEdit_, &QDateEdit::userDateChanged, this,
-            [this](const QDate& d) { end_ = OleDate::fromParts(d.year(), d.month(), d.day()); });
+            [this, time = TimeOfDay(end)](const QDate& d) { end_ = OnDay(d, time); });
 
     specify_ = new QCheckBox(QStringLiteral("Specify average trade length:"), this);
     SetControlId(specify_, kSpecifyLength);
