@@ -88,7 +88,7 @@ bool ReloadControls::save(FieldExchange& fx, int32_t& autoReload, dlg::ReloadFie
         !fx.saveInt(minutes, f.minutes, dlg::kNonNegativeInt) ||
         !fx.saveInt(seconds, f.seconds, dlg::kNonNegativeInt))
         return false;
-    fields = f;
+    fields = dlg::ReadBackReloadFields(fields, f.hours, f.minutes, f.seconds);
     autoReload = box->isChecked();
     return true;
 }

@@ -10,8 +10,11 @@ constexpr double kHalfSecondDays = 5.787037037037037e-6;
 
 ReloadFields SplitReloadInterval(const OleDateSpan& span)
 {
-    if (!span.isValid())
-        return {};
+    if (!span.isValid()) {
+        ReloadFields f;
+        f.stored = span.status();
+        return f;
+    }
     // Whole seconds, half a second rounding away from zero. A span typed as
     // x.5 seconds comes back from days a hair below it, hence the
     // allowance of a microsecond. At most 3615897 days: the count fits.
@@ -27,9 +30,23 @@ ReloadFields SplitReloadInterval(const OleDateSpan& span)
 
 OleDateSpan JoinReloadInterval(const ReloadFields& f)
 {
+    if (f.keepsStored())
+        return OleDateSpan::withStatus(f.stored);
     return OleDateSpan(static_cast<double>(f.hours) / 24.0 +
                        static_cast<double>(f.minutes) / 1440.0 +
                        static_cast<double>(f.seconds) / 86400.0);
+}
+
+ReloadFields ReadBackReloadFields(const ReloadFields& loaded, int32_t hours, int32_t minutes,
+                                  int32_t seconds)
+{
+    ReloadFields f = loaded;
+    f.hours = hours;
+    f.minutes = minutes;
+    f.seconds = seconds;
+    if (hours != loaded.hours || minutes != loaded.minutes || seconds != loaded.seconds)
+        f.stored = OleDateSpan::Status::Valid;
+    return f;
 }
 
 bool SameReloadInterval(const OleDateSpan& a, const OleDateSpan& b)

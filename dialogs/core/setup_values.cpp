@@ -74,7 +74,11 @@ ReloadChange ApplyReloadSettings(int32_t autoReload, const ReloadFields& fields,
 {
     ReloadChange change;
     const OleDateSpan interval = JoinReloadInterval(fields);
-    const bool sameInterval = SameReloadInterval(interval, ms.reloadDays);
+    // An interval stored as not valid that the user left alone is kept as
+    // it is (two invalid intervals never count as the same, which would
+    // write it again on every Apply).
+    const bool keptAsStored = fields.keepsStored() && ms.reloadDays.status() == fields.stored;
+    const bool sameInterval = keptAsStored || SameReloadInterval(interval, ms.reloadDays);
     if (autoReload) {
         change.restartTimer = !sameInterval;
         change.timerChanged = !sameInterval || !ms.autoReload;

@@ -237,6 +237,46 @@ TEST_F(PortSetupApplyTest, AMemberPageNeverShownKeepsTheList)
     EXPECT_EQ(pf.count, 2);
 }
 
+TEST_F(PortSetupApplyTest, AnIntervalStoredAsInvalidIsKeptUntilAFieldChanges)
+{
+    // Too long for a span: stored invalid, as typed into the hours field.
+    pf.combined.autoReload = 1;
+    pf.combined.reloadDays = OleDateSpan(2147483647.0 / 24.0);
+    ASSERT_FALSE(pf.combined.reloadDays.isValid());
+    struct Case {
+        const char* name;
+        bool readBack; // the page was shown and read back with these numbers
+        int32_t hours, minutes, seconds;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"page never shown", false, 0, 0, 0, true},
+        {"page shown, zeros left alone", true, 0, 0, 0, true},
+        {"an hour typed", true, 1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PortSetupMarks m;
+        PortSetupValues v = LoadPortSetupValues(pf);
+        EXPECT_EQ(v.reload.hours, 0);
+        if (c.readBack)
+            v.reload = ReadBackReloadFields(v.reload, c.hours, c.minutes, c.seconds);
+        const PortApplyEffects fx = ApplyPortSetup(v, pf, m, range, false);
+        if (c.kept) {
+            EXPECT_FALSE(pf.combined.reloadDays.isValid());
+            EXPECT_DOUBLE_EQ(pf.combined.reloadDays.totalDays(), 2147483647.0 / 24.0);
+            EXPECT_FALSE(m.changed);
+            EXPECT_FALSE(fx.restartReloadTimer);
+            EXPECT_FALSE(fx.post);
+        } else {
+            EXPECT_TRUE(pf.combined.reloadDays.isValid());
+            EXPECT_DOUBLE_EQ(pf.combined.reloadDays.totalDays(), 1.0 / 24.0);
+            EXPECT_TRUE(m.changed);
+            EXPECT_TRUE(fx.restartReloadTimer);
+        }
+    }
+}
+
 TEST_F(PortSetupApplyTest, MemberFilesAreReadForTheirDescriptions)
 {
     const MemberFileInfo bInfo = ReadMemberFileInfo(b);
