@@ -27,7 +27,9 @@
 #include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
 #include "framework/themes.h"
+#include "portfolio/port_settings.h"
 #include "resources/command_ids.h"
+#include "resources/resources.h"
 
 namespace keq::app {
 
@@ -394,6 +396,43 @@ void ChartView::paintEvent(QPaintEvent* event)
         QPainter(this).drawImage(QPoint(0, 0), frame_);
     }
     applyEffects(effects);
+    if (tipRefreshPending_) {
+        tipRefreshPending_ = false;
+        ui::Post(this, [this] { refreshTipTexts(); });
+    }
+}
+
+void ChartView::noteResultsChanged()
+{
+    if (!statusText_.isEmpty())
+        tipRefreshPending_ = true;
+}
+
+void ChartView::refreshTipTexts()
+{
+    MainFrame* frame = MainFrame::instance();
+    if (!frame || statusText_.isEmpty())
+        return;
+    // Another view's tip or a menu prompt has taken the line's place.
+    if (frame->statusBar()->currentMessage() != statusText_) {
+        statusText_.clear();
+        return;
+    }
+    if (isBusy()) {
+        tipRefreshPending_ = true; // the run's end brings another paint
+        return;
+    }
+    if (orderLength() < 1) {
+        statusText_.clear();
+        frame->statusBar()->clearMessage();
+        return;
+    }
+    if (dataTipActive_) {
+        showTip(tipPoint_, false);
+        return;
+    }
+    const DataTipTexts texts = formatDataTip(tipPoint_.x(), tipPoint_.y());
+    setStatus(QString::fromStdString(DataTipStatusText(texts, chart().equityType, isPortfolio())));
 }
 
 void ChartView::applyEffects(const ChartEffects& effects)
@@ -435,6 +474,7 @@ void ChartView::setStatus(const QString& text)
 void ChartView::showTip(const QPoint& point, bool first)
 {
     EquityChart& c = chart();
+    tipPoint_ = point;
     const DataTipTexts texts = formatDataTip(point.x(), point.y());
     setStatus(QString::fromStdString(DataTipStatusText(texts, c.equityType, isPortfolio())));
     if (first) {
@@ -445,12 +485,19 @@ void ChartView::showTip(const QPoint& point, bool first)
     c.tip = DataTipForChart(texts, c.equityType);
     if (first)
         c.tipBox = PixelRect{};
+    invalidateTip();
+    setCursor(insidePlot(point) ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+// Only the crosshair lines and the two tip boxes change, never the chart.
+void ChartView::invalidateTip()
+{
+    EquityChart& c = chart();
     for (const PixelRect& r : c.GetCrosshairRects(isPortfolio()))
         update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)));
     for (const PixelRect& r : {c.tipBox, c.prevTipBox})
         if (!r.empty())
             update(QRect(QPoint(r.left, r.top), QPoint(r.right, r.bottom)).adjusted(-1, -1, 1, 1));
-    setCursor(insidePlot(point) ? Qt::BlankCursor : Qt::ArrowCursor);
 }
 
 void ChartView::mousePressEvent(QMouseEvent* event)
@@ -528,8 +575,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
         dataTipActive_ = false;
         c.dataTipShown = 0;
         c.SetCrosshair({p.x(), p.y()});
-        c.GetCrosshairRects(isPortfolio());
-        update();
+        invalidateTip();
         unsetCursor();
     } else if (draggingDivider_) {
         draggingDivider_ = false;
@@ -549,32 +595,10 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
 void ChartView::applyZoomRule()
 {
     EquityChart& c = chart();
-    // The chart's own mapping; a date display finds the trades by date.
-    auto map = [&](const PixelPoint& p) {
-        ChartHit hit;
-        const double xv =
-            (p.x - c.originX) * c.unitsPerPixel * (c.xMax - c.xMin) / std::max(1, c.plotWidth) +
-            c.xMin;
-        if (c.dateAxis())
-            hit.trade = tradeAtDate(std::clamp(xv, c.xMin, c.xMax), xv < c.xMax);
-        else
-            hit.trade = static_cast<int>(std::floor(std::clamp(xv, c.xMin, c.xMax) + 0.5));
-        const double d = (c.originY - p.y) * c.unitsPerPixelY;
-        const int panel = c.plotHeight - c.sizePanelHeight;
-        if (d < c.sizePanelHeight) {
-            hit.panel = 1;
-            const double pv = c.sizePanelHeight >= 1
-                ? c.sizeMin + (c.sizeMax - c.sizeMin) / c.sizePanelHeight * d
-                : c.sizeMin;
-            hit.value = std::max(pv, c.sizeMin);
-        } else {
-            const double v =
-                panel >= 1 ? (c.yMax - c.yMin) / panel * (d - c.sizePanelHeight) + c.yMin : c.yMin;
-            const double pv = std::min(v, c.yMax);
-            hit.value = c.logScale ? std::pow(10.0, pv) : pv;
-        }
-        return hit;
-    };
+    // The corners map as the data tip maps a point, so a box dragged to an
+    // edge of the plot ends on the first or last trade shown, never past it.
+    const MarketSystem& plotted = plottedSystem();
+    auto map = [&](const PixelPoint& p) { return c.PixelToData(p.x, p.y, plotted); };
     const ChartHit a = map(c.zoomAnchor);
     const ChartHit b = map(c.zoomCorner);
     c.zoomFirstTrade = a.trade;
@@ -611,7 +635,9 @@ void ChartView::arm(bool on)
 {
     zoomArmed_ = on;
     if (on) {
-        setCursor(Qt::CrossCursor);
+        // The magnifier's lens is the middle of the picture, the hot spot.
+        const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
+        setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
     } else {
         unsetCursor();
     }
@@ -629,8 +655,9 @@ void ChartView::zoomIn()
     c.zoomSizeLow = static_cast<int>(c.sizeMin);
     c.zoomSizeHigh = static_cast<int>(c.sizeMax);
     if (c.dateAxis()) {
-        c.zoomFirstTrade = tradeAtDate(c.xMin, true);
-        c.zoomLastTrade = tradeAtDate(c.xMax, false);
+        const MarketSystem& plotted = plottedSystem();
+        c.zoomFirstTrade = plotted.FindTradeAtDate(OleDate(c.xMin), 1);
+        c.zoomLastTrade = plotted.FindTradeAtDate(OleDate(c.xMax), 0);
     } else {
         c.zoomFirstTrade = static_cast<int>(c.xMin);
         c.zoomLastTrade = static_cast<int>(c.xMax);
@@ -832,6 +859,7 @@ void DocumentChartView<ViewT, DocT, ChartT>::afterRecalculation()
         return;
     const MarketSystem& system = AnalysedSystem(*d);
     armReloadTimer(system.autoReload, system.reloadDays.totalDays(), d->reloadChanged);
+    noteResultsChanged();
     update();
 }
 
@@ -904,16 +932,18 @@ template <class ViewT, class DocT, class ChartT>
 DataTipTexts DocumentChartView<ViewT, DocT, ChartT>::formatDataTip(int x, int y)
 {
     DocT* d = doc();
+    // A date under the pointer is searched among the dates of the system
+    // whose curve is shown (one charted member, or the combined system).
     if constexpr (kPortfolio)
-        return FormatDataTip(chart_, *d->portfolio, PlottedSystem(*d), x, y);
+        return FormatDataTip(chart_, *d->portfolio, GetDisplayedSystem(*d->portfolio), x, y);
     else
         return FormatDataTip(chart_, d->marketSystem, x, y);
 }
 
 template <class ViewT, class DocT, class ChartT>
-int DocumentChartView<ViewT, DocT, ChartT>::tradeAtDate(double date, bool tieToEarlier) const
+const MarketSystem& DocumentChartView<ViewT, DocT, ChartT>::plottedSystem() const
 {
-    return PlottedSystem(*doc()).FindTradeAtDate(OleDate(date), tieToEarlier ? 1 : 0);
+    return PlottedSystem(*doc());
 }
 
 template <class ViewT, class DocT, class ChartT>

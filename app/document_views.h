@@ -71,8 +71,8 @@ protected:
     virtual DataTipTexts formatDataTip(int x, int y) = 0;
     virtual void cancelRun() = 0;
     virtual QList<int> contextMenuCommands() const = 0;
-    // A finished zoom in a date display maps dates to trades.
-    virtual int tradeAtDate(double date, bool tieToEarlier) const = 0;
+    // The system whose dates a zoom in a date display maps to trades.
+    virtual const MarketSystem& plottedSystem() const = 0;
     // After a paint: format changes, modified flag, views, messages (queued).
     void applyEffects(const ChartEffects& effects);
     void registerChartCommands();
@@ -81,12 +81,19 @@ protected:
     void copyChart();
     void printView(bool preview);
     void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged);
+    // The results changed: the data-tip texts follow once the chart has
+    // been laid out on them (after the next paint).
+    void noteResultsChanged();
 
     QTimer reloadTimer_;
     bool reloadTimerSet_ = false;
 
 private:
     void showTip(const QPoint& point, bool first);
+    void invalidateTip();
+    // Rebuilds the status-bar line (and a tip still shown) for the last
+    // point from the current results, while the line is still on show.
+    void refreshTipTexts();
     void dragDivider(const QPoint& point);
     void applyZoomRule();
     bool insidePlot(const QPoint& point) const;
@@ -99,6 +106,8 @@ private:
     bool zoomDragging_ = false;
     bool zoomEnteredPlot_ = false;
     QString statusText_;
+    QPoint tipPoint_; // where the last data tip was asked for
+    bool tipRefreshPending_ = false;
     QImage frame_; // the chart drawn before it is shown (kept between paints)
 };
 
@@ -134,7 +143,7 @@ protected:
     DataTipTexts formatDataTip(int x, int y) override;
     void cancelRun() override;
     QList<int> contextMenuCommands() const override;
-    int tradeAtDate(double date, bool tieToEarlier) const override;
+    const MarketSystem& plottedSystem() const override;
 
     static constexpr bool kPortfolio = std::is_same_v<ChartT, PortChart>;
     ChartT chart_;

@@ -40,6 +40,8 @@ QString IconPath(int iconId)
             return QStringLiteral(":/icons/keq-document.svg");
         case kPortfolioIcon:
             return QStringLiteral(":/icons/keq-portfolio.svg");
+        case kZoomInIcon:
+            return QStringLiteral(":/icons/zoom-in.svg");
         default:
             return {};
     }

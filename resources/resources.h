@@ -20,6 +20,7 @@ enum IconId : int {
     kProgramIcon = 128,
     kMarketSystemIcon = 129,
     kPortfolioIcon = 132,
+    kZoomInIcon = 350, // the cursor while a zoom is armed
 };
 
 // Registers the compiled resources with Qt. A static library's resources

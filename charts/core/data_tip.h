@@ -16,8 +16,10 @@ struct DataTipTexts {
 
 // Market system: the texts for the pixel (x, y) of `chart`.
 DataTipTexts FormatDataTip(const KEQ2Chart& chart, const MarketSystem& system, int x, int y);
-// Portfolio: `displayed` is the system the chart's x axis maps (the combined
-// system, or the plotted member).
+// Portfolio: on a date axis the date under the pointer is searched among
+// the point dates of `displayed`, the system the view shows (one charted
+// member, or the combined system); either way the trade found is numbered
+// on the combined trade axis.
 DataTipTexts FormatDataTip(const PortChart& chart, const Portfolio& portfolio,
                            const MarketSystem& displayed, int x, int y);
 
