@@ -773,7 +773,9 @@ void ChartView::registerChartCommands()
     onCommand(
         cmd::kZoomIn, [this] { zoomIn(); },
         [this](ui::CommandState& s) {
-            s.enabled = orderLength() >= 1 && !isBusy() && !zoomArmed_ && !zoomDragging_;
+            // A box is drawn over the trades of the system on show.
+            s.enabled = document() && plottedSystem().sequence.GetOrderLength() >= 1 && !isBusy() &&
+                !zoomArmed_ && !zoomDragging_;
         });
     onCommand(
         cmd::kZoomOut, [this] { zoomOut(); },

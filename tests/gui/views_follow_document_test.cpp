@@ -5,6 +5,7 @@
 // portfolio's data tip by date while one member is charted.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -22,6 +23,7 @@
 #include "app/port_doc.h"
 #include "app/summary_pane.h"
 #include "charts/core/data_tip.h"
+#include "framework/action_manager.h"
 #include "framework/child_frame.h"
 #include "portfolio/port_settings.h"
 #include "resources/command_ids.h"
@@ -282,6 +284,49 @@ TEST_F(ViewsFollowDocumentTest, PortfolioTipByDateNamesTheChartedMember)
         ++tips;
     }
     EXPECT_GE(tips, 20);
+}
+
+TEST_F(ViewsFollowDocumentTest, PortfolioZoomInCountsThePlottedSystemsTrades)
+{
+    const QString a = gui.folder() + "/early.txt", b = gui.folder() + "/late.txt";
+    WriteTradeFile(a, 1, 5);  // 1 to 9 March
+    WriteTradeFile(b, 20, 5); // 20 to 28 March
+    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
+        o.mode = 0;
+        o.portfolio = true;
+        return true;
+    };
+    gui.app().openFiles({a, b});
+    QuietGuiApp::settle();
+    auto* port = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    ASSERT_NE(port, nullptr);
+    Portfolio& pf = *port->portfolio;
+    ASSERT_EQ(pf.count, 2);
+    auto* view = qobject_cast<app::PortView*>(port->firstView());
+    ASSERT_NE(view, nullptr);
+    paint(view);
+
+    // The first five combined trades are the early member's alone.
+    app::ChartToolbar& toolbar = *frame().chartToolbar();
+    toolbar.firstEdit()->setText("1");
+    toolbar.lastEdit()->setText("5");
+    toolbar.recalculateButton()->click();
+    paint(view);
+    ASSERT_EQ(pf.combined.sequence.GetOrderLength(), 5);
+    const int lateMember = pf.members[0].sequence.GetOrderLength() == 0 ? 0 : 1;
+    ASSERT_EQ(pf.members[lateMember].sequence.GetOrderLength(), 0);
+
+    auto zoomInEnabled = [&] {
+        frame().updateCommandStates();
+        return frame().actions()->action(cmd::kZoomIn)->isEnabled();
+    };
+    EXPECT_TRUE(zoomInEnabled()); // the combined system is plotted
+    // A file that plots one member, the one without trades in the range.
+    port->chartFormat.plotPortfolio = 0;
+    port->chartFormat.plottedSystem = lateMember;
+    EXPECT_FALSE(zoomInEnabled());
+    port->chartFormat.plottedSystem = 1 - lateMember;
+    EXPECT_TRUE(zoomInEnabled());
 }
 
 } // namespace
