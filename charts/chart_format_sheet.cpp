@@ -405,14 +405,17 @@ void ChartFormatSheet::chooseFont(bool title)
 
 bool ChartFormatSheet::applyFormat()
 {
+    // The length is refused with the texts every other field uses.
     bool ok = false;
     const int length = maLength_->text().trimmed().toInt(&ok);
     if (!ok || length < 0 || length > 100000) {
         ui::ShowMessageBox(QStringLiteral("KEQ"),
-                           QStringLiteral("Please enter an integer between 0 and 100000."), MbOk,
-                           MbIconExclamation);
+                           ok ? QStringLiteral("Enter an integer between 0 and 100000.")
+                              : QStringLiteral("Enter an integer."),
+                           MbOk, MbIconExclamation);
         tabs_->setCurrentIndex(0);
         maLength_->setFocus();
+        maLength_->selectAll();
         return false;
     }
     format_.title = title_->text().toStdString();

@@ -175,10 +175,20 @@ TEST_F(ChartFormatSheetTest, BadLengthWritesNothingAndStaysOpen)
 {
     auto sheet = open();
     sheet->selectScheme(2);
-    for (const char* text : {"abc", "100001", "-1", ""}) {
-        control<QLineEdit>(sheet.get(), 1273)->setText(text);
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {{"abc", "Enter an integer."},
+                          {"100001", "Enter an integer between 0 and 100000."},
+                          {"-1", "Enter an integer between 0 and 100000."},
+                          {"", "Enter an integer."}};
+    for (const Case& c : cases) {
+        control<QLineEdit>(sheet.get(), 1273)->setText(c.text);
         sheet->done(QDialog::Accepted);
-        EXPECT_NE(sheet->result(), QDialog::Accepted) << text;
+        EXPECT_NE(sheet->result(), QDialog::Accepted) << c.text;
+        ASSERT_FALSE(boxes->calls().empty());
+        EXPECT_EQ(boxes->last().text, c.message) << c.text;
     }
     EXPECT_EQ(boxes->calls().size(), 4u);
     EXPECT_EQ(doc.format.equityColor, KEQ2ChartFormat().equityColor);
