@@ -449,7 +449,7 @@ double MarketSystem::EvaluateObjective(double parameter, double& drawdown)
             metric = 0;
         if (analysis.optUseMonteCarlo != 0) {
             lastTrialFast_ = false;
-            RunMonteCarlo();
+            keq::RunMonteCarlo(*this, hooks != nullptr ? hooks->monteCarlo : MonteCarloOptions{});
             drawdown = MetricOrZero(analysis.statsMonteCarlo, kMaxPctDrawdown);
             value = MetricOrZero(analysis.statsMonteCarlo, metric);
         } else if (!FastObjective(metric, value, drawdown)) {

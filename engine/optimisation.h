@@ -22,6 +22,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/monte_carlo.h"
+
 namespace keq {
 
 class MarketSystem;
@@ -90,6 +92,10 @@ struct OptimHooks {
     // the system; off, every trial is the general equity run. Both give the
     // same results.
     bool fastTrials = true;
+    // Options of a trial's Monte Carlo analysis (when the optimisation runs
+    // on Monte Carlo): a caller that needs reproducible trials gives the
+    // workers' seeds here.
+    MonteCarloOptions monteCarlo;
 };
 
 // Installs `hooks` for the calling thread for the scope's lifetime (the

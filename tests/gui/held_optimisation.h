@@ -38,6 +38,12 @@ protected:
             if (++trials == holdAt)
                 WaitFor(release);
         };
+        // Monte Carlo trials draw the same orders on every run, so whether a
+        // trial is feasible does not depend on chance.
+        hooks.monteCarlo.workers = 2;
+        hooks.monteCarlo.seed = [](int32_t worker) {
+            return 4099u + static_cast<uint32_t>(worker);
+        };
         OptimHookScope scope(hooks);
         return MarketSystemOptimisationDlg::runEngine();
     }
