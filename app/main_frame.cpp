@@ -848,14 +848,25 @@ void MainFrame::registerResultWindows()
         return d && !d->isBusy() && d->combined().sequence.orderLength >= 1;
     };
 
+    // A refresh the frame still owes the document (a run has just ended, or
+    // the document has just become active) builds the new window's table
+    // with the panes; building it here as well would read a long table twice.
     RegisterResultWindow(cmd::kViewEquityTable, ui::kMsgTradeViewClosed, tradeView_, marketReady,
-                         [activeMarket](ui::TradeViewDialog& w) {
-                             w.BuildTable(activeMarket());
+                         [this, activeMarket](ui::TradeViewDialog& w) {
+                             KEQDoc* doc = activeMarket();
+                             if (doc->refreshPanes || doc != lastMarketDoc_)
+                                 onActiveDocumentChanged();
+                             if (!w.hasDocument())
+                                 w.BuildTable(doc);
                              w.show();
                          });
     RegisterResultWindow(cmd::kViewPortEquityTable, ui::kMsgPortTradeViewClosed, portTradeView_,
-                         portReady, [activePort](ui::PortTradeViewDlg& w) {
-                             w.BuildTable(activePort());
+                         portReady, [this, activePort](ui::PortTradeViewDlg& w) {
+                             PortDoc* doc = activePort();
+                             if (doc->refreshPanes || doc != lastPortDoc_)
+                                 onActiveDocumentChanged();
+                             if (!w.hasDocument())
+                                 w.BuildTable(doc);
                              w.show();
                          });
     RegisterResultWindow(cmd::kViewPerformanceResults, ui::kMsgSimResultsClosed, simResults_,

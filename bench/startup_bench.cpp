@@ -5,8 +5,10 @@
 //   LANG=fr_FR.UTF-8 build/bench/bench/startup_bench --benchmark_filter=Startup \
 //       --benchmark_min_time=0
 // The first equity table of a process, opened through its command once the
-// run of a 100,000-trade document is shown (run it alone; later_ms is the
-// median of three later opens):
+// run of a 100,000-trade document is shown (run it alone; the later_
+// counters are the medians of three later opens; cpu_ms and faults are the
+// GUI thread's; /1 opens it as soon as the run is over, so that its first
+// open also carries the frame's refresh and repaint for the run):
 //   build/bench/bench/startup_bench --benchmark_filter=FirstEquityTable
 #include <benchmark/benchmark.h>
 
@@ -19,6 +21,8 @@
 #include <QTextStream>
 #include <QElapsedTimer>
 #include <QThread>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -96,41 +100,77 @@ void BM_FirstEquityTableOpen(benchmark::State& state)
     app.initInstance({keq}, false);
     keq::app::MainFrame* frame = app.mainFrame();
     auto* doc = qobject_cast<keq::app::KEQDoc*>(frame->activeDocument());
-    // A user reads the results before asking for the table.
+    // A user reads the results before asking for the table: the run is
+    // over, the frame has refreshed its panes for it and painted. With the
+    // second argument 1 the table is asked for as soon as the run is over,
+    // before the frame's refresh for it.
+    const bool beforeRefresh = state.range(1) != 0;
     for (int i = 0; i < 1000; ++i) {
         QCoreApplication::processEvents();
-        if (doc && !doc->isBusy() &&
+        if (doc && !doc->isBusy() && (beforeRefresh || doc->refreshPanes == 0) &&
             keq::ui::PreparedEquityTableRows() >=
                 static_cast<size_t>(doc->marketSystem.sequence.orderLength))
             break;
         QThread::msleep(10);
     }
+    for (int i = 0; i < 10 && !beforeRefresh; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    state.counters["before_refresh"] = doc && doc->refreshPanes != 0;
     state.counters["prepared"] = static_cast<double>(keq::ui::PreparedEquityTableRows());
+    // What the GUI thread spends while the window opens: its processor time
+    // and page faults (on a loaded machine the wall time is mostly waiting
+    // for a processor).
+    struct Usage {
+        double ms = 0, cpuMs = 0, faults = 0;
+    };
+    auto threadUsage = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+        return Usage{0, ms(usage.ru_utime) + ms(usage.ru_stime),
+                     static_cast<double>(usage.ru_minflt + usage.ru_majflt)};
+    };
     auto open = [&] {
+        const Usage before = threadUsage();
         QElapsedTimer timer;
         timer.start();
         frame->routeCommand(keq::cmd::kViewEquityTable);
         QCoreApplication::processEvents();
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        Usage opened = threadUsage();
+        opened.ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        opened.cpuMs -= before.cpuMs;
+        opened.faults -= before.faults;
         frame->routeCommand(keq::cmd::kViewEquityTable);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        return ms;
+        return opened;
+    };
+    auto median = [](std::vector<Usage> opens, double Usage::*field) {
+        std::sort(opens.begin(), opens.end(),
+                  [field](const Usage& a, const Usage& b) { return a.*field < b.*field; });
+        return opens[opens.size() / 2].*field;
     };
     for (auto _ : state) {
-        state.SetIterationTime(open() / 1e3);
-        std::vector<double> later;
+        const Usage first = open();
+        state.SetIterationTime(first.ms / 1e3);
+        state.counters["cpu_ms"] = first.cpuMs;
+        state.counters["faults"] = first.faults;
+        std::vector<Usage> later;
         for (int k = 0; k < 3; ++k)
             later.push_back(open());
-        std::sort(later.begin(), later.end());
-        state.counters["later_ms"] = later[1];
+        state.counters["later_ms"] = median(later, &Usage::ms);
+        state.counters["later_cpu_ms"] = median(later, &Usage::cpuMs);
+        state.counters["later_faults"] = median(later, &Usage::faults);
     }
     state.counters["rows"] = doc ? doc->marketSystem.sequence.orderLength : 0;
     for (keq::ui::Document* d : app.docs()->documents())
         d->setModified(false);
 }
 BENCHMARK(BM_FirstEquityTableOpen)
-    ->Arg(100000)
+    ->Args({100000, 0})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);

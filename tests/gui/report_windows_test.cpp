@@ -11,12 +11,14 @@
 #include <QMimeData>
 #include <QWheelEvent>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
+#include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
 #include "app/summary_pane.h"
@@ -581,6 +583,58 @@ TEST_F(ReportWindowsTest, PortfolioEquityTableJoinsTheDrawdownColumns)
     for (size_t r = 0; r + 1 < perm.size(); ++r)
         EXPECT_LE(doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r])],
                   doc->portfolio->memberOfTrade[static_cast<size_t>(perm[r + 1])]);
+}
+
+// A table opened while the frame still owes the document its refresh (a
+// run has just ended) is read once, from the new run, and a later run
+// still rebuilds it.
+TEST_F(ReportWindowsTest, EquityTableOpenedBeforeTheRefreshIsReadOnce)
+{
+    // The first trade's drawdown cell, wherever the kind's sort put it.
+    auto firstDrawdown = [](auto* window, int column) {
+        const auto& order = window->sortState().permutation;
+        const auto row = std::find(order.begin(), order.end(), 0) - order.begin();
+        return window->cellText(static_cast<int>(row), column);
+    };
+    auto check = [&](auto* doc, MarketSystem& run, int command, auto window, int column) {
+        ASSERT_GT(run.pointCount, 2);
+        // What a run's end does: new figures, then the refresh posted.
+        run.pointDrawdowns[1] = 1250.4;
+        run.pointDrawdownPercents[1] = 3.45678;
+        doc->refreshPanes = 1;
+        app::PostActiveDocumentChanged();
+        ASSERT_TRUE(frame()->routeCommand(command));
+        auto* w = window();
+        ASSERT_NE(w, nullptr);
+        QSignalSpy rebuilt(w->grid()->model(), &QAbstractItemModel::modelReset);
+        QuietGuiApp::settle();
+        EXPECT_EQ(rebuilt.count(), 0);
+        EXPECT_EQ(firstDrawdown(w, column), "1,250 (3.46)");
+        EXPECT_EQ(doc->refreshPanes, 0);
+
+        run.pointDrawdowns[1] = 98765.5;
+        run.pointDrawdownPercents[1] = 123.456;
+        doc->refreshPanes = 1;
+        app::PostActiveDocumentChanged();
+        QuietGuiApp::settle();
+        EXPECT_EQ(rebuilt.count(), 1);
+        EXPECT_EQ(firstDrawdown(w, column), "98,766 (123.)");
+        ASSERT_TRUE(frame()->routeCommand(command));
+        QuietGuiApp::settle();
+    };
+
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    check(
+        doc, doc->marketSystem, cmd::kViewEquityTable, [this] { return frame()->tradeView(); }, 14);
+    EXPECT_EQ(frame()->tradeView(), nullptr);
+
+    app::PortDoc* port = openPortfolio();
+    ASSERT_NE(port, nullptr);
+    check(
+        port, port->combined(), cmd::kViewPortEquityTable,
+        [this] { return frame()->portTradeView(); }, 15);
+    EXPECT_EQ(frame()->portTradeView(), nullptr);
 }
 
 // Both grids show the drawdown as "amount (percent)": the amount without
