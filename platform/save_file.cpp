@@ -99,22 +99,10 @@ void SyncFolder(const std::string& folder)
     }
 }
 
-} // namespace
-
-bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+// Writes `bytes` over `target` (no link) through a temporary file.
+bool ReplaceFile(const std::string& target, std::string_view bytes, std::string* error)
 {
-    if (path.empty())
-        return Fail(error, ENOENT);
-
-    std::string target = path;
     struct stat st { };
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return Fail(error, EISDIR);
@@ -173,6 +161,45 @@ bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::st
     }
     SyncFolder(folder);
     return true;
+}
+
+} // namespace
+
+bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error)
+{
+    if (path.empty())
+        return Fail(error, ENOENT);
+
+    std::string target = path;
+    struct stat st { };
+    // Set when this save made the file a dangling link points to, so that a
+    // failure takes it away again.
+    std::string created;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Replace the file the link points to, not the link. A link that
+        // leads nowhere (or in a loop) is written through as a plain write
+        // would: the file it names is made where it can be, and otherwise
+        // the save fails for the system's reason, the link left as it was.
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            const int probe =
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (probe < 0)
+                return Fail(error, errno);
+            ::close(probe);
+            resolved = ::realpath(path.c_str(), nullptr);
+            if (resolved == nullptr)
+                return Fail(error, errno);
+            created = resolved;
+        }
+        target = resolved;
+        std::free(resolved);
+    }
+    if (ReplaceFile(target, bytes, error))
+        return true;
+    if (!created.empty())
+        ::unlink(created.c_str());
+    return false;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out, std::string* error, size_t maxBytes)

@@ -13,7 +13,10 @@ namespace keq {
 // may not write (for example mode 0444) is refused as a plain write would
 // refuse it ("Permission denied"), even in a folder it may write; one it may
 // write keeps its permission bits (and owner, where the process may set
-// it). A link is followed and its target replaced. On failure returns false
+// it). A link is followed and its target replaced; a link to a file that
+// does not exist makes it, as a plain write would, and a link that cannot be
+// followed (a loop, a missing folder) fails for that reason, the link kept
+// as it was. On failure returns false
 // and, when `error` is given, the system's text for the cause (for example
 // "No such file or directory").
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);

@@ -158,6 +158,48 @@ TEST_F(SaveFile, ReplacesTheTargetOfALinkAndKeepsTheLink)
     EXPECT_EQ(Contents(real), "new");
 }
 
+// A link that cannot be followed is no file to replace: the save fails for
+// the reason a plain write gives, and the link stays a link.
+TEST_F(SaveFile, LinksThatLeadNowhereFailAsAPlainWriteWouldAndStayLinks)
+{
+    fs::create_symlink(dir_ + "/missing/real.keq", dir_ + "/dangling.keq");
+    fs::create_symlink(dir_ + "/loop-b.keq", dir_ + "/loop-a.keq");
+    fs::create_symlink(dir_ + "/loop-a.keq", dir_ + "/loop-b.keq");
+    struct Case {
+        const char* link;
+        const char* reason;
+    };
+    for (const Case c : {Case{"dangling.keq", "No such file or directory"},
+                         Case{"loop-a.keq", "Too many levels of symbolic links"}}) {
+        SCOPED_TRACE(c.link);
+        const std::string link = dir_ + "/" + c.link;
+        std::string error;
+        EXPECT_FALSE(SaveFileAtomically(link, "new", &error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling.keq", "loop-a.keq", "loop-b.keq"}));
+}
+
+// A link to a file not yet made, in a folder that exists, is written
+// through as a plain write would: the file appears, the link stays.
+TEST_F(SaveFile, ALinkToAFileNotYetMadeMakesIt)
+{
+    fs::create_directory(dir_ + "/real");
+    fs::create_symlink("real/system.keq", dir_ + "/link.keq");
+    std::string error;
+    ASSERT_TRUE(SaveFileAtomically(dir_ + "/link.keq", "new", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir_ + "/link.keq"));
+    EXPECT_EQ(Contents(dir_ + "/real/system.keq"), "new");
+    const std::vector<std::string> names = [this] {
+        std::vector<std::string> n;
+        for (const auto& e : fs::directory_iterator(dir_ + "/real"))
+            n.push_back(e.path().filename().string());
+        return n;
+    }();
+    EXPECT_EQ(names, std::vector<std::string>{"system.keq"});
+}
+
 TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind)
 {
     Put(dir_ + "/plain", "keep me");
