@@ -239,11 +239,16 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
         // Staged rows [0, count) are runs [blockFirst, blockFirst + count).
         int32_t blockFirst = slice.first;
         int32_t count = 0;
+        // A cancelled run stops copying: its table is never read.
         auto flush = [&]() {
             double* column = run.table + static_cast<std::size_t>(blockFirst);
-            for (std::size_t c = 0; c < columns; ++c, column += S)
+            for (std::size_t c = 0; c < columns; ++c, column += S) {
+                if (c % kColumnsPerCancelCheck == 0 &&
+                    run.source->cancel.load(std::memory_order_relaxed) != 0)
+                    break;
                 for (int32_t r = 0; r < count; ++r)
                     column[r] = stage[static_cast<std::size_t>(r) * columns + c];
+            }
             blockFirst += count;
             count = 0;
         };
@@ -306,7 +311,8 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
 // calling one included.
 void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
                   const std::vector<int32_t>& curveRanks, const std::vector<int32_t>& chosenRank,
-                  const std::vector<int32_t>& keyRanks)
+                  const std::vector<int32_t>& keyRanks,
+                  const std::atomic<int32_t>* cancel = nullptr)
 {
     const int32_t columns = trades + kMonteCarloStatCount;
     const std::size_t S = static_cast<std::size_t>(samples);
@@ -315,6 +321,8 @@ void OrderColumns(double* table, int32_t trades, int32_t samples, int32_t thread
     auto work = [&](uint64_t* keys) {
         for (int32_t c = next.fetch_add(1, std::memory_order_relaxed); c < columns;
              c = next.fetch_add(1, std::memory_order_relaxed)) {
+            if (cancel && cancel->load(std::memory_order_relaxed) != 0)
+                return;
             double* column = table + static_cast<std::size_t>(c) * S;
             if (c < trades) {
                 SelectColumn(column, samples, false, curveRanks, keys);
@@ -449,7 +457,8 @@ void MonteCarloProbabilityTests::Store(const std::vector<int64_t>& atLeastHits,
 }
 
 MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
-                                      int32_t threads, double startPoint, Analysis& analysis)
+                                      int32_t threads, double startPoint, Analysis& analysis,
+                                      const std::atomic<int32_t>* cancel)
 {
     const int32_t S = std::max(samples, 1);
     const std::size_t Ss = static_cast<std::size_t>(S);
@@ -465,7 +474,9 @@ MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t sam
     keyRanks.push_back(levels.chosen);
     OrderColumns(table, trades, S, threads,
                  SortedUnique({levels.chosen, levels.upper, levels.median}), {levels.chosen},
-                 SortedUnique(std::move(keyRanks)));
+                 SortedUnique(std::move(keyRanks)), cancel);
+    if (cancel && cancel->load() != 0)
+        return levels;
 
     if (trades > 0) {
         const std::size_t points = static_cast<std::size_t>(trades) + 1;
@@ -638,9 +649,11 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     // ---- levels -----------------------------------------------------------------
     const Clock::time_point percentileStart = Clock::now();
     MonteCarloLevels levels =
-        ReadMonteCarloLevels(run.table, n, S, W, MonteCarloStartPoint(system), a);
+        ReadMonteCarloLevels(run.table, n, S, W, MonteCarloStartPoint(system), a, &system.cancel);
     if (options.times)
         options.times->percentileSeconds = SecondsSince(percentileStart);
+    if (system.cancel.load() != 0)
+        return EndCancelled(system);
 
     // ---- results (nothing below allocates) -------------------------------------
     run.settings.tests.Store(run.atLeastHits, run.lessThanHits, S, a);

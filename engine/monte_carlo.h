@@ -24,6 +24,7 @@
 // S, on its own copy of the system whose order carries over from run to
 // run. Each worker seeds its thread's C-runtime generator once.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -139,9 +140,17 @@ struct MonteCarloLevels {
 double MonteCarloStartPoint(const MarketSystem& system);
 // Orders the table (OrderMonteCarloColumns) for the confidence level of
 // `analysis` and builds the curves, point 0 `startPoint`; gives the Monte
-// Carlo record a value array when it has none.
+// Carlo record a value array when it has none. Once `cancel` is set the
+// ordering stops between columns and the levels are not to be stored.
 MonteCarloLevels ReadMonteCarloLevels(double* table, int32_t trades, int32_t samples,
-                                      int32_t threads, double startPoint, Analysis& analysis);
+                                      int32_t threads, double startPoint, Analysis& analysis,
+                                      const std::atomic<int32_t>* cancel = nullptr);
+
+// Columns a worker writes between two looks at the cancel flag while it
+// copies its staged runs into the table: the first copy touches every
+// column's pages, which the system fills with zeros, so a large table would
+// otherwise keep a cancel waiting for the whole table's worth of them.
+constexpr std::size_t kColumnsPerCancelCheck = 256;
 // The curves to `system`, the statistics at i(Z) and the key results into
 // its analysis.
 void StoreMonteCarloLevels(MonteCarloLevels& levels, const double* table, int32_t trades,

@@ -108,11 +108,16 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice, uint32
         // Staged rows [0, count) are samples [blockFirst, blockFirst + count).
         int32_t blockFirst = slice.first;
         int32_t count = 0;
+        // A cancelled run stops copying: its table is never read.
         auto flush = [&]() {
             double* column = run.table + static_cast<std::size_t>(blockFirst);
-            for (std::size_t c = 0; c < columns; ++c, column += S)
+            for (std::size_t c = 0; c < columns; ++c, column += S) {
+                if (c % kColumnsPerCancelCheck == 0 &&
+                    run.cancel->load(std::memory_order_relaxed) != 0)
+                    break;
                 for (int32_t r = 0; r < count; ++r)
                     column[r] = stage[static_cast<std::size_t>(r) * columns + c];
+            }
             blockFirst += count;
             count = 0;
         };
@@ -220,7 +225,12 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
         return 0;
     }
 
-    MonteCarloLevels levels = ReadMonteCarloLevels(run.table, T, S, W, MonteCarloStartPoint(cs), a);
+    MonteCarloLevels levels =
+        ReadMonteCarloLevels(run.table, T, S, W, MonteCarloStartPoint(cs), a, &cs.cancel);
+    if (cs.cancel.load() != 0) {
+        pf.statusText = kCancelledText;
+        return 0;
+    }
 
     // ---- results (nothing below allocates) ----------------------------------
     run.settings.tests.Store(run.atLeastHits, run.lessThanHits, S, a);

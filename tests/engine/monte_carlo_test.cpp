@@ -283,6 +283,28 @@ TEST(MonteCarloWorkers, SlicesAreContiguousDisjointAndCoverEveryRun)
         }
 }
 
+// A cancel that lands while the finished table is ordered stops the
+// ordering at the next column: a large table does not keep it waiting.
+TEST(MonteCarloLevelsCancel, OrderingStopsBetweenColumnsOnceCancelled)
+{
+    constexpr int32_t kTrades = 3;
+    constexpr int32_t kSamples = 50;
+    std::vector<double> table(static_cast<size_t>(kTrades + kMonteCarloStatCount) * kSamples);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<double>((i * 37) % kSamples);
+    const std::vector<double> unordered = table;
+    Analysis a;
+    a.mcConfidence = 95.0;
+    std::atomic<int32_t> cancel{1};
+    ReadMonteCarloLevels(table.data(), kTrades, kSamples, 2, 100.0, a, &cancel);
+    EXPECT_EQ(table, unordered);
+    cancel = 0;
+    const MonteCarloLevels levels =
+        ReadMonteCarloLevels(table.data(), kTrades, kSamples, 2, 100.0, a, &cancel);
+    EXPECT_NE(table, unordered);
+    EXPECT_EQ(levels.mid.size(), static_cast<size_t>(kTrades) + 1);
+}
+
 // ---- the analysis --------------------------------------------------------------
 
 class MonteCarloTest : public ::testing::Test {
