@@ -166,6 +166,8 @@ TradeFileSearchOptions GuiDocumentPrompts::tradeFileSearchOptions()
     if (!OnGuiThread())
         return options;
     searching_ = true;
+    cancelled_ = false;
+    options.cancel = &cancelled_;
     if (note_)
         note_->setDismissed(false);
     if (!hold_)
@@ -195,6 +197,14 @@ void GuiDocumentPrompts::searchVisitedFolder(double elapsedSeconds)
                         note->hide();
                 });
             });
+            QObject::connect(note_, &TradeFileMsgDlg::cancelRequested, note_, [this, note = note_] {
+                if (searching_)
+                    cancelled_ = true;
+                Post(note.data(), [note] {
+                    if (note)
+                        note->hide();
+                });
+            });
         }
         note_->showNote();
     }
@@ -205,6 +215,12 @@ void GuiDocumentPrompts::hideNote()
 {
     if (note_)
         note_->hide();
+}
+
+bool GuiDocumentPrompts::tradeFileSearchCancelled() const
+{
+    // Only a search on the GUI thread has the note.
+    return OnGuiThread() && cancelled_.load();
 }
 
 void GuiDocumentPrompts::tradeFileSearchEnded()

@@ -8,9 +8,10 @@
 // the per-folder call keeps the windows painting by processing pending
 // events, while keyboard and mouse input is held back from every window but
 // the note: no command (closing the document being loaded, quitting) can
-// run in the middle of a load. Called from another thread, the prompts
+// run in the middle of a load. The note's Cancel stops the search. Called from another thread, the prompts
 // open no window: dialogs answer Cancel and the note is not shown.
 #include <QPointer>
+#include <atomic>
 #include <memory>
 
 #include "dialogs/file_dialogs.h"
@@ -45,6 +46,7 @@ public:
                                               const std::string& proposedName) override;
     TradeFileSearchOptions tradeFileSearchOptions() override;
     void tradeFileSearchEnded() override;
+    bool tradeFileSearchCancelled() const override;
 
     // The note, once a search has needed it (nullptr before).
     TradeFileMsgDlg* searchNote() const;
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<InputHold> hold_;
     bool searching_ = false;
     bool waitCursor_ = false;
+    // The note's Cancel: the running search stops at its next folder.
+    std::atomic<bool> cancelled_{false};
 };
 
 } // namespace keq::ui

@@ -30,11 +30,19 @@ TradeFileMsgDlg::TradeFileMsgDlg(QWidget* parent) : QDialog(parent)
     SetControlId(ok_, 1);
     ok_->setDefault(true);
     connect(ok_, &QPushButton::clicked, this, &TradeFileMsgDlg::accept);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    SetControlId(cancel_, 2);
+    cancel_->setAutoDefault(false);
+    connect(cancel_, &QPushButton::clicked, this, &TradeFileMsgDlg::reject);
 
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(DluToPixelsY(4, base));
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel_);
     auto* row = new QHBoxLayout;
-    row->addWidget(text_, 1);
+    row->addWidget(text_, 1, Qt::AlignTop);
     row->addSpacing(DluToPixelsX(7, base));
-    row->addWidget(ok_, 0, Qt::AlignTop);
+    row->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(DluToPixelsX(7, base), DluToPixelsY(7, base), DluToPixelsX(7, base),
                                DluToPixelsY(7, base));
@@ -64,9 +72,10 @@ void TradeFileMsgDlg::accept()
 
 void TradeFileMsgDlg::reject()
 {
-    // Escape and the close box mean the same as OK: the note never ends a
-    // modal loop of its own.
-    accept();
+    // Escape and the close box mean Cancel; the note never ends a modal
+    // loop of its own.
+    dismissed_ = true;
+    emit cancelRequested();
 }
 
 } // namespace keq::ui

@@ -1,7 +1,8 @@
 #pragma once
 // "Trade File Search": the modeless note shown while the search for a moved
 // trade file runs longer than a few seconds. OK only hides it and remembers
-// that the user dismissed it, so the same search does not show it again.
+// that the user dismissed it, so the same search does not show it again;
+// Cancel (also Escape and the close box) stops the search.
 #include <QDialog>
 
 class QLabel;
@@ -29,6 +30,8 @@ public:
 signals:
     // OK was pressed: the owner takes the note away.
     void closeRequested();
+    // Cancel was pressed: the owner stops the search and takes the note away.
+    void cancelRequested();
 
 protected:
     void accept() override;
@@ -37,6 +40,7 @@ protected:
 private:
     QLabel* text_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
     bool dismissed_ = false;
 };
 

@@ -21,7 +21,35 @@ std::shared_ptr<DocumentPrompts>& PromptsSlot()
     return slot;
 }
 
+// The load in progress on this thread: open scopes, and whether the user
+// cancelled one of its searches.
+thread_local int tSearchScopes = 0;
+thread_local bool tSearchCancelled = false;
+
 } // namespace
+
+MovedFileSearchScope::MovedFileSearchScope()
+{
+    if (tSearchScopes++ == 0)
+        tSearchCancelled = false;
+}
+
+MovedFileSearchScope::~MovedFileSearchScope()
+{
+    if (--tSearchScopes == 0)
+        tSearchCancelled = false;
+}
+
+bool SearchMovedFile(DocumentPrompts& prompts, std::string& path, const std::string& documentFolder)
+{
+    if (tSearchCancelled)
+        return FindTradeFile(path, documentFolder, TradeFileSearchOptions{});
+    const bool found = FindTradeFile(path, documentFolder, prompts.tradeFileSearchOptions());
+    if (prompts.tradeFileSearchCancelled() && tSearchScopes > 0)
+        tSearchCancelled = true;
+    prompts.tradeFileSearchEnded();
+    return found;
+}
 
 int DocumentPrompts::message(const std::string& caption, const std::string& text, int buttons,
                              int icon)

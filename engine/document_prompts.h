@@ -90,6 +90,28 @@ public:
     virtual TradeFileSearchOptions tradeFileSearchOptions();
     // The search has returned, found or not: the note, when shown, goes.
     virtual void tradeFileSearchEnded() { }
+    // The user cancelled the search that ran last (before
+    // tradeFileSearchEnded). Default: never.
+    virtual bool tradeFileSearchCancelled() const { return false; }
+};
+
+// Looks for a moved file as FindTradeFile does, with the installed search
+// options and note. Inside a MovedFileSearchScope in which the user has
+// cancelled a search, only the stored path and the document's folder are
+// looked at: no folders are walked and no note is shown.
+bool SearchMovedFile(DocumentPrompts& prompts, std::string& path,
+                     const std::string& documentFolder);
+
+// A load that reads several documents (a portfolio's members, each of which
+// may search for its trade file): one Cancel of the search note stops the
+// folder walks for the rest of the load. Scopes on one thread nest; the
+// outermost one ends the load.
+class MovedFileSearchScope {
+public:
+    MovedFileSearchScope();
+    ~MovedFileSearchScope();
+    MovedFileSearchScope(const MovedFileSearchScope&) = delete;
+    MovedFileSearchScope& operator=(const MovedFileSearchScope&) = delete;
 };
 
 // Installs the prompts for the process (nullptr puts the headless default

@@ -192,9 +192,7 @@ bool ReloadLinkedTrades(MarketSystem& ms, const StoredList& stored, const std::s
                         DocumentPrompts& prompts)
 {
     std::string path = ms.tradesFilePath;
-    const TradeFileSearchOptions options = prompts.tradeFileSearchOptions();
-    FindTradeFile(path, GetFolderPath(documentPath), options);
-    prompts.tradeFileSearchEnded();
+    SearchMovedFile(prompts, path, GetFolderPath(documentPath));
     if (path != ms.tradesFilePath)
         ms.changedOnLoad = 1;
     ms.tradesFilePath = path;

@@ -240,12 +240,14 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
 
 int32_t Portfolio::InitMarketSystems(std::string& firstFailedPath)
 {
+    const MovedFileSearchScope oneLoad;
     return ReadMembers(*this, nullptr, firstFailedPath);
 }
 
 int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved,
                                      std::string& firstFailedPath)
 {
+    const MovedFileSearchScope oneLoad;
     const int32_t result = ReadMembers(*this, &saved, firstFailedPath);
     if (result == kMembersBeyondLimit)
         return result;
@@ -316,6 +318,7 @@ int32_t Portfolio::SameMarketSystems(const std::vector<PortFile>& rows) const
 
 void Portfolio::ResolveSystemPaths(const std::string& portfolioPath)
 {
+    const MovedFileSearchScope oneLoad;
     const std::string folder = GetFolderPath(portfolioPath);
     pathsChanged = 0;
     const std::shared_ptr<DocumentPrompts> prompts = GetDocumentPrompts();
@@ -323,8 +326,7 @@ void Portfolio::ResolveSystemPaths(const std::string& portfolioPath)
         if (e.included == 0)
             continue;
         std::string path = e.path;
-        FindTradeFile(path, folder, prompts->tradeFileSearchOptions());
-        prompts->tradeFileSearchEnded();
+        SearchMovedFile(*prompts, path, folder);
         if (path != e.path)
             pathsChanged = 1;
         e.path = path;

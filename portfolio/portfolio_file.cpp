@@ -154,6 +154,9 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
     deactivateMemberCrossover = 0;
     deactivateMemberDependency = 0;
 
+    // The members' paths and then their trade files may each be searched
+    // for; a cancelled search ends the searching for the whole portfolio.
+    const MovedFileSearchScope oneLoad;
     std::vector<SavedMemberOrder> saved;
     try {
         const int32_t n = ar.readInt32();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ TEST(TradeFileMsgDlg, ControlsMatchTheTemplate)
         note,
         {
             {1, "QPushButton", "OK"},
+            {2, "QPushButton", "Cancel"},
             {1674, "QLabel", "Searching for file of trade data. Please wait..."},
         });
     EXPECT_TRUE(note.findChild<QPushButton*>("ctl1")->isDefault());
@@ -263,6 +265,47 @@ TEST_F(GuiDocumentPromptsTest, SearchNoteAppearsAfterThreeSecondsOnceAndGoesWith
     EXPECT_TRUE(note->isVisible());
     prompts_.tradeFileSearchEnded();
     EXPECT_FALSE(note->isVisible());
+}
+
+// Cancel, Escape and the close box stop the search at its next folder;
+// the next search starts uncancelled.
+TEST_F(GuiDocumentPromptsTest, SearchNoteCancelStopsTheSearch)
+{
+    Write("docs/a/b/c/d/trades.csv", "ES,1\r\n");
+    enum class How { Button, Escape, CloseBox };
+    for (How how : {How::Button, How::Escape, How::CloseBox}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        TradeFileSearchOptions options = prompts_.tradeFileSearchOptions();
+        options.folders = {temp_.filePath("docs").toStdString()};
+        options.elapsed = [] { return 5.0; }; // the note shows at the first folder
+        int visited = 0;
+        const auto onFolder = options.onFolder;
+        options.onFolder = [&](const std::string& folder, double elapsed) {
+            onFolder(folder, elapsed);
+            if (++visited != 1)
+                return;
+            TradeFileMsgDlg* note = prompts_.searchNote();
+            ASSERT_TRUE(note && note->isVisible());
+            if (how == How::Button) {
+                QTest::mouseClick(note->findChild<QPushButton*>("ctl2"), Qt::LeftButton);
+            } else if (how == How::Escape) {
+                QTest::keyClick(note, Qt::Key_Escape);
+            } else {
+                note->close();
+            }
+        };
+        std::string path = "C:\\Old\\trades.csv";
+        EXPECT_FALSE(FindTradeFile(path, temp_.filePath("nowhere").toStdString(), options));
+        EXPECT_TRUE(prompts_.tradeFileSearchCancelled());
+        prompts_.tradeFileSearchEnded();
+        EXPECT_EQ(visited, 1);
+        EXPECT_EQ(path, "C:\\Old\\trades.csv");
+        QApplication::processEvents();
+        EXPECT_FALSE(prompts_.searchNote()->isVisible());
+    }
+    prompts_.tradeFileSearchOptions();
+    EXPECT_FALSE(prompts_.tradeFileSearchCancelled());
+    prompts_.tradeFileSearchEnded();
 }
 
 TEST_F(GuiDocumentPromptsTest, SearchHoldsBackInputToOtherWindowsButNotToTheNote)
