@@ -207,6 +207,29 @@ void MarketSystem::AppendTrades(const MarketSystem& other)
         FreeTradeCache();
 }
 
+void MarketSystem::AppendTradesOf(std::span<const MarketSystem* const> others)
+{
+    std::vector<const Sequence*> lists;
+    lists.reserve(others.size());
+    for (const MarketSystem* other : others) {
+        if (other == nullptr || other->sequence.tradeCount < 1 || other->sequence.trades.empty())
+            continue;
+        lists.push_back(&other->sequence);
+        if (other->isCombined)
+            isCombined = 1;
+    }
+    if (lists.empty())
+        return;
+    sequence.AppendAll(lists);
+    busy.store(0, std::memory_order_relaxed);
+    cancel.store(0, std::memory_order_relaxed);
+    const int32_t c = sequence.capacity;
+    if (c >= 1)
+        Reset(0, 1, 1, 0, 1, c);
+    else
+        FreeTradeCache();
+}
+
 void MarketSystem::ResetMethodResults(int32_t method)
 {
     if (method == 999) {

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,9 @@ public:
     // combined flag is kept or taken from other, busy and cancel are
     // cleared and the series are sized for the new capacity.
     void AppendTrades(const MarketSystem& other);
+    // As AppendTrades with each of `others` in turn, building the list and
+    // sizing the series once.
+    void AppendTradesOf(std::span<const MarketSystem* const> others);
 
     // Clears the has-result flag of both stored optimisation records of
     // `method` (0..16), or of all 17 methods for 999; other values do nothing.

@@ -76,10 +76,21 @@ bool ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle&
         version = ar.readInt32();
         ar.setObjectSchema(version);
         result = doc.Serialize(ar, path);
+        // A combined system lives only inside a portfolio document: a
+        // member naming a portfolio (even this one) is no market system.
+        if (result == kDocumentRead && doc.isCombined != 0)
+            result = kDocumentDamaged;
         if (result == kDocumentRead)
             ReadChartTitle(ar, version, title);
     } catch (const std::exception&) {
         result = kDocumentDamaged;
+    }
+    if (result == kDocumentDamaged && doc.isCombined != 0) {
+        // What a damaged market-system document leaves.
+        doc.Reset(1, 0, 0, 1, 0, 0);
+        doc.tradesFromFile = 0;
+        doc.tradesFilePath = "Undef";
+        doc.autoReload = 0;
     }
     if (result == kDocumentRefused)
         prompts.message(kCaption, kDocumentVersionRefusedText, MbOk, MbIconExclamation);
@@ -125,7 +136,8 @@ void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
 {
     Sequence& seq = member.sequence;
     const int32_t n = seq.tradeCount;
-    if (n < s.tradeCount)
+    // A negative saved count (a damaged file) describes no list.
+    if (s.tradeCount < 0 || n < s.tradeCount)
         return;
     if (s.orderLength < 0 || s.first < 0 || static_cast<size_t>(s.orderLength) > s.order.size())
         return;
@@ -183,6 +195,10 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
     const std::shared_ptr<DocumentPrompts> prompts = GetDocumentPrompts();
     MarketSystem doc;
     doc.Reset(1, 0, 0, 1, 0, 0);
+    // The members whose trades go to the combined list, and their count
+    // with the trades it already holds.
+    std::vector<const MarketSystem*> read;
+    int32_t held = std::max(pf.combined.sequence.tradeCount, 0);
 
     size_t j = 0;
     for (const MSSettings& entry : pf.settings.settings) {
@@ -224,15 +240,21 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
             RestoreSavedOrder(m, (*saved)[member]);
         }
 
-        if (!CombinedListTakes(pf.combined.sequence.tradeCount, m.sequence.tradeCount)) {
+        if (!CombinedListTakes(held, m.sequence.tradeCount)) {
             DropMemberTrades(pf);
             prompts->message(kCaption, kCombinedListLimitText, MbOk, MbIconExclamation);
             return kMembersBeyondLimit;
         }
-        pf.combined.AppendTrades(m);
+        if (m.sequence.tradeCount >= 1) {
+            held += m.sequence.tradeCount;
+            read.push_back(&m);
+        }
         if (saved == nullptr)
             pf.FillDefaultPSParameters(static_cast<int32_t>(member));
     }
+    // One merge of every member's trades: appending them one by one would
+    // copy and sort the growing list once per member.
+    pf.combined.AppendTradesOf(read);
     return failed ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "portfolio/portfolio.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace keq {
 
@@ -161,23 +162,25 @@ void Portfolio::SetPortfolioTradeRange(int32_t first, int32_t last)
         std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
     const int32_t lo = std::clamp(first - 1, 0, n);
     const int32_t hi = std::clamp(last - 1, lo - 1, n - 1);
+    // Each member's first and last trade inside the stretch, in one pass
+    // (a walk per member would cost members x trades).
+    std::vector<int32_t> starts(members.size(), 0);
+    std::vector<int32_t> ends(members.size(), -1);
+    std::vector<char> found(members.size(), 0);
+    for (int32_t i = lo; i <= hi; ++i) {
+        const Trade& t = cs.trades[static_cast<size_t>(i)];
+        if (t.memberIndex < 0 || static_cast<size_t>(t.memberIndex) >= members.size())
+            continue;
+        const auto j = static_cast<size_t>(t.memberIndex);
+        if (!found[j])
+            starts[j] = t.sourceIndex;
+        found[j] = 1;
+        ends[j] = t.sourceIndex;
+    }
     for (size_t j = 0; j < members.size(); ++j) {
         Sequence& ms = members[j].sequence;
-        const auto member = static_cast<int32_t>(j);
-        int32_t start = 0;
-        int32_t end = -1;
-        for (int32_t i = lo; i <= hi; ++i) {
-            if (cs.trades[static_cast<size_t>(i)].memberIndex == member) {
-                start = cs.trades[static_cast<size_t>(i)].sourceIndex;
-                break;
-            }
-        }
-        for (int32_t i = hi; i >= lo; --i) {
-            if (cs.trades[static_cast<size_t>(i)].memberIndex == member) {
-                end = cs.trades[static_cast<size_t>(i)].sourceIndex;
-                break;
-            }
-        }
+        int32_t start = starts[j];
+        int32_t end = ends[j];
         const int32_t mc =
             std::min<int64_t>(std::max(ms.tradeCount, 0), static_cast<int64_t>(ms.trades.size()));
         start = std::clamp(start, 0, mc);

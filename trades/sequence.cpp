@@ -262,6 +262,131 @@ Sequence& Sequence::Append(const Sequence& other)
     return *this;
 }
 
+Sequence& Sequence::AppendAll(std::span<const Sequence* const> others)
+{
+    std::size_t k = 0;
+    // Into an empty list Append takes a part whole; a part without trades
+    // leaves the list empty for the next one.
+    for (; k < others.size() && std::max(tradeCount, 0) == 0; ++k)
+        if (others[k] != nullptr)
+            Append(*others[k]);
+    std::vector<const Sequence*> parts;
+    for (; k < others.size(); ++k)
+        if (others[k] != nullptr && !others[k]->trades.empty())
+            parts.push_back(others[k]);
+    if (parts.empty())
+        return *this;
+
+    const int32_t c = std::max(tradeCount, 0);
+    int64_t total = c;
+    for (const Sequence* p : parts)
+        total += std::max(p->tradeCount, 0);
+    if (total > std::numeric_limits<int32_t>::max())
+        throw std::length_error("trade list too long");
+    const auto n = static_cast<int32_t>(total);
+
+    // The list's own trades, then each part's, as Append lays them out
+    // before it sorts; offsets[q] is where part q begins.
+    std::vector<Trade> merged(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < c && static_cast<std::size_t>(i) < trades.size(); ++i)
+        merged[i] = trades[i];
+    std::vector<int32_t> offsets(parts.size());
+    int32_t at = c;
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+        const Sequence& p = *parts[q];
+        offsets[q] = at;
+        const int32_t oc = std::max(p.tradeCount, 0);
+        for (int32_t j = 0; j < oc; ++j) {
+            if (static_cast<std::size_t>(j) < p.trades.size())
+                merged[at + j] = p.trades[j];
+            merged[at + j].sourceIndex = j;
+        }
+        at += oc;
+    }
+
+    // Append sorts the whole list at every step while the list and the part
+    // are both chronological. A stable sort keeps equal dates in list
+    // order, so sorting the trades of the last such step once gives every
+    // step's order, and later parts follow unsorted.
+    bool sorting = chronological != 0;
+    int32_t sortedEnd = 0;
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+        sorting = sorting && parts[q]->chronological != 0;
+        if (!sorting)
+            break;
+        sortedEnd = offsets[q] + std::max(parts[q]->tradeCount, 0);
+    }
+    std::vector<int32_t> perm(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        perm[i] = i;
+    std::stable_sort(perm.begin(), perm.begin() + sortedEnd, [&merged](int32_t x, int32_t y) {
+        return merged[x].exitDate.linear() < merged[y].exitDate.linear();
+    });
+    std::vector<int32_t> position(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        position[perm[i]] = i;
+
+    // Append finds the trades that begin and end the range again after
+    // each step. Every step's list orders its trades as the final list
+    // does, so final indexes stand for them. A step that finds no first
+    // trade starts the range at the list's first trade (kIndexZero).
+    constexpr int64_t kAbsent = -1;
+    constexpr int64_t kIndexZero = -2;
+    int64_t first = HasTrade(firstIndex) && firstIndex < c ? position[firstIndex] : kAbsent;
+    int64_t last = HasTrade(lastIndex) && lastIndex < c ? position[lastIndex] : kAbsent;
+    bool nonEmpty = orderLength > 0;
+    int64_t lowest = n; // final index of the list's first trade so far
+    for (int32_t i = 0; i < c; ++i)
+        lowest = std::min<int64_t>(lowest, position[i]);
+    for (std::size_t q = 0; q < parts.size(); ++q) {
+        const Sequence& p = *parts[q];
+        const int32_t oc = std::max(p.tradeCount, 0);
+        const int64_t a = nonEmpty ? (first == kIndexZero ? lowest : first) : kAbsent;
+        const int64_t b = nonEmpty ? last : kAbsent;
+        int64_t cFirst = kAbsent;
+        int64_t cLast = kAbsent;
+        if (p.orderLength > 0) {
+            const int32_t member = merged[offsets[q]].memberIndex;
+            auto find = [&](int32_t j) -> int64_t {
+                return j >= 0 && j < oc && merged[offsets[q] + j].memberIndex == member
+                    ? position[offsets[q] + j]
+                    : kAbsent;
+            };
+            cFirst = find(p.firstIndex);
+            cLast = find(p.lastIndex);
+        }
+        for (int32_t j = 0; j < oc; ++j)
+            lowest = std::min<int64_t>(lowest, position[offsets[q] + j]);
+        if (a >= 0 && cFirst >= 0)
+            first = std::min(a, cFirst);
+        else
+            first = a >= 0 ? a : (cFirst >= 0 ? cFirst : kIndexZero);
+        last = std::max(b, cLast);
+        nonEmpty = last >= 0 && (first == kIndexZero || last >= first);
+    }
+
+    bool chronologicalAll = chronological != 0;
+    bool changed = orderChanged != 0;
+    for (const Sequence* p : parts) {
+        chronologicalAll = chronologicalAll && p->chronological != 0;
+        changed = changed || p->orderChanged != 0;
+    }
+    std::vector<Trade> sorted;
+    sorted.reserve(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        sorted.push_back(std::move(merged[perm[i]]));
+    trades = std::move(sorted);
+    tradeCount = riskCount = capacity = n;
+    firstIndex = first >= 0 ? static_cast<int32_t>(first) : 0;
+    lastIndex = static_cast<int32_t>(last);
+    chronological = chronologicalAll ? 1 : 0;
+    dateStatus = 0;
+    orderChanged = changed ? 1 : 0;
+    orderLength = std::max(lastIndex - firstIndex + 1, 0);
+    order = IdentityOrder(firstIndex, orderLength, n);
+    return *this;
+}
+
 void Sequence::Resize(int32_t keepTrades, int32_t keepRisks, int32_t newCapacity)
 {
     if (newCapacity <= 0) {

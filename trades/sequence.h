@@ -50,6 +50,10 @@ public:
     // between the trades that began and ended the two ranges, with an
     // identity order; two chronological lists are merged by exit date.
     Sequence& Append(const Sequence& other);
+    // The same list, range and flags as appending each of `others` in turn
+    // with Append, built at once (one copy of the trades and at most one
+    // sort instead of one per part). Null parts are skipped.
+    Sequence& AppendAll(std::span<const Sequence* const> others);
     // Reallocates to newCapacity slots; newCapacity <= 0 empties the
     // sequence (lastIndex -1). keepTrades keeps trades and order (with their
     // risks cleared), keepRisks puts the risk entries back.

@@ -155,6 +155,13 @@ TEST_F(LoadMembersTest, SavedOrdersFollowTheFile)
         {"negative first", 12, Saved(10, 10, -5, 9, 1, reversed10), Range(0, 12), 0, 11, 0},
         {"first beyond the file", 12, Saved(10, 0, 40, 9, 1, {}), Range(0, 12), 0, 11, 0},
         {"negative length", 10, Saved(10, -3, 0, 9, 1, {}), Range(0, 10), 0, 9, 0},
+        // Counts at the ends of the int range are no arithmetic.
+        {"lowest trade count", 10, Saved(INT32_MIN, 10, 0, 9, 1, reversed10), Range(0, 10), 0, 9,
+         0},
+        {"lowest last", 10, Saved(10, 10, 0, INT32_MIN, 1, reversed10), Range(0, 10), 0, 9, 0},
+        {"highest first", 12, Saved(10, 0, INT32_MAX, 9, 1, {}), Range(0, 12), 0, 11, 0},
+        {"highest count", 12, Saved(INT32_MAX, 10, 0, INT32_MAX - 1, 1, reversed10), Range(0, 12),
+         0, 11, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
