@@ -156,8 +156,10 @@ void KEQDoc::registerAnalysisCommands()
             });
         },
         [this](CommandState& s) {
-            s.enabled = !isBusy() && marketSystem.sequence.orderLength >= 1 &&
-                !optimisationDialog && Optimisable(marketSystem.analysis.psMethod);
+            // Open while a Monte Carlo run is busy: the window's Optimize
+            // waits for the run to end.
+            s.enabled = marketSystem.sequence.orderLength >= 1 && !optimisationDialog &&
+                Optimisable(marketSystem.analysis.psMethod);
         });
 }
 
@@ -186,9 +188,12 @@ void PortDoc::registerAnalysisCommands()
     onCommand(
         cmd::kPortfolioDependencyRules,
         [this] { ui::RunPortfolioDependencyRulesSheet(*this, Parent()); }, analysis);
+    auto needSystems = [this](CommandState& s) { s.enabled = portfolio->count >= 1 && !isBusy(); };
     onCommand(
         cmd::kPortfolioTradeSize, [this] { ui::RunPortfolioTradeSize(*this, Parent()); },
-        [this](CommandState& s) { s.enabled = portfolio->count >= 1 && !isBusy(); });
+        needSystems);
+    onCommand(
+        cmd::kPortfolioReload, [this] { onPortfolioReload(); }, needSystems);
     onCommand(
         cmd::kMonteCarloResults,
         [this] {

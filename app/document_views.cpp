@@ -134,6 +134,16 @@ void ShowRecalcMessages(int result, int reminder)
         ui::ShowMessageBox(QStringLiteral("KEQ"), QString::fromUtf8(text), MbOk, MbIconExclamation);
 }
 
+// Index order over the range: position i takes trade firstIndex + i.
+void RestoreIndexOrder(Sequence& seq)
+{
+    const int32_t n =
+        std::min<int32_t>(std::max(seq.orderLength, 0), static_cast<int32_t>(seq.order.size()));
+    for (int32_t i = 0; i < n; ++i)
+        seq.order[static_cast<std::size_t>(i)] = seq.firstIndex + i;
+    seq.orderChanged = 0;
+}
+
 template <class ViewT, class DocT>
 QList<ViewT*> ViewsOf(DocT* doc)
 {
@@ -952,25 +962,45 @@ template <class ViewT, class DocT, class ChartT>
 QList<int> DocumentChartView<ViewT, DocT, ChartT>::contextMenuCommands() const
 {
     if constexpr (kPortfolio)
-        return {cmd::kZoomIn,
-                cmd::kZoomOut,
+        return {cmd::kPortfolioSetup,
+                cmd::kPortfolioPositionSizing,
+                cmd::kPortfolioDependencyRules,
                 0,
                 cmd::kPortfolioMonteCarlo,
-                0,
-                cmd::kFormatChart,
-                cmd::kEquityCurveSelection,
-                cmd::kEditCopy};
-    else
-        return {cmd::kZoomIn,
-                cmd::kZoomOut,
+                cmd::kPortfolioOptimize,
                 0,
                 cmd::kRandomizeTradeOrder,
                 cmd::kRestoreOriginalOrder,
                 0,
+                cmd::kZoomIn,
+                cmd::kZoomOut,
+                0,
+                cmd::kEquityCurveSelection,
+                cmd::kFormatChart,
+                0,
+                cmd::kPortfolioTradeSize,
+                0,
+                cmd::kPortfolioReload,
+                cmd::kEditCopy};
+    else
+        return {cmd::kAnalysisSetup,
+                cmd::kAnalysisPositionSizing,
+                cmd::kAnalysisDependencyRules,
+                0,
                 cmd::kMonteCarloAnalysis,
-                cmd::kMonteCarloResults,
+                cmd::kOptimizePositionSizing,
+                0,
+                cmd::kRandomizeTradeOrder,
+                cmd::kRestoreOriginalOrder,
+                0,
+                cmd::kZoomIn,
+                cmd::kZoomOut,
                 0,
                 cmd::kFormatChart,
+                0,
+                cmd::kAnalysisTradeSize,
+                0,
+                cmd::kTradesReload,
                 cmd::kEditCopy};
 }
 
@@ -1044,21 +1074,61 @@ PortView::PortView(PortDoc* doc, QWidget* parent) : DocumentChartView(doc, paren
 
 void PortView::registerCommands()
 {
-    onCommand(cmd::kEquityCurveSelection, [this] {
-        charts::EquityCurveSelectionHooks hooks;
-        hooks.readDescription = [](const std::string& path) {
-            // The member file's own title, read into a document of its own.
-            KEQDoc member;
-            if (!member.readFile(QString::fromStdString(path)) || member.chartFormat.autoTitle)
-                return std::string();
-            return member.chartFormat.title;
-        };
-        hooks.chart = &chart_;
-        hooks.zoomOut = [this] { zoomOut(); };
-        hooks.repaint = [this] { update(); };
-        charts::EquityCurveSelectionDlg dialog(*doc(), std::move(hooks), this);
-        dialog.exec();
-    });
+    onCommand(
+        cmd::kEquityCurveSelection,
+        [this] {
+            charts::EquityCurveSelectionHooks hooks;
+            hooks.readDescription = [](const std::string& path) {
+                // The member file's own title, read into a document of its own.
+                KEQDoc member;
+                if (!member.readFile(QString::fromStdString(path)) || member.chartFormat.autoTitle)
+                    return std::string();
+                return member.chartFormat.title;
+            };
+            hooks.chart = &chart_;
+            hooks.zoomOut = [this] { zoomOut(); };
+            hooks.repaint = [this] { update(); };
+            charts::EquityCurveSelectionDlg dialog(*doc(), std::move(hooks), this);
+            dialog.exec();
+        },
+        [this](ui::CommandState& s) { s.enabled = orderLength() > 0 && !isBusy(); });
+    onCommand(
+        cmd::kRandomizeTradeOrder,
+        [this] {
+            Portfolio& p = *doc()->portfolio;
+            for (MarketSystem& m : p.members)
+                m.sequence.Randomize(0, 0);
+            // Each combined slot keeps its member and takes the member's
+            // trade of the new order.
+            p.MapCombinedOrder();
+            p.combined.sequence.orderChanged = 1;
+            orderChanged();
+        },
+        [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
+    onCommand(
+        cmd::kRestoreOriginalOrder,
+        [this] {
+            Portfolio& p = *doc()->portfolio;
+            for (MarketSystem& m : p.members)
+                RestoreIndexOrder(m.sequence);
+            RestoreIndexOrder(p.combined.sequence);
+            orderChanged();
+        },
+        [this](ui::CommandState& s) {
+            s.enabled = doc() && doc()->combined().sequence.orderChanged && !isBusy();
+        });
+}
+
+// After a new trade order: the document changed, and the tests of the old
+// order are gone.
+void PortView::orderChanged()
+{
+    PortDoc* d = doc();
+    d->setModified(true);
+    d->refreshPanes = 1;
+    d->combined().analysis.tTestDone = 0;
+    d->combined().analysis.runsTestDone = 0;
+    d->updateAllViews();
 }
 
 template class DocumentChartView<KEQView, KEQDoc, KEQ2Chart>;

@@ -167,6 +167,7 @@ public:
 
 private:
     void registerCommands();
+    void orderChanged();
 };
 
 extern template class DocumentChartView<KEQView, KEQDoc, KEQ2Chart>;

@@ -848,11 +848,17 @@ void MainFrame::registerResultWindows()
         return d && !d->isBusy() && d->combined().sequence.orderLength >= 1;
     };
 
+    auto marketTableReady = [activeMarket] {
+        KEQDoc* d = activeMarket();
+        const Sequence* seq = d ? &d->marketSystem.sequence : nullptr;
+        return d && !d->isBusy() && (seq->orderLength > 0 || seq->GetLastRiskPosition() > 0);
+    };
+
     // A refresh the frame still owes the document (a run has just ended, or
     // the document has just become active) builds the new window's table
     // with the panes; building it here as well would read a long table twice.
-    RegisterResultWindow(cmd::kViewEquityTable, ui::kMsgTradeViewClosed, tradeView_, marketReady,
-                         [this, activeMarket](ui::TradeViewDialog& w) {
+    RegisterResultWindow(cmd::kViewEquityTable, ui::kMsgTradeViewClosed, tradeView_,
+                         marketTableReady, [this, activeMarket](ui::TradeViewDialog& w) {
                              KEQDoc* doc = activeMarket();
                              if (doc->refreshPanes || doc != lastMarketDoc_)
                                  onActiveDocumentChanged();

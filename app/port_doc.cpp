@@ -91,7 +91,9 @@ void PortDoc::onPortfolioReload()
     if (isBusy())
         return;
     Portfolio& p = *portfolio;
-    p.combined.sequence.tradeCount = 0;
+    // The members' trades come back as they are read; a member that cannot
+    // be read must not leave the old list behind.
+    p.combined.sequence.Resize(0, 0, 0);
     std::vector<SavedMemberOrder> saved;
     saved.reserve(p.members.size());
     for (const MarketSystem& m : p.members) {

@@ -34,9 +34,15 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError)
 int RecalculatePortfolio(Portfolio& portfolio, int& sizingError)
 {
     portfolio.combined.cancel = 0;
+    // Kelly Formula and Optimal f follow each member's own trades, whatever
+    // their parameter source.
+    portfolio.RefreshKellyParameters();
     int32_t error = 0;
     const int result = portfolio.Simulate(error);
     sizingError = error;
+    portfolio.RunDependencyAnalysis();
+    portfolio.combined.analysis.TestAverageTrade();
+    portfolio.CalcCorrelations();
     return result;
 }
 

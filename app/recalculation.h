@@ -23,7 +23,9 @@ inline constexpr int kForegroundRecalcTrades = 20000;
 // optimal f, default starting equity, the equity run, the t-test of the
 // average trade and the dependency analysis. Returns CalcEquity's result.
 int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
-// The portfolio simulation with its runs and t-tests. Returns Simulate's.
+// The steps of a portfolio recalculation: the members' Kelly and optimal f,
+// the simulation, the runs test of the combined trades, the t-test of the
+// average trade and the correlations. Returns Simulate's result.
 int RecalculatePortfolio(Portfolio& portfolio, int& sizingError);
 
 // Runs `work` at once or on a worker (marking `busy` meanwhile), then

@@ -310,6 +310,23 @@ void Portfolio::FillDefaultPSParameters(int32_t j)
     e.parameters[kMSFirstOptimisedRow][kPSOptimalF] = a.optimalF;
 }
 
+void Portfolio::RefreshKellyParameters()
+{
+    const auto n = std::min<int32_t>(std::max(count, 0), static_cast<int32_t>(members.size()));
+    for (int32_t i = 0; i < n; ++i) {
+        MarketSystem& m = members[static_cast<size_t>(i)];
+        m.CalcLargestLoss();
+        m.CalcKellyAndOptimalF();
+        MSSettings& e = settings.Member(i);
+        for (const auto& [method, value] : {std::pair{kPSKellyFormula, m.analysis.kellyF},
+                                            std::pair{kPSOptimalF, m.analysis.optimalF}}) {
+            e.parameters[0][static_cast<size_t>(method)] = value;
+            e.parameters[kMSFirstOptimisedRow][static_cast<size_t>(method)] = value;
+            e.optimised[static_cast<size_t>(method)] = 1;
+        }
+    }
+}
+
 void Portfolio::DefaultStartingEquity()
 {
     if (combined.analysis.startingEquity > 0.0 || members.empty())

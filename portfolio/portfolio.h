@@ -156,6 +156,11 @@ public:
     int32_t LoadMarketSystems(std::vector<SavedMemberOrder>& saved, std::string& firstFailedPath);
     // Fills the empty parameter cells of member j's settings from its file.
     void FillDefaultPSParameters(int32_t j);
+    // Every member's largest loss, Kelly f and optimal f from its own trades
+    // (in its current range), stored as user and optimised parameter 1 of
+    // Kelly Formula and Optimal f with their optimised flags set, whatever
+    // the member's parameter source: the first step of a recalculation.
+    void RefreshKellyParameters();
     // A missing portfolio starting equity becomes the members' largest.
     void DefaultStartingEquity();
     // 1 when the included rows name exactly the current members (any order,
@@ -221,6 +226,12 @@ public:
                   int32_t& runs, int32_t& winRuns, int32_t& lossRuns, double& avgWinRun,
                   double& avgLossRun) const;
     void CalcCorrelations();
+    // The combined system's runs-test results after a simulation: the test
+    // over every closed trade, and when the sliding-window test is on, over
+    // each window of windowLength trades from every start position up to
+    // min(N, max(1, N - windowLength + 1)) (windowCount windows); then
+    // runsTestDone.
+    void RunDependencyAnalysis();
 
     // ---- trade sizing (3.115) ---------------------------------------------------
     int32_t GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int32_t lastClosed,

@@ -317,6 +317,75 @@ void Portfolio::RunsTest(int32_t first, int32_t count, int32_t& dependency, doub
     avgLossRun = r.avgLossRun;
 }
 
+void Portfolio::RunDependencyAnalysis()
+{
+    Analysis& a = combined.analysis;
+    const int32_t n = combined.sequence.GetOrderLength();
+    const int32_t length = a.windowLength;
+    const int64_t windows = a.slidingWindowsOn != 0
+        ? std::min<int64_t>(n, std::max<int64_t>(1, static_cast<int64_t>(n) - length + 1))
+        : 0;
+    a.AllocateWindows(static_cast<int32_t>(windows));
+    RunsTest(0, n, a.dependencySign, a.runsConfidence, a.runsTotal, a.runsOfWins, a.runsOfLosses,
+             a.avgWinRunLength, a.avgLossRunLength);
+
+    if (windows > 0 && length > 0) {
+        // Each window's counts from running totals over the closed trades,
+        // as RunsTest counts them: Regular trades, their wins, those with a
+        // size, and the places where a run of wins or of losses begins
+        // after an earlier Regular trade of the other kind.
+        const int64_t closed =
+            std::min<int64_t>({n, static_cast<int64_t>(combined.tradeUnits.size()),
+                               static_cast<int64_t>(combined.tradeNetProfits.size())});
+        const auto size = static_cast<std::size_t>(closed) + 1;
+        std::vector<int32_t> regular(size, 0), wins(size, 0), taken(size, 0), winStarts(size, 0),
+            lossStarts(size, 0);
+        std::vector<int32_t> nextRegular(size, static_cast<int32_t>(closed));
+        std::vector<char> isWin(size, 0);
+        bool seen = false;
+        bool lastWin = false;
+        for (int64_t J = 0; J < closed; ++J) {
+            const auto j = static_cast<std::size_t>(J);
+            regular[j + 1] = regular[j];
+            wins[j + 1] = wins[j];
+            taken[j + 1] = taken[j];
+            winStarts[j + 1] = winStarts[j];
+            lossStarts[j + 1] = lossStarts[j];
+            if (ClosedTradeType(*this, static_cast<int32_t>(J)) != TradeRegular)
+                continue;
+            const bool win = combined.tradeNetProfits[j] > 0.0;
+            isWin[j] = win ? 1 : 0;
+            ++regular[j + 1];
+            wins[j + 1] += win ? 1 : 0;
+            taken[j + 1] += combined.tradeUnits[j] != 0 ? 1 : 0;
+            if (seen && win != lastWin)
+                ++(win ? winStarts : lossStarts)[j + 1];
+            seen = true;
+            lastWin = win;
+        }
+        for (int64_t J = closed - 1; J >= 0; --J) {
+            const auto j = static_cast<std::size_t>(J);
+            nextRegular[j] =
+                regular[j + 1] != regular[j] ? static_cast<int32_t>(J) : nextRegular[j + 1];
+        }
+        for (int64_t t = 0; t < windows; ++t) {
+            const auto begin = static_cast<std::size_t>(std::min(t, closed));
+            const auto end = static_cast<std::size_t>(std::min(t + length, closed));
+            RunsTestResult r;
+            if (end > begin && taken[end] - taken[begin] >= 2) {
+                const auto f = static_cast<std::size_t>(nextRegular[begin]);
+                const int32_t winRuns = (isWin[f] ? 1 : 0) + winStarts[end] - winStarts[f + 1];
+                const int32_t lossRuns = (isWin[f] ? 0 : 1) + lossStarts[end] - lossStarts[f + 1];
+                r = RunsTestFromCounts(regular[end] - regular[begin], wins[end] - wins[begin],
+                                       winRuns, lossRuns);
+            }
+            a.windowSigns[static_cast<std::size_t>(t)] = r.dependency;
+            a.windowConfidence[static_cast<std::size_t>(t)] = r.confidence;
+        }
+    }
+    a.runsTestDone = 1;
+}
+
 void Portfolio::CalcCorrelations()
 {
     dailyCorrelations.clear();
