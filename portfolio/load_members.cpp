@@ -312,7 +312,8 @@ void Portfolio::FillDefaultPSParameters(int32_t j)
 
 void Portfolio::RefreshKellyParameters()
 {
-    const auto n = std::min<int32_t>(std::max(count, 0), static_cast<int32_t>(members.size()));
+    const auto n = std::min<int32_t>(
+        {std::max(count, 0), static_cast<int32_t>(members.size()), settings.IncludedCount()});
     for (int32_t i = 0; i < n; ++i) {
         MarketSystem& m = members[static_cast<size_t>(i)];
         m.CalcLargestLoss();
