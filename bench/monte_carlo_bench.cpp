@@ -5,12 +5,25 @@
 //   sim_s  copies, runs and column writes (parallel over the workers)
 //   pct_s  ordering the columns and reading the levels
 // Parallel efficiency from 1 to T threads = time(1) / (T x time(T)).
+//
+// A cancel on a large table: 10,000 trades and 10,000 simulations fill an
+// 804 MB table, which is then ordered column by column.
+//   BM_MonteCarloOrderLargeTable    ordering it and reading the levels
+//   BM_MonteCarloCancelOrdering/D   a cancel landing D ms into that
+//                                   ordering: the manual time is the wait
+//                                   from the cancel to the return
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "engine/market_system.h"
 #include "engine/monte_carlo.h"
@@ -117,6 +130,107 @@ void Grid(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_MonteCarlo)->Apply(Grid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+constexpr int32_t kLargeTrades = 10000;
+constexpr int32_t kLargeSamples = 10000;
+
+// The table of a finished large analysis: every run an equity path, the
+// statistics columns spread. Kept unordered in `source`; each case orders
+// a fresh copy in `work`.
+struct LargeTable {
+    std::vector<double> source;
+    MonteCarloTable work{static_cast<std::size_t>(kLargeTrades) + kMonteCarloStatCount,
+                         kLargeSamples};
+    LargeTable()
+    {
+        const std::size_t S = kLargeSamples;
+        source.resize((static_cast<std::size_t>(kLargeTrades) + kMonteCarloStatCount) * S);
+        uint32_t state = 99u;
+        std::vector<double> equity(S, 100000.0);
+        for (int32_t c = 0; c < kLargeTrades + kMonteCarloStatCount; ++c)
+            for (std::size_t r = 0; r < S; ++r) {
+                state = state * 1664525u + 1013904223u;
+                const double step = static_cast<double>(state >> 8) / 16777216.0 - 0.45;
+                equity[r] += 100.0 * step;
+                source[static_cast<std::size_t>(c) * S + r] = c < kLargeTrades ? equity[r] : step;
+            }
+    }
+    double* Fresh()
+    {
+        std::copy(source.begin(), source.end(), work.data());
+        return work.data();
+    }
+    static LargeTable& Get()
+    {
+        static LargeTable t;
+        return t;
+    }
+};
+
+void BM_MonteCarloOrderLargeTable(benchmark::State& state)
+{
+    LargeTable& t = LargeTable::Get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        double* table = t.Fresh();
+        Analysis a;
+        a.mcConfidence = 95.0;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(ReadMonteCarloLevels(table, kLargeTrades, kLargeSamples,
+                                                      GetLogicalProcessorCount(), 100000.0, a));
+    }
+}
+BENCHMARK(BM_MonteCarloOrderLargeTable)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Argument: milliseconds into the ordering when the user cancels.
+void BM_MonteCarloCancelOrdering(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    LargeTable& t = LargeTable::Get();
+    const auto delay = std::chrono::milliseconds(state.range(0));
+    double longest = 0.0;
+    for (auto _ : state) {
+        double* table = t.Fresh();
+        Analysis a;
+        a.mcConfidence = 95.0;
+        std::atomic<int32_t> cancel{0};
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        Clock::time_point cancelledAt{};
+        std::thread user([&] {
+            std::unique_lock<std::mutex> held(lock);
+            if (!ended.wait_for(held, delay, [&] { return done; })) {
+                cancelledAt = Clock::now();
+                cancel.store(1);
+            }
+        });
+        ReadMonteCarloLevels(table, kLargeTrades, kLargeSamples, GetLogicalProcessorCount(),
+                             100000.0, a, &cancel);
+        const Clock::time_point returned = Clock::now();
+        {
+            std::lock_guard<std::mutex> held(lock);
+            done = true;
+        }
+        ended.notify_one();
+        user.join();
+        if (cancelledAt == Clock::time_point{}) {
+            state.SkipWithError("the ordering ended before the cancel");
+            break;
+        }
+        const double waited = std::chrono::duration<double>(returned - cancelledAt).count();
+        longest = std::max(longest, waited);
+        state.SetIterationTime(waited);
+    }
+    state.counters["longest_ms"] = longest * 1000.0;
+}
+BENCHMARK(BM_MonteCarloCancelOrdering)
+    ->Arg(5)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
 } // namespace keq
