@@ -87,12 +87,25 @@ protected:
 TEST_F(PortfolioCommandsTest, ReloadFromTheMenuReadsTheMembersAgain)
 {
     EXPECT_TRUE(enabled(cmd::kPortfolioReload));
+    // Each member keeps its shuffled order; the range that ended at the
+    // last trade takes the trades the file gained.
+    ASSERT_TRUE(route(cmd::kRandomizeTradeOrder));
+    const std::vector<int32_t> grown = test::OrderOf(doc->portfolio->members[0].sequence);
+    const std::vector<int32_t> same = test::OrderOf(doc->portfolio->members[1].sequence);
     growTradeFile("m1.txt");
     doc->setModified(false);
     doc->combined().analysis.runsTestDone = 0;
     ASSERT_TRUE(route(cmd::kPortfolioReload));
     EXPECT_EQ(doc->combined().sequence.tradeCount, 56);
-    EXPECT_EQ(doc->portfolio->members[0].sequence.tradeCount, 28);
+    const Sequence& first = doc->portfolio->members[0].sequence;
+    EXPECT_EQ(first.tradeCount, 28);
+    ASSERT_EQ(first.orderLength, 28);
+    EXPECT_EQ(first.lastIndex, 27);
+    EXPECT_EQ(first.orderChanged, 1);
+    for (int32_t i = 0; i < 28; ++i)
+        EXPECT_EQ(first.order[i], i < 14 ? grown[static_cast<size_t>(i)] : i) << i;
+    EXPECT_EQ(test::OrderOf(doc->portfolio->members[1].sequence), same);
+    EXPECT_EQ(doc->combined().sequence.orderLength, 56);
     EXPECT_TRUE(doc->isModified());
     EXPECT_EQ(doc->combined().analysis.runsTestDone, 1); // recalculated
     EXPECT_TRUE(boxTexts().empty());
