@@ -101,18 +101,26 @@ length=$(stat -c %s "$member")
   cat "$member" "$member"
 } > "$work/portfolio_file_fuzz/corpus/huge-members"
 
-for target in "${targets[@]}"; do
-  bin="build/fuzz/fuzz/$target"
-  dir="$work/$target"
-  echo "fuzz: $target for ${seconds}s"
-  if ! (cd "$dir" && "$OLDPWD/$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
-          -artifact_prefix="$dir/" corpus > "$dir/log.txt" 2>&1); then
-    failed=1
+# The targets run side by side, one per core (KEQ_FUZZ_JOBS sets how many).
+run_target() { # target
+  local target="$1" bin="$PWD/build/fuzz/fuzz/$1" dir="$work/$1"
+  if (cd "$dir" && "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$dir/" corpus > "$dir/log.txt" 2>&1); then
+    echo "fuzz: $target for ${seconds}s: $(grep -E '^stat::number_of_executed_units' "$dir/log.txt" || echo done)"
+  else
     echo "fuzz: $target FAILED" >&2
     tail -n 40 "$dir/log.txt" >&2
-  else
-    grep -E '^stat::number_of_executed_units|^Done' "$dir/log.txt" || true
+    touch "$dir/FAILED"
   fi
+}
+jobs_max="${KEQ_FUZZ_JOBS:-$(nproc)}"
+for target in "${targets[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do wait -n || true; done
+  run_target "$target" &
+done
+wait
+for target in "${targets[@]}"; do
+  if [ -e "$work/$target/FAILED" ]; then failed=1; fi
 done
 
 exit "$failed"

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds KEQ and runs every test:
-#  - the Release build (assertions on): the program, the screenshot program
-#    and the tests without Qt, which run here;
-#  - everything again under AddressSanitizer and UBSan: every test, the GUI
-#    tests included, runs there (the GUI tests run only there);
+#  - the Release build (assertions on) of the program;
+#  - everything under AddressSanitizer and UBSan, where every test runs, the
+#    GUI tests included (each test runs once, in the build that sees most);
 #  - each fuzz target for a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +13,7 @@ bash scripts/install-deps.sh
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset release
-cmake --build --preset release --target keq keq_screenshots keq_tests_without_gui
-# The GUI test program is registered but not built here; its placeholder is
-# skipped with it.
-ctest --preset release --label-exclude gui --exclude-regex '^keq_tests_gui_NOT_BUILT$'
+cmake --build --preset release --target keq
 
 cmake --preset sanitize-gui
 cmake --build --preset sanitize-gui
