@@ -279,8 +279,8 @@ void MainFrame::registerCommands()
                 docs_->createFrame(d);
         },
         [this](CommandState& s) { s.enabled = activeDocument() != nullptr; });
-    onCommand(cmd::kHelpFinder,
-              [this] { showHelpTopic(QString::fromLatin1(ui::kHelpContentsTopic)); });
+    for (int id : {cmd::kHelpFinder, cmd::kDefaultHelp})
+        onCommand(id, [this] { showHelpTopic(QString::fromLatin1(ui::kHelpContentsTopic)); });
     onCommand(cmd::kHelp, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
     onCommand(cmd::kContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     onCommand(cmd::kAppExit, [this] { close(); });

@@ -125,6 +125,7 @@ enum CommandId : int {
     kHelpFinder = 57667,
     kContextHelp = 57669,
     kHelp = 57670,
+    kDefaultHelp = 57671,
     kViewToolbar = 59392,
     kViewStatusBar = 59393,
 };

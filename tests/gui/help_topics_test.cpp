@@ -166,6 +166,23 @@ TEST_F(HelpTopicsOpen, F1OpensTheContentsAndItsLinksLeadOn)
     EXPECT_EQ(Shown(), "quick_steps.htm");
 }
 
+TEST_F(HelpTopicsOpen, EachHelpCommandOpensItsTopic)
+{
+    const std::vector<std::pair<int, QString>> commands = {
+        {cmd::kHelpFinder, "contents.htm"},
+        {cmd::kDefaultHelp, "contents.htm"},
+        {cmd::kHelp, "start_mainwindow.htm"},
+    };
+    for (const auto& [id, topic] : commands) {
+        SCOPED_TRACE(id);
+        if (ui::HelpWindow* w = ui::HelpWindow::instance())
+            w->close();
+        ASSERT_TRUE(gui.app().mainFrame()->routeCommand(id));
+        EXPECT_EQ(Shown(), topic);
+    }
+    EXPECT_TRUE(gui.boxes().calls().empty());
+}
+
 TEST_F(HelpTopicsOpen, GettingStartedButtonsOpenTopicsTheDialogDoesNotBlock)
 {
     app::MainFrame* frame = gui.app().mainFrame();
