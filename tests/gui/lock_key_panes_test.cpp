@@ -62,6 +62,10 @@ TEST(LockKeyPanes, FollowTheXServersLockKeys)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        // The child runs this one test, whichever shard of the program this is.
+        for (const char* shardVariable :
+             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+            env.remove(QString::fromLatin1(shardVariable));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(xvfbRun,
