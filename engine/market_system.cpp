@@ -28,6 +28,19 @@ int32_t PointsIn(int32_t pointCount, std::size_t seriesSize)
         std::clamp<int64_t>(pointCount, 0, static_cast<int64_t>(seriesSize)));
 }
 
+// After trades were appended: idle, and every per-trade series sized to the
+// new list with the trades and their risks kept.
+void ReadyAfterAppend(MarketSystem& system)
+{
+    system.busy.store(0, std::memory_order_relaxed);
+    system.cancel.store(0, std::memory_order_relaxed);
+    const int32_t c = system.sequence.capacity;
+    if (c >= 1)
+        system.Reset(0, 1, 1, 0, 1, c);
+    else
+        system.FreeTradeCache();
+}
+
 } // namespace
 
 MarketSystem::MarketSystem() : accountLcid(UserDefaultLcid()), fileLcid(accountLcid)
@@ -198,13 +211,7 @@ void MarketSystem::AppendTrades(const MarketSystem& other)
     sequence.Append(other.sequence);
     if (other.isCombined)
         isCombined = 1;
-    busy.store(0, std::memory_order_relaxed);
-    cancel.store(0, std::memory_order_relaxed);
-    const int32_t c = sequence.capacity;
-    if (c >= 1)
-        Reset(0, 1, 1, 0, 1, c);
-    else
-        FreeTradeCache();
+    ReadyAfterAppend(*this);
 }
 
 void MarketSystem::AppendTradesOf(std::span<const MarketSystem* const> others)
@@ -221,13 +228,7 @@ void MarketSystem::AppendTradesOf(std::span<const MarketSystem* const> others)
     if (lists.empty())
         return;
     sequence.AppendAll(lists);
-    busy.store(0, std::memory_order_relaxed);
-    cancel.store(0, std::memory_order_relaxed);
-    const int32_t c = sequence.capacity;
-    if (c >= 1)
-        Reset(0, 1, 1, 0, 1, c);
-    else
-        FreeTradeCache();
+    ReadyAfterAppend(*this);
 }
 
 void MarketSystem::ResetMethodResults(int32_t method)
