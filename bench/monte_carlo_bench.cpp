@@ -13,6 +13,9 @@
 //                                   ordering: the manual time is the wait
 //                                   from the cancel to the return
 #include <benchmark/benchmark.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -130,6 +133,32 @@ void Grid(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_MonteCarlo)->Apply(Grid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+// One analysis of 1,000 trades x 10,000 simulations with a worker on every
+// processor this process may run on (so `taskset -c 2-7` gives 6), run
+// exactly once: a fixed amount of work, so that the whole process's wall
+// and CPU time (e.g. under /usr/bin/time) compare between builds.
+void BM_MonteCarloOnce(benchmark::State& state)
+{
+    MarketSystem& ms = SystemOf(1000);
+    ms.analysis.mcSamples = 10000;
+    MonteCarloOptions options;
+    options.workers = GetLogicalProcessorCount();
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        options.workers = std::max(1, std::min(options.workers, CPU_COUNT(&allowed)));
+#endif
+    options.seed = [](int32_t worker) { return 777u + static_cast<uint32_t>(worker); };
+    for (auto _ : state) {
+        ms.cancel.store(0);
+        if (RunMonteCarlo(ms, options) != 1)
+            state.SkipWithError("analysis did not complete");
+    }
+    state.counters["threads"] = MonteCarloWorkerCount(options.workers, 10000);
+}
+BENCHMARK(BM_MonteCarloOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 constexpr int32_t kLargeTrades = 10000;
 constexpr int32_t kLargeSamples = 10000;

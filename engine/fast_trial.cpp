@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
 #include "engine/monte_carlo.h"
@@ -45,6 +49,38 @@ int32_t MonthOf(const MarketSystem& ms, const OleDate& date)
     PeriodState state;
     ms.CountPeriodChanges(date, state);
     return state.lastYear * 12 + state.lastMonth;
+}
+
+// SampleStdDev of the R-multiples (k of them), the amounts and the
+// percents (m >= k) in one pass. Each mean is the list's sum over its
+// count, and the sums are the ones the averages hold: the same values
+// added in the same order as SeriesMean adds them. The three sums of
+// squares are independent chains, each in list order.
+void SampleDeviations(const double* r, int32_t k, double sumR, const double* a, const double* p,
+                      int32_t m, double sumA, double sumP, double out[3])
+{
+    const double meanR = k > 0 ? sumR / static_cast<double>(k) : 0.0;
+    const double meanA = m > 0 ? sumA / static_cast<double>(m) : 0.0;
+    const double meanP = m > 0 ? sumP / static_cast<double>(m) : 0.0;
+    double squaresR = 0.0, squaresA = 0.0, squaresP = 0.0;
+    int32_t i = 0;
+    for (; i < k; ++i) {
+        const double dr = r[i] - meanR;
+        const double da = a[i] - meanA;
+        const double dp = p[i] - meanP;
+        squaresR += dr * dr;
+        squaresA += da * da;
+        squaresP += dp * dp;
+    }
+    for (; i < m; ++i) {
+        const double da = a[i] - meanA;
+        const double dp = p[i] - meanP;
+        squaresA += da * da;
+        squaresP += dp * dp;
+    }
+    out[0] = k < 2 ? 0.0 : std::sqrt(squaresR / static_cast<double>(k - 1));
+    out[1] = m < 2 ? 0.0 : std::sqrt(squaresA / static_cast<double>(m - 1));
+    out[2] = m < 2 ? 0.0 : std::sqrt(squaresP / static_cast<double>(m - 1));
 }
 
 } // namespace
@@ -95,6 +131,7 @@ bool FastTrial::Prepare(MarketSystem& ms)
     costFree_ = !s.commissionIsPercent && !s.slippageIsPercent && !std::signbit(s.commission) &&
         !std::signbit(s.slippage) && s.commission == 0.0 && s.slippage == 0.0;
     n_ = n;
+    plain_ = costFree_ && SizingPlain(s);
     chronological_ = chronological;
     startingEquity_ = s.startingEquity;
     largestLossPerUnit_ = ms.largestLossPerUnit;
@@ -209,7 +246,7 @@ bool FastTrial::Prepare(MarketSystem& ms)
     profitPerUnit_.assign(un, 0.0);
     units_.assign(un, 0);
     values_.assign(static_cast<std::size_t>(kMetricCount), 0.0);
-    lists_.assign(3 * un, 0.0);
+    lists_.assign(6 * un, 0.0);
     monthRows_.clear();
     monthRows_.reserve(64);
     monthReturns_.clear();
@@ -286,10 +323,16 @@ bool FastTrial::Run(const int32_t* order)
 {
     if (!prepared_)
         return false;
+    return plain_ ? Walk<true>(order) : Walk<false>(order);
+}
+
+template <bool kPlain>
+bool FastTrial::Walk(const int32_t* order)
+{
     const AnalysisSettings& s = settings_;
     const int32_t method = method_;
     const double S = startingEquity_;
-    const bool costFree = costFree_;
+    const bool costFree = kPlain || costFree_;
 
     FixedRatioState ratio;
     if (method == kPSFixedRatio)
@@ -346,8 +389,8 @@ bool FastTrial::Run(const int32_t* order)
                     base = BaseSize(s, method, in, ratio, error);
                 }
                 // No rule adjusts the size: both adjustments are 0.
-                units =
-                    TruncToInt32(SizeAfterRules(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone));
+                units = TruncToInt32(
+                    SizeAfterRules<kPlain>(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone));
                 if (!(t.flags & kRiskUndefined) && costFree) {
                     netRisk = units * -std::fabs(t.riskPerUnit) - 0.0;
                 } else if (!(t.flags & kRiskUndefined)) {
@@ -362,8 +405,9 @@ bool FastTrial::Run(const int32_t* order)
             if (units != 0) {
                 double marginPerUnit = 0.0;
                 bool opened = false;
-                margin = LimitUnits(s, t.price, equity, totalMargin, totalValue, positionValue,
-                                    units, openPositions, marginPerUnit, opened);
+                margin =
+                    LimitUnits<kPlain>(s, t.price, equity, totalMargin, totalValue, positionValue,
+                                       units, openPositions, marginPerUnit, opened);
             }
             netRisk_[p] = netRisk;
             positionValue_[p] = positionValue;
@@ -427,6 +471,42 @@ void FastTrial::Statistics(const int32_t* order)
     double* const percents = amounts + n;
     double* const rMultiples = percents + n;
 
+    // The quotients of every position first, in a loop of its own that
+    // the compiler can run two positions at a time: the same divisions,
+    // only those the pass below reads are read.
+    double* const pctOf = rMultiples + n;
+    double* const riskPctOf = pctOf + n;
+    double* const rMultipleOf = riskPctOf + n;
+    {
+        const double* const net = net_.data();
+        const double* const netRisk = netRisk_.data();
+        const double* const entryEquity = entryEquity_.data();
+        int32_t i = 0;
+#if defined(__SSE2__)
+        const __m128d hundred = _mm_set1_pd(100.0);
+        const __m128d zero = _mm_setzero_pd();
+        const __m128d sign = _mm_set1_pd(-0.0);
+        for (; i + 2 <= n; i += 2) {
+            const __m128d a = _mm_loadu_pd(net + i);
+            const __m128d h = _mm_loadu_pd(curve + i);
+            const __m128d risk = _mm_andnot_pd(sign, _mm_loadu_pd(netRisk + i));
+            const __m128d pct = _mm_div_pd(_mm_mul_pd(a, hundred), h);
+            _mm_storeu_pd(pctOf + i, _mm_andnot_pd(_mm_cmpeq_pd(h, zero), pct));
+            _mm_storeu_pd(riskPctOf + i,
+                          _mm_div_pd(_mm_mul_pd(risk, hundred), _mm_loadu_pd(entryEquity + i)));
+            _mm_storeu_pd(rMultipleOf + i, _mm_div_pd(a, risk));
+        }
+#endif
+        for (; i < n; ++i) {
+            const double a = net[i];
+            const double h = curve[i];
+            const double risk = std::fabs(netRisk[i]);
+            pctOf[i] = h == 0.0 ? 0.0 : a * 100.0 / h;
+            riskPctOf[i] = risk * 100.0 / entryEquity[i];
+            rMultipleOf[i] = a / risk;
+        }
+    }
+
     int32_t taken = 0;
     int32_t riskTrades = 0;
     int32_t wins = 0, losses = 0;
@@ -478,7 +558,7 @@ void FastTrial::Statistics(const int32_t* order)
         const bool isTaken = units != 0.0;
         const double h = curve[i];
         const double q = curve[i + 1];
-        const double pct = h == 0.0 ? 0.0 : a * 100.0 / h;
+        const double pct = pctOf[i];
         const int32_t trade = order[i];
         const int32_t type = trades_[static_cast<std::size_t>(trade)].type;
         const bool regular = type == TradeRegular;
@@ -489,10 +569,8 @@ void FastTrial::Statistics(const int32_t* order)
             const double ee = entryEquity_[ui];
             const double margin = totalMargin_[ui];
             if (risk > 0.0) {
-                double riskPct = 0.0;
-                if (ee > 0.0)
-                    riskPct = risk * 100.0 / ee;
-                const double rm = a / risk;
+                const double riskPct = ee > 0.0 ? riskPctOf[i] : 0.0;
+                const double rm = rMultipleOf[i];
                 ++riskTrades;
                 aveRisk += risk;
                 if (ee > 0.0) {
@@ -503,13 +581,18 @@ void FastTrial::Statistics(const int32_t* order)
                 rMultiples[riskTrades - 1] = rm;
                 aveRMult += rm;
             }
+            // A margin or a value of 0 adds 0 (of either sign) to sums that
+            // are never -0 and raises no maximum: nothing to divide.
             aveMargin += margin;
-            if (ee > 0.0) {
+            if (ee > 0.0 && margin != 0.0) {
                 const double marginPct = margin * 100.0 / ee;
                 aveMarginPct += marginPct;
                 if (marginPct > maxMarginPct)
                     maxMarginPct = marginPct;
-                const double leverage = totalValue_[ui] / ee;
+            }
+            const double value = totalValue_[ui];
+            if (ee > 0.0 && value != 0.0) {
+                const double leverage = value / ee;
                 aveLeverage += leverage;
                 if (leverage > maxLeverage)
                     maxLeverage = leverage;
@@ -684,6 +767,10 @@ void FastTrial::Statistics(const int32_t* order)
     finish.finalEquity = finalEquity;
     finish.riskOfRuin = ruin.RiskOfRuin(startingEquity_);
     finish.periodCounts = v;
+    double deviations[3];
+    SampleDeviations(rMultiples, riskTrades, aveRMult, amounts, percents, taken, aveTrade,
+                     avePctTrade, deviations);
+    finish.deviations = deviations;
     FinishRecord(record, finish);
 }
 

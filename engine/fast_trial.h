@@ -62,6 +62,9 @@ public:
     const std::vector<double>& Values() const { return values_; }
 
 private:
+    // The walk; kPlain when plain_ holds.
+    template <bool kPlain>
+    bool Walk(const int32_t* order);
     void InitFixedRatio(const int32_t* order, double& upper, double& lower, int32_t& level) const;
     void Statistics(const int32_t* order);
 
@@ -73,6 +76,9 @@ private:
     // No commission and no slippage: both costs are +0.0 for every trade,
     // so a net result is units x result per unit.
     bool costFree_ = false;
+    // Cost free, and no size option or limit but the trade size limit
+    // (SizingPlain): the walk leaves them out.
+    bool plain_ = false;
     bool chronological_ = false;
     double startingEquity_ = 0.0;
     double largestLossPerUnit_ = 0.0;

@@ -259,11 +259,15 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
         const bool fast = run.options->fastTrials && s.fastTestsCovered &&
             static_cast<std::size_t>(n) <= copy.sequence.order.size() && trial.Prepare(copy);
 
+        SequenceShuffler shuffler(copy.sequence);
         CrtSrand(WorkerSeed(*run.options, worker));
         for (int32_t i = slice.first; i < slice.end; ++i) {
             if (run.source->cancel.load(std::memory_order_relaxed) != 0)
                 break;
-            copy.sequence.Randomize(s.resample, s.resampleCount);
+            if (run.options->fastTrials)
+                shuffler.Randomize(copy.sequence, s.resample, s.resampleCount);
+            else
+                copy.sequence.Randomize(s.resample, s.resampleCount);
             const double* curve = nullptr;
             std::size_t points = 0;
             const std::vector<double>* valuesOf = nullptr;

@@ -188,7 +188,8 @@ struct MonteCarloOptions {
     // When set, receives the phase times.
     MonteCarloTimes* times = nullptr;
     // Runs through the fast trial (engine/fast_trial.h) where it covers the
-    // system; off, every run is the general equity run. Both give the same
+    // system, with the orders drawn by SequenceShuffler; off, every run is
+    // Sequence::Randomize and the general equity run. Both give the same
     // results.
     bool fastTrials = true;
 };

@@ -217,7 +217,9 @@ struct BaseSizeInputs {
 // The size after the rules' adjustments (`size` = base + adjustments):
 //   size = min(limit, size), 0 when not above 0 or skipped, whole units,
 // then the fixed size below an equity level (the first trade at or above
-// it ends that for the run) and the minimum size.
+// it ends that for the run) and the minimum size. kPlain: the caller has
+// found SizingPlain(s), so those options are left out at compile time.
+template <bool kPlain = false>
 [[gnu::always_inline]] inline double SizeAfterRules(const AnalysisSettings& s, double size,
                                                     int32_t skip, double equity,
                                                     int32_t& fixedSizeDone)
@@ -227,35 +229,46 @@ struct BaseSizeInputs {
         size = limit;
     if (!(size > 0.0) || skip)
         size = 0.0;
-    if (SizingRoundsToUnits(s)) {
+    if (!kPlain && SizingRoundsToUnits(s)) {
         const double unit = SizingUnitSize(s);
         size = unit * std::trunc(size / unit);
     }
-    if (s.fixedSizeBelowEquityOn && fixedSizeDone == 0) {
+    if (!kPlain && s.fixedSizeBelowEquityOn && fixedSizeDone == 0) {
         if (s.fixedSizeEquityLevel > equity)
             size = s.fixedSizeBelowEquity;
         if (equity >= s.fixedSizeEquityLevel)
             fixedSizeDone = 1;
     }
-    if (s.minSizeOn && !(size > s.minSize))
+    if (!kPlain && s.minSizeOn && !(size > s.minSize))
         size = s.minSize;
     return size;
+}
+
+// True when no size option and no limit but the trade size limit applies:
+// no rounding to lots, no fixed size below an equity level, no minimum
+// size, no margin per unit (so no margin limit to reach), no limit of open
+// positions and none of margin.
+inline bool SizingPlain(const AnalysisSettings& s)
+{
+    const bool noMargin = s.vehicle == 0 ? !(s.initialMargin > 0.0) : !(s.minMarginPercent > 0.0);
+    return noMargin && !SizingRoundsToUnits(s) && !s.fixedSizeBelowEquityOn && !s.minSizeOn &&
+        !s.openPositionLimitOn && !s.marginLimitOn;
 }
 
 // The margin and position limits on `units` at `price` (see
 // MarketSystem::LimitPositionSize). Returns the trade's margin and adds it
 // and the position value to the totals; `opened` when the trade counts as
-// open (openPositions was raised).
-[[gnu::always_inline]] inline double LimitUnits(const AnalysisSettings& s, double price,
-                                                double equity, double& totalMargin,
-                                                double& totalValue, double& positionValue,
-                                                int32_t& units, int32_t& openPositions,
-                                                double& marginPerUnit, bool& opened)
+// open (openPositions was raised). kPlain: as in SizeAfterRules.
+template <bool kPlain = false>
+[[gnu::always_inline]] inline double
+LimitUnits(const AnalysisSettings& s, double price, double equity, double& totalMargin,
+           double& totalValue, double& positionValue, int32_t& units, int32_t& openPositions,
+           double& marginPerUnit, bool& opened)
 {
     const double allocated = totalMargin;
     const double limit = s.tradeSizeLimit;
 
-    marginPerUnit = SizingMarginPerUnit(s, price);
+    marginPerUnit = kPlain ? 0.0 : SizingMarginPerUnit(s, price);
     double cap = limit;
     if (marginPerUnit > 0.0)
         cap = std::max(0.0, (equity - allocated) / marginPerUnit);
@@ -268,14 +281,14 @@ struct BaseSizeInputs {
         allowed = std::trunc(cap);
     units = TruncToInt32(allowed);
 
-    if (SizingRoundsToUnits(s))
+    if (!kPlain && SizingRoundsToUnits(s))
         units = s.lotSize * (units / s.lotSize);
-    if (s.openPositionLimitOn && openPositions >= s.maxOpenPositions)
+    if (!kPlain && s.openPositionLimitOn && openPositions >= s.maxOpenPositions)
         units = 0;
 
     opened = false;
     // Over the margin limit the trade is skipped, not made smaller.
-    if (s.marginLimitOn && equity > 0.0 &&
+    if (!kPlain && s.marginLimitOn && equity > 0.0 &&
         (units * marginPerUnit + allocated) / equity > s.marginLimitPercent / 100.0) {
         units = 0;
     } else if (units > 0) {

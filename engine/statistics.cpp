@@ -419,7 +419,7 @@ void FinishRecord(RecordPass& r, const FinishInputs& in)
             v[kAveRisk] /= k;
             v[kAveRiskPct] /= k;
             v[kAveRMult] /= k;
-            v[kRMultStdDev] = SampleStdDev(r.rMultiples, k);
+            v[kRMultStdDev] = in.deviations ? in.deviations[0] : SampleStdDev(r.rMultiples, k);
         }
         v[kAveOpenPositions] /= m;
     }
@@ -533,8 +533,8 @@ void FinishRecord(RecordPass& r, const FinishInputs& in)
     else if (v[kAveAnnualReturn] > 0.0)
         v[kMARRatio] = 100.0;
 
-    v[kTradeStdDev] = SampleStdDev(r.amounts, m);
-    v[kPctTradeStdDev] = SampleStdDev(r.percents, m);
+    v[kTradeStdDev] = in.deviations ? in.deviations[1] : SampleStdDev(r.amounts, m);
+    v[kPctTradeStdDev] = in.deviations ? in.deviations[2] : SampleStdDev(r.percents, m);
 
     if (v[kPctTradeStdDev] > 0.0)
         v[kModSharpeRatio] = v[kAvePctTrade] / v[kPctTradeStdDev];

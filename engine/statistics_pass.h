@@ -129,6 +129,11 @@ struct FinishInputs {
     double equityLow = 0.0;
     double riskOfRuin = 0.0;
     const double* periodCounts = nullptr; // the all-trades values: metrics 74..77
+    // The sample standard deviations of the R-multiples, the amounts and
+    // the percents, when the caller has worked them out (the same
+    // operations in the same order as SampleStdDev); null to have them
+    // worked out here.
+    const double* deviations = nullptr;
 };
 
 // Averages and ratios from the sums of `r` (statistics.cpp). The order

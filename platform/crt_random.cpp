@@ -52,6 +52,11 @@ int CrtRand()
     return static_cast<int>((t_randState >> 16) & 0x7FFF);
 }
 
+uint32_t CrtRandState()
+{
+    return t_randState;
+}
+
 bool CrtRandS(uint32_t& out)
 {
     uint32_t v = 0;

@@ -12,6 +12,10 @@ constexpr int kCrtRandMax = 32767;
 
 void CrtSrand(uint32_t seed);
 int CrtRand();
+// The thread's generator state: CrtSrand(CrtRandState()) changes nothing,
+// so a loop may step a copy of it (state * 214013 + 2531011 per value) and
+// hand it back.
+uint32_t CrtRandState();
 // False when the secure source failed; `out` is then untouched.
 bool CrtRandS(uint32_t& out);
 // Seconds since 1970 (the C runtime's time(nullptr)).

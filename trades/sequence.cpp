@@ -678,6 +678,109 @@ void Sequence::KeepFixedTrades()
     }
 }
 
+namespace {
+
+// rand()'s generator four steps at a time: x -> a^4 x + c (a^3 + a^2 + a + 1).
+constexpr uint32_t kRandA = 214013u;
+constexpr uint32_t kRandC = 2531011u;
+constexpr uint32_t kRandA2 = kRandA * kRandA;
+constexpr uint32_t kRandC2 = kRandC * (kRandA + 1u);
+constexpr uint32_t kRandA4 = kRandA2 * kRandA2;
+constexpr uint32_t kRandC4 = kRandC2 * (kRandA2 + 1u);
+constexpr int32_t kOneDrawPositions = 32768;
+
+} // namespace
+
+SequenceShuffler::SequenceShuffler(const Sequence& seq)
+{
+    length_ = static_cast<int32_t>(
+        std::min<int64_t>(std::max(seq.orderLength, 0), static_cast<int64_t>(seq.order.size())));
+    covered_ = length_ <= kOneDrawPositions;
+    if (!covered_)
+        return;
+    const std::size_t len = static_cast<std::size_t>(length_);
+    accept_.assign(len, 0);
+    inverse_.assign(len, 0);
+    // UnbiasedRandBelow32 with one value (mask 0x7FFF): kept when
+    // value / i < mask / i, or always when mask % i == i - 1.
+    constexpr uint32_t kMask = 0x7FFF;
+    for (std::size_t t = 1; t < len; ++t) {
+        const uint32_t index = static_cast<uint32_t>(t) + 1;
+        accept_[t] = kMask % index == index - 1 ? kMask + 1 : kMask / index * index;
+        // ceil(2^32 / index): exact quotients of every 15-bit value.
+        inverse_[t] = static_cast<uint32_t>(((uint64_t{1} << 32) + index - 1) / index);
+    }
+    for (int32_t i = 0; i < length_; ++i) {
+        const int64_t t = static_cast<int64_t>(seq.firstIndex) + i;
+        if (t >= 0 && t < seq.capacity && static_cast<std::size_t>(t) < seq.trades.size() &&
+            seq.trades[static_cast<std::size_t>(t)].isPeriodicAddWith)
+            fixed_.push_back(i);
+    }
+    states_.assign(len, 0);
+}
+
+void SequenceShuffler::ShuffleOnce(int32_t* order)
+{
+    const int32_t len = length_;
+    uint32_t state = CrtRandState();
+    int32_t t = 1;
+    while (t < len) {
+        // One draw per remaining position; a rejected draw leaves a
+        // position for the next block.
+        const int32_t want = len - t;
+        uint32_t* const states = states_.data();
+        uint32_t x = state;
+        for (int32_t j = 0; j < std::min(want, 4); ++j) {
+            x = x * kRandA + kRandC;
+            states[j] = x;
+        }
+        for (int32_t j = 4; j < want; ++j)
+            states[j] = states[j - 4] * kRandA4 + kRandC4;
+        int32_t j = 0;
+        while (j < want && t < len) {
+            const uint32_t value = (states[j++] >> 16) & 0x7FFF;
+            if (value >= accept_[static_cast<std::size_t>(t)])
+                continue;
+            const uint32_t index = static_cast<uint32_t>(t) + 1;
+            const uint32_t quotient = static_cast<uint32_t>(
+                (static_cast<uint64_t>(value) * inverse_[static_cast<std::size_t>(t)]) >> 32);
+            const int32_t k = static_cast<int32_t>(value - quotient * index);
+            const int32_t moved = order[t];
+            order[t] = order[k];
+            order[k] = moved;
+            ++t;
+        }
+        state = states[j - 1];
+    }
+    CrtSrand(state);
+}
+
+void SequenceShuffler::Randomize(Sequence& seq, int32_t resample, int32_t n)
+{
+    const int32_t len = static_cast<int32_t>(
+        std::min<int64_t>(std::max(seq.orderLength, 0), static_cast<int64_t>(seq.order.size())));
+    if (!covered_ || resample != 0 || len != length_) {
+        seq.Randomize(resample, n);
+        return;
+    }
+    const int32_t passes = RandomInt(1, 5);
+    if (len > 1)
+        for (int32_t pass = 0; pass < passes; ++pass)
+            ShuffleOnce(seq.order.data());
+    // KeepFixedTrades over the positions it would act on.
+    int32_t* const order = seq.order.data();
+    for (const int32_t i : fixed_) {
+        const int32_t t = seq.firstIndex + i;
+        for (int32_t j = 0; j < len; ++j)
+            if (order[j] == t) {
+                order[j] = order[i];
+                order[i] = t;
+                break;
+            }
+    }
+    seq.orderChanged = 1;
+}
+
 void Sequence::SetOrder(int32_t length, const int32_t* entries, int32_t first, int32_t last)
 {
     lastIndex = last;

@@ -186,6 +186,32 @@ private:
     void LoadLegacy(Archive& ar, int version);
 };
 
+// Sequence::Randomize for the many runs of one analysis over a sequence
+// whose trades, range and order length stay as they were when the shuffler
+// was made: the same draws from the thread's rand() and the same orders,
+// with the divisions of the unbiased draws and the search for the fixed
+// trades worked out once. Resampling, and orders of more than 32,768
+// positions (whose draws take more than one rand() value), go to
+// Sequence::Randomize itself. Allocates nothing after construction.
+class SequenceShuffler {
+public:
+    explicit SequenceShuffler(const Sequence& seq);
+    void Randomize(Sequence& seq, int32_t resample, int32_t n);
+
+private:
+    void ShuffleOnce(int32_t* order);
+
+    int32_t length_ = 0;
+    bool covered_ = false;
+    // For the draw below t + 1 at position t: a rand() value below
+    // accept_[t] is kept, and its remainder is value - (value x
+    // inverse_[t] >> 32) x (t + 1).
+    std::vector<uint32_t> accept_;
+    std::vector<uint32_t> inverse_;
+    std::vector<int32_t> fixed_;   // positions whose own trade stays there
+    std::vector<uint32_t> states_; // generator states of a block of draws
+};
+
 // The stored trade at order position p, or nullptr outside the order or
 // the stored trades; inline for the per-trade loops.
 inline const Trade* StoredTradeAt(const Sequence& seq, int32_t p)

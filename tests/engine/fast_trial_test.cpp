@@ -17,6 +17,8 @@
 #include "engine/metric_id.h"
 #include "engine/monte_carlo.h"
 #include "engine/optimisation.h"
+#include "platform/crt_random.h"
+#include "trades/sequence.h"
 
 namespace keq {
 namespace {
@@ -227,6 +229,31 @@ std::string Describe(uint64_t seed, const MarketSystem& ms)
     return o.str();
 }
 
+// Three orders of a prepared system: the trial's curve and values against
+// CalcEquity's, bit for bit.
+void ExpectTrialsMatchTheGeneralRun(MarketSystem& ms, FastTrial& trial, Draw& d, uint64_t seed)
+{
+    const int32_t n = ms.sequence.orderLength;
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<int32_t> order = RandomOrder(ms.sequence, d);
+        std::copy(order.begin(), order.end(), ms.sequence.order.begin());
+        int32_t sizingError = 0;
+        ms.CalcEquity(sizingError);
+        ASSERT_TRUE(trial.Run(order.data())) << Describe(seed, ms);
+        for (int32_t k = 0; k <= n; ++k)
+            ASSERT_TRUE(SameBits(trial.Curve()[k], ms.equityCurve[static_cast<std::size_t>(k)]))
+                << Describe(seed, ms) << ": curve point " << k << " " << trial.Curve()[k] << " vs "
+                << ms.equityCurve[static_cast<std::size_t>(k)];
+        for (QWMetric m : kMonteCarloMetrics) {
+            const double fast = trial.Values()[static_cast<std::size_t>(m)];
+            const double general = ms.analysis.statsAll.values[static_cast<std::size_t>(m)];
+            ASSERT_TRUE(SameBits(fast, general))
+                << Describe(seed, ms) << ": metric " << m << " " << PerfStats::GetMetricName(m)
+                << " " << fast << " vs " << general;
+        }
+    }
+}
+
 TEST(FastTrialDifferential, EveryDefinedValueIsTheGeneralRunsBitForBit)
 {
     int32_t covered = 0;
@@ -241,29 +268,42 @@ TEST(FastTrialDifferential, EveryDefinedValueIsTheGeneralRunsBitForBit)
         if (!trial.Prepare(ms))
             continue;
         ++covered;
-        const int32_t n = ms.sequence.orderLength;
-        for (int round = 0; round < 3; ++round) {
-            const std::vector<int32_t> order = RandomOrder(ms.sequence, d);
-            std::copy(order.begin(), order.end(), ms.sequence.order.begin());
-            int32_t sizingError = 0;
-            ms.CalcEquity(sizingError);
-            ASSERT_TRUE(trial.Run(order.data())) << Describe(seed, ms);
-            for (int32_t k = 0; k <= n; ++k)
-                ASSERT_TRUE(SameBits(trial.Curve()[k], ms.equityCurve[static_cast<std::size_t>(k)]))
-                    << Describe(seed, ms) << ": curve point " << k << " " << trial.Curve()[k]
-                    << " vs " << ms.equityCurve[static_cast<std::size_t>(k)];
-            for (QWMetric m : kMonteCarloMetrics) {
-                const double fast = trial.Values()[static_cast<std::size_t>(m)];
-                const double general = ms.analysis.statsAll.values[static_cast<std::size_t>(m)];
-                ASSERT_TRUE(SameBits(fast, general))
-                    << Describe(seed, ms) << ": metric " << m << " " << PerfStats::GetMetricName(m)
-                    << " " << fast << " vs " << general;
-            }
-        }
+        ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
+        if (HasFatalFailure())
+            return;
     }
     // The random settings mostly stay inside what the trial covers; a
     // generator that drifted outside would test nothing.
     EXPECT_GT(covered, configurations * 9 / 10);
+}
+
+// Without costs, size options or limits (the settings of most systems) the
+// trial takes a walk of its own.
+TEST(FastTrialDifferential, SettingsWithoutCostsOptionsOrLimitsToo)
+{
+    for (uint64_t seed = 1; seed <= 1500; ++seed) {
+        Draw d(seed * 48611);
+        MarketSystem ms;
+        RandomTrades(ms, d, 1 + d.Below(60));
+        RandomSettings(ms, d);
+        AnalysisSettings& s = ms.analysis;
+        s.commission = 0.0;
+        s.slippage = 0.0;
+        s.commissionIsPercent = 0;
+        s.slippageIsPercent = 0;
+        s.roundLots = 0;
+        s.minSizeOn = 0;
+        s.fixedSizeBelowEquityOn = 0;
+        s.marginLimitOn = 0;
+        s.openPositionLimitOn = 0;
+        s.initialMargin = 0.0;
+        s.minMarginPercent = 0.0;
+        FastTrial trial;
+        ASSERT_TRUE(trial.Prepare(ms)) << Describe(seed, ms);
+        ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 // Outside what the trial covers it refuses, and the caller keeps the
@@ -308,6 +348,44 @@ TEST(FastTrialDifferential, CancelStopsATrial)
     EXPECT_FALSE(trial.Run(ms.sequence.order.data()));
     ms.cancel.store(0);
     EXPECT_TRUE(trial.Run(ms.sequence.order.data()));
+}
+
+// The Monte Carlo's shuffler against Sequence::Randomize: from the same
+// generator state, the same orders and the same state after, over ranges
+// that start inside the list, periodic additions that keep their places,
+// resampling (which it hands on), and the longest order one rand() value
+// covers beside one that needs two.
+TEST(FastTrialDifferential, ShufflerDrawsWhatRandomizeDraws)
+{
+    for (uint64_t seed = 1; seed <= 400; ++seed) {
+        Draw d(seed * 3571);
+        MarketSystem ms;
+        const int32_t n = seed == 1 ? 32768 : seed == 2 ? 32769 : d.Below(120);
+        RandomTrades(ms, d, n);
+        Sequence& seq = ms.sequence;
+        for (Trade& t : seq.trades)
+            t.isPeriodicAddWith = d.Chance(5) ? 1 : 0;
+        if (n > 4 && d.Chance(40))
+            seq.SetRange(d.Below(n / 2), n - 1 - d.Below(n / 2));
+        Sequence general = seq;
+        SequenceShuffler shuffler(seq);
+        const int32_t resample = d.Chance(20) ? 1 : 0;
+        const int32_t count = d.Below(seq.orderLength + 1);
+        const uint32_t start = d.Next();
+        for (int round = 0; round < (n > 1000 ? 2 : 6); ++round) {
+            CrtSrand(start + static_cast<uint32_t>(round));
+            general.Randomize(resample, count);
+            const int afterGeneral = CrtRand();
+            CrtSrand(start + static_cast<uint32_t>(round));
+            shuffler.Randomize(seq, resample, count);
+            const int afterShuffler = CrtRand();
+            ASSERT_EQ(afterGeneral, afterShuffler) << "seed " << seed << " round " << round;
+            ASSERT_EQ(general.orderChanged, seq.orderChanged);
+            ASSERT_TRUE(std::equal(general.order.begin(), general.order.end(), seq.order.begin(),
+                                   seq.order.end()))
+                << "seed " << seed << " round " << round << ", " << seq.orderLength << " positions";
+        }
+    }
 }
 
 // What a Monte Carlo analysis stores, compared field by field.
