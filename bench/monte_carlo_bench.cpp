@@ -134,10 +134,12 @@ void Grid(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_MonteCarlo)->Apply(Grid)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
-// One analysis of 1,000 trades x 10,000 simulations with a worker on every
-// processor this process may run on (so `taskset -c 2-7` gives 6), run
-// exactly once: a fixed amount of work, so that the whole process's wall
-// and CPU time (e.g. under /usr/bin/time) compare between builds.
+// One analysis of 1,000 trades x 10,000 simulations, run exactly once: a
+// fixed amount of work, so that the whole process's wall and CPU time (e.g.
+// under /usr/bin/time with --benchmark_filter='BM_MonteCarloOnce/0') compare
+// between builds. Argument: 0 for a worker on every processor this process
+// may run on (so `taskset -c 2-7` gives 6), 1 for one worker; with
+// --benchmark_repetitions the two give the parallel efficiency.
 void BM_MonteCarloOnce(benchmark::State& state)
 {
     MarketSystem& ms = SystemOf(1000);
@@ -150,6 +152,8 @@ void BM_MonteCarloOnce(benchmark::State& state)
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         options.workers = std::max(1, std::min(options.workers, CPU_COUNT(&allowed)));
 #endif
+    if (state.range(0) > 0)
+        options.workers = static_cast<int32_t>(state.range(0));
     options.seed = [](int32_t worker) { return 777u + static_cast<uint32_t>(worker); };
     for (auto _ : state) {
         ms.cancel.store(0);
@@ -158,7 +162,12 @@ void BM_MonteCarloOnce(benchmark::State& state)
     }
     state.counters["threads"] = MonteCarloWorkerCount(options.workers, 10000);
 }
-BENCHMARK(BM_MonteCarloOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_MonteCarloOnce)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 constexpr int32_t kLargeTrades = 10000;
 constexpr int32_t kLargeSamples = 10000;

@@ -180,6 +180,11 @@ bool FastTrial::Prepare(MarketSystem& ms)
             ms.NetTradeProfit(p, u, profitPerUnit, fromPrices) / u;
     }
 
+    allRegular_ = true;
+    for (int32_t p = 0; p < n; ++p)
+        allRegular_ =
+            allRegular_ && trades_[static_cast<std::size_t>(seq.order[p])].type == TradeRegular;
+
     // The walk's events and which exits settle with the next event.
     std::vector<TradeEvent> events;
     std::vector<TradeEvent> scratch;
@@ -454,13 +459,17 @@ bool FastTrial::Walk(const int32_t* order)
         curve_[p + 1] = equity;
     }
 
-    Statistics(order);
+    if (allRegular_)
+        Statistics<true>(order);
+    else
+        Statistics<false>(order);
     return true;
 }
 
 // The all-trades record as ComputeStatistics builds it, for the values the
 // trial defines: the same sums and extremes in position order, then the
 // shared finishing step.
+template <bool kAllRegular>
 void FastTrial::Statistics(const int32_t* order)
 {
     using namespace stats;
@@ -560,7 +569,8 @@ void FastTrial::Statistics(const int32_t* order)
         const double q = curve[i + 1];
         const double pct = pctOf[i];
         const int32_t trade = order[i];
-        const int32_t type = trades_[static_cast<std::size_t>(trade)].type;
+        const int32_t type =
+            kAllRegular ? TradeRegular : trades_[static_cast<std::size_t>(trade)].type;
         const bool regular = type == TradeRegular;
         const bool addWith = IsAddWith(type);
 

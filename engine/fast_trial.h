@@ -66,6 +66,8 @@ private:
     template <bool kPlain>
     bool Walk(const int32_t* order);
     void InitFixedRatio(const int32_t* order, double& upper, double& lower, int32_t& level) const;
+    // kAllRegular when allRegular_ holds.
+    template <bool kAllRegular>
     void Statistics(const int32_t* order);
 
     bool prepared_ = false;
@@ -79,6 +81,9 @@ private:
     // Cost free, and no size option or limit but the trade size limit
     // (SizingPlain): the walk leaves them out.
     bool plain_ = false;
+    // Every trade of the order is a Regular one: the statistics pass leaves
+    // the other kinds out.
+    bool allRegular_ = false;
     bool chronological_ = false;
     double startingEquity_ = 0.0;
     double largestLossPerUnit_ = 0.0;

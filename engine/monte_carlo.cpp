@@ -143,11 +143,34 @@ void SelectKeys(uint64_t* a, std::size_t first, std::size_t last, const int32_t*
 }
 
 // Puts every wanted rank of the column in place: best first (ascending or
-// descending), NaNs last. `keys` is room for `samples` keys.
+// descending), NaNs last; what the other places hold is not defined.
+// `keys` is room for `samples` keys; the ranks are ascending.
 void SelectColumn(double* column, int32_t samples, bool ascending,
                   const std::vector<int32_t>& ranks, uint64_t* keys)
 {
     const std::size_t count = static_cast<std::size_t>(std::max(samples, 0));
+    // A column of numbers only (the usual one) is read once into keys, and
+    // only the wanted ranks are written back.
+    std::size_t nans = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const double x = column[j];
+        nans += x != x;
+        keys[j] = KeyOf(x, ascending);
+    }
+    if (nans == 0) {
+        std::size_t wanted = 0;
+        while (wanted < ranks.size() && static_cast<std::size_t>(ranks[wanted]) < count)
+            ++wanted;
+        if (wanted == 0 || count < 2)
+            return;
+        int32_t depth = 8;
+        for (std::size_t m = count; m > 1; m >>= 1)
+            depth += 2;
+        SelectKeys(keys, 0, count, ranks.data(), ranks.data() + wanted, depth);
+        for (std::size_t r = 0; r < wanted; ++r)
+            column[ranks[r]] = NumberOf(keys[ranks[r]], ascending);
+        return;
+    }
     // NaNs to the end; the numbers keep the front.
     std::size_t numbers = 0;
     for (std::size_t j = 0; j < count; ++j) {

@@ -58,8 +58,9 @@ int32_t MonteCarloLevelIndex(int32_t samples, double levelPercent);
 // The table holds (trades + 55) columns of `samples` runs, column-major: the
 // equity columns first, then the statistics in kMonteCarloMetrics order.
 // Afterwards every wanted rank of a column (ascending rank lists) holds what
-// a full sort of that column would put there, best first and NaN last; the
-// columns are shared out among up to `threads` threads.
+// a full sort of that column would put there, best first and NaN last
+// (what the other places hold is not defined); the columns are shared out
+// among up to `threads` threads.
 void OrderMonteCarloColumns(double* table, int32_t trades, int32_t samples, int32_t threads,
                             const std::vector<int32_t>& curveRanks,
                             const std::vector<int32_t>& chosenRank,
