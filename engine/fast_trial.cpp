@@ -560,6 +560,16 @@ void FastTrial::Statistics(const int32_t* order)
     double monthAddWith = 0.0;
     monthRows_.clear();
 
+#if defined(__SSE2__)
+    // (amount, percent) pairs: aveWin and avePctWin, and so on.
+    const __m128d zero2 = _mm_setzero_pd();
+    __m128d gross = zero2; // grossProfit, grossLoss
+    __m128d winMax = zero2;
+    __m128d lossMin = zero2;
+    __m128d winSums = zero2;
+    __m128d lossSums = zero2;
+    __m128d tradeSums = zero2;
+#endif
     for (int32_t i = 0; i < n; ++i) {
         const std::size_t ui = static_cast<std::size_t>(i);
         const double a = net_[ui];
@@ -628,6 +638,33 @@ void FastTrial::Statistics(const int32_t* order)
         // Wins and losses (a result of 0 is a loss), as AddResult books them.
         const bool win = a > 0.0;
         const bool loss = a <= 0.0;
+#if defined(__SSE2__)
+        // The amount and the percent side by side: each lane adds, and
+        // compares with its extreme, as the scalar steps below do.
+        {
+            const __m128d both = _mm_set1_pd(a);
+            const __m128d pair = _mm_set_pd(pct, a);
+            const __m128d winMask = _mm_cmpgt_pd(both, zero2);
+            const __m128d lossMask = _mm_cmple_pd(both, zero2);
+            const __m128d grossMask =
+                _mm_and_pd(_mm_unpacklo_pd(winMask, lossMask),
+                           _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<int64_t>(!addWith))));
+            gross = _mm_add_pd(gross, _mm_and_pd(both, grossMask));
+            if (isTaken) {
+                // Whole counts: the sums of 1.0 the general pass makes.
+                wins += win;
+                losses += loss;
+                // max(x, m) is x only when x > m, min(x, m) only when x < m.
+                winMax = _mm_or_pd(_mm_and_pd(winMask, _mm_max_pd(pair, winMax)),
+                                   _mm_andnot_pd(winMask, winMax));
+                lossMin = _mm_or_pd(_mm_and_pd(lossMask, _mm_min_pd(pair, lossMin)),
+                                    _mm_andnot_pd(lossMask, lossMin));
+                winSums = _mm_add_pd(winSums, _mm_and_pd(winMask, pair));
+                lossSums = _mm_add_pd(lossSums, _mm_and_pd(lossMask, pair));
+                tradeSums = _mm_add_pd(tradeSums, pair);
+            }
+        }
+#else
         grossProfit += Kept(win & !addWith, a);
         grossLoss += Kept(loss & !addWith, a);
         if (isTaken) {
@@ -649,6 +686,7 @@ void FastTrial::Statistics(const int32_t* order)
             aveTrade += a;
             avePctTrade += pct;
         }
+#endif
 
         // Closed-trade drawdown, as UpdateDrawdown measures it.
         if (peak <= q - addSincePeak) {
@@ -698,6 +736,22 @@ void FastTrial::Statistics(const int32_t* order)
     }
     if (episodeOpen)
         endEpisode(lastExitTime_);
+#if defined(__SSE2__)
+    const auto low = [](__m128d x) { return _mm_cvtsd_f64(x); };
+    const auto high = [](__m128d x) { return _mm_cvtsd_f64(_mm_unpackhi_pd(x, x)); };
+    grossProfit = low(gross);
+    grossLoss = high(gross);
+    maxWin = low(winMax);
+    maxPctWin = high(winMax);
+    maxLoss = low(lossMin);
+    maxPctLoss = high(lossMin);
+    aveWin = low(winSums);
+    avePctWin = high(winSums);
+    aveLoss = low(lossSums);
+    avePctLoss = high(lossSums);
+    aveTrade = low(tradeSums);
+    avePctTrade = high(tradeSums);
+#endif
 
     double* const v = values_.data();
     std::fill(values_.begin(), values_.end(), 0.0);
