@@ -16,6 +16,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/fast_trial.h"
 #include "engine/market_system.h"
@@ -265,6 +268,27 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
         // A cancelled run stops copying: its table is never read.
         auto flush = [&]() {
             double* column = run.table + static_cast<std::size_t>(blockFirst);
+#if defined(__SSE2__)
+            // A full block of an aligned table fills one cache line of each
+            // column, which nothing reads before the ordering: written
+            // around the cache, without reading the line in first.
+            if (count == kStagedRuns && reinterpret_cast<std::uintptr_t>(column) % 16 == 0 &&
+                S % 2 == 0) {
+                for (std::size_t c = 0; c < columns; ++c, column += S) {
+                    if (c % kColumnsPerCancelCheck == 0 &&
+                        run.source->cancel.load(std::memory_order_relaxed) != 0)
+                        break;
+                    const double* from = stage.data() + c;
+                    for (int32_t r = 0; r < kStagedRuns; r += 2)
+                        _mm_stream_pd(column + r,
+                                      _mm_set_pd(from[static_cast<std::size_t>(r + 1) * columns],
+                                                 from[static_cast<std::size_t>(r) * columns]));
+                }
+                blockFirst += count;
+                count = 0;
+                return;
+            }
+#endif
             for (std::size_t c = 0; c < columns; ++c, column += S) {
                 if (c % kColumnsPerCancelCheck == 0 &&
                     run.source->cancel.load(std::memory_order_relaxed) != 0)
@@ -324,6 +348,9 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
                 afterRun(worker, i);
         }
         flush();
+#if defined(__SSE2__)
+        _mm_sfence(); // the streamed lines reach memory before the worker ends
+#endif
         run.atLeastHits[static_cast<std::size_t>(worker)] = atLeast;
         run.lessThanHits[static_cast<std::size_t>(worker)] = lessThan;
     } catch (...) {
