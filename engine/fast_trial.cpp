@@ -570,21 +570,14 @@ void FastTrial::Statistics(const int32_t* order)
     __m128d lossSums = zero2;
     __m128d tradeSums = zero2;
 #endif
+    // Three passes over the positions, each with the sums and extremes of
+    // its own part of the record: fewer values live at a time than in one
+    // pass, and each value still takes its steps in position order.
+    //
+    // Risk, margin and leverage of the taken trades.
     for (int32_t i = 0; i < n; ++i) {
         const std::size_t ui = static_cast<std::size_t>(i);
-        const double a = net_[ui];
-        const double units = units_[ui];
-        const bool isTaken = units != 0.0;
-        const double h = curve[i];
-        const double q = curve[i + 1];
-        const double pct = pctOf[i];
-        const int32_t trade = order[i];
-        const int32_t type =
-            kAllRegular ? TradeRegular : trades_[static_cast<std::size_t>(trade)].type;
-        const bool regular = type == TradeRegular;
-        const bool addWith = IsAddWith(type);
-
-        if (isTaken) {
+        if (units_[ui] != 0) {
             const double risk = std::fabs(netRisk_[ui]);
             const double ee = entryEquity_[ui];
             const double margin = totalMargin_[ui];
@@ -618,10 +611,22 @@ void FastTrial::Statistics(const int32_t* order)
                     maxLeverage = leverage;
             }
         }
+    }
+
+    // Results: risk of ruin, sizes, streaks, wins and losses.
+    for (int32_t i = 0; i < n; ++i) {
+        const std::size_t ui = static_cast<std::size_t>(i);
+        const double a = net_[ui];
+        const double units = units_[ui];
+        const bool isTaken = units != 0.0;
+        const double pct = pctOf[i];
+        const int32_t trade = order[i];
+        const int32_t type =
+            kAllRegular ? TradeRegular : trades_[static_cast<std::size_t>(trade)].type;
+        const bool regular = type == TradeRegular;
+        const bool addWith = IsAddWith(type);
         if (regular)
             ruin.Add(unitResult_[static_cast<std::size_t>(trade)]);
-        if (addWith)
-            addSincePeak += a;
         if (isTaken) {
             maxShares = std::max(maxShares, units);
             minShares = std::min(minShares, units);
@@ -687,6 +692,21 @@ void FastTrial::Statistics(const int32_t* order)
             avePctTrade += pct;
         }
 #endif
+    }
+
+    // Drawdowns and the monthly table.
+    for (int32_t i = 0; i < n; ++i) {
+        const std::size_t ui = static_cast<std::size_t>(i);
+        const double a = net_[ui];
+        const bool isTaken = units_[ui] != 0;
+        const double h = curve[i];
+        const double q = curve[i + 1];
+        const int32_t type =
+            kAllRegular ? TradeRegular : trades_[static_cast<std::size_t>(order[i])].type;
+        const bool regular = type == TradeRegular;
+        const bool addWith = IsAddWith(type);
+        if (addWith)
+            addSincePeak += a;
 
         // Closed-trade drawdown, as UpdateDrawdown measures it.
         if (peak <= q - addSincePeak) {
