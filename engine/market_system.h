@@ -593,11 +593,13 @@ private:
         bool eventsKept = false; // runEvents_ and pointDates
         bool unitResultsKept = false;
         std::vector<double> unitResultByTrade; // netPerUnit of each stored Regular trade
+        std::vector<int32_t> typeByTrade;      // type of each stored trade
     };
     MonteCarloRuns monteCarloRuns_;
     // DataUnitResults(true, nullptr, out) from the kept per-trade results
     // (worked out first when needed); false when the order or the settings
-    // rule them out, leaving `out` as it was.
+    // rule them out, leaving `out` as it was. When true, every order entry
+    // names a stored trade and the kept types (typeByTrade) are valid.
     bool KeptUnitResults(double* out);
 
     // The optimiser's trials over the current trades (OptimizePositionSizing

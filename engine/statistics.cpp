@@ -641,8 +641,17 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     RuinTally ruin[3]; // all, long, short
     std::vector<double>& unitResults = sizingScratch;
     unitResults.resize(un);
-    if (!KeptUnitResults(unitResults.data()))
+    // With the kept results, the types come from the kept flat list (every
+    // order entry then names a stored trade) instead of the trade records.
+    const int32_t* keptTypes = nullptr;
+    if (KeptUnitResults(unitResults.data()))
+        keptTypes = monteCarloRuns_.typeByTrade.data();
+    else
         DataUnitResults(true, nullptr, unitResults.data());
+    const int32_t* const orderData = sequence.order.data();
+    const auto typeAt = [&list, keptTypes, orderData](int32_t k) {
+        return keptTypes != nullptr ? keptTypes[orderData[k]] : list.TypeAt(k);
+    };
 
     // The run's series read as At reads them, with their extents taken once:
     // the loop below writes doubles, which the compiler must otherwise assume
@@ -683,10 +692,11 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         pos.exit = list.ExitDate(slot);
         pos.hasDuration = chronological && pos.entry.isValid() && pos.exit.isValid();
         pos.duration = pos.hasDuration ? pos.exit.linear() - pos.entry.linear() : 0.0;
-        const int32_t type = list.TypeAt(k);
+        const int32_t type = typeAt(k);
         const bool regular = type == TradeRegular;
         pos.addWith = type == TradeAddWithAmount || type == TradeAddWithPercent;
-        const int32_t dir = list.Direction(list.OrderAt(k));
+        // The sides alone read the direction.
+        const int32_t dir = sides ? list.Direction(list.OrderAt(k)) : 0;
         double* v = allPass.v;
 
         if (pos.taken) {

@@ -356,10 +356,13 @@ bool MarketSystem::KeptUnitResults(double* out)
             return false;
 
     std::vector<double>& byTrade = monteCarloRuns_.unitResultByTrade;
+    std::vector<int32_t>& types = monteCarloRuns_.typeByTrade;
     if (!monteCarloRuns_.unitResultsKept || byTrade.size() != static_cast<std::size_t>(stored)) {
         byTrade.assign(static_cast<std::size_t>(stored), 0.0);
+        types.assign(static_cast<std::size_t>(stored), 0);
         for (int32_t i = 0; i < stored; ++i) {
             const Trade& t = seq.trades[i];
+            types[i] = t.tradeType;
             if (t.tradeType != TradeRegular)
                 continue;
             TradeData r;
@@ -376,7 +379,7 @@ bool MarketSystem::KeptUnitResults(double* out)
     }
     for (int32_t p = 0; p < n; ++p) {
         const int32_t i = seq.order[p];
-        if (seq.trades[i].tradeType == TradeRegular)
+        if (types[i] == TradeRegular)
             out[p] = byTrade[i];
     }
     return true;
