@@ -54,6 +54,8 @@ void Portfolio::KeepTradeResults(bool on)
 {
     keepTradeResults_ = on;
     keptTradeResults_.clear();
+    simLayout_ = SimLayout();
+    simSlotResultsFilled_ = false;
 }
 
 void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,

@@ -303,6 +303,7 @@ private:
         double profitPerUnit = 0.0;
         double riskPerUnit = 0.0;
         int32_t dataUnits = 0;
+        int32_t type = 0; // trade type; 0 (Regular) outside the stored trades
         uint8_t profitUndefined = 0;
         uint8_t riskUndefined = 0;
         uint8_t fromPrices = 0;
@@ -356,6 +357,29 @@ private:
     std::vector<TradeEvent> simEvents_;
     std::vector<SimMember> simMembers_;
     std::vector<SimTrade> simTrades_;
+    // Per combined index: the calendar date its entry was ordered by.
+    std::vector<OleDate> simEntryDates_;
+    // Per combined index, filled at each run of a copy that keeps its trade
+    // results: the kept results of the trade its slot holds in this run's
+    // order, read along the walk instead of through the order.
+    std::vector<KeptTradeResult> simSlotResults_;
+    bool simSlotResultsFilled_ = false;
+
+    // What a copy that keeps its trade results also keeps between runs: the
+    // slot times and entry dates, the sorted events, the list positions and
+    // the exit dates of the points, none of which the order or the sizing
+    // settings change. Valid while the members' and the combined ranges
+    // are those it was built for.
+    struct SimLayout {
+        bool valid = false;
+        std::vector<int64_t> key;
+        bool listMapped = false;
+        bool haveFirstDate = false;
+        OleDate firstDate;
+        std::vector<std::vector<OleDate>> memberPointDates;
+        std::vector<OleDate> combinedPointDates;
+    };
+    SimLayout simLayout_;
 };
 
 } // namespace keq

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <span>
 
@@ -164,11 +165,19 @@ private:
     };
 
     void Prepare();
+    bool LayoutKept();
+    void KeepLayout();
+    void FillSlotResults();
+    int32_t TypeAt(const MarketSystem& ms, int32_t p, int32_t c) const
+    {
+        return pf_.simSlotResultsFilled_ ? pf_.simSlotResults_[static_cast<std::size_t>(c)].type
+                                         : ms.sequence.GetTradeTypeAt(p);
+    }
     void PrepareEvents();
     void MapListPositions();
     void FinishClosingPositions();
     void StartFixedRatio();
-    Entry TradeResult(int32_t m, MarketSystem& ms, int32_t p);
+    Entry TradeResult(MarketSystem& ms, int32_t p, int32_t c);
     void KeepTradeResults();
     // Adds an exit's net result to the pending amounts and books the
     // portfolio's when its moment is complete; true when the member's
@@ -178,6 +187,7 @@ private:
     void PortfolioCurvePass();
     void MainWalk(int32_t& errorCode);
     void RecordNotTraded(std::size_t from);
+    void PointDates(MarketSystem& ms, int32_t j, int32_t length);
 
     Portfolio& pf_;
     MarketSystem& combined_;
@@ -229,13 +239,18 @@ int32_t Portfolio::Simulate(int32_t& errorCode)
 
 void PortfolioSimulation::PrepareEvents()
 {
-    // Slot times, member by member (the trades in memory order).
+    // Slot times and entry dates, member by member (the trades in memory
+    // order).
+    pf_.simEntryDates_.resize(static_cast<std::size_t>(total_));
     for (std::size_t j = 0; j < pf_.members.size(); ++j) {
         const Sequence& seq = pf_.members[j].sequence;
         const Portfolio::SimMember& sm = pf_.simMembers_[j];
         for (int32_t p = 0; p < sm.length; ++p) {
-            Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(sm.start + p)];
+            const auto c = static_cast<std::size_t>(sm.start + p);
+            Portfolio::SimTrade& st = pf_.simTrades_[c];
             SlotTimes(seq, p, sm.start + p, st.entryTime, st.exitTime);
+            pf_.simEntryDates_[c] =
+                sm.dated ? EntryDate(seq, p, st.entryTime, st.exitTime) : OleDate();
         }
     }
     // The order depends on the slot times only, which a reshuffle of the
@@ -286,23 +301,42 @@ void PortfolioSimulation::Prepare()
         }
     }
     events_ = 2 * static_cast<std::size_t>(total_);
-    pf_.simTrades_.assign(static_cast<std::size_t>(total_), Portfolio::SimTrade{});
+    const bool layoutKept = LayoutKept();
+    if (layoutKept) {
+        // The run state of every slot starts afresh; its layout stays.
+        for (Portfolio::SimTrade& st : pf_.simTrades_) {
+            Portfolio::SimTrade fresh;
+            fresh.entryTime = st.entryTime;
+            fresh.exitTime = st.exitTime;
+            fresh.listPosition = st.listPosition;
+            st = fresh;
+        }
+    } else {
+        pf_.simTrades_.assign(static_cast<std::size_t>(total_), Portfolio::SimTrade{});
+    }
     KeepTradeResults();
+    FillSlotResults();
     EnsureSeries(combined_, n_);
-    PrepareEvents();
-    MapListPositions();
+    if (layoutKept) {
+        const Portfolio::SimLayout& layout = pf_.simLayout_;
+        listMapped_ = layout.listMapped;
+        haveFirstDate_ = layout.haveFirstDate;
+        firstDate_ = layout.firstDate;
+    } else {
+        PrepareEvents();
+        MapListPositions();
 
-    // Periodic rules start from the first dated event (an entry, which
-    // precedes its own exit).
-    haveFirstDate_ = false;
-    for (const TradeEvent& ev : pf_.simEvents_) {
-        if (!pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)].dated)
-            continue;
-        const Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
-        firstDate_ = EntryDate(pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence,
-                               ev.position, st.entryTime, st.exitTime);
-        haveFirstDate_ = true;
-        break;
+        // Periodic rules start from the first dated event (an entry, which
+        // precedes its own exit).
+        haveFirstDate_ = false;
+        for (const TradeEvent& ev : pf_.simEvents_) {
+            if (!pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)].dated)
+                continue;
+            firstDate_ = pf_.simEntryDates_[static_cast<std::size_t>(ev.combinedIndex)];
+            haveFirstDate_ = true;
+            break;
+        }
+        KeepLayout();
     }
 
     memberCrossover_ = 0;
@@ -312,6 +346,116 @@ void PortfolioSimulation::Prepare()
                 memberCrossover_ = 1;
     portfolioCrossover_ = AnyCrossoverRule(combined_.analysis) ? 1 : 0;
     memberDependency_ = pf_.deactivateMemberDependency ? 0 : 1;
+}
+
+// The ranges the kept layout was built for: the members' and the combined
+// system's order lengths, first indexes, datings and stored trades.
+namespace {
+
+std::vector<int64_t> LayoutKey(const Portfolio& pf)
+{
+    std::vector<int64_t> key;
+    key.reserve(6 * (pf.members.size() + 1) + 1);
+    const auto add = [&key](const Sequence& seq) {
+        key.push_back(seq.orderLength);
+        key.push_back(seq.firstIndex);
+        key.push_back(seq.chronological);
+        key.push_back(seq.capacity);
+        key.push_back(static_cast<int64_t>(seq.trades.size()));
+        key.push_back(static_cast<int64_t>(reinterpret_cast<std::uintptr_t>(seq.trades.data())));
+    };
+    key.push_back(static_cast<int64_t>(pf.members.size()));
+    for (const MarketSystem& ms : pf.members)
+        add(ms.sequence);
+    add(pf.combined.sequence);
+    return key;
+}
+
+} // namespace
+
+bool PortfolioSimulation::LayoutKept()
+{
+    Portfolio::SimLayout& layout = pf_.simLayout_;
+    if (!pf_.keepTradeResults_) {
+        layout.valid = false;
+        return false;
+    }
+    layout.valid = layout.valid && layout.key == LayoutKey(pf_) &&
+        pf_.simTrades_.size() == static_cast<std::size_t>(total_) &&
+        pf_.simEvents_.size() == events_;
+    return layout.valid;
+}
+
+void PortfolioSimulation::KeepLayout()
+{
+    if (!pf_.keepTradeResults_)
+        return;
+    Portfolio::SimLayout& layout = pf_.simLayout_;
+    layout.key = LayoutKey(pf_);
+    layout.listMapped = listMapped_;
+    layout.haveFirstDate = haveFirstDate_;
+    layout.firstDate = firstDate_;
+    layout.memberPointDates.resize(pf_.members.size());
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        const int32_t length = pf_.simMembers_[j].length;
+        std::vector<OleDate>& dates = layout.memberPointDates[j];
+        dates.assign(static_cast<std::size_t>(length) + 1, OleDate());
+        if (length > 0)
+            pf_.members[j].sequence.GetExitDates(dates);
+    }
+    layout.combinedPointDates.assign(static_cast<std::size_t>(n_) + 1, OleDate());
+    combined_.sequence.GetExitDates(layout.combinedPointDates);
+    layout.valid = true;
+}
+
+// Member j's point dates (j < 0: the combined system's), from the kept
+// layout when there is one.
+void PortfolioSimulation::PointDates(MarketSystem& ms, int32_t j, int32_t length)
+{
+    const std::span<OleDate> out(ms.pointDates.data(), static_cast<std::size_t>(length) + 1);
+    const Portfolio::SimLayout& layout = pf_.simLayout_;
+    if (layout.valid) {
+        const std::vector<OleDate>& kept = j < 0
+            ? layout.combinedPointDates
+            : layout.memberPointDates[static_cast<std::size_t>(j)];
+        std::copy(kept.begin(), kept.end(), out.begin());
+        return;
+    }
+    ms.sequence.GetExitDates(out);
+}
+
+// The kept results of the trade each slot holds in this run's order, in
+// slot order: the walk then reads them along its events instead of
+// through the members' orders (one scattered read per trade, done here
+// where the reads do not wait on each other).
+void PortfolioSimulation::FillSlotResults()
+{
+    pf_.simSlotResultsFilled_ = false;
+    if (!pf_.keepTradeResults_)
+        return;
+    pf_.simSlotResults_.resize(static_cast<std::size_t>(total_));
+    for (std::size_t j = 0; j < pf_.members.size(); ++j) {
+        const Sequence& seq = pf_.members[j].sequence;
+        const Portfolio::SimMember& sm = pf_.simMembers_[j];
+        const std::vector<Portfolio::KeptTradeResult>* kept =
+            j < pf_.keptTradeResults_.size() && !pf_.keptTradeResults_[j].empty()
+            ? &pf_.keptTradeResults_[j]
+            : nullptr;
+        Portfolio::KeptTradeResult* out =
+            pf_.simSlotResults_.data() + static_cast<std::size_t>(sm.start);
+        const int32_t ordered =
+            static_cast<int32_t>(std::min<std::size_t>(seq.order.size(), INT32_MAX));
+        for (int32_t p = 0; p < sm.length; ++p) {
+            const int32_t i = p < ordered ? seq.order[static_cast<std::size_t>(p)] : -1;
+            if (kept != nullptr && i >= 0 && static_cast<std::size_t>(i) < kept->size()) {
+                out[p] = (*kept)[static_cast<std::size_t>(i)];
+            } else {
+                out[p] = Portfolio::KeptTradeResult{};
+                out[p].type = TradeTypeAt(seq, p);
+            }
+        }
+    }
+    pf_.simSlotResultsFilled_ = true;
 }
 
 // The combined list keeps each member's trades in member order, so member
@@ -382,8 +526,8 @@ void PortfolioSimulation::StartFixedRatio()
         const Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)];
         if (ev.type != kTradeEntry || sm.ratioStarted)
             continue;
-        if (pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence.GetTradeTypeAt(
-                ev.position) != TradeRegular)
+        if (TypeAt(pf_.members[static_cast<std::size_t>(ev.systemIndex)], ev.position,
+                   ev.combinedIndex) != TradeRegular)
             continue;
         start(ev.systemIndex, ev.position);
         --remaining;
@@ -414,6 +558,7 @@ void PortfolioSimulation::KeepTradeResults()
         const int32_t held = seq.order[0];
         for (std::size_t i = 0; i < seq.trades.size(); ++i) {
             const Trade& t = seq.trades[i];
+            kept[i].type = static_cast<int64_t>(i) < seq.capacity ? t.tradeType : 0;
             if (t.tradeType == TradeAddWithPercent)
                 continue;
             ms.sequence.order[0] = static_cast<int32_t>(i);
@@ -437,27 +582,21 @@ void PortfolioSimulation::KeepTradeResults()
     }
 }
 
-PortfolioSimulation::Entry PortfolioSimulation::TradeResult(int32_t m, MarketSystem& ms, int32_t p)
+PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, int32_t p, int32_t c)
 {
     Entry r;
-    if (static_cast<std::size_t>(m) < pf_.keptTradeResults_.size()) {
-        const std::vector<Portfolio::KeptTradeResult>& kept =
-            pf_.keptTradeResults_[static_cast<std::size_t>(m)];
-        const Sequence& seq = ms.sequence;
-        if (p >= 0 && p < seq.orderLength && static_cast<std::size_t>(p) < seq.order.size()) {
-            const std::size_t i = static_cast<std::size_t>(seq.order[static_cast<std::size_t>(p)]);
-            if (i < kept.size() && kept[i].kept) {
-                const Portfolio::KeptTradeResult& k = kept[i];
-                r.profitPerUnit = k.profitPerUnit;
-                r.riskPerUnit = k.riskPerUnit;
-                r.dataUnits = k.dataUnits;
-                r.riskUndefined = k.riskUndefined;
-                r.fromPrices = k.fromPrices;
-                r.riskFromPrices = k.riskFromPrices;
-                if (k.profitUndefined)
-                    undefined_ = 1;
-                return r;
-            }
+    if (pf_.simSlotResultsFilled_) {
+        const Portfolio::KeptTradeResult& k = pf_.simSlotResults_[static_cast<std::size_t>(c)];
+        if (k.kept) {
+            r.profitPerUnit = k.profitPerUnit;
+            r.riskPerUnit = k.riskPerUnit;
+            r.dataUnits = k.dataUnits;
+            r.riskUndefined = k.riskUndefined;
+            r.fromPrices = k.fromPrices;
+            r.riskFromPrices = k.riskFromPrices;
+            if (k.profitUndefined)
+                undefined_ = 1;
+            return r;
         }
     }
     double profit = 0.0, risk = 0.0;
@@ -508,7 +647,7 @@ void PortfolioSimulation::MemberCurvesPass()
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(m, ms, p);
+            const Entry r = TradeResult(ms, p, ev.combinedIndex);
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
@@ -587,9 +726,9 @@ void PortfolioSimulation::PortfolioCurvePass()
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(m, ms, p);
+            const Entry r = TradeResult(ms, p, ev.combinedIndex);
             if (sm.dated)
-                ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
+                ms.currentDate = pf_.simEntryDates_[static_cast<std::size_t>(ev.combinedIndex)];
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
             pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
@@ -621,7 +760,7 @@ void PortfolioSimulation::PortfolioCurvePass()
                 --ms.openPositions;
                 --combined_.openPositions;
             }
-            UpdateStreak(ms.streakCounts, p, ms.sequence.GetTradeTypeAt(p), st.resultPerUnit,
+            UpdateStreak(ms.streakCounts, p, TypeAt(ms, p, ev.combinedIndex), st.resultPerUnit,
                          sm.previousResult, sm.streak);
         }
     }
@@ -643,8 +782,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             sm.streak = 0;
             sm.lastExit = 0;
             sm.fixedDone = 0;
-            ms.sequence.GetExitDates(
-                std::span<OleDate>(ms.pointDates.data(), static_cast<std::size_t>(sm.length) + 1));
+            PointDates(ms, static_cast<int32_t>(j), sm.length);
             ms.portfolioPositions.resize(static_cast<std::size_t>(sm.length));
             ms.pointCount = sm.length + 1;
             // The passes before counted their own open positions here.
@@ -663,8 +801,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
     if (combined_.sequence.chronological && haveFirstDate_)
         combined_.InitProfitLossRules(firstDate_, S_);
     StartFixedRatio();
-    combined_.sequence.GetExitDates(
-        std::span<OleDate>(combined_.pointDates.data(), static_cast<std::size_t>(n_) + 1));
+    PointDates(combined_, -1, n_);
     combined_.pointCount = n_ + 1;
     combined_.equityCurve[0] = S_;
     combined_.streakCounts[0] = 0;
@@ -692,9 +829,9 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         Portfolio::SimTrade& st = pf_.simTrades_[static_cast<std::size_t>(ev.combinedIndex)];
         if (ev.type == kTradeEntry) {
-            const Entry r = TradeResult(m, ms, p);
+            const Entry r = TradeResult(ms, p, ev.combinedIndex);
             if (sm.dated) {
-                ms.currentDate = EntryDate(ms.sequence, p, st.entryTime, st.exitTime);
+                ms.currentDate = pf_.simEntryDates_[static_cast<std::size_t>(ev.combinedIndex)];
                 combined_.currentDate = ms.currentDate;
             }
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
@@ -745,7 +882,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         combined_.equity = E_;
 
         const int32_t J = closed_;
-        const int32_t type = ms.sequence.GetTradeTypeAt(p);
+        const int32_t type = TypeAt(ms, p, ev.combinedIndex);
         if (J < n_) {
             const auto c = static_cast<std::size_t>(J);
             combined_.tradeMargins[c] = st.margin;
