@@ -188,6 +188,7 @@ private:
     void MainWalk(int32_t& errorCode);
     void RecordNotTraded(std::size_t from);
     void PointDates(MarketSystem& ms, int32_t j, int32_t length);
+    void ReadEntryRecords(std::size_t k) const;
 
     Portfolio& pf_;
     MarketSystem& combined_;
@@ -609,6 +610,36 @@ PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, in
     return r;
 }
 
+// The sizing and the costs of an entry read its trade record (type, prices,
+// volatility, currency) through the member's order: once the order is
+// shuffled, a scattered read per entry that the walk waits for one at a
+// time. At the start of every block of events the records of the block's
+// entries are read in one short loop instead, where the reads do not wait
+// on each other (a prefetch alone is dropped when the page is not mapped
+// in the TLB). Reading them changes nothing but what the caches hold.
+void PortfolioSimulation::ReadEntryRecords(std::size_t k) const
+{
+    constexpr std::size_t kBlock = 64;
+    if (k % kBlock != 0)
+        return;
+    const std::size_t end = std::min(events_, k + kBlock);
+    uint32_t sink = 0;
+    for (std::size_t e = k; e < end; ++e) {
+        const TradeEvent& ev = pf_.simEvents_[e];
+        if (ev.type != kTradeEntry)
+            continue;
+        const Trade* t = StoredTradeAt(
+            pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence, ev.position);
+        if (t == nullptr)
+            continue;
+        // The fields read lie between the entry price and the trade type.
+        const auto* first = reinterpret_cast<const unsigned char*>(&t->entryPrice);
+        const auto* last = reinterpret_cast<const unsigned char*>(&t->tradeType);
+        sink += first[0] + first[64] + last[0];
+    }
+    asm volatile("" ::"r"(sink));
+}
+
 bool PortfolioSimulation::Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net)
 {
     const TradeEvent& ev = pf_.simEvents_[k];
@@ -640,6 +671,7 @@ void PortfolioSimulation::MemberCurvesPass()
 
     std::size_t k = 0;
     for (; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        ReadEntryRecords(k);
         const TradeEvent& ev = pf_.simEvents_[k];
         const int32_t m = ev.systemIndex;
         const int32_t p = ev.position;
@@ -719,6 +751,7 @@ void PortfolioSimulation::PortfolioCurvePass()
     int32_t x = 0;
 
     for (std::size_t k = 0; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        ReadEntryRecords(k);
         const TradeEvent& ev = pf_.simEvents_[k];
         const int32_t m = ev.systemIndex;
         const int32_t p = ev.position;
@@ -822,6 +855,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
 
     std::size_t k = 0;
     for (; k < events_ && E_ >= 0.0 && !undefined_; ++k) {
+        ReadEntryRecords(k);
         const TradeEvent& ev = pf_.simEvents_[k];
         const int32_t m = ev.systemIndex;
         const int32_t p = ev.position;
