@@ -54,6 +54,7 @@ void Portfolio::KeepTradeResults(bool on)
 {
     keepTradeResults_ = on;
     keptTradeResults_.clear();
+    mapSlotsKept_ = false;
     simLayout_ = SimLayout();
     simSlotResultsFilled_ = false;
 }
@@ -118,23 +119,37 @@ void Portfolio::MapCombinedOrder()
         return;
 
     // Slots of each member, by a counting sort of the combined positions:
-    // slots[starts[j] .. starts[j+1]) are S_j in increasing order.
-    mapStarts_.assign(static_cast<size_t>(memberCount) + 1, 0);
-    for (int32_t k = 0; k < N; ++k) {
-        const int32_t j = cs.trades[static_cast<size_t>(F + k)].memberIndex;
-        if (j >= 0 && j < memberCount)
-            ++mapStarts_[static_cast<size_t>(j) + 1];
-    }
-    for (int32_t j = 0; j < memberCount; ++j)
-        mapStarts_[static_cast<size_t>(j) + 1] += mapStarts_[static_cast<size_t>(j)];
-    mapSlots_.resize(static_cast<size_t>(N));
-    mapFill_.assign(mapStarts_.begin(), mapStarts_.end() - 1);
-    for (int32_t k = 0; k < N; ++k) {
-        const int32_t j = cs.trades[static_cast<size_t>(F + k)].memberIndex;
-        if (j >= 0 && j < memberCount)
-            mapSlots_[static_cast<size_t>(mapFill_[static_cast<size_t>(j)]++)] = k;
-        else
-            cs.order[static_cast<size_t>(k)] = F + k; // a slot no member owns stays put
+    // slots[starts[j] .. starts[j+1]) are S_j in increasing order. They
+    // depend on the combined list alone, which a copy keeping its trade
+    // results leaves as it is.
+    const bool slotsKept = keepTradeResults_ && mapSlotsKept_ && mapFirst_ == F &&
+        mapLength_ == N && mapTrades_ == cs.trades.data() &&
+        mapStarts_.size() == static_cast<size_t>(memberCount) + 1;
+    if (!slotsKept) {
+        mapStarts_.assign(static_cast<size_t>(memberCount) + 1, 0);
+        for (int32_t k = 0; k < N; ++k) {
+            const int32_t j = cs.trades[static_cast<size_t>(F + k)].memberIndex;
+            if (j >= 0 && j < memberCount)
+                ++mapStarts_[static_cast<size_t>(j) + 1];
+        }
+        for (int32_t j = 0; j < memberCount; ++j)
+            mapStarts_[static_cast<size_t>(j) + 1] += mapStarts_[static_cast<size_t>(j)];
+        mapSlots_.resize(static_cast<size_t>(N));
+        mapFill_.assign(mapStarts_.begin(), mapStarts_.end() - 1);
+        bool everySlotOwned = true;
+        for (int32_t k = 0; k < N; ++k) {
+            const int32_t j = cs.trades[static_cast<size_t>(F + k)].memberIndex;
+            if (j >= 0 && j < memberCount) {
+                mapSlots_[static_cast<size_t>(mapFill_[static_cast<size_t>(j)]++)] = k;
+            } else {
+                cs.order[static_cast<size_t>(k)] = F + k; // a slot no member owns stays put
+                everySlotOwned = false;
+            }
+        }
+        mapSlotsKept_ = keepTradeResults_ && everySlotOwned;
+        mapFirst_ = F;
+        mapLength_ = N;
+        mapTrades_ = cs.trades.data();
     }
 
     for (int32_t j = 0; j < memberCount; ++j) {

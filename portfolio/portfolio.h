@@ -319,6 +319,12 @@ private:
     std::vector<int32_t> mapStarts_;
     std::vector<int32_t> mapSlots_;
     std::vector<int32_t> mapFill_;
+    // A copy that keeps its trade results keeps the members' slots too,
+    // for the combined range and list they were found in.
+    bool mapSlotsKept_ = false;
+    int32_t mapFirst_ = 0;
+    int32_t mapLength_ = 0;
+    const Trade* mapTrades_ = nullptr;
 
     // Working state of Simulate (portfolio_simulation.cpp), kept between
     // runs so that a run (one per Monte Carlo sample or optimiser
