@@ -290,7 +290,11 @@ public:
     // are between its simulations, where only the members' orders and the
     // sizing parameters change: what each stored trade gives from its data
     // alone is then worked out once, at its first simulation, and read from
-    // a flat list afterwards. Off (as a copy starts) forgets it.
+    // a flat list afterwards, and so is the layout of its events. Such a
+    // copy is read for its combined values: while the members' statistics
+    // are off (combined.busy set), the members' per-trade series other than
+    // their curves, streaks and open counts are left as they were. Off (as
+    // a copy starts) forgets it.
     void KeepTradeResults(bool on);
 
 private:

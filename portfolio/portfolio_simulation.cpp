@@ -204,8 +204,9 @@ private:
     int32_t memberCrossover_ = 0;
     int32_t portfolioCrossover_ = 0;
     int32_t memberDependency_ = 0;
-    int32_t closed_ = 0;      // J
-    bool listMapped_ = false; // every member slot found in the combined range
+    int32_t closed_ = 0;       // J
+    bool listMapped_ = false;  // every member slot found in the combined range
+    bool memberSeries_ = true; // the members' per-trade series are written
     bool haveFirstDate_ = false;
     OleDate firstDate_;
 };
@@ -806,7 +807,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
     for (std::size_t j = 0; j < pf_.members.size(); ++j) {
         MarketSystem& ms = pf_.members[j];
         Portfolio::SimMember& sm = pf_.simMembers_[j];
-        ms.portfolioPositions.clear();
+        if (memberSeries_)
+            ms.portfolioPositions.clear();
         if (sm.length > 0) {
             ms.streakCounts[0] = 0;
             ms.addedUnits = 0;
@@ -815,8 +817,10 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             sm.streak = 0;
             sm.lastExit = 0;
             sm.fixedDone = 0;
-            PointDates(ms, static_cast<int32_t>(j), sm.length);
-            ms.portfolioPositions.resize(static_cast<std::size_t>(sm.length));
+            if (memberSeries_) {
+                PointDates(ms, static_cast<int32_t>(j), sm.length);
+                ms.portfolioPositions.resize(static_cast<std::size_t>(sm.length));
+            }
             ms.pointCount = sm.length + 1;
             // The passes before counted their own open positions here.
             std::fill_n(ms.openPositionCounts.begin(), sm.length, 0);
@@ -935,17 +939,19 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             pf_.memberOfTrade[c] = m;
             pf_.positionInMember[c] = p;
         }
-        ms.portfolioPositions[point] = J;
-        ms.tradeMargins[point] = st.margin;
-        ms.totalMargins[point] = st.totalMargin;
-        ms.totalPositionValues[point] = st.totalValue;
-        ms.entryEquities[point] = st.entryEquity;
-        ms.tradeUnits[point] = st.units;
-        ms.tradeNetProfits[point] = net;
-        ms.tradeSlippages[point] = slippage;
-        ms.tradeCommissions[point] = commission;
-        ms.tradeNetRisks[point] = st.netRisk;
-        ms.tradePSParameters[point] = st.parameter;
+        if (memberSeries_) {
+            ms.portfolioPositions[point] = J;
+            ms.tradeMargins[point] = st.margin;
+            ms.totalMargins[point] = st.totalMargin;
+            ms.totalPositionValues[point] = st.totalValue;
+            ms.entryEquities[point] = st.entryEquity;
+            ms.tradeUnits[point] = st.units;
+            ms.tradeNetProfits[point] = net;
+            ms.tradeSlippages[point] = slippage;
+            ms.tradeCommissions[point] = commission;
+            ms.tradeNetRisks[point] = st.netRisk;
+            ms.tradePSParameters[point] = st.parameter;
+        }
 
         if (st.units > 0) {
             --ms.openPositions;
@@ -1002,17 +1008,19 @@ void PortfolioSimulation::RecordNotTraded(std::size_t from)
             pf_.positionInMember[c] = p;
         }
         const auto point = static_cast<std::size_t>(p);
-        ms.portfolioPositions[point] = J;
-        ms.tradeMargins[point] = 0.0;
-        ms.totalMargins[point] = 0.0;
-        ms.totalPositionValues[point] = 0.0;
-        ms.entryEquities[point] = ms.equityCurve[point];
-        ms.tradeUnits[point] = 0;
-        ms.tradeNetProfits[point] = 0.0;
-        ms.tradeSlippages[point] = 0.0;
-        ms.tradeCommissions[point] = 0.0;
-        ms.tradeNetRisks[point] = 0.0;
-        ms.tradePSParameters[point] = p1;
+        if (memberSeries_) {
+            ms.portfolioPositions[point] = J;
+            ms.tradeMargins[point] = 0.0;
+            ms.totalMargins[point] = 0.0;
+            ms.totalPositionValues[point] = 0.0;
+            ms.entryEquities[point] = ms.equityCurve[point];
+            ms.tradeUnits[point] = 0;
+            ms.tradeNetProfits[point] = 0.0;
+            ms.tradeSlippages[point] = 0.0;
+            ms.tradeCommissions[point] = 0.0;
+            ms.tradeNetRisks[point] = 0.0;
+            ms.tradePSParameters[point] = p1;
+        }
         ms.openPositionCounts[point] = 0;
         ms.streakCounts[point] = p > 0 ? ms.streakCounts[point - 1] : 0;
         ms.equityCurve[point + 1] = ms.equityCurve[point];
@@ -1028,6 +1036,11 @@ int32_t PortfolioSimulation::Run(int32_t& errorCode)
     S_ = combined_.analysis.startingEquity;
     pf_.memberOfTrade.assign(static_cast<std::size_t>(n_), 0);
     pf_.positionInMember.assign(static_cast<std::size_t>(n_), 0);
+    // A copy keeping its trade results is a Monte Carlo sample's or an
+    // optimiser candidate's, read for the combined values alone: while the
+    // members' statistics are off, nothing reads their per-trade series.
+    const bool memberStatistics = !combined_.busy.load(std::memory_order_relaxed);
+    memberSeries_ = memberStatistics || !pf_.keepTradeResults_;
     Prepare();
 
     if (memberCrossover_)
@@ -1038,7 +1051,7 @@ int32_t PortfolioSimulation::Run(int32_t& errorCode)
     MainWalk(errorCode);
     FinishClosingPositions();
 
-    if (!combined_.busy.load(std::memory_order_relaxed))
+    if (memberStatistics)
         for (MarketSystem& ms : pf_.members)
             ms.ComputeStatistics(0);
     combined_.ComputeStatistics(1);

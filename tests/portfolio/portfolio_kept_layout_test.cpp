@@ -227,12 +227,20 @@ void ExpectSameSeries(const std::vector<T>& a, const std::vector<T>& b, const ch
     }
 }
 
-// Every series and value a simulation stores for one system.
-void ExpectSameSystem(const MarketSystem& a, const MarketSystem& b, bool statsAllOnly)
+// Every series and value a simulation stores for one system. A keeping
+// copy's member whose statistics are off (`perTradeSeries` false) is read
+// for its curve alone: its per-trade series stay as they were.
+void ExpectSameSystem(const MarketSystem& a, const MarketSystem& b, bool statsAllOnly,
+                      bool perTradeSeries = true)
 {
     ExpectSameSeries(a.equityCurve, b.equityCurve, "equity curve");
-    ExpectSameSeries(a.pointDates, b.pointDates, "point dates");
     ExpectSameSeries(a.streakCounts, b.streakCounts, "streaks");
+    ExpectSameSeries(a.openPositionCounts, b.openPositionCounts, "open counts");
+    ASSERT_EQ(a.pointCount, b.pointCount);
+    ASSERT_TRUE(SameBits(a.equity, b.equity));
+    if (!perTradeSeries)
+        return;
+    ExpectSameSeries(a.pointDates, b.pointDates, "point dates");
     ExpectSameSeries(a.tradeUnits, b.tradeUnits, "units");
     ExpectSameSeries(a.tradePSParameters, b.tradePSParameters, "parameters");
     ExpectSameSeries(a.tradeNetProfits, b.tradeNetProfits, "net profits");
@@ -243,11 +251,8 @@ void ExpectSameSystem(const MarketSystem& a, const MarketSystem& b, bool statsAl
     ExpectSameSeries(a.totalMargins, b.totalMargins, "total margins");
     ExpectSameSeries(a.totalPositionValues, b.totalPositionValues, "position values");
     ExpectSameSeries(a.entryEquities, b.entryEquities, "entry equities");
-    ExpectSameSeries(a.openPositionCounts, b.openPositionCounts, "open counts");
     ExpectSameSeries(a.closingPositions, b.closingPositions, "closing positions");
     ExpectSameSeries(a.portfolioPositions, b.portfolioPositions, "portfolio positions");
-    ASSERT_EQ(a.pointCount, b.pointCount);
-    ASSERT_TRUE(SameBits(a.equity, b.equity));
     ExpectSameSeries(a.analysis.statsAll.values, b.analysis.statsAll.values, "all trades");
     if (statsAllOnly)
         return;
@@ -302,7 +307,8 @@ void ExpectSameRuns(const Portfolio& pf, Dice& dice)
         }
         for (std::size_t j = 0; j < fast.members.size(); ++j) {
             SCOPED_TRACE(testing::Message() << "member " << j);
-            ExpectSameSystem(fast.members[j], plain.members[j], false);
+            ExpectSameSystem(fast.members[j], plain.members[j], false,
+                             fast.combined.busy.load() == 0);
         }
     }
 }
