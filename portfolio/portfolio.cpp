@@ -55,6 +55,7 @@ void Portfolio::KeepTradeResults(bool on)
     keepTradeResults_ = on;
     keptTradeResults_.clear();
     mapSlotsKept_ = false;
+    shufflers_.clear();
     simLayout_ = SimLayout();
     simSlotResultsFilled_ = false;
 }

@@ -17,6 +17,7 @@
 // dialog reads it. Workers run on copies made by CopyFrom.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -325,6 +326,15 @@ private:
     std::vector<int32_t> mapFill_;
     // A copy that keeps its trade results keeps the members' slots too,
     // for the combined range and list they were found in.
+    // And one shuffler per member, for the range and trades it was made for.
+    struct MemberShuffler {
+        std::unique_ptr<SequenceShuffler> shuffler;
+        int32_t first = 0;
+        int32_t length = 0;
+        int32_t capacity = 0;
+        const Trade* trades = nullptr;
+    };
+    std::vector<MemberShuffler> shufflers_;
     bool mapSlotsKept_ = false;
     int32_t mapFirst_ = 0;
     int32_t mapLength_ = 0;

@@ -246,7 +246,24 @@ int32_t Analyse(Portfolio& pf, const PortfolioMonteCarloOptions& options)
 void Portfolio::RandomizeTradeOrder(int32_t mode, int32_t n)
 {
     const int32_t T = combined.sequence.GetOrderLength();
-    if (mode == 0) {
+    if (mode == 0 && keepTradeResults_) {
+        // The same draws and orders as Sequence::Randomize, with what does
+        // not change between samples worked out once per member.
+        shufflers_.resize(members.size());
+        for (std::size_t j = 0; j < members.size(); ++j) {
+            Sequence& seq = members[j].sequence;
+            MemberShuffler& s = shufflers_[j];
+            if (!s.shuffler || s.first != seq.firstIndex || s.length != seq.orderLength ||
+                s.capacity != seq.capacity || s.trades != seq.trades.data()) {
+                s.shuffler = std::make_unique<SequenceShuffler>(seq);
+                s.first = seq.firstIndex;
+                s.length = seq.orderLength;
+                s.capacity = seq.capacity;
+                s.trades = seq.trades.data();
+            }
+            s.shuffler->Randomize(seq, 0, 0);
+        }
+    } else if (mode == 0) {
         for (MarketSystem& m : members)
             m.sequence.Randomize(0, 0);
     } else if (n > 0 && n < T && T > 1) {

@@ -93,6 +93,8 @@ void RandomTrades(MarketSystem& ms, int32_t j, Dice& dice)
             case 0:
                 t.tradeType = TradeAddWithAmount;
                 t.profitLoss = dice.Real(-3000.0, 3000.0);
+                // A generated periodic one keeps its place in every order.
+                t.isPeriodicAddWith = dice.Chance(0.5) ? 1 : 0;
                 break;
             case 1:
                 t.tradeType = TradeAddWithPercent;
@@ -271,6 +273,8 @@ void ExpectSameRuns(const Portfolio& pf, Dice& dice)
     fast.KeepTradeResults(true);
     Portfolio plain;
     plain.CopyFrom(pf);
+    int32_t rangeFirst = 1;
+    int32_t rangeLast = pf.combined.sequence.tradeCount;
     for (int32_t run = 0; run < 10; ++run) {
         SCOPED_TRACE(testing::Message() << "run " << run);
         const int32_t step = dice.Int(0, 5);
@@ -288,12 +292,19 @@ void ExpectSameRuns(const Portfolio& pf, Dice& dice)
             RandomSettings(fast, dice);
             RandomSettings(plain, again);
         } else if (step == 4) {
-            // Another range of the combined list: the layout is rebuilt.
+            // Another range of the combined list (counted from 1): the
+            // layout is rebuilt. Half of the time the range only moves by
+            // one trade, which leaves most members as long as they were.
             const int32_t n = plain.combined.sequence.tradeCount;
-            const int32_t first = dice.Int(0, n / 3);
-            const int32_t last = dice.Int(first, n - 1);
-            fast.SetPortfolioTradeRange(first, last);
-            plain.SetPortfolioTradeRange(first, last);
+            if (rangeLast < n && dice.Chance(0.5)) {
+                ++rangeFirst;
+                ++rangeLast;
+            } else {
+                rangeFirst = dice.Int(1, n / 3 + 1);
+                rangeLast = dice.Int(rangeFirst, n);
+            }
+            fast.SetPortfolioTradeRange(rangeFirst, rangeLast);
+            plain.SetPortfolioTradeRange(rangeFirst, rangeLast);
         }
         int32_t fastError = 0;
         int32_t plainError = 0;
