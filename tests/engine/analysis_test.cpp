@@ -41,7 +41,7 @@ std::vector<uint8_t> Store(Analysis& a)
 
 // Reads a record of document version `version`; the whole input must be
 // consumed.
-Analysis Load(const std::vector<uint8_t>& bytes, int version = 40000)
+Analysis LoadAnalysis(const std::vector<uint8_t>& bytes, int version = 40000)
 {
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(version);
@@ -707,7 +707,7 @@ TEST(AnalysisFields, DocumentKeepsStoredFieldsOnly)
     for (const FieldCase& c : FieldCases()) {
         Analysis changed = base;
         c.mutate(changed);
-        const Analysis read = Load(Store(changed));
+        const Analysis read = LoadAnalysis(Store(changed));
         if (c.stored)
             EXPECT_TRUE(read == changed) << c.name;
         else
@@ -1007,7 +1007,7 @@ TEST_P(AnalysisRoundTrip, StoredFieldsComeBack)
     a.AllocateWindows(2);
     a.walkForwardWindows = 2;
     SetTransients(a);
-    const Analysis read = Load(Store(a), GetParam());
+    const Analysis read = LoadAnalysis(Store(a), GetParam());
 
     Analysis expected = a;
     expected.statsAll.Reset();
@@ -1154,7 +1154,7 @@ std::vector<uint8_t> BuildVersion3x(int version, int vehicle, int32_t oldObjecti
 TEST_P(AnalysisVersion3x, ReadsEveryItemOfItsLayout)
 {
     const auto [version, vehicle] = GetParam();
-    const Analysis a = Load(BuildVersion3x(version, vehicle), version);
+    const Analysis a = LoadAnalysis(BuildVersion3x(version, vehicle), version);
 
     EXPECT_EQ(a.startingEquity, 25000.0);
     EXPECT_EQ(a.mcSamples, 700);
@@ -1248,7 +1248,7 @@ TEST(AnalysisVersion3xObjective, OldCodesAreRenumbered)
     const int32_t codes[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, 1000};
     const int32_t objectives[] = {0, 0, 0, 1, 2, 3, 5, 0, 0, 0};
     for (size_t k = 0; k < std::size(codes); ++k)
-        EXPECT_EQ(Load(BuildVersion3x(35000, 0, codes[k]), 35000).objective, objectives[k])
+        EXPECT_EQ(LoadAnalysis(BuildVersion3x(35000, 0, codes[k]), 35000).objective, objectives[k])
             << codes[k];
 }
 
@@ -1273,7 +1273,7 @@ TEST(AnalysisVersion20000, ReadsItsLayout)
     AppendOldKeyResults(e);
     AppendOptimRecords(e, 20000, 14);
 
-    const Analysis a = Load(e.b, 20000);
+    const Analysis a = LoadAnalysis(e.b, 20000);
     EXPECT_EQ(a.startingEquity, 30000.0);
     EXPECT_EQ(a.fixedSizeBelowEquity, 2);
     EXPECT_EQ(a.useSlidingWindow, 1);
@@ -1324,7 +1324,7 @@ TEST_P(AnalysisVersion10000, ReadsItsLayoutOverItsOwnDefaults)
     AppendOldKeyResults(e);
     AppendOptimRecords(e, version, 5);
 
-    const Analysis a = Load(e.b, version);
+    const Analysis a = LoadAnalysis(e.b, version);
     EXPECT_EQ(a.startingEquity, 20000.0);
     EXPECT_EQ(a.commission, 17.5);
     EXPECT_EQ(a.mcSamples, 400);
@@ -1431,7 +1431,7 @@ TEST(AnalysisHostile, OldMetricNumbersAreDroppedNotTrusted)
         8 + 4 + 8 + 48 + 28 + 8 + 12 + 24 * 8 + 5 * 4 + 16 + 16;
     ASSERT_EQ(Int32At(bytes, metricsOffset), 7); // the at-least metric of the fixture
     PutInt32(bytes, metricsOffset, 100000);
-    const Analysis a = Load(bytes, 35000);
+    const Analysis a = LoadAnalysis(bytes, 35000);
     EXPECT_EQ(a.probAtLeastMetric, 0);
     EXPECT_EQ(a.probLessThanMetric, 35);
 }

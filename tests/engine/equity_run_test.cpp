@@ -21,24 +21,20 @@ using test::D;
 using test::gAllocations;
 using test::gCountAllocations;
 using test::Head;
+using test::Long;
 using test::TradeBuilder;
 
-// Long unless told otherwise.
-TradeBuilder T()
-{
-    return TradeBuilder{}.dir(1);
-}
 TradeBuilder Pl(double v)
 {
-    return T().pl(v);
+    return Long().pl(v);
 }
 
 using Settings = std::function<void(AnalysisSettings&)>;
 
 // A system holding `trades` in stored order with the identity order, sized
 // for a run, Fixed Size 1 on futures without margin and starting equity S.
-void Load(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological, double S,
-          const Settings& settings = {})
+void LoadRun(MarketSystem& ms, const std::vector<Trade>& trades, int32_t chronological, double S,
+             const Settings& settings = {})
 {
     test::LoadFreshTrades(ms, trades, chronological);
     AnalysisSettings& s = ms.analysis;
@@ -75,7 +71,7 @@ using test::Units;
 TEST(EquityRun, NoTradesReturnsZero)
 {
     MarketSystem ms;
-    Load(ms, {}, 0, 1000);
+    LoadRun(ms, {}, 0, 1000);
     const RunResult r = Calc(ms);
     EXPECT_EQ(r.result, 0);
     EXPECT_EQ(r.sizingError, 0);
@@ -84,7 +80,7 @@ TEST(EquityRun, NoTradesReturnsZero)
 TEST(EquityRun, UndatedTradesRunOneAfterAnotherSoThePositionLimitNeverBites)
 {
     MarketSystem ms;
-    Load(ms, {Pl(100), Pl(-50), Pl(30)}, 0, 1000, [](AnalysisSettings& s) {
+    LoadRun(ms, {Pl(100), Pl(-50), Pl(30)}, 0, 1000, [](AnalysisSettings& s) {
         s.fixedUnits = 2;
         s.openPositionLimitOn = 1;
         s.maxOpenPositions = 1;
@@ -128,13 +124,13 @@ TEST_P(OverlappingTrades, SizeAtEntryAndBookAtExit)
 {
     const OverlapCase& c = GetParam();
     MarketSystem ms;
-    Load(ms,
-         {Pl(100).entry(10).dates(D(1), D(3)), Pl(-40).entry(20).dates(D(2), D(4)),
-          Pl(10).entry(30).dates(D(5), D(6))},
-         1, 1000, [&](AnalysisSettings& s) {
-             s.openPositionLimitOn = c.positionLimit > 0;
-             s.maxOpenPositions = c.positionLimit;
-         });
+    LoadRun(ms,
+            {Pl(100).entry(10).dates(D(1), D(3)), Pl(-40).entry(20).dates(D(2), D(4)),
+             Pl(10).entry(30).dates(D(5), D(6))},
+            1, 1000, [&](AnalysisSettings& s) {
+                s.openPositionLimitOn = c.positionLimit > 0;
+                s.maxOpenPositions = c.positionLimit;
+            });
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(Curve(ms), c.curve);
     EXPECT_EQ(Units(ms), c.units);
@@ -170,10 +166,10 @@ TEST(EquityRun, ExitsOfOneMomentSettleTogether)
     // A and B exit on day 3; C enters on day 3 (before those exits) and D on
     // day 4, after both.
     MarketSystem ms;
-    Load(ms,
-         {Pl(100).dates(D(1), D(3)), Pl(50).dates(D(2), D(3)), Pl(10).dates(D(3), D(5)),
-          Pl(1).dates(D(4), D(6))},
-         1, 1000);
+    LoadRun(ms,
+            {Pl(100).dates(D(1), D(3)), Pl(50).dates(D(2), D(3)), Pl(10).dates(D(3), D(5)),
+             Pl(1).dates(D(4), D(6))},
+            1, 1000);
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(EntryEquity(ms), (std::vector<double>{1000, 1000, 1000, 1150}));
     // A's point shows the equity before its moment settled.
@@ -194,7 +190,7 @@ TEST(EquityRun, NestedTradesEnterInTimeOrder)
         trades.push_back(
             Pl(1).dates(OleDate(start + (n - i) / 24.0), OleDate(start + (n + 1 + i) / 24.0)));
     MarketSystem ms;
-    Load(ms, trades, 1, 1000);
+    LoadRun(ms, trades, 1, 1000);
     EXPECT_EQ(Calc(ms).result, 1);
     for (int32_t p = 0; p < n; ++p) {
         SCOPED_TRACE(p);
@@ -209,8 +205,8 @@ TEST(EquityRun, ShuffledOrderMovesResultsBetweenFixedTimeSlots)
     // Slots: 0 days 1-3, 1 days 2-4, 2 days 5-6. Position p takes the trade
     // order[p] but the dates of slot p.
     MarketSystem ms;
-    Load(ms, {Pl(100).dates(D(1), D(3)), Pl(-40).dates(D(2), D(4)), Pl(10).dates(D(5), D(6))}, 1,
-         1000);
+    LoadRun(ms, {Pl(100).dates(D(1), D(3)), Pl(-40).dates(D(2), D(4)), Pl(10).dates(D(5), D(6))}, 1,
+            1000);
     ms.sequence.order = {2, 0, 1};
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(Net(ms), (std::vector<double>{10, 100, -40}));
@@ -228,11 +224,11 @@ TEST(EquityRun, ExitBeforeEntryIsWalkedEntryFirst)
     // exits on day 2, so B (days 3-4) finds the only position slot free and
     // A's value released; a second run gives the same.
     MarketSystem ms;
-    Load(ms, {Pl(100).entry(10).dates(D(5), D(2)), Pl(50).entry(20).dates(D(3), D(4))}, 1, 1000,
-         [](AnalysisSettings& s) {
-             s.openPositionLimitOn = 1;
-             s.maxOpenPositions = 1;
-         });
+    LoadRun(ms, {Pl(100).entry(10).dates(D(5), D(2)), Pl(50).entry(20).dates(D(3), D(4))}, 1, 1000,
+            [](AnalysisSettings& s) {
+                s.openPositionLimitOn = 1;
+                s.maxOpenPositions = 1;
+            });
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         EXPECT_EQ(Calc(ms).result, 1);
@@ -254,9 +250,10 @@ TEST(EquityRun, PercentAdditionUsesTheEquityAtItsEntry)
     for (int32_t chronological : {1, 0}) {
         SCOPED_TRACE(chronological);
         MarketSystem ms;
-        Load(ms,
-             {Pl(500).dates(D(1), D(3)), Pl(10).type(TradeAddWithPercent).dir(0).dates(D(2), D(4))},
-             chronological, 1000);
+        LoadRun(
+            ms,
+            {Pl(500).dates(D(1), D(3)), Pl(10).type(TradeAddWithPercent).dir(0).dates(D(2), D(4))},
+            chronological, 1000);
         EXPECT_EQ(Calc(ms).result, 1);
         const double addition = chronological ? 100 : 150;
         EXPECT_EQ(Curve(ms), (std::vector<double>{1000, 1500, 1500 + addition}));
@@ -283,7 +280,7 @@ TEST(EquityRun, StreaksFollowUnsizedResults)
     for (int32_t units : {1, 0}) {
         SCOPED_TRACE(units);
         MarketSystem ms;
-        Load(ms, trades, 0, 1000, [&](AnalysisSettings& s) { s.fixedUnits = units; });
+        LoadRun(ms, trades, 0, 1000, [&](AnalysisSettings& s) { s.fixedUnits = units; });
         EXPECT_EQ(Calc(ms).result, 1);
         EXPECT_EQ(Streaks(ms), (std::vector<int32_t>{0, 1, 2, 2, -1, -2, -3, 1}));
         EXPECT_EQ(Units(ms)[0], 0);
@@ -318,7 +315,7 @@ TEST_P(EquityStop, NegativeEquityStopsTheWalk)
     MarketSystem ms;
     // A crossover rule that never acts (average longer than the list) still
     // makes the first pass run.
-    Load(ms, trades, 0, c.startingEquity, [](AnalysisSettings& s) {
+    LoadRun(ms, trades, 0, c.startingEquity, [](AnalysisSettings& s) {
         s.stopRuleOn = 1;
         s.maLength = 100;
     });
@@ -350,7 +347,7 @@ TEST(EquityRun, UndefinedProfitStopsAfterItsEntry)
 {
     // The middle trade has neither a result nor prices.
     MarketSystem ms;
-    Load(ms, {Pl(100), T(), Pl(50)}, 0, 1000);
+    LoadRun(ms, {Pl(100), Long(), Pl(50)}, 0, 1000);
     const RunResult r = Calc(ms);
     EXPECT_EQ(r.result, -2);
     EXPECT_EQ(r.sizingError, 0);
@@ -363,7 +360,7 @@ TEST(EquityRun, UndefinedProfitStopsAfterItsEntry)
 TEST(EquityRun, CancelledRunReturnsOneWithEverythingCleared)
 {
     MarketSystem ms;
-    Load(ms, {Pl(100), Pl(50)}, 0, 1000);
+    LoadRun(ms, {Pl(100), Pl(50)}, 0, 1000);
     ms.cancel.store(1);
     const RunResult r = Calc(ms);
     EXPECT_EQ(r.result, 1);
@@ -380,7 +377,7 @@ TEST(EquityRun, FirstPassIgnoresTheRulesTheMainPassApplies)
     // Positive dependency skips every trade after a loss until a trade wins;
     // the crossover rule never acts but needs the rule-free first pass.
     MarketSystem ms;
-    Load(ms, {Pl(100), Pl(-50), Pl(30), Pl(-20), Pl(10)}, 0, 1000, [](AnalysisSettings& s) {
+    LoadRun(ms, {Pl(100), Pl(-50), Pl(30), Pl(-20), Pl(10)}, 0, 1000, [](AnalysisSettings& s) {
         s.dependRules.type = kDependPositive;
         s.stopRuleOn = 1;
         s.maLength = 100;
@@ -396,7 +393,7 @@ TEST(EquityRun, ReportsTheLastSizingErrorAndContinues)
 {
     // Fixed Risk needs a risk: the first trade has none, the second has.
     MarketSystem ms;
-    Load(ms, {Pl(100), Pl(50).risk(10)}, 0, 1000, [](AnalysisSettings& s) {
+    LoadRun(ms, {Pl(100), Pl(50).risk(10)}, 0, 1000, [](AnalysisSettings& s) {
         s.psMethod = kPSFixedRisk;
         s.riskPercent = 2;
     });
@@ -414,13 +411,13 @@ TEST(EquityRun, FixedRatioStartsFromTheFirstRegularTrade)
     // A leading deposit has no sizing parameters; the level still starts at
     // the initial size 1 (thresholds 11000 and 10000).
     MarketSystem ms;
-    Load(ms, {Pl(500).type(TradeAddWithAmount).dir(0), Pl(100), Pl(100)}, 0, 10000,
-         [](AnalysisSettings& s) {
-             s.psMethod = kPSFixedRatio;
-             s.ratioDelta = 1000;
-             s.ratioInitialSize = 1;
-             s.ratioDecreaseFraction = 1;
-         });
+    LoadRun(ms, {Pl(500).type(TradeAddWithAmount).dir(0), Pl(100), Pl(100)}, 0, 10000,
+            [](AnalysisSettings& s) {
+                s.psMethod = kPSFixedRatio;
+                s.ratioDelta = 1000;
+                s.ratioInitialSize = 1;
+                s.ratioDecreaseFraction = 1;
+            });
     EXPECT_EQ(Calc(ms).result, 1);
     EXPECT_EQ(Units(ms), (std::vector<int32_t>{0, 1, 1}));
     EXPECT_EQ(Curve(ms), (std::vector<double>{10000, 10500, 10600, 10700}));
@@ -449,26 +446,26 @@ protected:
     {
         // Overlapping stock trades with margin, risks, a rule and a position
         // limit: every piece of run state is used.
-        Load(ms,
-             {Pl(300).entry(10).risk(50).dates(D(1), D(4)),
-              Pl(-200).entry(20).risk(40).dates(D(2), D(4)),
-              Pl(150).entry(15).risk(30).dates(D(3), D(6)),
-              Pl(-100).entry(12).risk(20).dates(D(5), D(8)),
-              Pl(80).entry(11).risk(10).dates(D(7), D(9)),
-              Pl(60).entry(9).risk(10).dates(D(9), D(10))},
-             1, 5000, [](AnalysisSettings& s) {
-                 s.vehicle = 1;
-                 s.psMethod = kPSFixedRisk;
-                 s.riskPercent = 2;
-                 s.openPositionLimitOn = 1;
-                 s.maxOpenPositions = 2;
-                 s.dependRules.type = kDependAddUnitsAfterLoss;
-                 s.dependRules.addLossCount = 1;
-                 s.dependRules.addLossUnits = 1;
-                 s.decreaseRuleOn = 1;
-                 s.decreasePercent = 50;
-                 s.maLength = 2;
-             });
+        LoadRun(ms,
+                {Pl(300).entry(10).risk(50).dates(D(1), D(4)),
+                 Pl(-200).entry(20).risk(40).dates(D(2), D(4)),
+                 Pl(150).entry(15).risk(30).dates(D(3), D(6)),
+                 Pl(-100).entry(12).risk(20).dates(D(5), D(8)),
+                 Pl(80).entry(11).risk(10).dates(D(7), D(9)),
+                 Pl(60).entry(9).risk(10).dates(D(9), D(10))},
+                1, 5000, [](AnalysisSettings& s) {
+                    s.vehicle = 1;
+                    s.psMethod = kPSFixedRisk;
+                    s.riskPercent = 2;
+                    s.openPositionLimitOn = 1;
+                    s.maxOpenPositions = 2;
+                    s.dependRules.type = kDependAddUnitsAfterLoss;
+                    s.dependRules.addLossCount = 1;
+                    s.dependRules.addLossUnits = 1;
+                    s.decreaseRuleOn = 1;
+                    s.decreasePercent = 50;
+                    s.maLength = 2;
+                });
     }
     MarketSystem ms;
 };

@@ -28,7 +28,7 @@ std::vector<uint8_t> Store(OptimData& d)
 
 // Loads `bytes` as a record of document version `version`; expects the
 // record to use every byte.
-OptimData Load(std::vector<uint8_t> bytes, int version, int stocks = 0)
+OptimData LoadOptimData(std::vector<uint8_t> bytes, int version, int stocks = 0)
 {
     Archive ar = Archive::forLoading(std::move(bytes));
     ar.setObjectSchema(version);
@@ -244,7 +244,7 @@ TEST(OptimDataTest, WalkForwardRecordRoundTripsAtTheCurrentVersion)
     // 3 windows x 3 values and 10 trades x 2 values ride along.
     EXPECT_EQ(bytes.size(), Store(plain).size() + 29 * sizeof(double));
 
-    OptimData back = Load(bytes, kOptimDataCurrentVersion);
+    OptimData back = LoadOptimData(bytes, kOptimDataCurrentVersion);
     EXPECT_EQ(back, d);
     EXPECT_EQ(back.windowDrawdowns, d.windowDrawdowns);
     EXPECT_EQ(back.outOfSampleParameters, d.outOfSampleParameters);
@@ -265,7 +265,7 @@ TEST(OptimDataTest, ArraysAreWrittenOnlyForWalkForwardRecordsWithAResult)
             const size_t extra = (walkForward && result) ? 29 * sizeof(double) : 0;
             const std::vector<uint8_t> bytes = Store(d);
             EXPECT_EQ(bytes.size(), base + extra) << walkForward << result;
-            OptimData back = Load(bytes, kOptimDataCurrentVersion);
+            OptimData back = LoadOptimData(bytes, kOptimDataCurrentVersion);
             EXPECT_EQ(back.windowOptima.empty(), extra == 0);
             EXPECT_EQ(back.inSampleParameters.empty(), extra == 0);
             EXPECT_EQ(back, d);
@@ -277,7 +277,7 @@ TEST(OptimDataTest, ArraysShorterThanTheirCountsStillWriteTheFullLayout)
     OptimData d = WalkForwardRecord();
     d.windowDrawdowns.resize(1);
     d.outOfSampleParameters.clear();
-    OptimData back = Load(Store(d), kOptimDataCurrentVersion);
+    OptimData back = LoadOptimData(Store(d), kOptimDataCurrentVersion);
     ASSERT_EQ(back.windowDrawdowns.size(), 3u);
     EXPECT_EQ(back.windowDrawdowns[2], 0.0);
     ASSERT_EQ(back.outOfSampleParameters.size(), 10u);
@@ -321,7 +321,7 @@ TEST_P(OptimDataVersion35000, OldCostsFollowTheTradingVehicle)
         .d(0.75)
         .i(1); // 34-35
 
-    const OptimData d = Load(b.take(), 35000, stocks);
+    const OptimData d = LoadOptimData(b.take(), 35000, stocks);
     EXPECT_EQ(d.objective, 5);
     EXPECT_EQ(GetOptMetricName(d.objective), "Mod Sharpe Ratio");
     EXPECT_EQ(d.minimumMargin, 60.0);
@@ -379,7 +379,7 @@ TEST(OptimDataTest, OldObjectiveCodesAreConverted)
             .ds({0.0, 0.0})
             .is({0, 0, 0})
             .ds({0.0, 0.0});
-        EXPECT_EQ(Load(b.take(), 10000).objective, expected[k]) << codes[k];
+        EXPECT_EQ(LoadOptimData(b.take(), 10000).objective, expected[k]) << codes[k];
     }
 }
 
@@ -410,7 +410,7 @@ TEST(OptimDataTest, Version31000StopsBeforeTheThirdParameter)
         .is({0, 0, 0, 0, 0})
         .d(0.0)
         .is({0, 0});
-    const OptimData d = Load(b.take(), 31000);
+    const OptimData d = LoadOptimData(b.take(), 31000);
     EXPECT_EQ(d.optimalParameter, 3.0);
     EXPECT_EQ(d.secondParameter, 4.0);
     EXPECT_EQ(d.thirdParameter, 0.0);
@@ -445,7 +445,7 @@ TEST(OptimDataTest, Version20000ReadsOldCostsAndRulesButNoTrailer)
         .is({0, 0})
         .ds({0.4, 9.0, 8.0})
         .ds({0.4, 0.41, 0.5, 0.51});
-    const OptimData d = Load(b.take(), 20000, 1);
+    const OptimData d = LoadOptimData(b.take(), 20000, 1);
     EXPECT_EQ(d.startingEquity, 25000.0);
     EXPECT_EQ(d.unitsUntilEquity, 4);
     EXPECT_EQ(d.objective, 2);
@@ -474,7 +474,7 @@ TEST(OptimDataTest, Version10000GivesACommissionButKeepsCostDefaults)
         .ds({0.1, 0.0})
         .is({0, 0, 0})
         .ds({0.0, 0.0});
-    const OptimData d = Load(b.take(), 10000, 1);
+    const OptimData d = LoadOptimData(b.take(), 10000, 1);
     EXPECT_EQ(d.commission, 35.0);
     EXPECT_EQ(d.objective, 1);
     EXPECT_EQ(d.minimumMargin, 100.0);
@@ -494,7 +494,7 @@ TEST(OptimDataTest, HostileCountsAreRejectedBeforeAllocating)
 {
     OptimData d = WalkForwardRecord();
     const std::vector<uint8_t> good = Store(d);
-    ASSERT_EQ(Load(good, kOptimDataCurrentVersion).walkForwardWindows, 3);
+    ASSERT_EQ(LoadOptimData(good, kOptimDataCurrentVersion).walkForwardWindows, 3);
 
     const struct {
         size_t offset;
@@ -525,7 +525,7 @@ TEST(OptimDataTest, NegativeCountsReadNoArrays)
     OptimData d = WalkForwardRecord();
     d.walkForwardWindows = -5;
     d.tradeCount = -1;
-    const OptimData back = Load(Store(d), kOptimDataCurrentVersion);
+    const OptimData back = LoadOptimData(Store(d), kOptimDataCurrentVersion);
     EXPECT_TRUE(back.windowOptima.empty());
     EXPECT_TRUE(back.inSampleParameters.empty());
     EXPECT_EQ(back.thirdParameter, 2.5);
@@ -551,11 +551,11 @@ TEST(OptimDataTest, StoredObjectiveOutOfRangeFallsBackToNetProfit)
         OptimData d;
         std::vector<uint8_t> bytes = Store(d);
         PutInt32(bytes, kObjectiveOffset, bad);
-        EXPECT_EQ(Load(bytes, kOptimDataCurrentVersion).objective, 0) << bad;
+        EXPECT_EQ(LoadOptimData(bytes, kOptimDataCurrentVersion).objective, 0) << bad;
     }
     OptimData d;
     d.objective = 7;
-    EXPECT_EQ(Load(Store(d), kOptimDataCurrentVersion).objective, 7);
+    EXPECT_EQ(LoadOptimData(Store(d), kOptimDataCurrentVersion).objective, 7);
 }
 
 TEST(OptimDataTest, CopyTakesArraysOnlyFromWalkForwardResults)

@@ -33,7 +33,7 @@ Trade Pl(double profit, double risk = 0.0)
 
 // A system holding `trades` in stored order with the identity order,
 // undated, on futures without margin or costs.
-void Load(MarketSystem& ms, const std::vector<Trade>& trades, double startingEquity)
+void LoadSystem(MarketSystem& ms, const std::vector<Trade>& trades, double startingEquity)
 {
     test::LoadFreshTrades(ms, trades);
     ms.analysis.startingEquity = startingEquity;
@@ -46,7 +46,7 @@ void Load(MarketSystem& ms, const std::vector<Trade>& trades, double startingEqu
 // the win) is about p.
 void LoadKellyPair(MarketSystem& ms)
 {
-    Load(ms, {Pl(20, 10), Pl(-10, 10)}, 1e6);
+    LoadSystem(ms, {Pl(20, 10), Pl(-10, 10)}, 1e6);
     ms.analysis.psMethod = kPSFixedRisk;
     ms.analysis.riskPercent = 2.0;
     ms.analysis.tradeSizeLimit = 100'000'000;
@@ -56,7 +56,7 @@ void LoadKellyPair(MarketSystem& ms)
 // `count` trades that never take part: the objective comes from a hook.
 void LoadPlaceholders(MarketSystem& ms, int32_t count)
 {
-    Load(ms, std::vector<Trade>(static_cast<std::size_t>(count), Pl(1)), 100000);
+    LoadSystem(ms, std::vector<Trade>(static_cast<std::size_t>(count), Pl(1)), 100000);
 }
 
 using Objective = std::function<double(MarketSystem&, double, double&)>;

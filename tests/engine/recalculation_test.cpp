@@ -20,6 +20,7 @@ using test::Curve;
 using test::EntryEquity;
 using test::FirstPass;
 using test::Head;
+using test::Long;
 using test::Net;
 using test::OpenCounts;
 using test::Streaks;
@@ -145,11 +146,6 @@ INSTANTIATE_TEST_SUITE_P(Methods, StoppedRunThenFullRun,
 
 // ---- per-unit results of all trades ------------------------------------------------------
 
-TradeBuilder T()
-{
-    return TradeBuilder{}.dir(1);
-}
-
 struct UnitResultsCase {
     std::string name;
     std::vector<Trade> trades;
@@ -205,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, DataUnitResults,
     ::testing::Values(
         UnitResultsCase{"GivenResultsWithCostsPerUnit",
-                        {T().pl(300).size(3), T().pl(-120).size(2), T().pl(50)},
+                        {Long().pl(300).size(3), Long().pl(-120).size(2), Long().pl(50)},
                         [](AnalysisSettings& s) {
                             s.commission = 4;
                             s.slippage = 6;
@@ -214,15 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
         // No size and no default size: the units are undefined and one unit
         // carries the costs.
         UnitResultsCase{"UndefinedUnits",
-                        {T().pl(300), T().pl(-80).size(4)},
+                        {Long().pl(300), Long().pl(-80).size(4)},
                         [](AnalysisSettings& s) {
                             s.defaultSize = 0;
                             s.commission = 10;
                             s.commissionPerTrade = 1;
                         }},
         UnitResultsCase{"FuturesFromPrices",
-                        {T().entry(100).exit(104).stop(98), T().entry(50).exit(49.5).dir(-1),
-                         T().pl(70).entry(10).exit(9)},
+                        {Long().entry(100).exit(104).stop(98), Long().entry(50).exit(49.5).dir(-1),
+                         Long().pl(70).entry(10).exit(9)},
                         [](AnalysisSettings& s) {
                             s.pointValue = 25;
                             s.plFromPrices = 1;
@@ -233,22 +229,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Stocks without sizes buy what the starting equity buys.
         UnitResultsCase{
             "StocksSizedByTheStartingEquity",
-            {T().pl(400).entry(40), T().pl(-90).entry(0).size(0), T().entry(20).exit(21)},
+            {Long().pl(400).entry(40), Long().pl(-90).entry(0).size(0), Long().entry(20).exit(21)},
             [](AnalysisSettings& s) {
                 s.vehicle = 1;
                 s.defaultSize = 0;
                 s.commission = 1;
             }},
         UnitResultsCase{"PercentResults",
-                        {T().pl(2).entry(100), T().pl(-1.5).size(10), T().pl(3).risk(1)},
+                        {Long().pl(2).entry(100), Long().pl(-1.5).size(10), Long().pl(3).risk(1)},
                         [](AnalysisSettings& s) {
                             s.plInPercent = 1;
                             s.commission = 5;
                         }},
         UnitResultsCase{"SpecialEntriesBetweenTrades",
-                        {T().pl(200).size(2), T().pl(-25).type(TradeCostFee).dir(0),
-                         T().pl(1000).type(TradeAddWithAmount).dir(0),
-                         T().pl(-2).type(TradeAddWithPercent).dir(0), T().pl(-60)},
+                        {Long().pl(200).size(2), Long().pl(-25).type(TradeCostFee).dir(0),
+                         Long().pl(1000).type(TradeAddWithAmount).dir(0),
+                         Long().pl(-2).type(TradeAddWithPercent).dir(0), Long().pl(-60)},
                         [](AnalysisSettings& s) { s.commission = 3; }}),
     [](const ::testing::TestParamInfo<UnitResultsCase>& info) { return info.param.name; });
 

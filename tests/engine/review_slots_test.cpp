@@ -5,6 +5,7 @@
 // stored trade in its slot. A mix-up of the two keeps every total right and
 // moves only the dates and the side records, so the checks look there.
 #include "engine/market_system.h"
+#include "support/market_system_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,9 @@
 
 namespace keq {
 namespace {
+
+using test::Mean;
+using test::SampleSd;
 
 OleDate At(int month, int day, int hour = 12)
 {
@@ -28,23 +32,6 @@ Trade Dated(int32_t direction, double profit, const OleDate& in, const OleDate& 
     t.entryDate = in;
     t.exitDate = out;
     return t;
-}
-
-double Mean(const std::vector<double>& x)
-{
-    double s = 0.0;
-    for (double v : x)
-        s += v;
-    return s / static_cast<double>(x.size());
-}
-
-double SampleSd(const std::vector<double>& x)
-{
-    const double m = Mean(x);
-    double s = 0.0;
-    for (double v : x)
-        s += (v - m) * (v - m);
-    return std::sqrt(s / static_cast<double>(x.size() - 1));
 }
 
 // Stored by exit date (slots):

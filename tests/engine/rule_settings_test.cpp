@@ -26,7 +26,7 @@ std::vector<uint8_t> Store(Block block)
 }
 
 template <class Block>
-Block Load(const std::vector<uint8_t>& bytes)
+Block LoadBlock(const std::vector<uint8_t>& bytes)
 {
     Archive ar = Archive::forLoading(bytes);
     ar.setObjectSchema(40000);
@@ -133,7 +133,7 @@ TEST(DependRules, EveryFieldTakesPartInEquality)
         mutate(changed);
         EXPECT_FALSE(base == changed) << name;
         EXPECT_TRUE(base != changed) << name;
-        EXPECT_TRUE(Load<DependRules>(Store(changed)) == changed) << name;
+        EXPECT_TRUE(LoadBlock<DependRules>(Store(changed)) == changed) << name;
     }
 }
 
@@ -154,7 +154,7 @@ TEST(DependRules, StoresDeclaredOrderWithItsOwnWidths)
     expected.i(23).i(24); // 2 x int32
     ASSERT_EQ(expected.b.size(), 88u);
     EXPECT_EQ(Store(DistinctDependRules()), expected.b);
-    EXPECT_TRUE(Load<DependRules>(expected.b) == DistinctDependRules());
+    EXPECT_TRUE(LoadBlock<DependRules>(expected.b) == DistinctDependRules());
 }
 
 TEST(ProfitLossRules, ResetClearsEveryField)
@@ -192,7 +192,7 @@ TEST(ProfitLossRules, EveryFieldTakesPartInEquality)
         ProfitLossRules changed = base;
         mutate(changed);
         EXPECT_FALSE(base == changed) << name;
-        EXPECT_TRUE(Load<ProfitLossRules>(Store(changed)) == changed) << name;
+        EXPECT_TRUE(LoadBlock<ProfitLossRules>(Store(changed)) == changed) << name;
     }
 }
 
@@ -209,7 +209,7 @@ TEST(ProfitLossRules, StoresDeclaredOrderWithItsOwnWidths)
     expected.d(15.5).d(16.5);
     ASSERT_EQ(expected.b.size(), 96u);
     EXPECT_EQ(Store(DistinctProfitLossRules()), expected.b);
-    EXPECT_TRUE(Load<ProfitLossRules>(expected.b) == DistinctProfitLossRules());
+    EXPECT_TRUE(LoadBlock<ProfitLossRules>(expected.b) == DistinctProfitLossRules());
 }
 
 TEST(RuleBlocks, TruncatedBlockIsAnArchiveError)

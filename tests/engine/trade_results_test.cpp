@@ -47,7 +47,7 @@ OleDate EndOfDay(int y, int m, int d)
 {
     return OleDate::fromParts(y, m, d, 23, 59, 59);
 }
-OleDate Day(int y, int m, int d, int h = 12)
+OleDate NoonDay(int y, int m, int d, int h = 12)
 {
     return OleDate::fromParts(y, m, d, h, 0, 0);
 }
@@ -511,7 +511,7 @@ protected:
 
 TEST_F(WithdrawalTest, MonthlyOverFebruaryOfALeapYear)
 {
-    LoadDated(Day(2024, 1, 10), {Day(2024, 2, 10), Day(2024, 3, 15)});
+    LoadDated(NoonDay(2024, 1, 10), {NoonDay(2024, 2, 10), NoonDay(2024, 3, 15)});
     EXPECT_EQ(ms.AddPeriodicWithdrawals(), 1);
     EXPECT_EQ(WithdrawalDates(),
               (std::vector<OleDate>{EndOfDay(2024, 1, 31), EndOfDay(2024, 2, 29)}));
@@ -545,17 +545,23 @@ TEST_F(WithdrawalTest, PeriodEndsOfEachKind)
     };
     const std::vector<Case> cases = {
         // 6 Jan 2024 is a Saturday: the first week ends on the next one.
-        {0, Day(2024, 1, 6), Day(2024, 1, 25), {EndOfDay(2024, 1, 13), EndOfDay(2024, 1, 20)}},
-        {0, Day(2024, 1, 3), Day(2024, 1, 13), {EndOfDay(2024, 1, 6)}},
-        {1, Day(2023, 2, 3), Day(2023, 3, 2), {EndOfDay(2023, 2, 28)}},
+        {0,
+         NoonDay(2024, 1, 6),
+         NoonDay(2024, 1, 25),
+         {EndOfDay(2024, 1, 13), EndOfDay(2024, 1, 20)}},
+        {0, NoonDay(2024, 1, 3), NoonDay(2024, 1, 13), {EndOfDay(2024, 1, 6)}},
+        {1, NoonDay(2023, 2, 3), NoonDay(2023, 3, 2), {EndOfDay(2023, 2, 28)}},
         {2,
-         Day(2023, 2, 3),
-         Day(2024, 1, 2),
+         NoonDay(2023, 2, 3),
+         NoonDay(2024, 1, 2),
          {EndOfDay(2023, 3, 31), EndOfDay(2023, 6, 30), EndOfDay(2023, 9, 30),
           EndOfDay(2023, 12, 31)}},
-        {3, Day(2021, 12, 31), Day(2023, 7, 1), {EndOfDay(2021, 12, 31), EndOfDay(2022, 12, 31)}},
+        {3,
+         NoonDay(2021, 12, 31),
+         NoonDay(2023, 7, 1),
+         {EndOfDay(2021, 12, 31), EndOfDay(2022, 12, 31)}},
         // A last exit within half a second of a period end still takes it.
-        {1, Day(2023, 4, 1), EndOfDay(2023, 4, 30), {EndOfDay(2023, 4, 30)}},
+        {1, NoonDay(2023, 4, 1), EndOfDay(2023, 4, 30), {EndOfDay(2023, 4, 30)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.period);
@@ -569,7 +575,7 @@ TEST_F(WithdrawalTest, PeriodEndsOfEachKind)
 
 TEST_F(WithdrawalTest, SecondCallFindsTheEntriesItMade)
 {
-    LoadDated(Day(2024, 1, 10), {Day(2024, 3, 15)});
+    LoadDated(NoonDay(2024, 1, 10), {NoonDay(2024, 3, 15)});
     ms.analysis.withdrawalIsAmount = 0;
     ASSERT_EQ(ms.AddPeriodicWithdrawals(), 1);
     const int32_t count = ms.sequence.tradeCount;
@@ -595,7 +601,7 @@ TEST_F(WithdrawalTest, SecondCallFindsTheEntriesItMade)
 
 TEST_F(WithdrawalTest, NothingWithoutTheSettingOrDates)
 {
-    LoadDated(Day(2024, 1, 10), {Day(2024, 3, 15)});
+    LoadDated(NoonDay(2024, 1, 10), {NoonDay(2024, 3, 15)});
     ms.analysis.withdrawalsOn = 0;
     EXPECT_EQ(ms.AddPeriodicWithdrawals(), 0);
     ms.analysis.withdrawalsOn = 1;

@@ -17,8 +17,6 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
 class ChildFrameCloseTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;

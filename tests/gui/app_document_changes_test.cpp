@@ -22,8 +22,6 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
 // Runs the event loop until `done` or `ms` milliseconds have passed.
 bool RunUntil(const std::function<bool()>& done, int ms = 10000)
 {

@@ -21,8 +21,6 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
 QByteArray Int32(int32_t v)
 {
     QByteArray b(4, 0);

@@ -27,7 +27,7 @@
 namespace keq::test {
 namespace {
 
-const QSize kSize(640, 400); // about 560 plot columns
+const QSize kThinSize(640, 400); // about 560 plot columns
 
 struct Difference {
     int pixels = 0;   // that differ
@@ -75,20 +75,20 @@ void ExpectSamePicture(Chart& chart, Model& model, Format& format, const std::st
 {
     chart.CopyFormat(format, SequenceOf(model));
     chart.thinToPixels = true;
-    const QImage thin = charts::RenderChartImage(kSize, chart, model, format);
+    const QImage thin = charts::RenderChartImage(kThinSize, chart, model, format);
     chart.thinToPixels = false;
-    const QImage full = charts::RenderChartImage(kSize, chart, model, format);
+    const QImage full = charts::RenderChartImage(kThinSize, chart, model, format);
     ASSERT_EQ(thin.size(), full.size());
     EXPECT_GT(PixelsOf(full, charts::ToQColor(format.equityColor).rgb()), 1000) << what;
     std::vector<QRgb> colors;
     for (ColorRef c : CurveColors(format.equityColor, curves))
         colors.push_back(charts::ToQColor(c).rgb());
     const Difference d = Compare(thin, full, colors);
-    EXPECT_LE(d.pixels, kSize.width() * kSize.height() / 1000) << what;
+    EXPECT_LE(d.pixels, kThinSize.width() * kThinSize.height() / 1000) << what;
     EXPECT_EQ(d.offCurve, 0) << what;
 }
 
-struct Case {
+struct ThinningCase {
     const char* name;
     std::function<void(KEQ2ChartFormat&, KEQ2Chart&)> prepare;
 };
@@ -97,7 +97,7 @@ TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
 {
     MarketSystem ms;
     AnalysedDatedFuturesTrades(ms, 20000, -600.0);
-    const Case cases[] = {
+    const ThinningCase cases[] = {
         {"curve, area, ideal and bars", [](KEQ2ChartFormat&, KEQ2Chart&) {}},
         {"markers", [](KEQ2ChartFormat& f, KEQ2Chart&) { f.showMarkers = 1; }},
         {"new highs with their lines and markers",
@@ -122,7 +122,7 @@ TEST(ChartThinningTest, MarketSystemChartIsTheSamePicture)
              chart.zoomSizeHigh = 2;
          }},
     };
-    for (const Case& c : cases) {
+    for (const ThinningCase& c : cases) {
         KEQ2ChartFormat format;
         KEQ2Chart chart;
         c.prepare(format, chart);

@@ -27,9 +27,7 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
-void Key(QWidget* w, int key, const QString& text = {})
+void TapKey(QWidget* w, int key, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
@@ -42,16 +40,16 @@ void Type(QLineEdit* edit, const QString& text)
 {
     edit->setFocus();
     edit->selectAll();
-    Key(edit, Qt::Key_Delete);
+    TapKey(edit, Qt::Key_Delete);
     for (const QChar c : text)
-        Key(edit, 0, QString(c));
+        TapKey(edit, 0, QString(c));
 }
 
 // The user steps the day shown by a date control one day on.
 void NextDay(QDateEdit* edit)
 {
     edit->setCurrentSection(QDateTimeEdit::DaySection);
-    Key(edit, Qt::Key_Up);
+    TapKey(edit, Qt::Key_Up);
 }
 
 template <class W>

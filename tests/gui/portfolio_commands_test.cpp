@@ -33,8 +33,6 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
 class PortfolioCommandsTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;

@@ -22,7 +22,7 @@ namespace {
 using testing::ControlRow;
 
 const std::string kSamples = KEQ_SAMPLES_DIR;
-const std::string kTabSample = kSamples + "/futures_tab.txt";
+const std::string kTabSampleFile = kSamples + "/futures_tab.txt";
 const std::string kTradeStationSample = kSamples + "/es_tradestation_1033.csv";
 
 class TradesFileFormatDlgTest : public ::testing::Test {
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(TradesFileFormatDlgTest, ControlsMatchTheTemplate)
 {
-    const auto dialog = Open(kTabSample);
+    const auto dialog = Open(kTabSampleFile);
     testing::ExpectControls(*dialog,
                             {
                                 {1342, "QCheckBox", "Skip first "},
@@ -124,7 +124,7 @@ TEST_F(TradesFileFormatDlgTest, ControlsMatchTheTemplate)
 
 TEST_F(TradesFileFormatDlgTest, ShowsTheSampleSplitByItsExtensionsDelimiter)
 {
-    const auto tab = Open(kTabSample);
+    const auto tab = Open(kTabSampleFile);
     EXPECT_TRUE(Control<QCheckBox>(*tab, 1487)->isChecked());
     EXPECT_FALSE(Control<QCheckBox>(*tab, 1492)->isChecked());
     ASSERT_EQ(tab->grid()->model()->rowCount(), 15);
@@ -151,7 +151,7 @@ TEST_F(TradesFileFormatDlgTest, ShowsTheSampleSplitByItsExtensionsDelimiter)
 
 TEST_F(TradesFileFormatDlgTest, HeadingClickLabelsTheColumnWithAFreeLabel)
 {
-    const auto dialog = Open(kTabSample);
+    const auto dialog = Open(kTabSampleFile);
     QStringList offered;
     int answer = 0;
     dialog->setLabelChooser([&](const QStringList& names, const QPoint&) -> std::optional<int> {
@@ -190,7 +190,7 @@ TEST_F(TradesFileFormatDlgTest, HeadingClickLabelsTheColumnWithAFreeLabel)
 
 TEST_F(TradesFileFormatDlgTest, OkNeedsALabelledColumnAndReturnsTheLayoutWithoutTrailingSkips)
 {
-    const auto dialog = Open(kTabSample);
+    const auto dialog = Open(kTabSampleFile);
     auto* ok = Control<QPushButton>(*dialog, 1);
     std::vector<int> answers;
     dialog->setLabelChooser([&](const QStringList& names, const QPoint&) -> std::optional<int> {
@@ -276,7 +276,7 @@ TEST_F(TradesFileFormatDlgTest, ClearFormatKeepsDelimitersAndSelectsNone)
     given.linesToSkip = 2;
     given.columnCount = 2;
     given.columnCodes[0] = ColSymbol;
-    const auto dialog = Open(kTabSample, given, 1);
+    const auto dialog = Open(kTabSampleFile, given, 1);
     Control<QPushButton>(*dialog, 1628)->click();
     EXPECT_EQ(Control<QComboBox>(*dialog, 1517)->currentIndex(), kPresetNone);
     EXPECT_FALSE(Control<QCheckBox>(*dialog, 1342)->isChecked());
@@ -338,7 +338,7 @@ TEST_F(TradesFileFormatDlgTest, ColumnWidthsFollowTheLabelsAndNeverShrink)
     given.commaDelimiter = 0;
     given.columnCount = 2;
     given.columnCodes[1] = ColEntryDate;
-    const auto dialog = Open(kTabSample, given, 1);
+    const auto dialog = Open(kTabSampleFile, given, 1);
     const QHeaderView* header = dialog->grid()->horizontalHeader();
     const double scale = dialog->logicalDpiX() / 96.0;
     EXPECT_EQ(header->sectionSize(0), qRound(50 * scale));

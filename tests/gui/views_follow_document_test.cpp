@@ -32,8 +32,6 @@
 namespace keq::test {
 namespace {
 
-const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
-
 void SendMouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
                Qt::MouseButtons buttons)
 {

@@ -8,7 +8,7 @@
 namespace keq {
 namespace {
 
-constexpr double kSecond = 1.0 / 86400.0;
+constexpr double kOneSecond = 1.0 / 86400.0;
 
 // Whether `d` splits into these calendar fields, and this weekday unless
 // it is -1.
@@ -101,12 +101,12 @@ TEST(OleDate, PartsAreTakenAfterRoundingToTheNearestSecond)
         double value;
         int year, month, day, hour, minute, second;
     } cases[] = {
-        {midnight2021 - 0.4 * kSecond, 2021, 1, 1, 0, 0, 0}, // rounds into the new year
-        {midnight2021 - 0.6 * kSecond, 2020, 12, 31, 23, 59, 59},
-        {midnight2021 + 0.49 * kSecond, 2021, 1, 1, 0, 0, 0},
-        {midnight2021 + 1.5 * kSecond, 2021, 1, 1, 0, 0, 2}, // half a second rounds up
-        {-1.0 - 86399.7 * kSecond, 1899, 12, 30, 0, 0, 0},   // negative day rolls forwards
-        {-2.0 - 0.2 * kSecond, 1899, 12, 28, 0, 0, 0},
+        {midnight2021 - 0.4 * kOneSecond, 2021, 1, 1, 0, 0, 0}, // rounds into the new year
+        {midnight2021 - 0.6 * kOneSecond, 2020, 12, 31, 23, 59, 59},
+        {midnight2021 + 0.49 * kOneSecond, 2021, 1, 1, 0, 0, 0},
+        {midnight2021 + 1.5 * kOneSecond, 2021, 1, 1, 0, 0, 2}, // half a second rounds up
+        {-1.0 - 86399.7 * kOneSecond, 1899, 12, 30, 0, 0, 0},   // negative day rolls forwards
+        {-2.0 - 0.2 * kOneSecond, 1899, 12, 28, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -217,8 +217,8 @@ TEST(OleDate, LinearValueCountsNegativeTimesForwards)
 TEST(OleDate, ComparesWithinHalfASecondOnTheLinearValue)
 {
     const OleDate base = OleDate::fromParts(2021, 3, 15, 14, 30, 5);
-    const OleDate nearLater(base.value() + 0.49 * kSecond);
-    const OleDate farLater(base.value() + 0.51 * kSecond);
+    const OleDate nearLater(base.value() + 0.49 * kOneSecond);
+    const OleDate farLater(base.value() + 0.51 * kOneSecond);
 
     EXPECT_TRUE(base == nearLater);
     EXPECT_TRUE(base < nearLater) << "strict order stays exact for sorting";
@@ -298,7 +298,7 @@ TEST(OleDate, DateAndTimePartsRecombine)
     EXPECT_DOUBLE_EQ(OleDate(-1.25).datePart().value(), -1.0);
     EXPECT_DOUBLE_EQ(OleDate(-1.25).timePart().value(), 0.25);
     // A time that rounds up to midnight belongs to the next day.
-    const OleDate late(44270.0 + 86399.8 * kSecond);
+    const OleDate late(44270.0 + 86399.8 * kOneSecond);
     EXPECT_DOUBLE_EQ(late.datePart().value(), 44271.0);
     EXPECT_DOUBLE_EQ(late.timePart().value(), 0.0);
     EXPECT_TRUE(OleDate().datePart().isNull());
@@ -339,13 +339,13 @@ struct SpanCase {
 TEST(OleDateSpan, PartsRoundToTheNearestSecond)
 {
     const SpanCase cases[] = {
-        {1.0 + (2 * 3600 + 3 * 60 + 4) * kSecond, 1, 2, 3, 4},
-        {0.49 * kSecond, 0, 0, 0, 0},
-        {0.5 * kSecond, 0, 0, 0, 1},
-        {59.6 * kSecond, 0, 0, 1, 0},
-        {86399.6 * kSecond, 1, 0, 0, 0},
+        {1.0 + (2 * 3600 + 3 * 60 + 4) * kOneSecond, 1, 2, 3, 4},
+        {0.49 * kOneSecond, 0, 0, 0, 0},
+        {0.5 * kOneSecond, 0, 0, 0, 1},
+        {59.6 * kOneSecond, 0, 0, 1, 0},
+        {86399.6 * kOneSecond, 1, 0, 0, 0},
         {-1.5, -1, -12, 0, 0},
-        {-(3600 + 59.7) * kSecond, 0, -1, -1, 0},
+        {-(3600 + 59.7) * kOneSecond, 0, -1, -1, 0},
         {OleDateSpan::kMaxDays, 3615897, 0, 0, 0},
     };
     for (const auto& c : cases) {

@@ -68,7 +68,7 @@ TradeBuilder Pl(double v)
     b.t.direction = 1;
     return b.pl(v);
 }
-TradeBuilder Dated(double v, int in, int out)
+TradeBuilder DatedPl(double v, int in, int out)
 {
     return Pl(v).dates(in, out);
 }
@@ -115,8 +115,8 @@ protected:
     void SetUp() override
     {
         Build(pf,
-              {{{Dated(100, 1, 3), Dated(-50, 4, 6)}, 1, kPSFixedAmount, 600},
-               {{Dated(200, 2, 3), Dated(30, 3, 5)}, 1, kPSFixedAmount, 600}},
+              {{{DatedPl(100, 1, 3), DatedPl(-50, 4, 6)}, 1, kPSFixedAmount, 600},
+               {{DatedPl(200, 2, 3), DatedPl(30, 3, 5)}, 1, kPSFixedAmount, 600}},
               1000);
     }
     Portfolio pf;
@@ -204,7 +204,7 @@ TEST_F(TwoDatedMembers, BusyCopiesSkipMemberStatisticsOnly)
 TEST(PortfolioSimulation, MemberCurveHoldsWhileItsNextSlotExitsAtTheSameMoment)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 3), Dated(50, 2, 3), Dated(-20, 4, 5)}}}, 1000);
+    Build(pf, {{{DatedPl(100, 1, 3), DatedPl(50, 2, 3), DatedPl(-20, 4, 5)}}}, 1000);
     Simulate(pf);
     EXPECT_EQ(Curve(pf.members[0]), (V{1000, 1000, 1150, 1130}));
     EXPECT_EQ(Curve(pf.combined), (V{1000, 1000, 1150, 1130}));
@@ -217,7 +217,7 @@ TEST(PortfolioSimulation, HeldExitFollowsTheSlotsAfterAReshuffle)
     // slot 2: slot 0's amount waits for slot 1, whatever trade the order
     // puts next.
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 3), Dated(50, 2, 3), Dated(-20, 4, 6)}}}, 1000);
+    Build(pf, {{{DatedPl(100, 1, 3), DatedPl(50, 2, 3), DatedPl(-20, 4, 6)}}}, 1000);
     Sequence& seq = pf.members[0].sequence;
     seq.order[0] = 1;
     seq.order[1] = 2;
@@ -250,7 +250,7 @@ TEST(PortfolioSimulation, UndatedMembersRunOneAfterAnother)
 TEST(PortfolioSimulation, UndatedMembersWalkBeforeDatedOnes)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}},
+    Build(pf, {{{DatedPl(100, 1, 2)}, 1, kPSFixedAmount, 500}, {{Pl(200)}, 0, kPSFixedAmount, 500}},
           1000);
     Simulate(pf);
     // The undated +200 at 2 units comes first; the dated trade then sizes
@@ -283,7 +283,7 @@ struct ClosingOrderCase {
 
 Trade Short(double v, int in, int out)
 {
-    return Dated(v, in, out).dir(-1);
+    return DatedPl(v, in, out).dir(-1);
 }
 Trade Undated(double v, int32_t dir = 1, int32_t type = TradeRegular)
 {
@@ -300,7 +300,7 @@ TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
         //   long   = 300 + 50 = 350, short = -100 + 80 = -20
         //   final  = 10,000 + 1,000 + 310 = 11,310
         {"dated before undated",
-         {{{Dated(300, 1, 2), Short(-100, 3, 4), Dated(-20, 5, 6).type(TradeCostFee)},
+         {{{DatedPl(300, 1, 2), Short(-100, 3, 4), DatedPl(-20, 5, 6).type(TradeCostFee)},
            1,
            kPSFixedSize,
            1},
@@ -325,8 +325,8 @@ TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
         //   final  = 10,000 + 500 + 150 = 10,650
         {"undated before two interleaved dated members",
          {{{Undated(40), Undated(-30, -1)}, 0, kPSFixedSize, 1},
-          {{Dated(100, 1, 3), Dated(500, 5, 8).type(TradeAddWithAmount)}, 1, kPSFixedSize, 1},
-          {{Dated(70, 2, 4), Short(-30, 6, 7)}, 1, kPSFixedSize, 1}},
+          {{DatedPl(100, 1, 3), DatedPl(500, 5, 8).type(TradeAddWithAmount)}, 1, kPSFixedSize, 1},
+          {{DatedPl(70, 2, 4), Short(-30, 6, 7)}, 1, kPSFixedSize, 1}},
          150,
          210,
          -60,
@@ -342,8 +342,8 @@ TEST(PortfolioSimulation, CombinedStatisticsReadTheTradeThatClosedAtEachNumber)
         //   net    = 100 - 10 + 60 - 40 = 110
         //   long   = 100 + 60 = 160, short = -40
         {"list already in closing order",
-         {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
-          {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+         {{{DatedPl(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+          {{DatedPl(-10, 2, 4).type(TradeCostFee), DatedPl(60, 5, 6)}, 1, kPSFixedSize, 1}},
          110,
          160,
          -50,
@@ -384,8 +384,8 @@ TEST(PortfolioSimulation, ListInClosingOrderKeepsItsDatedStatistics)
     // loss, A1, 3 days (the cost is not a taken trade).
     Portfolio pf;
     Build(pf,
-          {{{Dated(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
-           {{Dated(-10, 2, 4).type(TradeCostFee), Dated(60, 5, 6)}, 1, kPSFixedSize, 1}},
+          {{{DatedPl(100, 1, 3), Short(-40, 4, 7)}, 1, kPSFixedSize, 1},
+           {{DatedPl(-10, 2, 4).type(TradeCostFee), DatedPl(60, 5, 6)}, 1, kPSFixedSize, 1}},
           10000);
     ASSERT_EQ(Simulate(pf).result, 1);
     const std::vector<double>& v = pf.combined.analysis.statsAll.values;
@@ -404,7 +404,7 @@ TEST(PortfolioSimulation, ListInClosingOrderKeepsItsDatedStatistics)
 TEST(PortfolioSimulation, OpenPositionLimitSkipsAndCountsByClosingNumber)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(10, 1, 5)}}, {{Dated(20, 2, 3)}}, {{Dated(30, 2, 4)}}}, 1000,
+    Build(pf, {{{DatedPl(10, 1, 5)}}, {{DatedPl(20, 2, 3)}}, {{DatedPl(30, 2, 4)}}}, 1000,
           [](AnalysisSettings& s) {
               s.openPositionLimitOn = 1;
               s.maxOpenPositions = 2;
@@ -428,8 +428,8 @@ TEST(PortfolioSimulation, TotalMarginLimitSkipsTheTradeThatWouldPassIt)
     Portfolio pf;
     const Settings margin = [](AnalysisSettings& s) { s.initialMargin = 300; };
     Build(pf,
-          {{{Dated(10, 1, 5)}, 1, kPSFixedSize, 1, kPSSourceUser, margin},
-           {{Dated(20, 2, 3)}, 1, kPSFixedSize, 1, kPSSourceUser, margin}},
+          {{{DatedPl(10, 1, 5)}, 1, kPSFixedSize, 1, kPSSourceUser, margin},
+           {{DatedPl(20, 2, 3)}, 1, kPSFixedSize, 1, kPSSourceUser, margin}},
           1000, [](AnalysisSettings& s) {
               s.marginLimitOn = 1;
               s.marginLimitPercent = 50;
@@ -447,7 +447,7 @@ TEST(PortfolioSimulation, ExitBeforeEntryDoesNotKeepItsPositionOpen)
     // its exit, is booked there and releases its position, so B0 is taken
     // under a limit of one open position.
     Portfolio pf;
-    Build(pf, {MemberSetup({Dated(100, 5, 2)}), MemberSetup({Dated(20, 6, 7)})}, 1000,
+    Build(pf, {MemberSetup({DatedPl(100, 5, 2)}), MemberSetup({DatedPl(20, 6, 7)})}, 1000,
           [](AnalysisSettings& s) {
               s.openPositionLimitOn = 1;
               s.maxOpenPositions = 1;
@@ -463,7 +463,7 @@ TEST(PortfolioSimulation, ExitBeforeEntryDoesNotKeepItsPositionOpen)
 TEST(PortfolioSimulation, UndefinedTradeStopsTheWalkAndLeavesTheRestUntraded)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 2), Dated(50, 5, 6)}}, {{Pl(0).noPl().dates(3, 4)}}}, 1000);
+    Build(pf, {{{DatedPl(100, 1, 2), DatedPl(50, 5, 6)}}, {{Pl(0).noPl().dates(3, 4)}}}, 1000);
     const RunResult r = Simulate(pf);
     EXPECT_EQ(r.result, -2);
     EXPECT_EQ(pf.memberOfTrade, (I{0, 1, 0}));
@@ -478,7 +478,7 @@ TEST(PortfolioSimulation, UndefinedTradeStopsTheWalkAndLeavesTheRestUntraded)
 TEST(PortfolioSimulation, EquityBelowZeroStopsTheWalk)
 {
     Portfolio pf;
-    Build(pf, {{{Dated(-1500, 1, 2), Dated(500, 3, 4)}}, {{Dated(70, 5, 6)}}}, 1000);
+    Build(pf, {{{DatedPl(-1500, 1, 2), DatedPl(500, 3, 4)}}, {{DatedPl(70, 5, 6)}}}, 1000);
     const RunResult r = Simulate(pf);
     EXPECT_EQ(r.result, -1);
     EXPECT_EQ(Units(pf.combined), (I{1, 0, 0}));
@@ -490,7 +490,7 @@ TEST(PortfolioSimulation, SizingErrorReachesTheCaller)
 {
     // Fixed Risk without a risk: sized 0, code 4, the walk goes on.
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 2)}, 1, kPSFixedRisk, 2}, {{Dated(50, 3, 4)}}}, 1000);
+    Build(pf, {{{DatedPl(100, 1, 2)}, 1, kPSFixedRisk, 2}, {{DatedPl(50, 3, 4)}}}, 1000);
     const RunResult r = Simulate(pf);
     EXPECT_EQ(r.result, 1);
     EXPECT_EQ(r.error, 4);
@@ -514,7 +514,7 @@ TEST(PortfolioSimulation, DepositIsBookedUnsizedAndRepeatsTheStreak)
 {
     Portfolio pf;
     Build(pf,
-          {{{Dated(-10, 1, 2), Dated(300, 3, 4).type(TradeAddWithAmount), Dated(20, 5, 6)},
+          {{{DatedPl(-10, 1, 2), DatedPl(300, 3, 4).type(TradeAddWithAmount), DatedPl(20, 5, 6)},
             1,
             kPSFixedSize,
             3}},
@@ -535,7 +535,7 @@ TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)
     // traded at 10100 and at 11300 alike.
     Portfolio pf;
     Build(pf,
-          {{{Dated(100, 1, 2).type(TradeAddWithAmount), Dated(600, 3, 4), Dated(100, 5, 6)},
+          {{{DatedPl(100, 1, 2).type(TradeAddWithAmount), DatedPl(600, 3, 4), DatedPl(100, 5, 6)},
             1,
             kPSFixedRatio,
             0,
@@ -558,7 +558,7 @@ TEST(PortfolioSimulation, PortfolioDependencyRuleReadsThePortfolioStreak)
     // Skip after a loss of the portfolio (any member), resume after a
     // skipped win. A0 loses; B0 is skipped (would win); A1 is taken.
     Portfolio pf;
-    Build(pf, {{{Dated(-10, 1, 2), Dated(30, 5, 6)}}, {{Dated(20, 3, 4)}}}, 1000,
+    Build(pf, {{{DatedPl(-10, 1, 2), DatedPl(30, 5, 6)}}, {{DatedPl(20, 3, 4)}}}, 1000,
           [](AnalysisSettings& s) { s.dependRules.type = kDependPositive; });
     Simulate(pf);
     EXPECT_EQ(Units(pf.combined), (I{1, 0, 1}));
@@ -570,7 +570,8 @@ TEST(PortfolioSimulation, MemberDependencyRulesCanBeSwitchedOff)
     const Settings rule = [](AnalysisSettings& s) { s.dependRules.type = kDependPositive; };
     for (int32_t off : {0, 1}) {
         Portfolio pf;
-        Build(pf, {{{Dated(-10, 1, 2), Dated(30, 3, 4)}, 1, kPSFixedSize, 1, kPSSourceUser, rule}},
+        Build(pf,
+              {{{DatedPl(-10, 1, 2), DatedPl(30, 3, 4)}, 1, kPSFixedSize, 1, kPSSourceUser, rule}},
               1000);
         pf.deactivateMemberDependency = off;
         Simulate(pf);
@@ -583,8 +584,8 @@ TEST(PortfolioSimulation, PortfolioCrossoverStopUsesTheRuleFreeCurve)
     // Stop while the portfolio's rule-free curve is below its 2-trade
     // simple average, judged at the last closed trade.
     Portfolio pf;
-    Build(pf, {{{Dated(100, 1, 2), Dated(-300, 3, 4), Dated(50, 5, 6), Dated(10, 7, 8)}}}, 1000,
-          [](AnalysisSettings& s) {
+    Build(pf, {{{DatedPl(100, 1, 2), DatedPl(-300, 3, 4), DatedPl(50, 5, 6), DatedPl(10, 7, 8)}}},
+          1000, [](AnalysisSettings& s) {
               s.stopRuleOn = 1;
               s.stopBelow = 1;
               s.maLength = 2;
@@ -603,8 +604,8 @@ TEST(PortfolioSimulation, RepeatedRunAllocatesNothingAndRepeatsItself)
 {
     std::vector<Trade> a, b;
     for (int k = 0; k < 200; ++k) {
-        a.push_back(Dated(k % 3 == 0 ? -40 : 60, 1 + k % 20, 2 + k % 20));
-        b.push_back(Dated(k % 4 == 0 ? -30 : 20, 1 + k % 25, 3 + k % 25));
+        a.push_back(DatedPl(k % 3 == 0 ? -40 : 60, 1 + k % 20, 2 + k % 20));
+        b.push_back(DatedPl(k % 4 == 0 ? -30 : 20, 1 + k % 25, 3 + k % 25));
     }
     // Member crossover and portfolio rules on, so every walk runs.
     const Settings crossover = [](AnalysisSettings& s) {

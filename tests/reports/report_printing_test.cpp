@@ -25,7 +25,7 @@ ReportPrintJob Letter()
     return job;
 }
 
-std::vector<std::string> Lines(int n, const std::string& text = "line")
+std::vector<std::string> NumberedLines(int n, const std::string& text = "line")
 {
     return std::vector<std::string>(static_cast<size_t>(n), text);
 }
@@ -41,8 +41,8 @@ int PagesWithText(const RecordingCanvas& canvas)
 TEST(ReportPrinting, ReportsContinueAcrossPagesWithHeaders)
 {
     // 1152 + 272 k > 14400 from k = 49: the 50th line ends page 1.
-    const auto a = Lines(30);
-    const auto b = Lines(30);
+    const auto a = NumberedLines(30);
+    const auto b = NumberedLines(30);
     Report ra, rb;
     RecordingCanvas canvas;
     canvas.page = 0;
@@ -67,7 +67,7 @@ TEST(ReportPrinting, ReportsContinueAcrossPagesWithHeaders)
 
 TEST(ReportPrinting, NoTrailingPageWhenTheLastLineEndsAPage)
 {
-    const auto a = Lines(49);             // lines at 1152 + 272 k up to 14208
+    const auto a = NumberedLines(49);     // lines at 1152 + 272 k up to 14208
     std::vector<std::string> b = {"\\s"}; // the final spacer crosses the limit
     Report ra, rb;
     RecordingCanvas canvas;
@@ -97,7 +97,7 @@ TEST(ReportPrinting, WideReportsGetSmallerFonts)
 
 TEST(ReportPrinting, FirstPageFailure)
 {
-    const auto a = Lines(3);
+    const auto a = NumberedLines(3);
     Report r;
     RecordingCanvas canvas;
     canvas.failNextPage = true;

@@ -26,6 +26,9 @@
 
 namespace keq::test {
 
+// The tab-separated sample trade file the GUI tests open.
+inline const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+
 // The layout of samples/futures_tab.txt: a heading line, then tab-separated
 // records.
 inline TextFileFmt TabSampleLayout()

@@ -100,6 +100,11 @@ inline TradeBuilder T()
 {
     return {};
 }
+// A long trade unless told otherwise.
+inline TradeBuilder Long()
+{
+    return TradeBuilder{}.dir(1);
+}
 
 // Day k of March 2021 at noon: the fixtures' calendar.
 inline OleDate D(int k)

@@ -11,7 +11,7 @@
 namespace keq {
 namespace {
 
-const double kBaseDay = 43831.0; // 1 January 2020
+const double kFirstDay = 43831.0; // 1 January 2020
 
 // A member's list: n trades (exit dates drawn from few days so that equal
 // dates are common, in date order when chronological), the given range,
@@ -30,7 +30,7 @@ Sequence MakePart(std::mt19937& rng, int32_t member, int32_t n, bool chronologic
         Trade& t = s.trades[static_cast<size_t>(i)];
         t.profitLoss = member * 1000.0 + i;
         t.hasProfitLoss = 1;
-        t.exitDate = OleDate(kBaseDay + days[static_cast<size_t>(i)]);
+        t.exitDate = OleDate(kFirstDay + days[static_cast<size_t>(i)]);
         t.memberIndex = member;
     }
     s.tradeCount = s.riskCount = s.capacity = n;

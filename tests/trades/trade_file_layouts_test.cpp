@@ -88,7 +88,7 @@ TEST(LayoutFile, RoundTripsTwelveColumns)
     EXPECT_EQ(back.columnCodes[12], ColSkip);
 }
 
-struct ParseCase {
+struct LayoutParseCase {
     const char* name;
     std::string text;
     bool accepted;
@@ -97,11 +97,11 @@ struct ParseCase {
     std::vector<int32_t> firstCodes = {};
 };
 
-class LayoutParse : public ::testing::TestWithParam<ParseCase> { };
+class LayoutParse : public ::testing::TestWithParam<LayoutParseCase> { };
 
 TEST_P(LayoutParse, AcceptsOrRefuses)
 {
-    const ParseCase& c = GetParam();
+    const LayoutParseCase& c = GetParam();
     TextFileFmt f;
     f.columnCodes[0] = 77; // must not leak into an accepted layout
     ASSERT_EQ(ParseLayoutFile(c.text, f), c.accepted);
@@ -124,33 +124,37 @@ std::string ManyCodes(int n)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LayoutParse,
     ::testing::Values(
-        ParseCase{"written", "1,0,0,1,0,0,1,3\r\n10,6,2\r\n", true, 3, 1, {10, 6, 2}},
-        ParseCase{"noColumnsOneLine", "0,0,0,1,0,0,0,0\r\n", true, 0, 0, {ColSkip}},
-        ParseCase{"lfOnly", "0,0,1,0,0,0,0,2\n5,6\n", true, 2, 0, {5, 6}},
-        ParseCase{"textReadsAsZero", "0,0,0,1,0,0,x,2\r\n7,x\r\n", true, 2, 0, {7, 0}},
-        ParseCase{"atoiRules", " +1,0,0,1,0,0,12abc,2\r\n-3, 4\r\n", true, 2, 12, {-3, 4}},
-        ParseCase{"int32Limits",
-                  "0,0,0,1,0,0,0,2\r\n-2147483648,2147483647\r\n",
-                  true,
-                  2,
-                  0,
-                  {INT32_MIN, INT32_MAX}},
-        ParseCase{"tooBigFirstLine", "0,0,0,1,0,0,9999999999,0\r\n", false},
-        ParseCase{"tooBigCode", "0,0,0,1,0,0,0,1\r\n2147483648\r\n", false},
-        ParseCase{"hugeDigitRun", "0,0,0,1,0,0,0,1\r\n" + std::string(400, '9') + "\r\n", false},
-        ParseCase{"empty", "", false},
-        ParseCase{"fewerThanEightValues", "0,0,0,1,0,0,0\r\n", false},
-        ParseCase{"fewerCodesThanCount", "0,0,0,1,0,0,0,3\r\n1,2\r\n", false},
-        ParseCase{"zeroByteCutsCodes", std::string("0,0,0,1,0,0,0,2\r\n1\0,2\r\n", 23), false},
-        ParseCase{"negativeCountAndSkip", "1,0,0,1,0,0,-7,-3\r\n", true, 0, 0, {ColSkip}},
-        ParseCase{"hugeSkipClamped", "1,0,0,1,0,0,100000,1\r\n4\r\n", true, 1, 999, {4}},
-        ParseCase{"countAboveThousandKeepsFirstThousand",
-                  "0,0,0,1,0,0,0,5000\r\n" + ManyCodes(1200),
-                  true,
-                  1000,
-                  0,
-                  {0, 1, 2, 3}}),
-    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+        LayoutParseCase{"written", "1,0,0,1,0,0,1,3\r\n10,6,2\r\n", true, 3, 1, {10, 6, 2}},
+        LayoutParseCase{"noColumnsOneLine", "0,0,0,1,0,0,0,0\r\n", true, 0, 0, {ColSkip}},
+        LayoutParseCase{"lfOnly", "0,0,1,0,0,0,0,2\n5,6\n", true, 2, 0, {5, 6}},
+        LayoutParseCase{"textReadsAsZero", "0,0,0,1,0,0,x,2\r\n7,x\r\n", true, 2, 0, {7, 0}},
+        LayoutParseCase{"atoiRules", " +1,0,0,1,0,0,12abc,2\r\n-3, 4\r\n", true, 2, 12, {-3, 4}},
+        LayoutParseCase{"int32Limits",
+                        "0,0,0,1,0,0,0,2\r\n-2147483648,2147483647\r\n",
+                        true,
+                        2,
+                        0,
+                        {INT32_MIN, INT32_MAX}},
+        LayoutParseCase{"tooBigFirstLine", "0,0,0,1,0,0,9999999999,0\r\n", false},
+        LayoutParseCase{"tooBigCode", "0,0,0,1,0,0,0,1\r\n2147483648\r\n", false},
+        LayoutParseCase{"hugeDigitRun", "0,0,0,1,0,0,0,1\r\n" + std::string(400, '9') + "\r\n",
+                        false},
+        LayoutParseCase{"empty", "", false},
+        LayoutParseCase{"fewerThanEightValues", "0,0,0,1,0,0,0\r\n", false},
+        LayoutParseCase{"fewerCodesThanCount", "0,0,0,1,0,0,0,3\r\n1,2\r\n", false},
+        LayoutParseCase{"zeroByteCutsCodes", std::string("0,0,0,1,0,0,0,2\r\n1\0,2\r\n", 23),
+                        false},
+        LayoutParseCase{"negativeCountAndSkip", "1,0,0,1,0,0,-7,-3\r\n", true, 0, 0, {ColSkip}},
+        LayoutParseCase{"hugeSkipClamped", "1,0,0,1,0,0,100000,1\r\n4\r\n", true, 1, 999, {4}},
+        LayoutParseCase{"countAboveThousandKeepsFirstThousand",
+                        "0,0,0,1,0,0,0,5000\r\n" + ManyCodes(1200),
+                        true,
+                        1000,
+                        0,
+                        {0, 1, 2, 3}}),
+    [](const ::testing::TestParamInfo<LayoutParseCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST(LayoutFile, FlagsAreNormalised)
 {

@@ -17,8 +17,8 @@
 namespace keq {
 namespace {
 
-const std::string kDataDir = std::string(KEQ_TEST_DATA_DIR) + "/tradefiles/";
-const std::string kSamplesDir = std::string(KEQ_SAMPLES_DIR) + "/";
+const std::string kXmlTradeFilesDir = std::string(KEQ_TEST_DATA_DIR) + "/tradefiles/";
+const std::string kXmlSamplesDir = std::string(KEQ_SAMPLES_DIR) + "/";
 
 constexpr char kInvalid[] = "Invalid xml file. Please select a different file.";
 constexpr char kNoTrades[] = "Trades not found in xml file. Please select a different file.";
@@ -326,7 +326,7 @@ TEST_F(XmlTradeReaderTest, HostileInputs)
 
 TEST_F(XmlTradeReaderTest, Files)
 {
-    ASSERT_EQ(ReadXmlTrades(target, kSamplesDir + "nq_trade_list.xml", 1, 0), 1);
+    ASSERT_EQ(ReadXmlTrades(target, kXmlSamplesDir + "nq_trade_list.xml", 1, 0), 1);
     ASSERT_EQ(target.seq.tradeCount, 8); // the open entry at the end is left out
     EXPECT_EQ(T(0).symbol, "NQ 06-23");
     EXPECT_EQ(T(0).entryDate, OleDate::fromParts(2023, 5, 2, 9, 31, 12));
@@ -338,11 +338,11 @@ TEST_F(XmlTradeReaderTest, Files)
                     (T(i).exitPrice - T(i).entryPrice) * T(i).direction * 20.0 * T(i).size, 1e-6);
     EXPECT_EQ(boxes->count(), 0u);
 
-    EXPECT_EQ(ReadXmlTrades(target, kDataDir + "no_such_list.xml", 1, 0), 0);
+    EXPECT_EQ(ReadXmlTrades(target, kXmlTradeFilesDir + "no_such_list.xml", 1, 0), 0);
     EXPECT_EQ(boxes->last().text, kProblem);
-    EXPECT_EQ(ReadXmlTrades(target, kDataDir, 1, 0), 0);
+    EXPECT_EQ(ReadXmlTrades(target, kXmlTradeFilesDir, 1, 0), 0);
     EXPECT_EQ(boxes->last().text, kProblem);
-    EXPECT_EQ(ReadXmlTrades(target, kDataDir + "empty.csv", 1, 0), 0);
+    EXPECT_EQ(ReadXmlTrades(target, kXmlTradeFilesDir + "empty.csv", 1, 0), 0);
     EXPECT_EQ(boxes->last().text, kEmpty);
     EXPECT_EQ(target.seq.tradeCount, 8);
 }
