@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds KEQ and runs every test:
-#  - the Release build (assertions on) of the program;
-#  - everything under AddressSanitizer and UBSan, where every test runs, the
-#    GUI tests included (each test runs once, in the build that sees most);
+#  - everything, the program included, under AddressSanitizer and UBSan,
+#    where every test runs, the GUI tests included (each test runs once, in
+#    the build that sees most; one build, as a two-core machine has no time
+#    to compile the sources twice);
 #  - each fuzz target for a short run.
+# scripts/run.sh builds the Release program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,9 +13,6 @@ bash scripts/install-deps.sh
 
 # One house style: every C++ source as clang-format writes it.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-
-cmake --preset release
-cmake --build --preset release --target keq
 
 cmake --preset sanitize-gui
 cmake --build --preset sanitize-gui
