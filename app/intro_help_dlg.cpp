@@ -16,8 +16,8 @@ namespace keq::ui {
 
 namespace {
 
-constexpr int kWidthDlu = 331;
-constexpr int kHeightDlu = 196;
+constexpr int kIntroWidthDlu = 331;
+constexpr int kIntroHeightDlu = 196;
 // The banner across the top of the background picture, left clear of
 // controls.
 constexpr int kBannerDlu = 44;
@@ -114,7 +114,7 @@ IntroHelpDlg::IntroHelpDlg(QWidget* parent) : QDialog(parent)
     connect(close, &QPushButton::clicked, this, &IntroHelpDlg::accept);
 
     openHelpTopic = [](const QString& topic) { ShowHelpTopic(topic); };
-    resize(DluToPixels(kWidthDlu, kHeightDlu, base).expandedTo(minimumSizeHint()));
+    resize(DluToPixels(kIntroWidthDlu, kIntroHeightDlu, base).expandedTo(minimumSizeHint()));
 }
 
 void IntroHelpDlg::UpdateData(bool saveAndValidate)

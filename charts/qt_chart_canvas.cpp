@@ -26,7 +26,7 @@ QFont MakeChartFont(const CanvasFont& font, QPaintDevice* device)
 
 namespace {
 
-QString Text(const std::string& s)
+QString FromUtf8(const std::string& s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -64,7 +64,7 @@ const QFont& QtChartCanvas::fontFor(const CanvasFont& font)
 
 double QtChartCanvas::textWidth(const CanvasFont& font, const std::string& text)
 {
-    return QFontMetricsF(fontFor(font), painter_.device()).horizontalAdvance(Text(text));
+    return QFontMetricsF(fontFor(font), painter_.device()).horizontalAdvance(FromUtf8(text));
 }
 
 double QtChartCanvas::textHeight(const CanvasFont& font, const std::string&)
@@ -402,7 +402,7 @@ void QtChartCanvas::drawText(double x, double y, const CanvasFont& font, const s
     painter_.setFont(f);
     painter_.setPen(ToQColor(color));
     const double ascent = QFontMetricsF(f, painter_.device()).ascent();
-    painter_.drawText(QPointF(x, y + ascent), Text(text));
+    painter_.drawText(QPointF(x, y + ascent), FromUtf8(text));
 }
 
 void QtChartCanvas::drawTextUp(double x, double y, const CanvasFont& font, const std::string& text,
@@ -415,7 +415,7 @@ void QtChartCanvas::drawTextUp(double x, double y, const CanvasFont& font, const
     painter_.translate(x, y);
     painter_.rotate(-90);
     const double ascent = QFontMetricsF(f, painter_.device()).ascent();
-    painter_.drawText(QPointF(0, ascent), Text(text));
+    painter_.drawText(QPointF(0, ascent), FromUtf8(text));
     painter_.restore();
 }
 
@@ -437,7 +437,7 @@ void QtChartCanvas::clearClip()
 double QtTextMeasure::textWidth(const CanvasFont& font, const std::string& text)
 {
     return QFontMetricsF(QFont(MakeChartFont(font, device_), device_), device_)
-        .horizontalAdvance(Text(text));
+        .horizontalAdvance(FromUtf8(text));
 }
 
 double QtTextMeasure::textHeight(const CanvasFont& font, const std::string&)
