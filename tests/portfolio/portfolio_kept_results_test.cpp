@@ -15,7 +15,7 @@
 namespace keq {
 namespace {
 
-bool SameBits(double a, double b)
+bool BitsEqual(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -43,10 +43,10 @@ void ExpectSameSamples(const Portfolio& pf, int32_t mode, int32_t lastTrades)
         const std::vector<double>& b = afresh.combined.analysis.statsAll.values;
         ASSERT_EQ(a.size(), b.size());
         for (std::size_t m = 0; m < a.size(); ++m)
-            ASSERT_TRUE(SameBits(a[m], b[m]))
+            ASSERT_TRUE(BitsEqual(a[m], b[m]))
                 << "sample " << sample << ", metric " << m << ": " << a[m] << " vs " << b[m];
         for (std::size_t k = 0; k < kept.combined.equityCurve.size(); ++k)
-            ASSERT_TRUE(SameBits(kept.combined.equityCurve[k], afresh.combined.equityCurve[k]));
+            ASSERT_TRUE(BitsEqual(kept.combined.equityCurve[k], afresh.combined.equityCurve[k]));
     }
 }
 
@@ -194,7 +194,7 @@ TEST(PortfolioKeptTradeResults, SimulationsMatchTradesAskedAtEveryEntry)
                                       const char* what) {
                     ASSERT_EQ(a.size(), b.size()) << what;
                     for (std::size_t k = 0; k < a.size(); ++k)
-                        ASSERT_TRUE(SameBits(a[k], b[k]))
+                        ASSERT_TRUE(BitsEqual(a[k], b[k]))
                             << what << " [" << k << "] sample " << sample << ": " << a[k] << " vs "
                             << b[k];
                 };
