@@ -240,7 +240,8 @@ public:
                          int32_t portfolioCrossover, int32_t memberDependency,
                          int32_t portfolioDependency, int32_t& errorCode, int32_t skip, double p1,
                          double p2, double p3, double startingEquity, int32_t& memberFixedDone,
-                         int32_t& portfolioFixedDone, double price, double atr, int32_t dataUnits);
+                         int32_t& portfolioFixedDone, double price, double atr, int32_t dataUnits,
+                         int32_t tradeType = -1); // -1: read through the member's order
     void GetPSParameters(int32_t member, int32_t p, int32_t method, double& p1, double& p2,
                          double& p3, int32_t& skip);
     double ApplyPositionLimits(double& totalMargin, double& totalValue, double& positionValue,

@@ -135,13 +135,12 @@ void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double
         streaks[k] = i > 0 ? streaks[k - 1] : 0;
         return;
     }
-    if (x > 0.0) {
-        length = previous > 0.0 ? length + 1 : 1;
-        streaks[k] = length;
-    } else {
-        length = previous > 0.0 ? 1 : length + 1;
-        streaks[k] = -length;
-    }
+    // Wins and losses come at random: a run goes on while the result keeps
+    // the previous one's side, worked out without a branch on the side.
+    const bool win = x > 0.0;
+    const bool same = win == (previous > 0.0);
+    length = same ? length + 1 : 1;
+    streaks[k] = win ? length : -length;
     previous = x;
 }
 
@@ -162,6 +161,7 @@ private:
         int32_t riskUndefined = 0;
         int32_t fromPrices = 0;
         int32_t riskFromPrices = 0;
+        int32_t type = -1; // the trade's type when kept, else -1
     };
 
     void Prepare();
@@ -589,6 +589,7 @@ PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, in
     Entry r;
     if (pf_.simSlotResultsFilled_) {
         const Portfolio::KeptTradeResult& k = pf_.simSlotResults_[static_cast<std::size_t>(c)];
+        r.type = k.type;
         if (k.kept) {
             r.profitPerUnit = k.profitPerUnit;
             r.riskPerUnit = k.riskPerUnit;
@@ -879,7 +880,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             int32_t size = pf_.GetTradeSize(
                 m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_, memberCrossover_,
                 portfolioCrossover_, memberDependency_, 1, error, skip, p1, p2, p3, S_,
-                sm.fixedDone, portfolioFixedDone, 0.0, 0.0, r.dataUnits);
+                sm.fixedDone, portfolioFixedDone, 0.0, 0.0, r.dataUnits, r.type);
             if (error > 0)
                 errorCode = error;
             st.parameter = p1;

@@ -58,7 +58,7 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
                                 int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
                                 double startingEquity, int32_t& memberFixedDone,
                                 int32_t& portfolioFixedDone, double price, double atr,
-                                int32_t dataUnits)
+                                int32_t dataUnits, int32_t tradeType)
 {
     errorCode = 0;
     combined.crossoverStop = 0;
@@ -69,7 +69,7 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
         return 0;
     MarketSystem& ms = members[static_cast<std::size_t>(member)];
     // Costs, fees, additions and withdrawals are booked, never sized.
-    if (ms.sequence.GetTradeTypeAt(p) != TradeRegular)
+    if ((tradeType >= 0 ? tradeType : ms.sequence.GetTradeTypeAt(p)) != TradeRegular)
         return 0;
 
     const double size = ms.ComputePositionSize(
@@ -81,7 +81,11 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
 
     if (portfolioCrossover)
         combined.CheckCrossoverRule(lastClosed, size, combined.crossoverAdjustment, skip);
-    if (portfolioDependency)
+    // Without a dependency or periodic rule the check changes nothing.
+    const DependRules& d = combined.analysis.dependRules;
+    const ProfitLossRules& pl = combined.analysis.profitLossRules;
+    if (portfolioDependency &&
+        (d.type != kDependNone || d.lossType != kDependNone || pl.profitOn != 0 || pl.lossOn != 0))
         combined.CheckDependencyRule(equity, lastClosed, size, combined.dependencyAdjustment, skip);
 
     const double total = size + combined.dependencyAdjustment + combined.crossoverAdjustment;

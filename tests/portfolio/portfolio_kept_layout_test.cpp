@@ -209,6 +209,28 @@ void BuildRandomPortfolio(Portfolio& pf, Dice& dice)
     pf.deactivateMemberCrossover = dice.Chance(0.2) ? 1 : 0;
     pf.deactivateMemberDependency = dice.Chance(0.2) ? 1 : 0;
     pf.combined.busy.store(dice.Chance(0.7) ? 1 : 0);
+    // The portfolio's own dependency and periodic rules (the walk asks
+    // them only when one is on).
+    if (dice.Chance(0.25)) {
+        DependRules& d = a.dependRules;
+        d.type = dice.Int(kDependPositive, kDependAddUnitsAfterLoss);
+        d.skipWinCount = dice.Int(1, 3);
+        d.skipWinTrades = dice.Int(1, 2);
+        d.skipLossCount = dice.Int(1, 3);
+        d.skipLossTrades = dice.Int(1, 2);
+        d.pctWinCount = dice.Int(1, 3);
+        d.pctWinChange = 50.0;
+        d.addLossCount = 1;
+        d.addLossUnits = 1;
+    }
+    if (dice.Chance(0.15)) {
+        ProfitLossRules& r = a.profitLossRules;
+        r.lossOn = 1;
+        r.lossPeriod = dice.Int(0, 4);
+        r.lossDecrease = 1;
+        r.lossChangeUnits = 1;
+        r.lossThresholdAmount = dice.Real(200.0, 2000.0);
+    }
     int32_t error = 0;
     pf.Simulate(error);
 }
