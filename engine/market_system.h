@@ -78,6 +78,24 @@ struct OptimProgress {
 // The trade-file readers ask their target for the file locale through
 // fileLcid(); a market system keeps that locale in a field of the same name,
 // so it answers through this one indirection instead.
+// What the sizing and the costs read of a stored trade record, copied once
+// by the walks that size the same trades over and over (a portfolio's Monte
+// Carlo samples and optimiser candidates): the fields keep the record's
+// values, so every product worked out from them is the record's own.
+struct TradeFacts {
+    double entryPrice = 0.0;
+    double currencyConv = 1.0;
+    double atr = 0.0;
+    int32_t hasEntryPrice = 0;
+    int32_t hasAtr = 0;
+    int32_t tradeType = TradeRegular;
+
+    static TradeFacts Of(const Trade& t)
+    {
+        return {t.entryPrice, t.currencyConv, t.atr, t.hasEntryPrice, t.hasAtr, t.tradeType};
+    }
+};
+
 class TradeFileLocaleSource : public TradeListTarget {
 public:
     Lcid fileLcid() const final { return tradeFileLcid(); }
@@ -178,10 +196,14 @@ public:
     // reported whether deducted or not. A cost, fee, addition or withdrawal
     // returns x unchanged. A position outside the order (the next trade of
     // the sizing dialogs) counts as a regular trade without prices.
+    // `facts`, ComputePositionSize's and LimitPositionSize's too: those of
+    // the stored trade at position p, kept by the caller; null reads them
+    // from the record.
     double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices,
-                          double price, int32_t usePrice, double& slippage,
-                          double& commission) const;
-    double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices) const;
+                          double price, int32_t usePrice, double& slippage, double& commission,
+                          const TradeFacts* facts = nullptr) const;
+    double NetTradeProfit(int32_t p, int32_t units, double profitPerUnit, int32_t fromPrices,
+                          const TradeFacts* facts = nullptr) const;
 
     // The per-unit results of every trade from its data alone, exactly as
     // ComputeTradeResult(p, 0, ...) and NetTradeProfit give them, for the
@@ -262,7 +284,7 @@ public:
                                double equity, int32_t applyCrossover, int32_t applyDependency,
                                int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
                                double startingEquity, int32_t& fixedSizeDone, double price,
-                               double atr, int32_t dataUnits);
+                               double atr, int32_t dataUnits, const TradeFacts* facts = nullptr);
     // Caps units by the margin the free equity buys,
     //   cap = (equity - totalMargin) / margin per unit,
     // the size limit and whole units; 0 when the open-position limit is full
@@ -271,7 +293,7 @@ public:
     // to the totals.
     double LimitPositionSize(double& totalMargin, double& totalValue, double& positionValue,
                              int32_t p, double equity, int32_t& units, double price,
-                             double& marginPerUnit);
+                             double& marginPerUnit, const TradeFacts* facts = nullptr);
     // Largest gross loss per unit (times the unit size) of the Regular trades.
     void CalcLargestLoss();
     // From the net per-unit results g: the drawdown per unit of all entries,

@@ -249,7 +249,7 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
                                          int32_t applyDependency, int32_t& errorCode, int32_t skip,
                                          double p1, double p2, double p3, double startingEquity,
                                          int32_t& fixedSizeDone, double price, double atr,
-                                         int32_t dataUnits)
+                                         int32_t dataUnits, const TradeFacts* facts)
 {
     errorCode = 0;
     // The adjustments and flags describe this trade only; a skipped or
@@ -259,7 +259,14 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
     dependencyAdjustment = 0.0;
     dependencySkip = 0;
 
-    const Trade* t = StoredTradeAt(sequence, p);
+    TradeFacts read;
+    const TradeFacts* t = facts;
+    if (t == nullptr) {
+        if (const Trade* record = StoredTradeAt(sequence, p)) {
+            read = TradeFacts::Of(*record);
+            t = &read;
+        }
+    }
     if (t != nullptr && t->tradeType != TradeRegular)
         return 0.0;
     if (t != nullptr) {
@@ -305,11 +312,14 @@ double MarketSystem::ComputePositionSize(int32_t p, int32_t lastExit, int32_t me
 
 double MarketSystem::LimitPositionSize(double& totalMargin, double& totalValue,
                                        double& positionValue, int32_t p, double equity,
-                                       int32_t& units, double price, double& marginPerUnit)
+                                       int32_t& units, double price, double& marginPerUnit,
+                                       const TradeFacts* facts)
 {
     const AnalysisSettings& s = analysis;
     const bool inList = p >= 0 && p < sequence.orderLength;
-    if (inList) {
+    if (inList && facts != nullptr) {
+        price = facts->hasEntryPrice ? facts->entryPrice * facts->currencyConv : 0.0;
+    } else if (inList) {
         const Trade* t = StoredTradeAt(sequence, p);
         price = t != nullptr && t->hasEntryPrice ? t->entryPrice * t->currencyConv : 0.0;
     }

@@ -231,10 +231,11 @@ struct TradeData {
 
 // NetTradeProfit for the trade `t` (null outside the order); see the
 // method's comment.
-[[gnu::always_inline]] inline double NetResult(const AnalysisSettings& s, const Trade* t,
-                                               int32_t units, double profitPerUnit,
-                                               int32_t fromPrices, double price, int32_t usePrice,
-                                               double& slippage, double& commission)
+// Record: a Trade, or the TradeFacts kept of one.
+template <typename Record>
+[[gnu::always_inline]] inline double
+NetResult(const AnalysisSettings& s, const Record* t, int32_t units, double profitPerUnit,
+          int32_t fromPrices, double price, int32_t usePrice, double& slippage, double& commission)
 {
     if (t != nullptr && IsSpecialType(t->tradeType)) {
         slippage = commission = 0.0;
@@ -387,19 +388,22 @@ bool MarketSystem::KeptUnitResults(double* out)
 
 double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
                                     int32_t fromPrices, double price, int32_t usePrice,
-                                    double& slippage, double& commission) const
+                                    double& slippage, double& commission,
+                                    const TradeFacts* facts) const
 {
+    if (facts != nullptr)
+        return NetResult(analysis, facts, units, profitPerUnit, fromPrices, price, usePrice,
+                         slippage, commission);
     return NetResult(analysis, StoredTradeAt(sequence, p), units, profitPerUnit, fromPrices, price,
                      usePrice, slippage, commission);
 }
 
 double MarketSystem::NetTradeProfit(int32_t p, int32_t units, double profitPerUnit,
-                                    int32_t fromPrices) const
+                                    int32_t fromPrices, const TradeFacts* facts) const
 {
     double slippage = 0.0;
     double commission = 0.0;
-    return NetResult(analysis, StoredTradeAt(sequence, p), units, profitPerUnit, fromPrices, 0.0, 0,
-                     slippage, commission);
+    return NetTradeProfit(p, units, profitPerUnit, fromPrices, 0.0, 0, slippage, commission, facts);
 }
 
 void MarketSystem::SetTradeRisk(int32_t p, double riskPerUnit)

@@ -241,12 +241,14 @@ public:
                          int32_t portfolioDependency, int32_t& errorCode, int32_t skip, double p1,
                          double p2, double p3, double startingEquity, int32_t& memberFixedDone,
                          int32_t& portfolioFixedDone, double price, double atr, int32_t dataUnits,
-                         int32_t tradeType = -1); // -1: read through the member's order
+                         int32_t tradeType = -1,             // -1: read through the member's order
+                         const TradeFacts* facts = nullptr); // null: read from the record
     void GetPSParameters(int32_t member, int32_t p, int32_t method, double& p1, double& p2,
                          double& p3, int32_t& skip);
     double ApplyPositionLimits(double& totalMargin, double& totalValue, double& positionValue,
                                int32_t combinedIndex, int32_t member, int32_t p, double equity,
-                               int32_t& size, double price, double& marginPerUnit);
+                               int32_t& size, double price, double& marginPerUnit,
+                               const TradeFacts* facts = nullptr);
 
     // ---- optimiser candidates (3.116) ---------------------------------------------
     void BuildSearchRanges();
@@ -314,7 +316,9 @@ private:
         uint8_t riskUndefined = 0;
         uint8_t fromPrices = 0;
         uint8_t riskFromPrices = 0;
-        uint8_t kept = 0; // 0: ComputeTradeResult is asked at the entry
+        uint8_t kept = 0;   // 0: ComputeTradeResult is asked at the entry
+        uint8_t stored = 0; // facts hold those of the stored trade
+        TradeFacts facts;
     };
     bool keepTradeResults_ = false;
     std::vector<std::vector<KeptTradeResult>>
@@ -355,9 +359,10 @@ private:
         int32_t fixedDone = 0;
         int32_t streak = 0; // current run of wins or losses
         int32_t ratioStarted = 0;
-        double previousResult = 0.0; // profit per unit of the last Regular trade
-        double pending = 0.0;        // closed but not yet booked into its curve
-        int32_t listSlots = 0;       // combined positions of its trades found so far
+        double previousResult = 0.0;  // profit per unit of the last Regular trade
+        double pending = 0.0;         // closed but not yet booked into its curve
+        int32_t listSlots = 0;        // combined positions of its trades found so far
+        int32_t recordParameters = 0; // its sizing parameters read its trade records
     };
     struct SimTrade { // per combined index
         int32_t units = 0;

@@ -161,7 +161,8 @@ private:
         int32_t riskUndefined = 0;
         int32_t fromPrices = 0;
         int32_t riskFromPrices = 0;
-        int32_t type = -1; // the trade's type when kept, else -1
+        int32_t type = -1;                 // the trade's type when kept, else -1
+        const TradeFacts* facts = nullptr; // kept facts of the stored trade
     };
 
     void Prepare();
@@ -189,6 +190,14 @@ private:
     void RecordNotTraded(std::size_t from);
     void PointDates(MarketSystem& ms, int32_t j, int32_t length);
     void ReadEntryRecords(std::size_t k) const;
+    // The kept facts of the stored trade in slot c, null when there are none.
+    const TradeFacts* FactsAt(int32_t c) const
+    {
+        if (!pf_.simSlotResultsFilled_)
+            return nullptr;
+        const Portfolio::KeptTradeResult& k = pf_.simSlotResults_[static_cast<std::size_t>(c)];
+        return k.stored ? &k.facts : nullptr;
+    }
 
     Portfolio& pf_;
     MarketSystem& combined_;
@@ -287,6 +296,11 @@ void PortfolioSimulation::Prepare()
         sm.method = static_cast<int32_t>(j) < pf_.settings.IncludedCount()
             ? pf_.settings.GetMethod(static_cast<int32_t>(j))
             : static_cast<int32_t>(kPSUndefined);
+        sm.recordParameters = static_cast<int32_t>(j) < pf_.settings.IncludedCount() &&
+                pf_.settings.Member(static_cast<int32_t>(j)).parameterSource ==
+                    kPSSourceMarketSystem
+            ? 1
+            : 0;
         sm.lastExit = 0;
         sm.fixedDone = 0;
         sm.streak = 0;
@@ -561,6 +575,8 @@ void PortfolioSimulation::KeepTradeResults()
         for (std::size_t i = 0; i < seq.trades.size(); ++i) {
             const Trade& t = seq.trades[i];
             kept[i].type = static_cast<int64_t>(i) < seq.capacity ? t.tradeType : 0;
+            kept[i].facts = TradeFacts::Of(t);
+            kept[i].stored = 1;
             if (t.tradeType == TradeAddWithPercent)
                 continue;
             ms.sequence.order[0] = static_cast<int32_t>(i);
@@ -590,6 +606,7 @@ PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, in
     if (pf_.simSlotResultsFilled_) {
         const Portfolio::KeptTradeResult& k = pf_.simSlotResults_[static_cast<std::size_t>(c)];
         r.type = k.type;
+        r.facts = k.stored ? &k.facts : nullptr;
         if (k.kept) {
             r.profitPerUnit = k.profitPerUnit;
             r.riskPerUnit = k.riskPerUnit;
@@ -618,7 +635,9 @@ PortfolioSimulation::Entry PortfolioSimulation::TradeResult(MarketSystem& ms, in
 // time. At the start of every block of events the records of the block's
 // entries are read in one short loop instead, where the reads do not wait
 // on each other (a prefetch alone is dropped when the page is not mapped
-// in the TLB). Reading them changes nothing but what the caches hold.
+// in the TLB). Reading them changes nothing but what the caches hold. A
+// slot whose facts a copy keeps needs no record, unless the member's sizing
+// parameters read it.
 void PortfolioSimulation::ReadEntryRecords(std::size_t k) const
 {
     constexpr std::size_t kBlock = 64;
@@ -629,6 +648,9 @@ void PortfolioSimulation::ReadEntryRecords(std::size_t k) const
     for (std::size_t e = k; e < end; ++e) {
         const TradeEvent& ev = pf_.simEvents_[e];
         if (ev.type != kTradeEntry)
+            continue;
+        if (FactsAt(ev.combinedIndex) != nullptr &&
+            !pf_.simMembers_[static_cast<std::size_t>(ev.systemIndex)].recordParameters)
             continue;
         const Trade* t = StoredTradeAt(
             pf_.members[static_cast<std::size_t>(ev.systemIndex)].sequence, ev.position);
@@ -688,17 +710,18 @@ void PortfolioSimulation::MemberCurvesPass()
             int32_t error = 0;
             int32_t size = TruncToInt32(
                 ms.ComputePositionSize(p, 0, sm.method, r.riskPerUnit, E_, 0, 0, error, skip, p1,
-                                       p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits));
+                                       p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits, r.facts));
             double positionValue = 0.0, marginPerUnit = 0.0;
             st.margin =
                 pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
-                                        m, p, E_, size, 0.0, marginPerUnit);
+                                        m, p, E_, size, 0.0, marginPerUnit, r.facts);
             st.positionValue = positionValue;
             st.units = size;
             st.resultPerUnit = r.profitPerUnit;
             st.fromPrices = r.fromPrices;
         } else {
-            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices);
+            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices,
+                                                 FactsAt(ev.combinedIndex));
             std::vector<double>& curve = ms.firstPassEquity;
             const auto point = static_cast<std::size_t>(p);
             if (Settle(k, sm, p, net)) {
@@ -770,18 +793,19 @@ void PortfolioSimulation::PortfolioCurvePass()
             int32_t error = 0;
             int32_t size = TruncToInt32(ms.ComputePositionSize(
                 p, sm.lastExit, sm.method, r.riskPerUnit, E_, memberCrossover_, memberDependency_,
-                error, skip, p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits));
+                error, skip, p1, p2, p3, S_, sm.fixedDone, 0.0, 0.0, r.dataUnits, r.facts));
             double positionValue = 0.0, marginPerUnit = 0.0;
             st.margin =
                 pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
-                                        m, p, E_, size, 0.0, marginPerUnit);
+                                        m, p, E_, size, 0.0, marginPerUnit, r.facts);
             st.positionValue = positionValue;
             st.units = size;
             st.resultPerUnit = r.profitPerUnit;
             st.fromPrices = r.fromPrices;
         } else {
             sm.lastExit = p;
-            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices);
+            const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices,
+                                                 FactsAt(ev.combinedIndex));
             if (Settle(k, sm, p, net)) {
                 ms.equity += sm.pending;
                 sm.pending = 0.0;
@@ -880,19 +904,19 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             int32_t size = pf_.GetTradeSize(
                 m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_, memberCrossover_,
                 portfolioCrossover_, memberDependency_, 1, error, skip, p1, p2, p3, S_,
-                sm.fixedDone, portfolioFixedDone, 0.0, 0.0, r.dataUnits, r.type);
+                sm.fixedDone, portfolioFixedDone, 0.0, 0.0, r.dataUnits, r.type, r.facts);
             if (error > 0)
                 errorCode = error;
             st.parameter = p1;
             // At the size before the limits: the risk the method took.
             st.netRisk = r.riskUndefined
                 ? 0.0
-                : ms.NetTradeProfit(p, size, -std::fabs(r.riskPerUnit), r.riskFromPrices);
+                : ms.NetTradeProfit(p, size, -std::fabs(r.riskPerUnit), r.riskFromPrices, r.facts);
             st.openCount = 0;
             double positionValue = 0.0, marginPerUnit = 0.0;
             st.margin =
                 pf_.ApplyPositionLimits(totalMargin_, totalValue_, positionValue, ev.combinedIndex,
-                                        m, p, E_, size, 0.0, marginPerUnit);
+                                        m, p, E_, size, 0.0, marginPerUnit, r.facts);
             st.totalMargin = totalMargin_;
             st.positionValue = positionValue;
             st.totalValue = totalValue_;
@@ -907,7 +931,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         lastClosed = closed_;
         double slippage = 0.0, commission = 0.0;
         const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0,
-                                             slippage, commission);
+                                             slippage, commission, FactsAt(ev.combinedIndex));
         const auto point = static_cast<std::size_t>(p);
         if (Settle(k, sm, p, net)) {
             ms.equity += sm.pending;

@@ -58,7 +58,7 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
                                 int32_t& errorCode, int32_t skip, double p1, double p2, double p3,
                                 double startingEquity, int32_t& memberFixedDone,
                                 int32_t& portfolioFixedDone, double price, double atr,
-                                int32_t dataUnits, int32_t tradeType)
+                                int32_t dataUnits, int32_t tradeType, const TradeFacts* facts)
 {
     errorCode = 0;
     combined.crossoverStop = 0;
@@ -74,7 +74,7 @@ int32_t Portfolio::GetTradeSize(int32_t member, int32_t p, int32_t lastExit, int
 
     const double size = ms.ComputePositionSize(
         p, lastExit, method, riskPerUnit, equity, memberCrossover, memberDependency, errorCode,
-        skip, p1, p2, p3, startingEquity, memberFixedDone, price, atr, dataUnits);
+        skip, p1, p2, p3, startingEquity, memberFixedDone, price, atr, dataUnits, facts);
     // A member rule that skipped the trade skips it in the portfolio too.
     if (ms.crossoverStop || ms.dependencySkip)
         skip = 1;
@@ -132,7 +132,7 @@ void Portfolio::GetPSParameters(int32_t member, int32_t p, int32_t method, doubl
 double Portfolio::ApplyPositionLimits(double& totalMargin, double& totalValue,
                                       double& positionValue, int32_t combinedIndex, int32_t member,
                                       int32_t p, double equity, int32_t& size, double price,
-                                      double& marginPerUnit)
+                                      double& marginPerUnit, const TradeFacts* facts)
 {
     marginPerUnit = 0.0;
     positionValue = 0.0;
@@ -140,7 +140,7 @@ double Portfolio::ApplyPositionLimits(double& totalMargin, double& totalValue,
         return 0.0;
     MarketSystem& ms = members[static_cast<std::size_t>(member)];
     const double margin = ms.LimitPositionSize(totalMargin, totalValue, positionValue, p, equity,
-                                               size, price, marginPerUnit);
+                                               size, price, marginPerUnit, facts);
 
     const AnalysisSettings& s = combined.analysis;
     bool skip = false;
