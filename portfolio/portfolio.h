@@ -363,6 +363,11 @@ private:
         double pending = 0.0;         // closed but not yet booked into its curve
         int32_t listSlots = 0;        // combined positions of its trades found so far
         int32_t recordParameters = 0; // its sizing parameters read its trade records
+        // Otherwise the same for every position: those of this run, taken
+        // once by a copy that keeps its trade results.
+        int32_t parametersTaken = 0;
+        int32_t parameterSkip = 0;
+        double parameters[3] = {0.0, 0.0, 0.0};
     };
     struct SimTrade { // per combined index
         int32_t units = 0;

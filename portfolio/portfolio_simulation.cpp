@@ -190,6 +190,19 @@ private:
     void RecordNotTraded(std::size_t from);
     void PointDates(MarketSystem& ms, int32_t j, int32_t length);
     void ReadEntryRecords(std::size_t k) const;
+    // Portfolio::GetPSParameters for member m's position p at its method.
+    void Parameters(int32_t m, int32_t p, const Portfolio::SimMember& sm, double& p1, double& p2,
+                    double& p3, int32_t& skip)
+    {
+        if (sm.parametersTaken) {
+            p1 = sm.parameters[0];
+            p2 = sm.parameters[1];
+            p3 = sm.parameters[2];
+            skip = sm.parameterSkip;
+            return;
+        }
+        pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+    }
     // The kept facts of the stored trade in slot c, null when there are none.
     const TradeFacts* FactsAt(int32_t c) const
     {
@@ -301,6 +314,12 @@ void PortfolioSimulation::Prepare()
                     kPSSourceMarketSystem
             ? 1
             : 0;
+        sm.parametersTaken = 0;
+        if (pf_.keepTradeResults_ && !sm.recordParameters) {
+            pf_.GetPSParameters(static_cast<int32_t>(j), 0, sm.method, sm.parameters[0],
+                                sm.parameters[1], sm.parameters[2], sm.parameterSkip);
+            sm.parametersTaken = 1;
+        }
         sm.lastExit = 0;
         sm.fixedDone = 0;
         sm.streak = 0;
@@ -706,7 +725,7 @@ void PortfolioSimulation::MemberCurvesPass()
             const Entry r = TradeResult(ms, p, ev.combinedIndex);
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
-            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            Parameters(m, p, sm, p1, p2, p3, skip);
             int32_t error = 0;
             int32_t size = TruncToInt32(
                 ms.ComputePositionSize(p, 0, sm.method, r.riskPerUnit, E_, 0, 0, error, skip, p1,
@@ -789,7 +808,7 @@ void PortfolioSimulation::PortfolioCurvePass()
                 ms.currentDate = pf_.simEntryDates_[static_cast<std::size_t>(ev.combinedIndex)];
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
-            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            Parameters(m, p, sm, p1, p2, p3, skip);
             int32_t error = 0;
             int32_t size = TruncToInt32(ms.ComputePositionSize(
                 p, sm.lastExit, sm.method, r.riskPerUnit, E_, memberCrossover_, memberDependency_,
@@ -899,7 +918,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             }
             double p1 = 0.0, p2 = 0.0, p3 = 0.0;
             int32_t skip = 0;
-            pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+            Parameters(m, p, sm, p1, p2, p3, skip);
             int32_t error = 0;
             int32_t size = pf_.GetTradeSize(
                 m, p, sm.lastExit, lastClosed, sm.method, r.riskPerUnit, E_, memberCrossover_,
@@ -1009,7 +1028,7 @@ void PortfolioSimulation::RecordNotTraded(std::size_t from)
         const Portfolio::SimMember& sm = pf_.simMembers_[static_cast<std::size_t>(m)];
         double p1 = 0.0, p2 = 0.0, p3 = 0.0;
         int32_t skip = 0;
-        pf_.GetPSParameters(m, p, sm.method, p1, p2, p3, skip);
+        Parameters(m, p, sm, p1, p2, p3, skip);
 
         const int32_t J = closed_++;
         if (J < n_) {

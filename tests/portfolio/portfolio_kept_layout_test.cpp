@@ -169,6 +169,24 @@ void RandomSettings(Portfolio& pf, Dice& dice)
         s.parameters[0][k] = m.p1 * dice.Real(0.5, 2.0);
         s.parameters[1][k] = m.p2;
         s.parameters[2][k] = m.p3;
+        // The parameters may also come from the optimiser's rows (none
+        // when the method was not optimised) or from the member itself,
+        // which reads them per position.
+        const int32_t source = dice.Int(0, 4);
+        if (source == 3) {
+            s.parameterSource = kPSSourceOptimised;
+            s.optimised[k] = dice.Chance(0.8) ? 1 : 0;
+            s.parameters[kMSFirstOptimisedRow][k] = m.p1 * dice.Real(0.5, 2.0);
+            s.parameters[kMSFirstOptimisedRow + 1][k] = m.p2;
+            s.parameters[kMSFirstOptimisedRow + 2][k] = m.p3;
+        } else if (source == 4) {
+            s.parameterSource = kPSSourceMarketSystem;
+            MarketSystem& ms = pf.members[j];
+            const int32_t held = ms.analysis.psMethod;
+            ms.analysis.psMethod = m.method;
+            ms.analysis.SetPSParams(m.p1 * dice.Real(0.5, 2.0), m.p2, m.p3);
+            ms.analysis.psMethod = held;
+        }
     }
 }
 
