@@ -31,23 +31,17 @@
 namespace keq::test {
 namespace {
 
-void Mouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
-           Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
 void Press(QWidget* w, const QPoint& p)
 {
-    Mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
 }
 void Release(QWidget* w, const QPoint& p)
 {
-    Mouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    SendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
 }
 void Move(QWidget* w, const QPoint& p, Qt::MouseButtons buttons = Qt::NoButton)
 {
-    Mouse(w, QEvent::MouseMove, p, Qt::NoButton, buttons);
+    SendMouse(w, QEvent::MouseMove, p, Qt::NoButton, buttons);
 }
 void Key(QWidget* w, int key, const QString& text = {})
 {

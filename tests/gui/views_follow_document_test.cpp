@@ -32,13 +32,6 @@
 namespace keq::test {
 namespace {
 
-void SendMouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
-{
-    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 // A press and release of the left button at `p`.
 void Click(QWidget* w, const QPoint& p)
 {
@@ -107,6 +100,19 @@ protected:
     static app::KEQView* viewOf(app::KEQDoc* doc)
     {
         return qobject_cast<app::KEQView*>(doc->firstView());
+    }
+
+    // Trade files `a` and `b` opened together as a new portfolio of two.
+    app::PortDoc* openPortfolioOf(const QString& a, const QString& b)
+    {
+        gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
+            o.mode = 0;
+            o.portfolio = true;
+            return true;
+        };
+        gui.app().openFiles({a, b});
+        QuietGuiApp::settle();
+        return qobject_cast<app::PortDoc*>(frame().activeDocument());
     }
 
     static void paint(app::ChartView* view)
@@ -244,14 +250,7 @@ TEST_F(ViewsFollowDocumentTest, PortfolioTipByDateNamesTheChartedMember)
     const QString a = gui.folder() + "/even.txt", b = gui.folder() + "/odd.txt";
     WriteTradeFile(a, 2, 14);
     WriteTradeFile(b, 3, 14);
-    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
-        o.mode = 0;
-        o.portfolio = true;
-        return true;
-    };
-    gui.app().openFiles({a, b});
-    QuietGuiApp::settle();
-    auto* port = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    auto* port = openPortfolioOf(a, b);
     ASSERT_NE(port, nullptr);
     Portfolio& pf = *port->portfolio;
     ASSERT_EQ(pf.count, 2);
@@ -289,14 +288,7 @@ TEST_F(ViewsFollowDocumentTest, PortfolioZoomInCountsThePlottedSystemsTrades)
     const QString a = gui.folder() + "/early.txt", b = gui.folder() + "/late.txt";
     WriteTradeFile(a, 1, 5);  // 1 to 9 March
     WriteTradeFile(b, 20, 5); // 20 to 28 March
-    gui.app().askFileCreationOptions = [](app::FileCreationOptions& o) {
-        o.mode = 0;
-        o.portfolio = true;
-        return true;
-    };
-    gui.app().openFiles({a, b});
-    QuietGuiApp::settle();
-    auto* port = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    auto* port = openPortfolioOf(a, b);
     ASSERT_NE(port, nullptr);
     Portfolio& pf = *port->portfolio;
     ASSERT_EQ(pf.count, 2);

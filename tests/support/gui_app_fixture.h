@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -28,6 +29,14 @@ namespace keq::test {
 
 // The tab-separated sample trade file the GUI tests open.
 inline const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+
+// A mouse event of `type` at `p` sent to `w` as the window system would.
+inline void SendMouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
+                      Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
 
 // The layout of samples/futures_tab.txt: a heading line, then tab-separated
 // records.
