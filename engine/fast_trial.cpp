@@ -26,6 +26,8 @@ namespace {
 // day the statistics' period counter works with.
 constexpr double kFirstCoveredDay = 1.0;
 constexpr double kLastCoveredDay = 2958465.0;
+// A trial looks at the cancel flag once per this many events.
+constexpr std::size_t kEventsPerCancelCheck = 64;
 
 bool CoveredDate(const OleDate& d)
 {
@@ -334,7 +336,9 @@ bool FastTrial::Run(const int32_t* order)
 template <bool kPlain>
 bool FastTrial::Walk(const int32_t* order)
 {
-    const AnalysisSettings& s = settings_;
+    // A copy the compiler may keep in registers: the walk's stores to the
+    // per-position arrays cannot change it, so its fields are read once.
+    const AnalysisSettings s = settings_;
     const int32_t method = method_;
     const double S = startingEquity_;
     const bool costFree = kPlain || costFree_;
@@ -362,11 +366,12 @@ bool FastTrial::Walk(const int32_t* order)
     const TradeData* const trades = trades_.data();
     const uint32_t* const events = events_.data();
     const std::size_t eventCount = events_.size();
+    // The walk stops before the event after a negative equity (only an
+    // exit changes it) or an undefined result (only an entry meets one).
+    const std::size_t walkEnd = equity < 0.0 ? 0 : eventCount;
     std::size_t k = 0;
-    for (; k < eventCount; ++k) {
-        if (equity < 0.0 || undefined)
-            break;
-        if (cancel_->load(std::memory_order_relaxed) != 0)
+    for (; k < walkEnd; ++k) {
+        if (k % kEventsPerCancelCheck == 0 && cancel_->load(std::memory_order_relaxed) != 0)
             return false;
         const uint32_t code = events[k];
         const std::size_t p = code >> 2;
@@ -393,9 +398,12 @@ bool FastTrial::Walk(const int32_t* order)
                     int32_t error = 0;
                     base = BaseSize(s, method, in, ratio, error);
                 }
-                // No rule adjusts the size: both adjustments are 0.
-                units = TruncToInt32(
-                    SizeAfterRules<kPlain>(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone));
+                // No rule adjusts the size: both adjustments are 0. Plain,
+                // the size lies in [0, the trade size limit] (a NaN became
+                // 0): the cast is exact.
+                const double size =
+                    SizeAfterRules<kPlain>(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone);
+                units = kPlain ? static_cast<int32_t>(size) : TruncToInt32(size);
                 if (!(t.flags & kRiskUndefined) && costFree) {
                     netRisk = units * -std::fabs(t.riskPerUnit) - 0.0;
                 } else if (!(t.flags & kRiskUndefined)) {
@@ -416,11 +424,19 @@ bool FastTrial::Walk(const int32_t* order)
             }
             netRisk_[p] = netRisk;
             positionValue_[p] = positionValue;
-            margin_[p] = margin;
             units_[p] = units;
-            totalMargin_[p] = totalMargin;
             totalValue_[p] = totalValue;
             entryEquity_[p] = equity;
+            // Without a margin per unit every margin is 0 and nothing
+            // reads the totals.
+            if (!kPlain) {
+                margin_[p] = margin;
+                totalMargin_[p] = totalMargin;
+            }
+            if (undefined) {
+                ++k;
+                break;
+            }
         } else {
             double net = profitPerUnit_[p];
             if (t.type == TradeRegular && costFree) {
@@ -437,11 +453,16 @@ bool FastTrial::Walk(const int32_t* order)
                 equity += net + pending;
                 pending = 0.0;
             }
-            totalMargin -= margin_[p];
+            if (!kPlain)
+                totalMargin -= margin_[p];
             totalValue -= positionValue_[p];
             curve_[p + 1] = equity;
             if (units_[p] > 0)
                 --openPositions;
+            if (equity < 0.0) {
+                ++k;
+                break;
+            }
         }
     }
     if (pending != 0.0)
@@ -460,16 +481,16 @@ bool FastTrial::Walk(const int32_t* order)
     }
 
     if (allRegular_)
-        Statistics<true>(order);
+        Statistics<true, kPlain>(order);
     else
-        Statistics<false>(order);
+        Statistics<false, kPlain>(order);
     return true;
 }
 
 // The all-trades record as ComputeStatistics builds it, for the values the
 // trial defines: the same sums and extremes in position order, then the
 // shared finishing step.
-template <bool kAllRegular>
+template <bool kAllRegular, bool kMarginFree>
 void FastTrial::Statistics(const int32_t* order)
 {
     using namespace stats;
@@ -580,7 +601,7 @@ void FastTrial::Statistics(const int32_t* order)
         if (units_[ui] != 0) {
             const double risk = std::fabs(netRisk_[ui]);
             const double ee = entryEquity_[ui];
-            const double margin = totalMargin_[ui];
+            const double margin = kMarginFree ? 0.0 : totalMargin_[ui];
             if (risk > 0.0) {
                 const double riskPct = ee > 0.0 ? riskPctOf[i] : 0.0;
                 const double rm = rMultipleOf[i];
@@ -596,8 +617,9 @@ void FastTrial::Statistics(const int32_t* order)
             }
             // A margin or a value of 0 adds 0 (of either sign) to sums that
             // are never -0 and raises no maximum: nothing to divide.
-            aveMargin += margin;
-            if (ee > 0.0 && margin != 0.0) {
+            if (!kMarginFree)
+                aveMargin += margin;
+            if (!kMarginFree && ee > 0.0 && margin != 0.0) {
                 const double marginPct = margin * 100.0 / ee;
                 aveMarginPct += marginPct;
                 if (marginPct > maxMarginPct)

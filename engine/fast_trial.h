@@ -66,8 +66,9 @@ private:
     template <bool kPlain>
     bool Walk(const int32_t* order);
     void InitFixedRatio(const int32_t* order, double& upper, double& lower, int32_t& level) const;
-    // kAllRegular when allRegular_ holds.
-    template <bool kAllRegular>
+    // kAllRegular when allRegular_ holds; kMarginFree for a plain walk,
+    // which leaves every margin 0 and the margin totals unwritten.
+    template <bool kAllRegular, bool kMarginFree>
     void Statistics(const int32_t* order);
 
     bool prepared_ = false;

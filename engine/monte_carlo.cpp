@@ -124,15 +124,33 @@ void SelectKeys(uint64_t* a, std::size_t first, std::size_t last, const int32_t*
         }
         const std::size_t step = size / 8;
         const std::size_t mid = first + size / 2;
-        const uint64_t pivot = size < 128
-            ? MedianOfThree(a[first], a[mid], a[last - 1])
-            : MedianOfThree(MedianOfThree(a[first], a[first + step], a[first + 2 * step]),
-                            MedianOfThree(a[mid - step], a[mid], a[mid + step]),
-                            MedianOfThree(a[last - 1 - 2 * step], a[last - 1 - step], a[last - 1]));
+        uint64_t samples[9] = {a[first], a[mid], a[last - 1]};
+        std::size_t sampled = 3;
+        uint64_t pivot = 0;
+        if (size < 128) {
+            pivot = MedianOfThree(samples[0], samples[1], samples[2]);
+        } else {
+            const uint64_t more[6] = {a[first + step], a[first + 2 * step],    a[mid - step],
+                                      a[mid + step],   a[last - 1 - 2 * step], a[last - 1 - step]};
+            std::copy(more, more + 6, samples + 3);
+            sampled = 9;
+            pivot = MedianOfThree(MedianOfThree(samples[0], samples[3], samples[4]),
+                                  MedianOfThree(samples[5], samples[1], samples[6]),
+                                  MedianOfThree(samples[7], samples[8], samples[2]));
+        }
         const std::size_t below = PartitionBelow(a, first, last, pivot);
+        // Keys equal to the pivot are set apart only when the sample shows
+        // the pivot more than once: a column of distinct numbers (every
+        // curve column) would pay a second pass over the upper part for
+        // nothing. Without that pass the upper part keeps the pivot, and
+        // the lower part is still not empty: a pivot seen once is the
+        // median of distinct samples, so a smaller sample exists.
+        std::size_t seen = 0;
+        for (std::size_t j = 0; j < sampled; ++j)
+            seen += samples[j] == pivot;
         // The pivot is in the range, so the rest is not empty.
         // (No number's key is the largest one, so pivot + 1 does not wrap.)
-        const std::size_t equalEnd = PartitionBelow(a, below, last, pivot + 1);
+        const std::size_t equalEnd = seen > 1 ? PartitionBelow(a, below, last, pivot + 1) : below;
         const int32_t* leftEnd = kFirst;
         while (leftEnd != kLast && static_cast<std::size_t>(*leftEnd) < below)
             ++leftEnd;
@@ -332,8 +350,11 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
 
             double* row = stage.data() + static_cast<std::size_t>(count) * columns;
             // Points past the copy's curve (never expected) read as 0.
-            for (int32_t j = 0; j < n; ++j)
-                row[j] = static_cast<std::size_t>(j) + 1 < points ? curve[j + 1] : 0.0;
+            if (points > static_cast<std::size_t>(n))
+                std::copy(curve + 1, curve + 1 + n, row);
+            else
+                for (int32_t j = 0; j < n; ++j)
+                    row[j] = static_cast<std::size_t>(j) + 1 < points ? curve[j + 1] : 0.0;
             const std::vector<double>& values = *valuesOf;
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[n + c] =

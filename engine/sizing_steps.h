@@ -279,7 +279,9 @@ LimitUnits(const AnalysisSettings& s, double price, double equity, double& total
         allowed = limit;
     if (std::trunc(cap) < allowed)
         allowed = std::trunc(cap);
-    units = TruncToInt32(allowed);
+    // Plain, the cap is the limit and `allowed` the smaller of two int32
+    // values: the cast is exact.
+    units = kPlain ? static_cast<int32_t>(allowed) : TruncToInt32(allowed);
 
     if (!kPlain && SizingRoundsToUnits(s))
         units = s.lotSize * (units / s.lotSize);

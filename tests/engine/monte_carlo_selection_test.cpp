@@ -53,6 +53,8 @@ double Value(SelectionDraw& d, int32_t kind)
         }
         case 4: // mostly NaN
             return d.Below(10) == 0 ? static_cast<double>(d.Below(50)) : nan;
+        case 6: // one value in a third of the places among spread numbers
+            return d.Below(3) == 0 ? 0.25 : (static_cast<double>(d.Next()) - 2147483648.0) / 1024.0;
         default: // already ordered
             return 0.0;
     }
@@ -73,7 +75,7 @@ TEST(MonteCarloSelection, EveryWantedRankHoldsWhatAFullSortPutsThere)
         const std::size_t S = static_cast<std::size_t>(samples);
         std::vector<double> table(static_cast<std::size_t>(columns) * S);
         for (int32_t c = 0; c < columns; ++c) {
-            const int32_t kind = d.Below(6);
+            const int32_t kind = d.Below(7);
             for (std::size_t r = 0; r < S; ++r)
                 table[static_cast<std::size_t>(c) * S + r] =
                     kind == 5 ? static_cast<double>(r % 97) : Value(d, kind);
