@@ -716,43 +716,60 @@ SequenceShuffler::SequenceShuffler(const Sequence& seq)
             seq.trades[static_cast<std::size_t>(t)].isPeriodicAddWith)
             fixed_.push_back(i);
     }
-    states_.assign(len, 0);
 }
 
 void SequenceShuffler::ShuffleOnce(int32_t* order)
 {
     const int32_t len = length_;
-    uint32_t state = CrtRandState();
+    const uint32_t* const accept = accept_.data();
+    const uint32_t* const inverse = inverse_.data();
+    // The generator states of the next four draws, each chain stepped four
+    // draws at a time: four independent multiplications instead of one
+    // chain of them.
+    uint32_t last = CrtRandState();
+    uint32_t s0 = last * kRandA + kRandC;
+    uint32_t s1 = s0 * kRandA + kRandC;
+    uint32_t s2 = s1 * kRandA + kRandC;
+    uint32_t s3 = s2 * kRandA + kRandC;
     int32_t t = 1;
-    while (t < len) {
-        // One draw per remaining position; a rejected draw leaves a
-        // position for the next block.
-        const int32_t want = len - t;
-        uint32_t* const states = states_.data();
-        uint32_t x = state;
-        for (int32_t j = 0; j < std::min(want, 4); ++j) {
-            x = x * kRandA + kRandC;
-            states[j] = x;
-        }
-        for (int32_t j = 4; j < want; ++j)
-            states[j] = states[j - 4] * kRandA4 + kRandC4;
-        int32_t j = 0;
-        while (j < want && t < len) {
-            const uint32_t value = (states[j++] >> 16) & 0x7FFF;
-            if (value >= accept_[static_cast<std::size_t>(t)])
-                continue;
-            const uint32_t index = static_cast<uint32_t>(t) + 1;
-            const uint32_t quotient = static_cast<uint32_t>(
-                (static_cast<uint64_t>(value) * inverse_[static_cast<std::size_t>(t)]) >> 32);
-            const int32_t k = static_cast<int32_t>(value - quotient * index);
-            const int32_t moved = order[t];
-            order[t] = order[k];
-            order[k] = moved;
-            ++t;
-        }
-        state = states[j - 1];
+    // One draw for position t; a rejected draw leaves t for the next one.
+    const auto draw = [&](uint32_t state) {
+        const uint32_t value = (state >> 16) & 0x7FFF;
+        const std::size_t ut = static_cast<std::size_t>(t);
+        if (value >= accept[ut])
+            return;
+        const uint32_t index = static_cast<uint32_t>(t) + 1;
+        const uint32_t quotient =
+            static_cast<uint32_t>((static_cast<uint64_t>(value) * inverse[ut]) >> 32);
+        const int32_t k = static_cast<int32_t>(value - quotient * index);
+        const int32_t moved = order[t];
+        order[t] = order[k];
+        order[k] = moved;
+        ++t;
+    };
+    // Four draws fill at most four positions, so every draw of a group
+    // still has a position to fill.
+    while (t + 4 <= len) {
+        draw(s0);
+        draw(s1);
+        draw(s2);
+        draw(s3);
+        last = s3;
+        s0 = s0 * kRandA4 + kRandC4;
+        s1 = s1 * kRandA4 + kRandC4;
+        s2 = s2 * kRandA4 + kRandC4;
+        s3 = s3 * kRandA4 + kRandC4;
     }
-    CrtSrand(state);
+    while (t < len) {
+        draw(s0);
+        last = s0;
+        s0 = s1;
+        s1 = s2;
+        s2 = s3;
+        s3 = last * kRandA4 + kRandC4;
+    }
+    // rand() goes on from the last draw made.
+    CrtSrand(last);
 }
 
 void SequenceShuffler::Randomize(Sequence& seq, int32_t resample, int32_t n)

@@ -208,8 +208,7 @@ private:
     // inverse_[t] >> 32) x (t + 1).
     std::vector<uint32_t> accept_;
     std::vector<uint32_t> inverse_;
-    std::vector<int32_t> fixed_;   // positions whose own trade stays there
-    std::vector<uint32_t> states_; // generator states of a block of draws
+    std::vector<int32_t> fixed_; // positions whose own trade stays there
 };
 
 // The stored trade at order position p, or nullptr outside the order or
