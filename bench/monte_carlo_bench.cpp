@@ -139,7 +139,8 @@ BENCHMARK(BM_MonteCarlo)->Apply(Grid)->Unit(benchmark::kMillisecond)->UseRealTim
 // under /usr/bin/time with --benchmark_filter='BM_MonteCarloOnce/0') compare
 // between builds. Argument: 0 for a worker on every processor this process
 // may run on (so `taskset -c 2-7` gives 6), 1 for one worker; with
-// --benchmark_repetitions the two give the parallel efficiency.
+// --benchmark_repetitions the two give the parallel efficiency. sim_s and
+// pct_s split the analysis into its two phases, as in BM_MonteCarlo.
 void BM_MonteCarloOnce(benchmark::State& state)
 {
     MarketSystem& ms = SystemOf(1000);
@@ -155,12 +156,16 @@ void BM_MonteCarloOnce(benchmark::State& state)
     if (state.range(0) > 0)
         options.workers = static_cast<int32_t>(state.range(0));
     options.seed = [](int32_t worker) { return 777u + static_cast<uint32_t>(worker); };
+    MonteCarloTimes times;
+    options.times = &times;
     for (auto _ : state) {
         ms.cancel.store(0);
         if (RunMonteCarlo(ms, options) != 1)
             state.SkipWithError("analysis did not complete");
     }
     state.counters["threads"] = MonteCarloWorkerCount(options.workers, 10000);
+    state.counters["sim_s"] = times.simulationSeconds;
+    state.counters["pct_s"] = times.percentileSeconds;
 }
 BENCHMARK(BM_MonteCarloOnce)
     ->Arg(0)
