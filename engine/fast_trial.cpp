@@ -182,6 +182,10 @@ bool FastTrial::Prepare(MarketSystem& ms)
             ms.NetTradeProfit(p, u, profitPerUnit, fromPrices) / u;
     }
 
+    noValue_ = std::isfinite(SizingValueFactor(s));
+    for (const TradeData& td : trades_)
+        noValue_ = noValue_ && td.price == 0.0;
+
     allRegular_ = true;
     for (int32_t p = 0; p < n; ++p)
         allRegular_ =
@@ -330,10 +334,12 @@ bool FastTrial::Run(const int32_t* order)
 {
     if (!prepared_)
         return false;
-    return plain_ ? Walk<true>(order) : Walk<false>(order);
+    if (!plain_)
+        return Walk<false, false>(order);
+    return noValue_ ? Walk<true, true>(order) : Walk<true, false>(order);
 }
 
-template <bool kPlain>
+template <bool kPlain, bool kNoValue>
 bool FastTrial::Walk(const int32_t* order)
 {
     // A copy the compiler may keep in registers: the walk's stores to the
@@ -388,14 +394,18 @@ bool FastTrial::Walk(const int32_t* order)
             if (t.type == TradeRegular) {
                 const int32_t skip = (t.flags & kSkip) ? 1 : 0;
                 double base = 0.0;
-                if (!skip) {
+                int32_t error = 0;
+                if (skip) {
+                } else if (method == kPSFixedRisk) {
+                    // The common method without the method switch.
+                    base = FixedRiskBase(t.p1, equity, t.riskPerUnit, error);
+                } else {
                     in.p1 = t.p1;
                     in.equity = equity;
                     in.riskPerUnit = t.riskPerUnit;
                     in.price = t.price;
                     in.atr = t.atr;
                     in.dataUnits = t.dataUnits;
-                    int32_t error = 0;
                     base = BaseSize(s, method, in, ratio, error);
                 }
                 // No rule adjusts the size: both adjustments are 0. Plain,
@@ -423,10 +433,12 @@ bool FastTrial::Walk(const int32_t* order)
                                        units, openPositions, marginPerUnit, opened);
             }
             netRisk_[p] = netRisk;
-            positionValue_[p] = positionValue;
             units_[p] = units;
-            totalValue_[p] = totalValue;
             entryEquity_[p] = equity;
+            if (!kNoValue) {
+                positionValue_[p] = positionValue;
+                totalValue_[p] = totalValue;
+            }
             // Without a margin per unit every margin is 0 and nothing
             // reads the totals.
             if (!kPlain) {
@@ -455,7 +467,8 @@ bool FastTrial::Walk(const int32_t* order)
             }
             if (!kPlain)
                 totalMargin -= margin_[p];
-            totalValue -= positionValue_[p];
+            if (!kNoValue)
+                totalValue -= positionValue_[p];
             curve_[p + 1] = equity;
             if (units_[p] > 0)
                 --openPositions;
@@ -481,16 +494,16 @@ bool FastTrial::Walk(const int32_t* order)
     }
 
     if (allRegular_)
-        Statistics<true, kPlain>(order);
+        Statistics<true, kPlain, kNoValue>(order);
     else
-        Statistics<false, kPlain>(order);
+        Statistics<false, kPlain, kNoValue>(order);
     return true;
 }
 
 // The all-trades record as ComputeStatistics builds it, for the values the
 // trial defines: the same sums and extremes in position order, then the
 // shared finishing step.
-template <bool kAllRegular, bool kMarginFree>
+template <bool kAllRegular, bool kMarginFree, bool kNoValue>
 void FastTrial::Statistics(const int32_t* order)
 {
     using namespace stats;
@@ -625,8 +638,8 @@ void FastTrial::Statistics(const int32_t* order)
                 if (marginPct > maxMarginPct)
                     maxMarginPct = marginPct;
             }
-            const double value = totalValue_[ui];
-            if (ee > 0.0 && value != 0.0) {
+            const double value = kNoValue ? 0.0 : totalValue_[ui];
+            if (!kNoValue && ee > 0.0 && value != 0.0) {
                 const double leverage = value / ee;
                 aveLeverage += leverage;
                 if (leverage > maxLeverage)

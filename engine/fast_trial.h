@@ -62,13 +62,15 @@ public:
     const std::vector<double>& Values() const { return values_; }
 
 private:
-    // The walk; kPlain when plain_ holds.
-    template <bool kPlain>
+    // The walk; kPlain when plain_ holds, kNoValue (with kPlain) when
+    // noValue_ does too.
+    template <bool kPlain, bool kNoValue>
     bool Walk(const int32_t* order);
     void InitFixedRatio(const int32_t* order, double& upper, double& lower, int32_t& level) const;
     // kAllRegular when allRegular_ holds; kMarginFree for a plain walk,
-    // which leaves every margin 0 and the margin totals unwritten.
-    template <bool kAllRegular, bool kMarginFree>
+    // which leaves every margin 0 and the margin totals unwritten; kNoValue
+    // when it leaves the position values unwritten too.
+    template <bool kAllRegular, bool kMarginFree, bool kNoValue>
     void Statistics(const int32_t* order);
 
     bool prepared_ = false;
@@ -82,6 +84,9 @@ private:
     // Cost free, and no size option or limit but the trade size limit
     // (SizingPlain): the walk leaves them out.
     bool plain_ = false;
+    // No stored trade has an entry price and the value factor is a number:
+    // every position value is 0, and no leverage is ever counted.
+    bool noValue_ = false;
     // Every trade of the order is a Regular one: the statistics pass leaves
     // the other kinds out.
     bool allRegular_ = false;

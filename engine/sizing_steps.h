@@ -70,6 +70,17 @@ struct BaseSizeInputs {
     double maxDrawdownPerUnit = 0.0;
 };
 
+// Fixed Risk's size before the rules: p1 % of the equity over the risk
+// per unit; 0 with errorCode 4 without a risk.
+[[gnu::always_inline]] inline double FixedRiskBase(double p1, double equity, double riskPerUnit,
+                                                   int32_t& errorCode)
+{
+    if (std::fabs(riskPerUnit) > 0.0)
+        return std::max(0.0, p1 * 0.01 * equity / std::fabs(riskPerUnit));
+    errorCode = 4;
+    return 0.0;
+}
+
 // The method's size before the rules, b (Fixed Risk: p1 % x E / |risk per
 // unit|, and so on for the 17 methods). errorCode becomes 4, 5 or 6 when
 // the method lacks the risk, the entry price or the ATR. Fixed Ratio steps
@@ -97,11 +108,7 @@ struct BaseSizeInputs {
             break;
         }
         case kPSFixedRisk:
-            if (std::fabs(in.riskPerUnit) > 0.0) {
-                base = std::max(0.0, p1 * 0.01 * e / std::fabs(in.riskPerUnit));
-            } else {
-                errorCode = 4;
-            }
+            base = FixedRiskBase(p1, e, in.riskPerUnit, errorCode);
             break;
         case kPSFixedRatio: {
             const int64_t cap =

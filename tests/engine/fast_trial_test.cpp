@@ -56,7 +56,7 @@ bool SameBits(double a, double b)
 // or by prices, some costs, additions and withdrawals (in money and in
 // percent), missing values, overlapping dated trades with shared exit
 // moments, and now and then a trade without any result.
-void RandomTrades(MarketSystem& ms, Draw& d, int32_t n)
+void RandomTrades(MarketSystem& ms, Draw& d, int32_t n, bool prices = true)
 {
     ms.Reset(1, 0, 0, 1, 0, 0);
     ms.sequence.Resize(0, 0, n);
@@ -84,7 +84,7 @@ void RandomTrades(MarketSystem& ms, Draw& d, int32_t n)
             t.hasRisk = 1;
             t.risk = d.Chance(5) ? 0.0 : d.Real(50.0, 1500.0);
         }
-        if (d.Chance(55)) {
+        if (prices && d.Chance(55)) {
             t.hasEntryPrice = 1;
             t.entryPrice = d.Real(5.0, 400.0);
             if (d.Chance(75)) {
@@ -284,7 +284,9 @@ TEST(FastTrialDifferential, SettingsWithoutCostsOptionsOrLimitsToo)
     for (uint64_t seed = 1; seed <= 1500; ++seed) {
         Draw d(seed * 48611);
         MarketSystem ms;
-        RandomTrades(ms, d, 1 + d.Below(60));
+        // Without prices every position value is 0 too.
+        const bool prices = d.Chance(60);
+        RandomTrades(ms, d, 1 + d.Below(60), prices);
         RandomSettings(ms, d);
         AnalysisSettings& s = ms.analysis;
         s.commission = 0.0;
