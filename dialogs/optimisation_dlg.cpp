@@ -709,17 +709,17 @@ bool PortfolioOptimisationDlg::writeSettings()
 
 int PortfolioOptimisationDlg::runEngine()
 {
-    std::string message;
-    const int result = OptimizePortfolio(portfolio_, message);
+    const int result = OptimizePortfolio(portfolio_, endMessage_);
     portfolio_.monteCarloResult = result;
     return result;
 }
 
 void PortfolioOptimisationDlg::reportEnd(int result)
 {
-    std::string status, error;
-    if (result == 0 && ReadOptimiserTexts(portfolio_, status, error, 1000) && !error.empty())
-        ShowMessageBox(QString::fromLatin1(kBoxTitle), Q(error), MbOk, MbIconExclamation);
+    // The run's own reason ("cancelled or failed", with or without feasible
+    // values); the pools' texts are in the status line already.
+    if (result == 0 && !endMessage_.empty())
+        ShowMessageBox(QString::fromLatin1(kBoxTitle), Q(endMessage_), MbOk, MbIconExclamation);
 }
 
 void PortfolioOptimisationDlg::showProgress()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <thread>
 
 class QButtonGroup;
@@ -252,6 +253,9 @@ private:
     void clampTyped(QLineEdit* field);
 
     Portfolio& portfolio_;
+    // Why the last run stored nothing; written by the worker, read once it
+    // has been joined.
+    std::string endMessage_;
     QButtonGroup* start_ = nullptr;
     QLineEdit* population_ = nullptr;
     QLineEdit* generations_ = nullptr;

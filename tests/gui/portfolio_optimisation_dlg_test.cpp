@@ -117,8 +117,7 @@ TEST(PortfolioOptimisationDlg, CancelMidwayKeepsOrDropsTheBest)
                            : "Optimization cancelled or failed. Results not saved.");
             if (!save) {
                 EXPECT_TRUE(doc.pf.settings == before);
-                EXPECT_EQ(boxes->last().text,
-                          "Portfolio optimization cancelled while evolving population.");
+                EXPECT_EQ(boxes->last().text, "Optimization cancelled or failed.");
             }
             EXPECT_EQ(doc.pf.combined.cancel.load(), 0);
             EXPECT_EQ(doc.pf.combined.saveBest.load(), 0);
