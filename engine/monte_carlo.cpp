@@ -233,7 +233,7 @@ struct RunSettings {
 };
 
 // What every worker shares. Run i of every column is written by the one
-// worker whose slice holds i; the hit counters are per worker.
+// worker that took the block holding i; the hit counters are per worker.
 struct SharedRun {
     MarketSystem* source = nullptr;
     const MonteCarloOptions* options = nullptr;
@@ -243,34 +243,37 @@ struct SharedRun {
     double* table = nullptr; // (n + 55) columns of S values: trade columns, then statistics
     std::vector<int64_t> atLeastHits;
     std::vector<int64_t> lessThanHits;
+    std::atomic<int32_t> nextBlock{0}; // the first block no worker has taken
     std::atomic<bool> failed{false};
 };
 
-uint32_t WorkerSeed(const MonteCarloOptions& options, int32_t worker)
+uint32_t BlockSeed(const MonteCarloOptions& options, int32_t block)
 {
     if (options.seed)
-        return options.seed(worker);
+        return options.seed(block);
     uint32_t value = 0;
     if (CrtRandS(value))
         return value;
-    return static_cast<uint32_t>(CrtTime() / (worker + 1));
+    return static_cast<uint32_t>(CrtTime() / (block + 1));
 }
 
 // Runs staged per worker before they go to the columns: a column is S
 // values apart from the next, so writing each run straight into n + 55
 // columns would touch a cache line per value; a block of runs fills whole
 // lines.
-constexpr int32_t kStagedRuns = 8;
+constexpr int32_t kStagedRuns = kMonteCarloStagedRuns;
 
-// One worker: its own copy of the system, its own generator, runs
-// [slice.first, slice.end) until the analysed system's cancel flag is set.
-// Nothing escapes: a failure (memory) marks the analysis failed and stops
-// the other workers through the cancel flag.
-void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexcept
+// One worker: its own copy of the system; it takes blocks of runs until
+// none is left or the analysed system's cancel flag is set. Nothing
+// escapes: a failure (memory) marks the analysis failed and stops the other
+// workers through the cancel flag.
+void SimulateBlocks(SharedRun& run, int32_t worker) noexcept
 {
     try {
         MarketSystem copy(*run.source);
         copy.SetMonteCarloRuns(true);
+        // Every block starts from the stored order.
+        const std::vector<int32_t> startOrder = copy.sequence.order;
         const RunSettings& s = run.settings;
         const std::size_t S = static_cast<std::size_t>(run.samples);
         const int32_t n = run.trades;
@@ -281,7 +284,7 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
         int64_t lessThan = 0;
 
         // Staged rows [0, count) are runs [blockFirst, blockFirst + count).
-        int32_t blockFirst = slice.first;
+        int32_t blockFirst = 0;
         int32_t count = 0;
         // A cancelled run stops copying: its table is never read.
         auto flush = [&]() {
@@ -325,8 +328,24 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
             static_cast<std::size_t>(n) <= copy.sequence.order.size() && trial.Prepare(copy);
 
         SequenceShuffler shuffler(copy.sequence);
-        CrtSrand(WorkerSeed(*run.options, worker));
-        for (int32_t i = slice.first; i < slice.end; ++i) {
+        const int32_t runsPerBlock = MonteCarloRunsPerBlock(run.samples);
+        int32_t i = 0;
+        int32_t blockEnd = 0;
+        for (;;) {
+            if (i == blockEnd) {
+                // The next block: its runs depend on its seed alone, so the
+                // results do not depend on which worker takes it, nor on
+                // how many workers there are.
+                const int32_t block = run.nextBlock.fetch_add(1);
+                if (block >= MonteCarloBlockCount(run.samples))
+                    break;
+                i = block * runsPerBlock;
+                blockEnd = std::min(i + runsPerBlock, run.samples);
+                blockFirst = i;
+                count = 0;
+                std::copy(startOrder.begin(), startOrder.end(), copy.sequence.order.begin());
+                CrtSrand(BlockSeed(*run.options, block));
+            }
             if (run.source->cancel.load(std::memory_order_relaxed) != 0)
                 break;
             if (run.options->fastTrials)
@@ -359,14 +378,18 @@ void SimulateSlice(SharedRun& run, int32_t worker, MonteCarloSlice slice) noexce
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[n + c] =
                     MonteCarloMetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
-            // Blocks end at multiples of the block size, so with an aligned
-            // table a full block fills whole cache lines of every column.
-            if (++count == kStagedRuns || (blockFirst + count) % kStagedRuns == 0)
+            // Staged blocks end at multiples of their size (a block of runs
+            // is a whole number of them, but for the last one), so with an
+            // aligned table a full one fills whole cache lines of every
+            // column.
+            if (++count == kStagedRuns || (blockFirst + count) % kStagedRuns == 0 ||
+                i + 1 == blockEnd)
                 flush();
 
             s.tests.Count(values, atLeast, lessThan);
             if (afterRun)
                 afterRun(worker, i);
+            ++i;
         }
         flush();
 #if defined(__SSE2__)
@@ -648,6 +671,19 @@ int32_t MonteCarloWorkerCount(int32_t processors, int32_t samples)
     return std::max(1, std::min({processors, kMonteCarloMaxWorkers, samples}));
 }
 
+int32_t MonteCarloRunsPerBlock(int32_t samples)
+{
+    // A few hundred blocks at most: each costs a seed and a copy of the
+    // order, and the last ones taken should be short.
+    return kMonteCarloStagedRuns * std::clamp(samples / 2048, 1, 8);
+}
+
+int32_t MonteCarloBlockCount(int32_t samples)
+{
+    const int32_t per = MonteCarloRunsPerBlock(samples);
+    return samples < 1 ? 0 : (samples - 1) / per + 1;
+}
+
 MonteCarloSlice MonteCarloSliceOf(int32_t worker, int32_t workers, int32_t samples)
 {
     if (workers < 1 || worker < 0 || worker >= workers || samples < 1)
@@ -698,11 +734,14 @@ int32_t Analyse(MarketSystem& system, const MonteCarloOptions& options)
     {
         std::vector<std::thread> workers;
         workers.reserve(static_cast<std::size_t>(W));
-        for (int32_t k = 0; k < W; ++k) {
+        // No more threads than blocks: one without a block would only copy
+        // the system.
+        const int32_t threads = std::min(W, MonteCarloBlockCount(S));
+        for (int32_t k = 0; k < threads; ++k) {
             if (system.cancel.load() != 0)
                 break;
             try {
-                workers.emplace_back(SimulateSlice, std::ref(run), k, MonteCarloSliceOf(k, W, S));
+                workers.emplace_back(SimulateBlocks, std::ref(run), k);
             } catch (const std::system_error&) {
                 launchFailed = true;
                 system.cancel.store(1); // the started workers stop after their current run

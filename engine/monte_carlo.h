@@ -165,7 +165,19 @@ void ReleaseMonteCarloCurves(MarketSystem& system);
 // min(processors, 64, samples), at least 1.
 int32_t MonteCarloWorkerCount(int32_t processors, int32_t samples);
 
-// Runs [first, end) of worker `worker` out of `workers` for `samples` runs.
+// The runs of an analysis go to the workers in blocks: block b holds runs
+// [b x MonteCarloRunsPerBlock, ...), the last block the remainder. Each
+// block starts from the stored order with a generator seeded for it alone,
+// and a worker takes the next block when it has finished one, so a slow
+// processor does not hold the analysis up and the results depend only on
+// the seeds. The block size is a whole number of the runs a worker stages
+// before writing them to the table.
+constexpr int32_t kMonteCarloStagedRuns = 8;
+int32_t MonteCarloRunsPerBlock(int32_t samples);
+int32_t MonteCarloBlockCount(int32_t samples);
+
+// Runs [first, end) of worker `worker` out of `workers` for `samples` runs
+// (the portfolio analysis's slices).
 struct MonteCarloSlice {
     int32_t first = 0;
     int32_t end = 0;
@@ -181,9 +193,9 @@ struct MonteCarloTimes {
 struct MonteCarloOptions {
     // Workers to start; 0 means one per logical processor. Capped as above.
     int32_t workers = 0;
-    // Seed of worker k's generator. Empty: the secure random source, or
-    // time(now) / (k + 1) when it fails.
-    std::function<uint32_t(int32_t worker)> seed;
+    // Seed of the generator of block b of runs. Empty: the secure random
+    // source, or time(now) / (b + 1) when it fails.
+    std::function<uint32_t(int32_t block)> seed;
     // Called on the worker's thread after each completed run.
     std::function<void(int32_t worker, int32_t run)> afterRun;
     // When set, receives the phase times.

@@ -83,9 +83,9 @@ void LoadRichSystem(MarketSystem& ms, int32_t n)
     ms.CalcEquity(sizingError);
 }
 
-uint32_t FixedSeed(int32_t worker)
+uint32_t FixedSeed(int32_t block)
 {
-    return 1234u + 7919u * static_cast<uint32_t>(worker);
+    return 1234u + 7919u * static_cast<uint32_t>(block);
 }
 
 MonteCarloOptions Seeded(int32_t workers)
@@ -144,21 +144,23 @@ void ExpectSameOutcome(const Outcome& a, const Outcome& b)
 // The analysis done the plain way: every worker's slice run in turn on its
 // own copy from its own seed, every column fully sorted (NaN last), and
 // each level read at floor(S x L / 100) - 1.
-Outcome Reference(const MarketSystem& source, int32_t workers)
+// Whatever the number of workers: block b of runs starts from the stored
+// order with the generator seeded for b.
+Outcome Reference(const MarketSystem& source)
 {
     const Analysis& a = source.analysis;
     const int32_t S = std::max(1, a.mcSamples);
     const int32_t n = source.sequence.GetOrderLength();
-    const int32_t W = std::min({workers, 64, S});
     std::vector<std::vector<double>> tradeCols(static_cast<size_t>(n),
                                                std::vector<double>(static_cast<size_t>(S)));
     std::vector<std::vector<double>> statCols(55, std::vector<double>(static_cast<size_t>(S)));
     int atLeast = 0, lessThan = 0;
-    for (int32_t k = 0; k < W; ++k) {
+    const int32_t per = MonteCarloRunsPerBlock(S);
+    for (int32_t b = 0; b * per < S; ++b) {
         MarketSystem copy(source);
-        CrtSrand(FixedSeed(k));
-        const int32_t first = k * (S / W);
-        const int32_t end = k == W - 1 ? S : first + S / W;
+        CrtSrand(FixedSeed(b));
+        const int32_t first = b * per;
+        const int32_t end = std::min(S, first + per);
         for (int32_t i = first; i < end; ++i) {
             copy.sequence.Randomize(a.mcResampleLast, a.mcResampleCount);
             int32_t err = 0;
@@ -349,7 +351,7 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
     // The 50 metrics outside the analysis keep what they held.
     for (double& v : a.statsMonteCarlo.values)
         v = -77.0;
-    const Outcome expected = Reference(ms, c.workers);
+    const Outcome expected = Reference(ms);
 
     ASSERT_EQ(RunMonteCarlo(ms, Seeded(c.workers)), 1);
     EXPECT_EQ(ms.analysis.monteCarloValid, 1);
@@ -364,7 +366,7 @@ TEST_P(MonteCarloMatchesReference, SameResultsAsSortingEveryColumn)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MonteCarloMatchesReference,
     ::testing::Values(ReferenceCase{"OneWorker", false, 1, 300, 95.0, 0, 30},
-                      ReferenceCase{"ThreeWorkersUnevenSlices", false, 3, 301, 90.0, 0, 30},
+                      ReferenceCase{"ThreeWorkersShortLastBlock", false, 3, 301, 90.0, 0, 30},
                       ReferenceCase{"EightWorkersDated", true, 8, 500, 99.5, 0, 30},
                       ReferenceCase{"ResampleLastTen", false, 4, 250, 95.0, 1, 10},
                       ReferenceCase{"ResampleDated", true, 2, 90, 70.0, 1, 12},
@@ -373,33 +375,57 @@ INSTANTIATE_TEST_SUITE_P(
                       ReferenceCase{"RulesResampled", true, 2, 150, 95.0, 1, 9, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MonteCarloTest, EachRunIsDoneOnceByTheWorkerOwningItsSlice)
+TEST_F(MonteCarloTest, EachRunIsDoneOnceAndEachBlockByOneWorkerInOrder)
 {
     struct Case {
-        int32_t workers, samples, expectedWorkers;
+        int32_t workers, samples, threads; // no more threads than blocks
     };
-    for (const Case c : {Case{3, 100, 3}, Case{100, 10, 10}, Case{100, 200, 64}}) {
+    for (const Case c : {Case{3, 100, 3}, Case{100, 10, 2}, Case{100, 200, 25}}) {
         ms.analysis.mcSamples = c.samples;
         std::mutex lock;
         std::vector<int32_t> doneBy(static_cast<size_t>(c.samples), -1);
+        std::vector<int32_t> lastRun(static_cast<size_t>(c.threads), -1);
         int32_t repeats = 0;
+        int32_t outOfOrder = 0;
         MonteCarloOptions o = Seeded(c.workers);
         o.afterRun = [&](int32_t worker, int32_t run) {
             std::lock_guard<std::mutex> g(lock);
             if (doneBy[static_cast<size_t>(run)] != -1)
                 ++repeats;
             doneBy[static_cast<size_t>(run)] = worker;
+            if (worker >= 0 && worker < c.threads) {
+                int32_t& last = lastRun[static_cast<size_t>(worker)];
+                if (run <= last)
+                    ++outOfOrder; // a worker goes forward through the blocks it takes
+                last = run;
+            }
         };
         ASSERT_EQ(RunMonteCarlo(ms, o), 1);
         EXPECT_EQ(repeats, 0);
+        EXPECT_EQ(outOfOrder, 0);
+        const int32_t per = MonteCarloRunsPerBlock(c.samples);
         for (int32_t i = 0; i < c.samples; ++i) {
             const int32_t w = doneBy[static_cast<size_t>(i)];
             ASSERT_GE(w, 0) << "run " << i;
-            ASSERT_LT(w, c.expectedWorkers) << "run " << i;
-            const MonteCarloSlice s = MonteCarloSliceOf(w, c.expectedWorkers, c.samples);
-            EXPECT_TRUE(i >= s.first && i < s.end) << "run " << i << " by worker " << w;
+            ASSERT_LT(w, c.threads) << "run " << i;
+            if (i % per != 0)
+                EXPECT_EQ(w, doneBy[static_cast<size_t>(i - 1)]) << "run " << i;
         }
-        EXPECT_EQ(doneBy.back(), c.expectedWorkers - 1);
+    }
+}
+
+TEST(MonteCarloWorkers, BlocksAreWholeStagesAndCoverEveryRun)
+{
+    struct Case {
+        int32_t samples, perBlock, blocks;
+    };
+    const Case cases[] = {{1, 8, 1},        {8, 8, 1},          {9, 8, 2},
+                          {4095, 8, 512},   {4096, 16, 256},    {10000, 32, 313},
+                          {16384, 64, 256}, {100000, 64, 1563}, {0, 8, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(MonteCarloRunsPerBlock(c.samples), c.perBlock) << c.samples;
+        EXPECT_EQ(MonteCarloBlockCount(c.samples), c.blocks) << c.samples;
+        EXPECT_EQ(MonteCarloRunsPerBlock(c.samples) % kMonteCarloStagedRuns, 0) << c.samples;
     }
 }
 
@@ -423,10 +449,9 @@ TEST(MonteCarloSimulation, RunsAfterTheFirstOfEachWorkerAllocateNothing)
         last[worker] = now;
     };
     ASSERT_EQ(RunMonteCarlo(ms, o), 1);
-    for (int32_t k = 0; k < kWorkers; ++k) {
-        EXPECT_EQ(seen[k], 30) << "worker " << k;
+    EXPECT_EQ(seen[0] + seen[1] + seen[2] + seen[3], 120);
+    for (int32_t k = 0; k < kWorkers; ++k)
         EXPECT_EQ(grew[k], 0) << "worker " << k;
-    }
 }
 
 TEST_F(MonteCarloTest, SameSeedsGiveTheSameResultsAndOtherSeedsOthers)
