@@ -408,8 +408,9 @@ TEST_F(MonteCarloTest, EachRunIsDoneOnceAndEachBlockByOneWorkerInOrder)
             const int32_t w = doneBy[static_cast<size_t>(i)];
             ASSERT_GE(w, 0) << "run " << i;
             ASSERT_LT(w, c.threads) << "run " << i;
-            if (i % per != 0)
+            if (i % per != 0) {
                 EXPECT_EQ(w, doneBy[static_cast<size_t>(i - 1)]) << "run " << i;
+            }
         }
     }
 }
