@@ -511,8 +511,10 @@ TEST_F(MonteCarloTest, AFailingWorkerEndsTheAnalysisFailedAndStopsTheOthers)
     ASSERT_EQ(RunMonteCarlo(ms, Seeded(3)), 1);
     const Outcome previous = Capture(ms);
     MonteCarloOptions o = Seeded(3);
-    o.afterRun = [](int32_t worker, int32_t run) {
-        if (worker == 1)
+    // Whichever worker takes the run in the middle fails there.
+    const int32_t failing = std::max(ms.analysis.mcSamples, 1) / 2;
+    o.afterRun = [failing](int32_t, int32_t run) {
+        if (run == failing)
             throw std::runtime_error("worker fault");
     };
     EXPECT_EQ(RunMonteCarlo(ms, o), 0);
