@@ -19,10 +19,12 @@
 // Trade columns always sort descending; statistic columns sort by their
 // metric's direction, best first. A NaN sorts after every number.
 //
-// Threads. W = min(logical processors, 64, S) workers; worker k runs the
-// contiguous slice [k X, (k+1) X) with X = S div W, the last worker up to
-// S, on its own copy of the system whose order carries over from run to
-// run. Each worker seeds its thread's C-runtime generator once.
+// Threads. W = min(logical processors, 64, S) workers (no more than there
+// are blocks of runs), each on its own copy of the system, take blocks of
+// runs one after another (MonteCarloRunsPerBlock). A block starts from the
+// stored order with the worker's C-runtime generator seeded for that block,
+// and within it the order carries over from run to run; the ordering of the
+// columns uses W threads.
 #include <array>
 #include <atomic>
 #include <cstddef>
