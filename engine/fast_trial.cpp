@@ -163,7 +163,8 @@ bool FastTrial::Prepare(MarketSystem& ms)
         td.type = t.tradeType;
         td.dataUnits = units;
         td.profitPerUnit = profitPerUnit;
-        td.riskPerUnit = riskPerUnit;
+        // Its size only: the sizing and the net risk take its absolute value.
+        td.riskPerUnit = std::fabs(riskPerUnit);
         td.flags = static_cast<uint16_t>(
             (profitUndefined ? kProfitUndefined : 0) | (riskUndefined ? kRiskUndefined : 0) |
             (fromPrices ? kFromPrices : 0) | (riskFromPrices ? kRiskFromPrices : 0));
@@ -415,12 +416,12 @@ bool FastTrial::Walk(const int32_t* order)
                     SizeAfterRules<kPlain>(s, base + 0.0 + 0.0, skip, equity, fixedSizeDone);
                 units = kPlain ? static_cast<int32_t>(size) : TruncToInt32(size);
                 if (!(t.flags & kRiskUndefined) && costFree) {
-                    netRisk = units * -std::fabs(t.riskPerUnit) - 0.0;
+                    netRisk = units * -t.riskPerUnit - 0.0;
                 } else if (!(t.flags & kRiskUndefined)) {
                     double slippage = 0.0, commission = 0.0;
-                    netRisk = NetOfCosts(
-                        s, units, -std::fabs(t.riskPerUnit), (t.flags & kRiskFromPrices) ? 1 : 0,
-                        (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
+                    netRisk =
+                        NetOfCosts(s, units, -t.riskPerUnit, (t.flags & kRiskFromPrices) ? 1 : 0,
+                                   (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
                 }
             }
             double margin = 0.0;

@@ -108,8 +108,8 @@ private:
     };
     struct alignas(64) TradeData {
         double profitPerUnit = 0.0; // percent / 100 for a percent addition or withdrawal
-        double riskPerUnit = 0.0;
-        double price = 0.0; // converted entry price, 0 without one
+        double riskPerUnit = 0.0;   // its absolute value
+        double price = 0.0;         // converted entry price, 0 without one
         double atr = 0.0;
         double unitValue = 0.0; // unit factor x entry price, for the costs
         double p1 = 0.0;

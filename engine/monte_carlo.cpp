@@ -173,7 +173,30 @@ void SelectColumn(double* column, int32_t samples, bool ascending,
     // A column of numbers only (the usual one) is read once into keys, and
     // only the wanted ranks are written back.
     std::size_t nans = 0;
-    for (std::size_t j = 0; j < count; ++j) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    {
+        // KeyOf two at a time: the sign of each value spread over its 64
+        // bits (from its upper half), the sign bit set for the numbers
+        // that have none, and every bit flipped for a descending column.
+        const __m128i sign = _mm_set1_epi64x(static_cast<int64_t>(uint64_t{1} << 63));
+        const __m128i flip = ascending ? _mm_setzero_si128() : _mm_set1_epi32(-1);
+        __m128i unordered = _mm_setzero_si128();
+        for (; j + 2 <= count; j += 2) {
+            const __m128d x = _mm_loadu_pd(column + j);
+            const __m128i bits = _mm_castpd_si128(x);
+            const __m128i negative = _mm_srai_epi32(_mm_shuffle_epi32(bits, 0xF5), 31);
+            const __m128i key = _mm_xor_si128(bits, _mm_or_si128(negative, sign));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + j), _mm_xor_si128(key, flip));
+            // Each NaN lane counts -1.
+            unordered = _mm_add_epi64(unordered, _mm_castpd_si128(_mm_cmpunord_pd(x, x)));
+        }
+        int64_t lanes[2];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), unordered);
+        nans = static_cast<std::size_t>(-(lanes[0] + lanes[1]));
+    }
+#endif
+    for (; j < count; ++j) {
         const double x = column[j];
         nans += x != x;
         keys[j] = KeyOf(x, ascending);
