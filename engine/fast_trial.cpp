@@ -560,7 +560,8 @@ void FastTrial::Statistics(const int32_t* order)
     double aveTrade = 0.0, avePctTrade = 0.0;
     double maxShares = 0.0, minShares = kMinSharesStart, totalShares = 0.0;
     int32_t winStreak = 0, lossStreak = 0;
-    double maxConsecWins = 0.0, maxConsecLosses = 0.0;
+    // The longest streaks as counts: their doubles are the same maxima.
+    int32_t maxConsecWins = 0, maxConsecLosses = 0;
     double aveRisk = 0.0, aveRiskPct = 0.0, maxRiskPct = 0.0, aveRMult = 0.0;
     double aveMargin = 0.0, aveMarginPct = 0.0, maxMarginPct = 0.0;
     double aveLeverage = 0.0, maxLeverage = 0.0;
@@ -672,8 +673,8 @@ void FastTrial::Statistics(const int32_t* order)
             ++taken;
             winStreak = (winStreak + 1) * static_cast<int32_t>(pct > 0.0);
             lossStreak = (lossStreak + 1) * static_cast<int32_t>(pct < 0.0);
-            maxConsecWins = std::max(maxConsecWins, static_cast<double>(winStreak));
-            maxConsecLosses = std::max(maxConsecLosses, static_cast<double>(lossStreak));
+            maxConsecWins = std::max(maxConsecWins, winStreak);
+            maxConsecLosses = std::max(maxConsecLosses, lossStreak);
         }
 
         // Wins and losses (a result of 0 is a loss), as AddResult books them.
@@ -855,8 +856,8 @@ void FastTrial::Statistics(const int32_t* order)
     v[kMaxShares] = maxShares;
     v[kMinShares] = minShares;
     v[kTotalShares] = totalShares;
-    v[kMaxConsecWins] = maxConsecWins;
-    v[kMaxConsecLosses] = maxConsecLosses;
+    v[kMaxConsecWins] = static_cast<double>(maxConsecWins);
+    v[kMaxConsecLosses] = static_cast<double>(maxConsecLosses);
     v[kAveRisk] = aveRisk;
     v[kAveRiskPct] = aveRiskPct;
     v[kMaxRiskPct] = maxRiskPct;
