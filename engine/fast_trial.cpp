@@ -336,11 +336,13 @@ bool FastTrial::Run(const int32_t* order)
     if (!prepared_)
         return false;
     if (!plain_)
-        return Walk<false, false>(order);
-    return noValue_ ? Walk<true, true>(order) : Walk<true, false>(order);
+        return Walk<false, false, false>(order);
+    if (noValue_)
+        return allRegular_ ? Walk<true, true, true>(order) : Walk<true, true, false>(order);
+    return allRegular_ ? Walk<true, false, true>(order) : Walk<true, false, false>(order);
 }
 
-template <bool kPlain, bool kNoValue>
+template <bool kPlain, bool kNoValue, bool kAllRegular>
 bool FastTrial::Walk(const int32_t* order)
 {
     // A copy the compiler may keep in registers: the walk's stores to the
@@ -384,15 +386,16 @@ bool FastTrial::Walk(const int32_t* order)
         const std::size_t p = code >> 2;
         const TradeData& t = trades[order[p]];
         if ((code & 1u) == 0) {
-            const double profitPerUnit =
-                (t.flags & kPercentAddWith) ? t.profitPerUnit * equity : t.profitPerUnit;
+            const double profitPerUnit = (!kAllRegular && (t.flags & kPercentAddWith))
+                ? t.profitPerUnit * equity
+                : t.profitPerUnit;
             profitPerUnit_[p] = profitPerUnit;
             if (t.flags & kProfitUndefined)
                 undefined = true;
 
             int32_t units = 0;
             double netRisk = 0.0;
-            if (t.type == TradeRegular) {
+            if (kAllRegular || t.type == TradeRegular) {
                 const int32_t skip = (t.flags & kSkip) ? 1 : 0;
                 double base = 0.0;
                 int32_t error = 0;
@@ -452,9 +455,10 @@ bool FastTrial::Walk(const int32_t* order)
             }
         } else {
             double net = profitPerUnit_[p];
-            if (t.type == TradeRegular && costFree) {
+            const bool regular = kAllRegular || t.type == TradeRegular;
+            if (regular && costFree) {
                 net = units_[p] * net - 0.0;
-            } else if (t.type == TradeRegular) {
+            } else if (regular) {
                 double slippage = 0.0, commission = 0.0;
                 net = NetOfCosts(s, units_[p], net, (t.flags & kFromPrices) ? 1 : 0,
                                  (t.flags & kHasPrice) != 0, t.unitValue, slippage, commission);
@@ -494,7 +498,7 @@ bool FastTrial::Walk(const int32_t* order)
         curve_[p + 1] = equity;
     }
 
-    if (allRegular_)
+    if (kAllRegular || allRegular_)
         Statistics<true, kPlain, kNoValue>(order);
     else
         Statistics<false, kPlain, kNoValue>(order);

@@ -63,8 +63,8 @@ public:
 
 private:
     // The walk; kPlain when plain_ holds, kNoValue (with kPlain) when
-    // noValue_ does too.
-    template <bool kPlain, bool kNoValue>
+    // noValue_ does too, kAllRegular (with kPlain) when allRegular_ does.
+    template <bool kPlain, bool kNoValue, bool kAllRegular>
     bool Walk(const int32_t* order);
     void InitFixedRatio(const int32_t* order, double& upper, double& lower, int32_t& level) const;
     // kAllRegular when allRegular_ holds; kMarginFree for a plain walk,
