@@ -173,6 +173,10 @@ void RandomSettings(MarketSystem& ms, Draw& d)
     ms.CalcLargestLoss();
     ms.CalcKellyAndOptimalF();
     ms.SetDefaultStartingEquity();
+    // Now and then an account that starts below 0 (a damaged document): the
+    // run takes no step.
+    if (d.Chance(3))
+        s.startingEquity = -1000.0;
 
     const int32_t method = s.psMethod;
     if (IsValidPSMethod(method) && d.Chance(10)) {
@@ -362,7 +366,12 @@ TEST(FastTrialDifferential, ShufflerDrawsWhatRandomizeDraws)
     for (uint64_t seed = 1; seed <= 400; ++seed) {
         Draw d(seed * 3571);
         MarketSystem ms;
-        const int32_t n = seed == 1 ? 32768 : seed == 2 ? 32769 : d.Below(120);
+        // Long orders, and orders whose last positions reject about half
+        // the draws (a position's bound near 16,386).
+        const int32_t n = seed == 1 ? 32768
+            : seed == 2             ? 32769
+            : seed <= 12            ? 16380 + static_cast<int32_t>(seed)
+                                    : d.Below(120);
         RandomTrades(ms, d, n);
         Sequence& seq = ms.sequence;
         for (Trade& t : seq.trades)
