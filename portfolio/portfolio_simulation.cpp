@@ -144,6 +144,35 @@ void UpdateStreak(std::vector<int32_t>& streaks, int32_t i, int32_t type, double
     previous = x;
 }
 
+// What a closed trade leaves in a system's per-trade series at index i: the
+// combined system's closing number or the member's own position.
+struct ClosedTradeSeries {
+    double margin = 0.0;
+    double totalMargin = 0.0;
+    double totalValue = 0.0;
+    double entryEquity = 0.0;
+    int32_t units = 0;
+    double net = 0.0;
+    double slippage = 0.0;
+    double commission = 0.0;
+    double netRisk = 0.0;
+    double parameter = 0.0;
+};
+
+void StoreClosedTrade(MarketSystem& s, std::size_t i, const ClosedTradeSeries& t)
+{
+    s.tradeMargins[i] = t.margin;
+    s.totalMargins[i] = t.totalMargin;
+    s.totalPositionValues[i] = t.totalValue;
+    s.entryEquities[i] = t.entryEquity;
+    s.tradeUnits[i] = t.units;
+    s.tradeNetProfits[i] = t.net;
+    s.tradeSlippages[i] = t.slippage;
+    s.tradeCommissions[i] = t.commission;
+    s.tradeNetRisks[i] = t.netRisk;
+    s.tradePSParameters[i] = t.parameter;
+}
+
 } // namespace
 
 // The walks of Simulate over the portfolio's working state.
@@ -965,18 +994,12 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
 
         const int32_t J = closed_;
         const int32_t type = TypeAt(ms, p, ev.combinedIndex);
+        const ClosedTradeSeries closedTrade{
+            st.margin, st.totalMargin, st.totalValue, st.entryEquity, st.units,
+            net,       slippage,       commission,    st.netRisk,     st.parameter};
         if (J < n_) {
             const auto c = static_cast<std::size_t>(J);
-            combined_.tradeMargins[c] = st.margin;
-            combined_.totalMargins[c] = st.totalMargin;
-            combined_.totalPositionValues[c] = st.totalValue;
-            combined_.entryEquities[c] = st.entryEquity;
-            combined_.tradeUnits[c] = st.units;
-            combined_.tradeNetProfits[c] = net;
-            combined_.tradeSlippages[c] = slippage;
-            combined_.tradeCommissions[c] = commission;
-            combined_.tradeNetRisks[c] = st.netRisk;
-            combined_.tradePSParameters[c] = st.parameter;
+            StoreClosedTrade(combined_, c, closedTrade);
             combined_.openPositionCounts[c] = st.openCount;
             combined_.equityCurve[c + 1] = E_;
             combined_.closingPositions[c] = st.listPosition;
@@ -985,16 +1008,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         }
         if (memberSeries_) {
             ms.portfolioPositions[point] = J;
-            ms.tradeMargins[point] = st.margin;
-            ms.totalMargins[point] = st.totalMargin;
-            ms.totalPositionValues[point] = st.totalValue;
-            ms.entryEquities[point] = st.entryEquity;
-            ms.tradeUnits[point] = st.units;
-            ms.tradeNetProfits[point] = net;
-            ms.tradeSlippages[point] = slippage;
-            ms.tradeCommissions[point] = commission;
-            ms.tradeNetRisks[point] = st.netRisk;
-            ms.tradePSParameters[point] = st.parameter;
+            StoreClosedTrade(ms, point, closedTrade);
         }
 
         if (st.units > 0) {
@@ -1033,16 +1047,11 @@ void PortfolioSimulation::RecordNotTraded(std::size_t from)
         const int32_t J = closed_++;
         if (J < n_) {
             const auto c = static_cast<std::size_t>(J);
-            combined_.tradeMargins[c] = 0.0;
-            combined_.totalMargins[c] = 0.0;
-            combined_.totalPositionValues[c] = 0.0;
-            combined_.entryEquities[c] = E_;
-            combined_.tradeUnits[c] = 0;
-            combined_.tradeNetProfits[c] = 0.0;
-            combined_.tradeSlippages[c] = 0.0;
-            combined_.tradeCommissions[c] = 0.0;
-            combined_.tradeNetRisks[c] = 0.0;
-            combined_.tradePSParameters[c] = p1;
+            // Not taken: nothing but the equity at the entry and the parameter.
+            ClosedTradeSeries untaken;
+            untaken.entryEquity = E_;
+            untaken.parameter = p1;
+            StoreClosedTrade(combined_, c, untaken);
             combined_.openPositionCounts[c] = 0;
             combined_.streakCounts[c] = J > 0 ? combined_.streakCounts[c - 1] : 0;
             combined_.equityCurve[c + 1] = E_;
@@ -1054,16 +1063,10 @@ void PortfolioSimulation::RecordNotTraded(std::size_t from)
         const auto point = static_cast<std::size_t>(p);
         if (memberSeries_) {
             ms.portfolioPositions[point] = J;
-            ms.tradeMargins[point] = 0.0;
-            ms.totalMargins[point] = 0.0;
-            ms.totalPositionValues[point] = 0.0;
-            ms.entryEquities[point] = ms.equityCurve[point];
-            ms.tradeUnits[point] = 0;
-            ms.tradeNetProfits[point] = 0.0;
-            ms.tradeSlippages[point] = 0.0;
-            ms.tradeCommissions[point] = 0.0;
-            ms.tradeNetRisks[point] = 0.0;
-            ms.tradePSParameters[point] = p1;
+            ClosedTradeSeries untaken;
+            untaken.entryEquity = ms.equityCurve[point];
+            untaken.parameter = p1;
+            StoreClosedTrade(ms, point, untaken);
         }
         ms.openPositionCounts[point] = 0;
         ms.streakCounts[point] = p > 0 ? ms.streakCounts[point - 1] : 0;
