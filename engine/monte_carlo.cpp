@@ -401,12 +401,11 @@ void SimulateBlocks(SharedRun& run, int32_t worker) noexcept
             for (int c = 0; c < kMonteCarloStatCount; ++c)
                 row[n + c] =
                     MonteCarloMetricValue(values, kMonteCarloMetrics[static_cast<std::size_t>(c)]);
-            // Staged blocks end at multiples of their size (a block of runs
-            // is a whole number of them, but for the last one), so with an
+            // A block of runs is a whole number of staged blocks (but for the
+            // last one) and starts at a multiple of their size, so with an
             // aligned table a full one fills whole cache lines of every
             // column.
-            if (++count == kStagedRuns || (blockFirst + count) % kStagedRuns == 0 ||
-                i + 1 == blockEnd)
+            if (++count == kStagedRuns || i + 1 == blockEnd)
                 flush();
 
             s.tests.Count(values, atLeast, lessThan);
@@ -414,7 +413,8 @@ void SimulateBlocks(SharedRun& run, int32_t worker) noexcept
                 afterRun(worker, i);
             ++i;
         }
-        flush();
+        // Every block ended with a flush; a cancelled one's rows are never
+        // read.
 #if defined(__SSE2__)
         _mm_sfence(); // the streamed lines reach memory before the worker ends
 #endif
