@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dialogs/optimisation_dlg.h"
@@ -98,14 +99,22 @@ TEST(PortfolioOptimisationDlg, CancelMidwayKeepsOrDropsTheBest)
             a.generations = 1000000;
             const PortSettings before = doc.pf.settings;
             auto* dlg = new ui::PortfolioOptimisationDlg(doc, nullptr, {});
-            dlg->optimize();
+            dlg->show();
+            // The user's clicks: Optimize, then Cancel or Cancel Save.
+            const auto click = [dlg](int id) {
+                auto* b = dlg->findChild<QPushButton*>(ui::ControlName(id));
+                ASSERT_NE(b, nullptr) << id;
+                QTest::mouseClick(b, Qt::LeftButton);
+            };
+            click(ui::PortfolioOptimisationDlg::kOptimize);
             ASSERT_TRUE(dlg->running());
             PortOptProgress p;
             while (
                 !(doc.pf.ReadProgress(p, 0) && p.generation >= 1 && p.bestFitness > kLowestFitness))
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             boxes->queueAnswer(IdYes);
-            dlg->askCancel(save);
+            click(save ? ui::PortfolioOptimisationDlg::kCancelSave
+                       : ui::PortfolioOptimisationDlg::kCancelRun);
             EXPECT_EQ(boxes->last().caption, "Position Sizing Optimization");
             const int result = WaitForEnd(*dlg, &ui::OptimisationDlgBase::runFinished);
             EXPECT_EQ(result, save ? 1 : 0);
