@@ -272,6 +272,11 @@ void ResetAfterFailedLoad(MarketSystem& ms)
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
+    // An old list without trades may keep a range (0..0) or slots that no
+    // later layout would: it becomes the one empty list every other load
+    // gives, so that saving it and opening it again reads the same.
+    if (ms.sequence.tradeCount == 0)
+        DropUnstoredTrades(ms.sequence);
     ms.analysis.Serialize(ar);
     if (version == kLegacySettingsVersion) {
         ms.analysis.pointValue = ms.sequence.legacyPointValue;

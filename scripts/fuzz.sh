@@ -77,6 +77,13 @@ printf "\000$huge$unlinked$layout$locales" > "$doc_corpus/huge-count"
 printf "\004\007\004\000\000" > "$doc_corpus/combined"
 printf "\001\100\234\000\000\000\000\000\000\377\376\377\002N\000A\000" > "$doc_corpus/raw40000"
 
+# Inputs that once failed a target stay in its corpus.
+for kept in fuzz/corpus/*/; do
+  target="$(basename "$kept")"
+  mkdir -p "$work/$target/corpus"
+  cp "$kept"* "$work/$target/corpus/"
+done
+
 # Any other target starts from every file of samples/ and tests/data.
 for target in "${targets[@]}"; do
   dir="$work/$target/corpus"

@@ -942,6 +942,42 @@ TEST_F(DocumentTest, LegacyDocumentsEmbedTheirTrades)
     }
 }
 
+// An old record whose empty list keeps a range (first 0, last 0) or
+// slots: saving what it opened as and opening that again must read the
+// same, or a second save writes other bytes than the first.
+TEST_F(DocumentTest, OldEmptyListSavesAndOpensAsOneList)
+{
+    struct Case {
+        int version;
+        int32_t capacity, last;
+    };
+    for (const Case& c : {Case{10000, 0, 0}, Case{10000, 2, 0}, Case{28465, 0, 0},
+                          Case{29999, 3, -1}, Case{29999, 0, 0}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.version << " capacity " << c.capacity << " last " << c.last);
+        Bytes e;
+        if (c.version == 10000)
+            e.zeros(48 * 8);
+        e.i(0).i(0).i(c.capacity).i(0).i(0).i(0).i(c.last).i(0);
+        e.b.insert(e.b.end(), {1, 'x'});
+        e.ints(1);
+        for (int32_t t = 0; c.version == 10000 && t < c.capacity; ++t)
+            e.d(0).d(0);
+        e.append(LegacyAnalysis10000());
+        e.i(kSentinel);
+        MarketSystem opened;
+        ASSERT_EQ(Load(opened, e.b, c.version), kDocumentRead);
+        EXPECT_EQ(opened.sequence.tradeCount, 0);
+        EXPECT_EQ(opened.sequence.lastIndex, -1);
+        opened.tradesUnsaved = 0;
+        const std::vector<uint8_t> first = Store(opened);
+        MarketSystem reopened;
+        ASSERT_EQ(Load(reopened, first), kDocumentRead);
+        reopened.tradesUnsaved = 0;
+        EXPECT_EQ(ToHex(Store(reopened)), ToHex(first));
+    }
+}
+
 // ---- damaged and hostile documents -----------------------------------------------------------
 
 TEST_F(DocumentTest, UnsupportedVersionReadsNothing)
