@@ -119,25 +119,33 @@ void KEQDoc::applyDataSource(const DataSourceChoice& choice)
 void KEQDoc::onTradesImport()
 {
     MarketSystem& ms = marketSystem;
-    TextFileFmt layout;
-    std::string path;
-    int32_t hasContent = 0;
-    if (!ms.ChooseTradesFile(path, layout, 0, 1, hasContent) || !hasContent)
-        return;
-    const int replace = askReplace();
-    if (replace != ReplaceDialog::kReplace && replace != ReplaceDialog::kAppend)
-        return;
     // Import never touches the link: the imported trades go to the linked
-    // file at the next save.
+    // file at the next save, in that file's layout and locale. Choosing the
+    // file sets the locale it is read in, so the linked one is kept first.
     const int linked = ms.tradesFromFile;
     const std::string linkedPath = ms.tradesFilePath;
     const TextFileFmt linkedLayout = ms.tradesFileFormat;
     const Lcid lcid = ms.fileLcid;
+    auto restoreLink = [&] {
+        ms.tradesFromFile = linked;
+        ms.tradesFilePath = linkedPath;
+        ms.tradesFileFormat = linkedLayout;
+        ms.fileLcid = lcid;
+    };
+    TextFileFmt layout;
+    std::string path;
+    int32_t hasContent = 0;
+    if (!ms.ChooseTradesFile(path, layout, 0, 1, hasContent) || !hasContent) {
+        restoreLink();
+        return;
+    }
+    const int replace = askReplace();
+    if (replace != ReplaceDialog::kReplace && replace != ReplaceDialog::kAppend) {
+        restoreLink();
+        return;
+    }
     const bool ok = ms.ReadTradesFile(path, layout, replace == ReplaceDialog::kReplace ? 1 : 0, 1);
-    ms.tradesFromFile = linked;
-    ms.tradesFilePath = linkedPath;
-    ms.tradesFileFormat = linkedLayout;
-    ms.fileLcid = lcid;
+    restoreLink();
     if (ok) {
         resetResults(true, 1);
         return;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
+#include "app/main_frame.h"
 #include "app/replace_dialog.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
@@ -117,6 +118,36 @@ TEST_F(TradeCommandsTest, ImportAppendsAndKeepsTheLink)
     EXPECT_EQ(doc->marketSystem.tradesFilePath, link);
     EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
     EXPECT_TRUE(doc->isModified());
+}
+
+// The locale chosen for the imported file reads that file only: the linked
+// file keeps its own, or the next save rewrites it in another format.
+TEST_F(TradeCommandsTest, ImportKeepsTheLinkedFilesLocale)
+{
+    struct Case {
+        const char* name;
+        int answer; // replace question's button
+        bool readable;
+        int32_t trades;
+    };
+    for (const Case& c : {Case{"appended", 1000, true, 28}, Case{"ignored", 2, true, 14},
+                          Case{"unreadable", 1001, false, 14}}) {
+        SCOPED_TRACE(c.name);
+        app::KEQDoc* doc = import(QStringLiteral("locale_%1.txt").arg(c.name));
+        doc->marketSystem.fileLcid = kLcidGerman;
+        QString imported = copySample(QStringLiteral("more_%1.txt").arg(c.name));
+        if (!c.readable) {
+            QFile f(imported);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("\0\1\2", 3)); // not text: the read fails
+        }
+        gui.prompts().layoutLcid = kLcidEnglishUS;
+        gui.prompts().files.push_back(imported.toStdString());
+        answerReplace(c.answer);
+        ASSERT_TRUE(gui.app().mainFrame()->routeCommand(cmd::kTradesImport));
+        EXPECT_EQ(doc->marketSystem.sequence.tradeCount, c.trades);
+        EXPECT_EQ(doc->marketSystem.fileLcid, kLcidGerman);
+    }
 }
 
 TEST_F(TradeCommandsTest, ClearAllKeepsLinkAndLocales)

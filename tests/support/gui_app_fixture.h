@@ -61,6 +61,7 @@ inline TextFileFmt TabSampleLayout()
 class ScriptedPrompts : public DocumentPrompts {
 public:
     std::optional<TextFileFmt> layout;
+    Lcid layoutLcid = kLcidEnglishUS; // the locale chosen with the layout
     std::deque<std::string> files;
     int layoutDialogs = 0;
 
@@ -77,7 +78,7 @@ public:
         if (!layout)
             return false;
         out = *layout;
-        lcid = kLcidEnglishUS;
+        lcid = layoutLcid;
         return true;
     }
     std::optional<std::string> chooseSaveFile(const std::string&, const std::string&,
