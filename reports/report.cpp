@@ -279,8 +279,12 @@ void Report::Scroll(ReportScrollState& state, int32_t& offset, int32_t total, in
                     ReportScrollCode code, int32_t thumb)
 {
     const int32_t min = state.min;
-    const int32_t pos = state.pos;
     const int32_t limit = state.Limit();
+    // A resize or a shorter rebuild can leave the stored position past the
+    // limit, where a scroll bar never stands; each step starts from where
+    // the bar shows it.
+    state.pos = std::clamp(state.pos, min, std::max(min, limit));
+    const int32_t pos = state.pos;
     int32_t next = pos;
     switch (code) {
         case ReportScrollCode::LineUp:

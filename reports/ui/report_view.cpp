@@ -127,7 +127,9 @@ void ReportView::wheelEvent(QWheelEvent* event)
         return;
     }
     const int delta = event->angleDelta().y();
-    if (delta == 0 && event->angleDelta().x() != 0) {
+    // A sideways step, or the empty event some touchpads send when a
+    // scroll ends, moves no line.
+    if (delta == 0) {
         event->ignore();
         return;
     }

@@ -358,6 +358,8 @@ TEST_F(ReportWindowsTest, SingleReportWindowCopiesPrintsAndScrollsOneLinePerWhee
     EXPECT_FALSE(wheel(-120, Qt::ControlModifier));
     EXPECT_FALSE(wheel(-120, Qt::ShiftModifier));
     EXPECT_EQ(dlg.report().vScroll.pos, 2);
+    wheel(0, Qt::NoModifier); // the empty event a touchpad sends when it stops
+    EXPECT_EQ(dlg.report().vScroll.pos, 2);
     EXPECT_TRUE(wheel(120, Qt::NoModifier));
     EXPECT_EQ(dlg.report().vScroll.pos, 1);
     EXPECT_EQ(dlg.report().vOffset, 0);

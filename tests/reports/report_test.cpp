@@ -331,6 +331,16 @@ TEST(ReportScroll, ResizeKeepsTheProportionAndResetsWhenAllFits)
     // then capped at the new excess.
     EXPECT_EQ(r.vScroll.pos, 1 + static_cast<int>(407.0 / 237 * 23));
     EXPECT_EQ(r.vOffset, 237);
+    // The next step starts from the bar's place, the new limit: one line up
+    // moves a line's share, one line down nothing.
+    const int32_t limit = r.vScroll.Limit();
+    ASSERT_EQ(limit, 14);
+    r.OnVScroll(ReportScrollCode::LineDown, 0, 340);
+    EXPECT_EQ(r.vScroll.pos, limit);
+    EXPECT_EQ(r.vOffset, 237);
+    r.OnVScroll(ReportScrollCode::LineUp, 0, 340);
+    EXPECT_EQ(r.vScroll.pos, limit - 1);
+    EXPECT_EQ(r.vOffset, 237 + static_cast<int>(237.0 / (limit - 1) * -1));
     r.OnResize(1000, 600);
     EXPECT_EQ(r.vOffset, 0);
     EXPECT_FALSE(r.VerticalBarVisible(1000));
