@@ -313,6 +313,26 @@ private:
     SetupSheet& sheet_;
 };
 
+TEST(SetupSheet, LoadedFieldsShowTheirTextFromTheStart)
+{
+    FakeSystemDocument doc;
+    doc.ms.analysis.startingEquity = 53628.1324670808;
+    doc.ms.analysis.tradeSizeLimit = 2147483647;
+    SetupSheet sheet(doc);
+    sheet.show();
+    for (int page = 0; page < sheet.tabs()->count(); ++page) {
+        sheet.tabs()->setCurrentIndex(page);
+        for (QLineEdit* field : sheet.tabs()->widget(page)->findChildren<QLineEdit*>()) {
+            if (field->text().isEmpty() || field->isReadOnly() ||
+                qobject_cast<QComboBox*>(field->parentWidget()))
+                continue;
+            SCOPED_TRACE(field->objectName().toStdString());
+            EXPECT_EQ(field->cursorPosition(), 0) << field->text().toStdString();
+        }
+    }
+    EXPECT_EQ(PageControl<QLineEdit>(sheet.tabs(), 1, 1051)->text(), "53628.1324670808");
+}
+
 TEST(SetupSheet, TheLimitTypedBelongsToTheVehicleItWasTypedFor)
 {
     struct Case {
