@@ -139,6 +139,7 @@ private:
 // pending editor opens on, and the typed value would land in another trade.
 class EditorGrid : public QTableView {
 public:
+    using QTableView::edit;
     using QTableView::QTableView;
     bool editing() const { return state() == EditingState; }
     void keyboardSearch(const QString&) override { }
@@ -191,6 +192,16 @@ protected:
         // one, with this key.
         pendingEdit_.stop();
         QTableView::keyPressEvent(event);
+    }
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        // A key edits only a selected cell. A cleared selection (a header
+        // click, a click beside the grid) keeps a current cell, which the
+        // user no longer sees chosen.
+        if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) &&
+            !selectionModel()->isSelected(index))
+            return false;
+        return QTableView::edit(index, trigger, event);
     }
     void timerEvent(QTimerEvent* event) override
     {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -147,6 +148,58 @@ TEST_F(EditAddTradesInputTest, ReturnInAnEditorOfAnExistingTradeStoresOnlyThatCe
     ASSERT_TRUE(ran);
     // Cancelled: the document is as it was.
     EXPECT_EQ(doc->marketSystem.sequence.trades.at(2).profitLoss, third.profitLoss);
+}
+
+TEST_F(EditAddTradesInputTest, KeysAfterTheSelectionWasClearedEditNoTrade)
+{
+    struct Path {
+        const char* name;
+        std::function<void(EditAddTradesDlg&)> clearSelection;
+        const char* typed;
+    };
+    const Path paths[] = {
+        {"a click on the Risk header",
+         [](EditAddTradesDlg& dlg) {
+             QHeaderView* header = dlg.grid()->horizontalHeader();
+             const int x = header->sectionViewportPosition(tools::GridRisk) +
+                 header->sectionSize(tools::GridRisk) / 2;
+             QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               QPoint(x, header->height() / 2));
+         },
+         "9"},
+        {"trade 2's Size clicked, then the window beside the grid",
+         [](EditAddTradesDlg& dlg) {
+             QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               cellCentre(dlg, 1, tools::GridSize));
+             ASSERT_TRUE(dlg.grid()->selectionModel()->hasSelection());
+             QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(3, dlg.height() / 2));
+         },
+         "7"},
+    };
+    const std::vector<Trade> before = doc->marketSystem.sequence.trades;
+    auto expectUnchanged = [&](const std::vector<Trade>& trades) {
+        ASSERT_EQ(trades.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(trades[i].risk, before[i].risk) << "trade " << i + 1;
+            EXPECT_EQ(trades[i].size, before[i].size) << "trade " << i + 1;
+        }
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+            QTableView* grid = dlg.grid();
+            path.clearSelection(dlg);
+            ASSERT_FALSE(grid->selectionModel()->hasSelection());
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+            TypeIntoFocus(QString::fromLatin1(path.typed));
+            EXPECT_EQ(QApplication::focusWidget(), grid) << "a cell editor opened";
+            expectUnchanged(dlg.workingList().trades());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            expectUnchanged(dlg.workingList().trades());
+        });
+        ASSERT_TRUE(ran);
+        expectUnchanged(doc->marketSystem.sequence.trades);
+    }
 }
 
 } // namespace
