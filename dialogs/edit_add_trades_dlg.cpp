@@ -46,11 +46,15 @@ QDateTime ToQDateTime(const OleDate& d)
     return QDateTime(QDate(d.year(), d.month(), d.day()), QTime(d.hour(), d.minute(), d.second()));
 }
 
+// The picker shows no seconds, but the trade's stay what they were.
 OleDate FromQDateTime(const QDateTime& t)
 {
     return OleDate::fromParts(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                              t.time().minute(), 0);
+                              t.time().minute(), t.time().second());
 }
+
+// The value a date picker opened with, to tell an untouched picker.
+constexpr const char* kPickerOpenedWith = "keqOpenedWith";
 
 const QStringList& LongShortItems()
 {
@@ -106,6 +110,7 @@ public:
         if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
             e->setDateTime(
                 ToQDateTime(index.column() == tools::GridEntryDate ? t.entryDate : t.exitDate));
+            e->setProperty(kPickerOpenedWith, e->dateTime());
         } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             c->setCurrentIndex(index.column() == tools::GridLongShort
                                    ? (t.direction < 0 ? 1 : 0)
@@ -118,12 +123,16 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override
     {
-        if (auto* e = qobject_cast<QDateTimeEdit*>(editor))
-            model->setData(index, e->dateTime(), Qt::EditRole);
-        else if (auto* c = qobject_cast<QComboBox*>(editor))
+        if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
+            // A picker left as it opened stores nothing: an undated trade
+            // would get the date the picker starts on.
+            if (e->dateTime() != e->property(kPickerOpenedWith).toDateTime())
+                model->setData(index, e->dateTime(), Qt::EditRole);
+        } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, c->currentIndex(), Qt::EditRole);
-        else
+        } else {
             QStyledItemDelegate::setModelData(editor, model, index);
+        }
     }
 
 private:

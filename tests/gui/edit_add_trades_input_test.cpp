@@ -3,6 +3,7 @@
 // click beside the grid.
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMenu>
@@ -61,6 +62,21 @@ protected:
         const QModelIndex index = grid->model()->index(row, column);
         grid->scrollTo(index);
         return grid->visualRect(index).center();
+    }
+
+    // A click on the selected cell opens its editor a moment later; the
+    // editor that took the focus, or nullptr when none came.
+    static QWidget* openCellEditor(EditAddTradesDlg& dlg, int row, int column)
+    {
+        QTableView* grid = dlg.grid();
+        const QPoint cell = cellCentre(dlg, row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QDeadlineTimer deadline(5000);
+        while (QApplication::focusWidget() == grid && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QWidget* editor = QApplication::focusWidget();
+        return editor != grid ? editor : nullptr;
     }
 
     // The text of the context menu's Copy Table.
@@ -200,6 +216,43 @@ TEST_F(EditAddTradesInputTest, KeysAfterTheSelectionWasClearedEditNoTrade)
         ASSERT_TRUE(ran);
         expectUnchanged(doc->marketSystem.sequence.trades);
     }
+}
+
+TEST_F(EditAddTradesInputTest, ADatePickerStoresOnlyWhatTheUserChanged)
+{
+    const OleDate entry = OleDate::fromParts(2011, 5, 12, 13, 27, 44);
+    doc->marketSystem.sequence.trades.at(0).entryDate = entry;
+    doc->marketSystem.sequence.trades.at(1).exitDate = OleDate();
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        // Opened, left untouched, and focus moved to another cell.
+        const std::pair<int, int> untouched[] = {{0, tools::GridEntryDate},
+                                                 {1, tools::GridExitDate}};
+        for (const auto& [row, column] : untouched) {
+            SCOPED_TRACE(row);
+            QWidget* picker = openCellEditor(dlg, row, column);
+            ASSERT_TRUE(qobject_cast<QDateTimeEdit*>(picker));
+            QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellCentre(dlg, 5, tools::GridSymbol));
+            EXPECT_EQ(QApplication::focusWidget(), dlg.grid());
+        }
+        EXPECT_EQ(dlg.workingList().trade(0).entryDate, entry);
+        EXPECT_TRUE(dlg.workingList().trade(1).exitDate.isNull()) << "an undated trade got a date";
+
+        // The minutes stepped up: the seconds the picker does not show stay.
+        QWidget* picker = openCellEditor(dlg, 0, tools::GridEntryDate);
+        ASSERT_TRUE(qobject_cast<QDateTimeEdit*>(picker));
+        QTest::keyClick(picker, Qt::Key_End);
+        QTest::keyClick(picker, Qt::Key_Up);
+        QTest::keyClick(picker, Qt::Key_Return);
+        EXPECT_EQ(dlg.workingList().trade(0).entryDate,
+                  OleDate::fromParts(2011, 5, 12, 13, 28, 44));
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(doc->marketSystem.sequence.trades.at(0).entryDate,
+              OleDate::fromParts(2011, 5, 12, 13, 28, 44));
+    EXPECT_TRUE(doc->marketSystem.sequence.trades.at(1).exitDate.isNull());
 }
 
 } // namespace
