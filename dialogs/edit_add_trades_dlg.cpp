@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "dialogs/core/field_values.h"
 #include "dialogs/set_date_range_dlg.h"
 #include "dialogs/tools/core/date_spread.h"
 #include "dialogs/tools/core/trade_write_back.h"
@@ -276,12 +277,19 @@ bool EditAddTradesModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     const int row = index.row(), c = index.column();
     bool stored = false;
-    if (c == tools::GridEntryDate || c == tools::GridExitDate)
+    if (c == tools::GridEntryDate || c == tools::GridExitDate) {
         stored = list_.SetDate(row, c, FromQDateTime(value.toDateTime()));
-    else if (c == tools::GridLongShort || c == tools::GridTradeType)
+    } else if (c == tools::GridLongShort || c == tools::GridTradeType) {
         stored = list_.SetChoice(row, c, value.toInt());
-    else
-        stored = list_.ApplyEdit(row, c, value.toString().toStdString());
+    } else {
+        const std::string text = value.toString().toStdString();
+        // A number that cannot be read whole: the cell keeps its value.
+        if (list_.RefusesNumber(row, c, text))
+            ShowMessageBox(QString::fromLatin1(EditAddTradesDlg::kCaption),
+                           QString::fromLatin1(dlg::kEnterNumber), MbOk, MbIconExclamation);
+        else
+            stored = list_.ApplyEdit(row, c, text);
+    }
     if (stored)
         emit dataChanged(this->index(row, 0), this->index(row, tools::kEditorColumnCount - 1));
     return stored;

@@ -255,5 +255,45 @@ TEST_F(EditAddTradesInputTest, ADatePickerStoresOnlyWhatTheUserChanged)
     EXPECT_TRUE(doc->marketSystem.sequence.trades.at(1).exitDate.isNull());
 }
 
+TEST_F(EditAddTradesInputTest, ANumberThatCannotBeReadWholeIsRefusedAndTheCellKeepsItsValue)
+{
+    struct Typed {
+        int column;
+        std::string text;
+        bool refused;
+    };
+    const Typed cases[] = {
+        {tools::GridProfitLoss, "1" + std::string(399, '0'), true},
+        {tools::GridSize, std::string(400, '7'), true},
+        {tools::GridEntryPrice, "0." + std::string(60, '0') + "1", true},
+        {tools::GridRisk, "1e999", true},
+        {tools::GridAtr, "1e-400", true},
+        {tools::GridProfitLoss, "-1" + std::string(47, '0'), false}, // 49 characters
+    };
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        for (const Typed& c : cases) {
+            SCOPED_TRACE(c.text);
+            const int row = 3;
+            const std::string shown = dlg.workingList().CellText(row, c.column);
+            const size_t boxes = gui.boxes().count();
+            QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellCentre(dlg, row, c.column));
+            TypeIntoFocus(QString::fromStdString(c.text));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(dlg.isVisible());
+            if (c.refused) {
+                ASSERT_EQ(gui.boxes().count(), boxes + 1);
+                EXPECT_EQ(gui.boxes().last().text, "Enter a number.");
+                EXPECT_EQ(gui.boxes().last().caption, "Edit/Add Trades");
+                EXPECT_EQ(dlg.workingList().CellText(row, c.column), shown);
+            } else {
+                EXPECT_EQ(gui.boxes().count(), boxes);
+                EXPECT_EQ(dlg.workingList().trade(row).profitLoss, -1e47);
+            }
+        }
+    });
+    ASSERT_TRUE(ran);
+}
+
 } // namespace
 } // namespace keq::test
