@@ -37,7 +37,7 @@ void InstallAppDialogs(KEQApp& app)
         report.SetPageMetrics(5, 5, 10, 600, 10, 10, std::string(), lcid);
         report.Layout(markup, 400, 500, measurer);
         if (action == 0)
-            ui::ExportReportsWithDialog(parent, title, {&report});
+            ui::ExportReportsWithDialog(parent, QStringLiteral("Export ") + title, {&report});
         else
             ui::PrintReportWindow(parent, title, {&report}, {&markup}, lcid);
     });

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "dialogs/core/field_values.h"
 #include "dialogs/set_date_range_dlg.h"
 #include "dialogs/tools/core/date_spread.h"
 #include "dialogs/tools/core/trade_write_back.h"
@@ -46,11 +47,15 @@ QDateTime ToQDateTime(const OleDate& d)
     return QDateTime(QDate(d.year(), d.month(), d.day()), QTime(d.hour(), d.minute(), d.second()));
 }
 
+// The picker shows no seconds, but the trade's stay what they were.
 OleDate FromQDateTime(const QDateTime& t)
 {
     return OleDate::fromParts(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                              t.time().minute(), 0);
+                              t.time().minute(), t.time().second());
 }
+
+// The value a date picker opened with, to tell an untouched picker.
+constexpr const char* kPickerOpenedWith = "keqOpenedWith";
 
 const QStringList& LongShortItems()
 {
@@ -106,6 +111,7 @@ public:
         if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
             e->setDateTime(
                 ToQDateTime(index.column() == tools::GridEntryDate ? t.entryDate : t.exitDate));
+            e->setProperty(kPickerOpenedWith, e->dateTime());
         } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             c->setCurrentIndex(index.column() == tools::GridLongShort
                                    ? (t.direction < 0 ? 1 : 0)
@@ -118,12 +124,16 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override
     {
-        if (auto* e = qobject_cast<QDateTimeEdit*>(editor))
-            model->setData(index, e->dateTime(), Qt::EditRole);
-        else if (auto* c = qobject_cast<QComboBox*>(editor))
+        if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
+            // A picker left as it opened stores nothing: an undated trade
+            // would get the date the picker starts on.
+            if (e->dateTime() != e->property(kPickerOpenedWith).toDateTime())
+                model->setData(index, e->dateTime(), Qt::EditRole);
+        } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, c->currentIndex(), Qt::EditRole);
-        else
+        } else {
             QStyledItemDelegate::setModelData(editor, model, index);
+        }
     }
 
 private:
@@ -139,6 +149,7 @@ private:
 // pending editor opens on, and the typed value would land in another trade.
 class EditorGrid : public QTableView {
 public:
+    using QTableView::edit;
     using QTableView::QTableView;
     bool editing() const { return state() == EditingState; }
     void keyboardSearch(const QString&) override { }
@@ -191,6 +202,16 @@ protected:
         // one, with this key.
         pendingEdit_.stop();
         QTableView::keyPressEvent(event);
+    }
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        // A key edits only a selected cell. A cleared selection (a header
+        // click, a click beside the grid) keeps a current cell, which the
+        // user no longer sees chosen.
+        if ((trigger == AnyKeyPressed || trigger == EditKeyPressed) &&
+            !selectionModel()->isSelected(index))
+            return false;
+        return QTableView::edit(index, trigger, event);
     }
     void timerEvent(QTimerEvent* event) override
     {
@@ -256,12 +277,19 @@ bool EditAddTradesModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     const int row = index.row(), c = index.column();
     bool stored = false;
-    if (c == tools::GridEntryDate || c == tools::GridExitDate)
+    if (c == tools::GridEntryDate || c == tools::GridExitDate) {
         stored = list_.SetDate(row, c, FromQDateTime(value.toDateTime()));
-    else if (c == tools::GridLongShort || c == tools::GridTradeType)
+    } else if (c == tools::GridLongShort || c == tools::GridTradeType) {
         stored = list_.SetChoice(row, c, value.toInt());
-    else
-        stored = list_.ApplyEdit(row, c, value.toString().toStdString());
+    } else {
+        const std::string text = value.toString().toStdString();
+        // A number that cannot be read whole: the cell keeps its value.
+        if (list_.RefusesNumber(row, c, text))
+            ShowMessageBox(QString::fromLatin1(EditAddTradesDlg::kCaption),
+                           QString::fromLatin1(dlg::kEnterNumber), MbOk, MbIconExclamation);
+        else
+            stored = list_.ApplyEdit(row, c, text);
+    }
     if (stored)
         emit dataChanged(this->index(row, 0), this->index(row, tools::kEditorColumnCount - 1));
     return stored;

@@ -7,14 +7,26 @@
 
 namespace keq::ui {
 
+namespace {
+
+// setText leaves the cursor at the end, and a field narrower than its text
+// would show only the tail of the number.
+void LoadField(QLineEdit* edit, const std::string& text)
+{
+    edit->setText(QString::fromStdString(text));
+    edit->home(false);
+}
+
+} // namespace
+
 void LoadIntField(QLineEdit* edit, int32_t value)
 {
-    edit->setText(QString::fromStdString(dlg::FormatIntField(value)));
+    LoadField(edit, dlg::FormatIntField(value));
 }
 
 void LoadDoubleField(QLineEdit* edit, double value)
 {
-    edit->setText(QString::fromStdString(dlg::FormatDoubleField(value)));
+    LoadField(edit, dlg::FormatDoubleField(value));
 }
 
 bool FieldExchange::fail(QLineEdit* edit, const std::string& message)

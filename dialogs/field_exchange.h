@@ -15,6 +15,7 @@ class QWidget;
 
 namespace keq::ui {
 
+// The field shows its text from the start.
 void LoadIntField(QLineEdit* edit, int32_t value);
 void LoadDoubleField(QLineEdit* edit, double value);
 

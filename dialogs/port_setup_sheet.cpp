@@ -24,7 +24,6 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "framework/file_dialogs.h"
-#include "framework/file_filter.h"
 #include "framework/message_box_qt.h"
 #include "portfolio/portfolio.h"
 #include "trades/locale_number.h"
@@ -152,7 +151,7 @@ private:
     {
         const QStringList chosen = FileDialogs().openFiles(
             this, QStringLiteral("Select Market System(s)"),
-            QtFileFilter("KEQ Files (*.keq)|*.keq|All Files (*.*)|*.*||"), QString(), true);
+            QStringLiteral("KEQ Files (*.keq)|*.keq|All Files (*.*)|*.*||"), QString(), true);
         std::vector<std::string> paths;
         for (const QString& p : chosen) {
             const std::string path = p.toStdString();

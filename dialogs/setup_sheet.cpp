@@ -248,12 +248,12 @@ public:
             connect(e, &QLineEdit::textEdited, this, mark);
         for (QComboBox* c : {commMode_, commSides_, commBasis_, slipMode_, slipSides_, slipBasis_})
             connect(c, &QComboBox::activated, this, mark);
-        // The limit belongs to the vehicle chosen now; a text that is no
-        // valid limit yet waits for Apply or OK to be reported.
+        // The limit belongs to the vehicle the field shows it for; a text
+        // that is no valid limit yet waits for Apply or OK to be reported.
         connect(limit_, &QLineEdit::textEdited, this, [this](const QString& text) {
             int32_t value = 0;
             if (dlg::CheckInt(text.toStdString(), value, dlg::kPositiveInt).ok)
-                v_.tradeSizeLimit() = value;
+                v_.limitOf(limitVehicle_) = value;
             setModified(true);
         });
         connect(locale_, &QComboBox::activated, this, [this](int index) {
@@ -285,15 +285,17 @@ public:
 
     void activate() override
     {
-        LoadIntField(limit_, v_.tradeSizeLimit());
+        loadLimit();
         refreshVehicle();
     }
 
     bool save(FieldExchange& fx) override
     {
         dlg::SetupValues v = v_;
+        // The vehicle may have changed on the Input Data page since this
+        // page was shown: the field still holds the other vehicle's limit.
         if (!fx.saveDouble(starting_, v.startingEquity) ||
-            !fx.saveInt(limit_, v.tradeSizeLimit(), dlg::kPositiveInt))
+            !fx.saveInt(limit_, v.limitOf(limitVehicle_), dlg::kPositiveInt))
             return false;
         v.commissionMode = commMode_->currentIndex();
         v.commissionSides = commSides_->currentIndex();
@@ -321,7 +323,7 @@ protected:
         refreshCurrency();
         requirement_->setEditText(QString::fromStdString(CFormat("%.1f", v_.marginRequirement)));
         LoadDoubleField(starting_, v_.startingEquity);
-        LoadIntField(limit_, v_.tradeSizeLimit());
+        loadLimit();
         LoadDoubleField(commission_, v_.commission);
         commMode_->setCurrentIndex(v_.commissionMode);
         commSides_->setCurrentIndex(v_.commissionSides);
@@ -340,6 +342,11 @@ protected:
     }
 
 private:
+    void loadLimit()
+    {
+        limitVehicle_ = v_.vehicle;
+        LoadIntField(limit_, v_.limitOf(limitVehicle_));
+    }
     void refreshCurrency()
     {
         const QString sym = CurrencySymbolOf(v_.accountLcid);
@@ -361,6 +368,7 @@ private:
     }
 
     dlg::SetupValues& v_;
+    int32_t limitVehicle_ = 0; // whose limit the field shows
     std::vector<Lcid> localeIds_;
     QLabel *startLabel_, *limitUnit_, *marginLabel_, *requirementLabel_, *leverageLabel_;
     QLineEdit *starting_, *limit_, *commission_, *slippage_, *futuresMargin_, *leverage_, *amount_;

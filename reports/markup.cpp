@@ -20,7 +20,9 @@ std::vector<std::string> TableMarkup(const std::vector<std::vector<std::string>>
     if (rows.empty())
         return lines;
     for (size_t r = 0; r < rows.size(); ++r) {
-        std::string line = r == 0 ? "\\t\\b" : std::string();
+        // Style carries to the next line: the data rows end the heading's
+        // bold, as the trade-data table's do.
+        std::string line = r == 0 ? "\\t\\b" : r == 1 ? "\\n" : std::string();
         for (const std::string& cell : rows[r])
             line += EscapeMarkup(cell) + "\\f";
         if (r + 1 == rows.size())

@@ -17,7 +17,8 @@ namespace keq {
 std::string EscapeMarkup(std::string_view text);
 
 // A table of plain cells as markup lines: the first row is the bold header,
-// every cell escaped, the table closed after its last row, then a spacer.
+// the rows after it normal, every cell escaped, the table closed after its
+// last row, then a spacer.
 // No rows give no lines.
 std::vector<std::string> TableMarkup(const std::vector<std::vector<std::string>>& rows);
 

@@ -228,7 +228,10 @@ bool IsHexDigit(char c)
 }
 
 // wcstod over the longest valid prefix, with decimalPoint as the point.
-bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& out)
+// `outOfRange`, when given, tells a number beyond the range of a double
+// from the other failures.
+bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& out,
+                   bool* outOfRange = nullptr)
 {
     std::size_t i = 0;
     while (i < s.size() && IsBlankOrSpace(s[i]))
@@ -279,10 +282,28 @@ bool ConvertNumber(std::string_view s, std::string_view decimalPoint, double& ou
     }
     double v = 0.0;
     auto r = std::from_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::general);
-    if (r.ec != std::errc())
+    if (r.ec != std::errc()) {
+        if (outOfRange)
+            *outOfRange = r.ec == std::errc::result_out_of_range;
         return false;
+    }
     out = v;
     return true;
+}
+
+std::string_view DecimalPointFor(const std::optional<CrtLocale>& crtLocale)
+{
+    return crtLocale ? std::string_view(crtLocale->decimalPoint) : ".";
+}
+
+// What ParseNumber reads the number from: the text without the currency
+// symbol, the separators and the blanks.
+void StripNumberText(std::string& text, const std::string& currencySymbol,
+                     const std::string& thousandsSeparator, std::string_view decimalPoint)
+{
+    RemoveCurrencySymbol(text, currencySymbol, decimalPoint);
+    RemoveCharactersOf(text, thousandsSeparator);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
 }
 
 bool ParseNumber(std::string& text, const std::string& currencySymbol,
@@ -291,13 +312,24 @@ bool ParseNumber(std::string& text, const std::string& currencySymbol,
 {
     if (text.empty())
         return false;
-    const std::string_view decimalPoint =
-        crtLocale ? std::string_view(crtLocale->decimalPoint) : ".";
-    RemoveCurrencySymbol(text, currencySymbol, decimalPoint);
-    RemoveCharactersOf(text, thousandsSeparator);
-    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    const std::string_view decimalPoint = DecimalPointFor(crtLocale);
+    StripNumberText(text, currencySymbol, thousandsSeparator, decimalPoint);
     TruncateUtf16(text, maxUnits);
     return ConvertNumber(text, decimalPoint, out);
+}
+
+// The trade editor's removals before the number is read.
+std::string EditorCellText(std::string_view typed)
+{
+    const std::string text = TrimBlanksAndTabs(typed);
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (char c : text) {
+        if (c == '"' || c == '%' || c == ')')
+            continue;
+        cleaned += c == '(' ? '-' : c;
+    }
+    return cleaned;
 }
 
 } // namespace
@@ -510,14 +542,7 @@ bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
 bool ParseLocaleNumber(std::string text, double& out)
 {
     const Lcid lcid = EditorLocaleId.load();
-    text = TrimBlanksAndTabs(text);
-    std::string cleaned;
-    cleaned.reserve(text.size());
-    for (char c : text) {
-        if (c == '"' || c == '%' || c == ')')
-            continue;
-        cleaned += c == '(' ? '-' : c;
-    }
+    std::string cleaned = EditorCellText(text);
     double v = 0.0;
     if (!cleaned.empty() &&
         ParseNumber(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
@@ -527,6 +552,26 @@ bool ParseLocaleNumber(std::string text, double& out)
     }
     out = 0.0;
     return false;
+}
+
+bool LocaleNumberReadsWhole(std::string text)
+{
+    const Lcid lcid = EditorLocaleId.load();
+    std::string cleaned = EditorCellText(text);
+    if (cleaned.empty())
+        return true;
+    const std::optional<CrtLocale> crt = MakeCrtLocale(lcid);
+    const std::string_view decimalPoint = DecimalPointFor(crt);
+    StripNumberText(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
+                    decimalPoint);
+    std::string read = cleaned;
+    TruncateUtf16(read, kEditorParseChars);
+    if (read.size() != cleaned.size())
+        return false;
+    double v = 0.0;
+    bool outOfRange = false;
+    ConvertNumber(read, decimalPoint, v, &outOfRange);
+    return !outOfRange;
 }
 
 std::string FormatFileNumber(double value, Lcid lcid)

@@ -93,6 +93,13 @@ bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
 // after the removals. On failure out = 0.
 bool ParseLocaleNumber(std::string text, double& out);
 
+// Whether ParseLocaleNumber reads the whole of `text`: false when more than
+// its 49 characters remain after the removals, or when the number lies
+// beyond the range of a double (overflow, or a non-zero value that
+// underflows to zero). Reading such a text would give another number than
+// the one typed, or none.
+bool LocaleNumberReadsWhole(std::string text);
+
 // Trade-file text of a value: the shortest text that ParseNumberForLocale
 // reads back to the same double in this locale. Plain decimal notation,
 // the locale's decimal point, no grouping, '-' for negatives. A value that

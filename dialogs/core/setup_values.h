@@ -108,8 +108,9 @@ struct SetupValues : SharedSetupValues {
     int32_t unitsOn = 0;
     int32_t unitSize = 1;
 
-    // The trade size limit of the vehicle chosen now.
-    int32_t& tradeSizeLimit() { return vehicle == 0 ? contractsLimit : sharesLimit; }
+    // The trade size limit of a vehicle, and of the vehicle chosen now.
+    int32_t& limitOf(int32_t forVehicle) { return forVehicle == 0 ? contractsLimit : sharesLimit; }
+    int32_t& tradeSizeLimit() { return limitOf(vehicle); }
 };
 
 // The values of a system as the sheet opens on it: the document's trade

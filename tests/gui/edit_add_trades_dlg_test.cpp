@@ -265,6 +265,44 @@ TEST_F(EditAddTradesTest, SaveToFileAndPrintShowTheWorkingList)
     ui::SetTradeTableReportHandler({});
 }
 
+// Text and CSV exports upper-case bold text: only the heading row of the
+// saved table is bold, its trade rows keep the case the grid shows.
+TEST_F(EditAddTradesTest, SavedTextAndCsvKeepTheCaseOfTheTradeRows)
+{
+    app::KEQDoc* doc = importSample();
+    ASSERT_NE(doc, nullptr);
+    {
+        const auto scripted = SetDocumentPrompts(nullptr);
+        app::InstallAppDialogs(gui.app());
+        SetDocumentPrompts(scripted);
+    }
+    EditAddTradesDlg dlg(*doc);
+    edit(dlg, 0, tools::GridSymbol, QStringLiteral("MiXed sym"));
+    for (const char* name : {"rows.txt", "rows.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = gui.folder() + "/" + name;
+        gui.dialogs().saves.push_back(path);
+        ASSERT_TRUE(RunMenuEntry(dlg, QStringLiteral("Save to &File...")));
+        EXPECT_EQ(gui.dialogs().saveTitle, "Export Edit/Add Trades: futures.keq");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll())
+                                      .split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), dlg.workingList().count() + 1);
+        EXPECT_TRUE(lines[0].contains("SYMBOL")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].contains("MiXed sym")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[2].contains("Regular")) << lines[2].toStdString();
+        for (int r = 1; r < lines.size(); ++r) {
+            SCOPED_TRACE(lines[r].toStdString());
+            EXPECT_TRUE(lines[r].contains("Long") || lines[r].contains("Short"));
+            for (const char* upper : {"LONG", "SHORT", "REGULAR", "COST/FEE", "ADD/WITH"})
+                EXPECT_FALSE(lines[r].contains(upper)) << upper;
+        }
+    }
+    dlg.reject();
+    ui::SetTradeTableReportHandler({});
+}
+
 TEST_F(EditAddTradesTest, CancelChangesNothingAndCopiesAreUnicodeOfTheEdits)
 {
     app::KEQDoc* doc = importSample();

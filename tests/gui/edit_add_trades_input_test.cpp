@@ -3,7 +3,9 @@
 // click beside the grid.
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTimeEdit>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -60,6 +62,21 @@ protected:
         const QModelIndex index = grid->model()->index(row, column);
         grid->scrollTo(index);
         return grid->visualRect(index).center();
+    }
+
+    // A click on the selected cell opens its editor a moment later; the
+    // editor that took the focus, or nullptr when none came.
+    static QWidget* openCellEditor(EditAddTradesDlg& dlg, int row, int column)
+    {
+        QTableView* grid = dlg.grid();
+        const QPoint cell = cellCentre(dlg, row, column);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QDeadlineTimer deadline(5000);
+        while (QApplication::focusWidget() == grid && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QWidget* editor = QApplication::focusWidget();
+        return editor != grid ? editor : nullptr;
     }
 
     // The text of the context menu's Copy Table.
@@ -147,6 +164,135 @@ TEST_F(EditAddTradesInputTest, ReturnInAnEditorOfAnExistingTradeStoresOnlyThatCe
     ASSERT_TRUE(ran);
     // Cancelled: the document is as it was.
     EXPECT_EQ(doc->marketSystem.sequence.trades.at(2).profitLoss, third.profitLoss);
+}
+
+TEST_F(EditAddTradesInputTest, KeysAfterTheSelectionWasClearedEditNoTrade)
+{
+    struct Path {
+        const char* name;
+        std::function<void(EditAddTradesDlg&)> clearSelection;
+        const char* typed;
+    };
+    const Path paths[] = {
+        {"a click on the Risk header",
+         [](EditAddTradesDlg& dlg) {
+             QHeaderView* header = dlg.grid()->horizontalHeader();
+             const int x = header->sectionViewportPosition(tools::GridRisk) +
+                 header->sectionSize(tools::GridRisk) / 2;
+             QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               QPoint(x, header->height() / 2));
+         },
+         "9"},
+        {"trade 2's Size clicked, then the window beside the grid",
+         [](EditAddTradesDlg& dlg) {
+             QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               cellCentre(dlg, 1, tools::GridSize));
+             ASSERT_TRUE(dlg.grid()->selectionModel()->hasSelection());
+             QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(3, dlg.height() / 2));
+         },
+         "7"},
+    };
+    const std::vector<Trade> before = doc->marketSystem.sequence.trades;
+    auto expectUnchanged = [&](const std::vector<Trade>& trades) {
+        ASSERT_EQ(trades.size(), before.size());
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(trades[i].risk, before[i].risk) << "trade " << i + 1;
+            EXPECT_EQ(trades[i].size, before[i].size) << "trade " << i + 1;
+        }
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+            QTableView* grid = dlg.grid();
+            path.clearSelection(dlg);
+            ASSERT_FALSE(grid->selectionModel()->hasSelection());
+            ASSERT_EQ(QApplication::focusWidget(), grid);
+            TypeIntoFocus(QString::fromLatin1(path.typed));
+            EXPECT_EQ(QApplication::focusWidget(), grid) << "a cell editor opened";
+            expectUnchanged(dlg.workingList().trades());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            expectUnchanged(dlg.workingList().trades());
+        });
+        ASSERT_TRUE(ran);
+        expectUnchanged(doc->marketSystem.sequence.trades);
+    }
+}
+
+TEST_F(EditAddTradesInputTest, ADatePickerStoresOnlyWhatTheUserChanged)
+{
+    const OleDate entry = OleDate::fromParts(2011, 5, 12, 13, 27, 44);
+    doc->marketSystem.sequence.trades.at(0).entryDate = entry;
+    doc->marketSystem.sequence.trades.at(1).exitDate = OleDate();
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        // Opened, left untouched, and focus moved to another cell.
+        const std::pair<int, int> untouched[] = {{0, tools::GridEntryDate},
+                                                 {1, tools::GridExitDate}};
+        for (const auto& [row, column] : untouched) {
+            SCOPED_TRACE(row);
+            QWidget* picker = openCellEditor(dlg, row, column);
+            ASSERT_TRUE(qobject_cast<QDateTimeEdit*>(picker));
+            QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellCentre(dlg, 5, tools::GridSymbol));
+            EXPECT_EQ(QApplication::focusWidget(), dlg.grid());
+        }
+        EXPECT_EQ(dlg.workingList().trade(0).entryDate, entry);
+        EXPECT_TRUE(dlg.workingList().trade(1).exitDate.isNull()) << "an undated trade got a date";
+
+        // The minutes stepped up: the seconds the picker does not show stay.
+        QWidget* picker = openCellEditor(dlg, 0, tools::GridEntryDate);
+        ASSERT_TRUE(qobject_cast<QDateTimeEdit*>(picker));
+        QTest::keyClick(picker, Qt::Key_End);
+        QTest::keyClick(picker, Qt::Key_Up);
+        QTest::keyClick(picker, Qt::Key_Return);
+        EXPECT_EQ(dlg.workingList().trade(0).entryDate,
+                  OleDate::fromParts(2011, 5, 12, 13, 28, 44));
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(doc->marketSystem.sequence.trades.at(0).entryDate,
+              OleDate::fromParts(2011, 5, 12, 13, 28, 44));
+    EXPECT_TRUE(doc->marketSystem.sequence.trades.at(1).exitDate.isNull());
+}
+
+TEST_F(EditAddTradesInputTest, ANumberThatCannotBeReadWholeIsRefusedAndTheCellKeepsItsValue)
+{
+    struct Typed {
+        int column;
+        std::string text;
+        bool refused;
+    };
+    const Typed cases[] = {
+        {tools::GridProfitLoss, "1" + std::string(399, '0'), true},
+        {tools::GridSize, std::string(400, '7'), true},
+        {tools::GridEntryPrice, "0." + std::string(60, '0') + "1", true},
+        {tools::GridRisk, "1e999", true},
+        {tools::GridAtr, "1e-400", true},
+        {tools::GridProfitLoss, "-1" + std::string(47, '0'), false}, // 49 characters
+    };
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        for (const Typed& c : cases) {
+            SCOPED_TRACE(c.text);
+            const int row = 3;
+            const std::string shown = dlg.workingList().CellText(row, c.column);
+            const size_t boxes = gui.boxes().count();
+            QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              cellCentre(dlg, row, c.column));
+            TypeIntoFocus(QString::fromStdString(c.text));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            ASSERT_TRUE(dlg.isVisible());
+            if (c.refused) {
+                ASSERT_EQ(gui.boxes().count(), boxes + 1);
+                EXPECT_EQ(gui.boxes().last().text, "Enter a number.");
+                EXPECT_EQ(gui.boxes().last().caption, "Edit/Add Trades");
+                EXPECT_EQ(dlg.workingList().CellText(row, c.column), shown);
+            } else {
+                EXPECT_EQ(gui.boxes().count(), boxes);
+                EXPECT_EQ(dlg.workingList().trade(row).profitLoss, -1e47);
+            }
+        }
+    });
+    ASSERT_TRUE(ran);
 }
 
 } // namespace

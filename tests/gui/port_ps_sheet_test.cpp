@@ -101,6 +101,23 @@ TEST_F(PortPSSheetTest, MemberDialogShowsValuesBySourceAndReturnsTheChoice)
     EXPECT_EQ(none.result().method, kPSUndefined);
 }
 
+TEST_F(PortPSSheetTest, MemberDialogShowsItsNumbersFromTheirFirstDigit)
+{
+    dlg::PortPSMember m{kPSFixedRisk, 0, {53628.1324670808, 0, 0}};
+    PortPSMethDlg dlg(doc.pf, 0, m);
+    dlg.show();
+    auto* p1 = dlg.findChild<QLineEdit*>("ctl1194");
+    ASSERT_LT(p1->width(), p1->fontMetrics().horizontalAdvance(p1->text()))
+        << "the field no longer narrower than the number";
+    EXPECT_EQ(p1->text(), "53628.1324670808");
+    EXPECT_EQ(p1->cursorPosition(), 0);
+    auto* list = dlg.findChild<QListWidget*>("ctl1418");
+    list->setCurrentRow(4); // another method's values loaded
+    list->setCurrentRow(6);
+    EXPECT_EQ(p1->text(), "53628.1324670808");
+    EXPECT_EQ(p1->cursorPosition(), 0);
+}
+
 TEST_F(PortPSSheetTest, SetAllOptimalFForcesTheFileSourceAndKeepsValues)
 {
     std::vector<dlg::PortPSMember> members = dlg::LoadPortPSMembers(doc.pf);

@@ -12,6 +12,7 @@
 #include "charts/core/chart_format.h"
 #include "dialogs/port_setup_sheet.h"
 #include "framework/file_dialogs.h"
+#include "framework/file_filter.h"
 #include "gui/control_table.h"
 #include "gui/sheet_fake_documents.h"
 #include "gui/sheet_fake_portfolio.h"
@@ -29,9 +30,12 @@ class ScriptedOpen : public FileDialogService {
 public:
     QStringList answer;
     QString title;
-    QStringList openFiles(QWidget*, const QString& t, const QString&, const QString&, bool) override
+    QString filter;
+    QStringList openFiles(QWidget*, const QString& t, const QString& f, const QString&,
+                          bool) override
     {
         title = t;
+        filter = f;
         return answer;
     }
     QString saveFile(QWidget*, const QString&, const QString&, const QString&,
@@ -125,6 +129,9 @@ TEST_F(PortSetupSheetTest, AddRemoveIncludeThenCancelLeavesThePortfolio)
     dialogs->answer = {QString::fromStdString(c), QStringLiteral("/tmp/notes.txt")};
     PageControl<QPushButton>(tabs, 0, 1435)->click();
     EXPECT_EQ(dialogs->title, "Select Market System(s)");
+    // The service converts the filter for the dialog it shows.
+    EXPECT_EQ(QtFileFilters(dialogs->filter.toStdString()),
+              QStringList({"KEQ Files (*.keq *.KEQ)", "All Files (*)"}));
     auto* grid = PageControl<QTableWidget>(tabs, 0, 1611);
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(PageControl<QLabel>(tabs, 0, 1502)->text(), "3");

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "dialogs/setup_sheet.h"
@@ -254,6 +256,131 @@ TEST(SetupSheet, TypingChecksOptionsAndVehicleSwitchKeepsBothLimits)
     EXPECT_EQ(PageControl<QLineEdit>(tabs, 1, 1379)->text(), "3.03:1");
     TypeInto(requirement->lineEdit(), "0");
     EXPECT_EQ(PageControl<QLineEdit>(tabs, 1, 1379)->text(), "NA");
+}
+
+// The sheet as a user drives it: tabs clicked or changed with Ctrl+Tab,
+// the limit field clicked and typed into, the vehicle chosen with the arrow
+// keys, OK clicked.
+class SetupSheetLimitUser {
+public:
+    explicit SetupSheetLimitUser(SetupSheet& sheet) : sheet_(sheet) { }
+
+    void clickTab(int index)
+    {
+        QTabBar* bar = sheet_.tabs()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        ASSERT_EQ(sheet_.tabs()->currentIndex(), index);
+    }
+    void typeLimit(const char* text)
+    {
+        clickTab(1);
+        QLineEdit* limit = control<QLineEdit>(1315);
+        QTest::mouseClick(limit, Qt::LeftButton);
+        QTest::keyClick(limit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(limit, QString::fromLatin1(text));
+        ASSERT_EQ(limit->text(), QString::fromLatin1(text));
+    }
+    // To Input Data (from a field of Account Settings by the keyboard).
+    void chooseVehicle(int vehicle)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (sheet_.tabs()->currentIndex() == 1 && focus && sheet_.isAncestorOf(focus))
+            QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            clickTab(0);
+        ASSERT_EQ(sheet_.tabs()->currentIndex(), 0);
+        QComboBox* list = control<QComboBox>(1512);
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, vehicle == 1 ? Qt::Key_Down : Qt::Key_Up);
+        ASSERT_EQ(list->currentIndex(), vehicle);
+    }
+    QString shownLimit()
+    {
+        clickTab(1);
+        return control<QLineEdit>(1315)->text();
+    }
+    void clickOk()
+    {
+        QTest::mouseClick(sheet_.findChild<QPushButton*>(ControlName(1)), Qt::LeftButton);
+    }
+
+private:
+    template <class W>
+    W* control(int id)
+    {
+        return sheet_.tabs()->currentWidget()->findChild<W*>(ControlName(id));
+    }
+    SetupSheet& sheet_;
+};
+
+TEST(SetupSheet, LoadedFieldsShowTheirTextFromTheStart)
+{
+    FakeSystemDocument doc;
+    doc.ms.analysis.startingEquity = 53628.1324670808;
+    doc.ms.analysis.tradeSizeLimit = 2147483647;
+    SetupSheet sheet(doc);
+    sheet.show();
+    for (int page = 0; page < sheet.tabs()->count(); ++page) {
+        sheet.tabs()->setCurrentIndex(page);
+        for (QLineEdit* field : sheet.tabs()->widget(page)->findChildren<QLineEdit*>()) {
+            if (field->text().isEmpty() || field->isReadOnly() ||
+                qobject_cast<QComboBox*>(field->parentWidget()))
+                continue;
+            SCOPED_TRACE(field->objectName().toStdString());
+            EXPECT_EQ(field->cursorPosition(), 0) << field->text().toStdString();
+        }
+    }
+    EXPECT_EQ(PageControl<QLineEdit>(sheet.tabs(), 1, 1051)->text(), "53628.1324670808");
+}
+
+TEST(SetupSheet, TheLimitTypedBelongsToTheVehicleItWasTypedFor)
+{
+    struct Case {
+        const char* name;
+        int32_t vehicle, limit; // the document's
+        const char* typed;      // under the document's vehicle
+        int32_t switchTo;       // then chosen on Input Data
+        const char* typedAfter; // then typed under it, or nullptr
+        int32_t finalVehicle;   // chosen last
+        int32_t storedLimit;
+    };
+    const Case cases[] = {
+        {"contracts typed, then stocks", 0, 4000, "7000", 1, nullptr, 1, 1000000},
+        {"contracts typed, stocks and back", 0, 4000, "7000", 1, nullptr, 0, 7000},
+        {"both typed, futures last", 0, 4000, "7000", 1, "300", 0, 7000},
+        {"both typed, stocks last", 0, 4000, "7000", 1, "300", 1, 300},
+        {"shares shown, then futures", 1, 2500, nullptr, 0, nullptr, 0, 5000},
+        {"shares typed, then futures", 1, 2500, "900", 0, nullptr, 0, 5000},
+        {"shares typed, futures and back", 1, 2500, "900", 0, nullptr, 1, 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystemDocument doc;
+        RecordedBoxes boxes;
+        doc.ms.analysis.vehicle = c.vehicle;
+        doc.ms.analysis.tradeSizeLimit = c.limit;
+        SetupSheet sheet(doc);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        SetupSheetLimitUser user(sheet);
+        if (c.typed)
+            user.typeLimit(c.typed);
+        else
+            EXPECT_EQ(user.shownLimit(), QString::number(c.limit));
+        user.chooseVehicle(c.switchTo);
+        if (c.typedAfter) {
+            EXPECT_EQ(user.shownLimit(), c.switchTo == 0 ? "5000" : "1000000")
+                << "a vehicle the document never used";
+            user.typeLimit(c.typedAfter);
+        }
+        if (c.finalVehicle != c.switchTo)
+            user.chooseVehicle(c.finalVehicle);
+        user.clickOk();
+        EXPECT_EQ(boxes->count(), 0u);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(doc.ms.analysis.vehicle, c.finalVehicle);
+        EXPECT_EQ(doc.ms.analysis.tradeSizeLimit, c.storedLimit);
+    }
 }
 
 } // namespace

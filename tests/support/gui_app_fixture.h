@@ -111,6 +111,7 @@ public:
     std::deque<QStringList> opens;
     std::deque<QString> saves;
     int saveDialogs = 0;
+    QString saveTitle; // of the last save dialog
 
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, bool) override
     {
@@ -120,10 +121,11 @@ public:
         opens.pop_front();
         return l;
     }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&,
+    QString saveFile(QWidget*, const QString& title, const QString&, const QString&,
                      const QString&) override
     {
         ++saveDialogs;
+        saveTitle = title;
         if (saves.empty())
             return {};
         QString s = saves.front();

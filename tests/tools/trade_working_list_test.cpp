@@ -199,6 +199,48 @@ TEST(TradeWorkingList, EditsAndCellTextsPerLocale)
     }
 }
 
+TEST(TradeWorkingList, ANumberThatCannotBeReadWholeIsRefusedNotStoredAsAnother)
+{
+    struct Case {
+        int column;
+        std::string typed;
+        bool refused;
+    };
+    const std::string zeros48(48, '0');
+    const Case cases[] = {
+        {GridProfitLoss, "1" + std::string(399, '0'), true},
+        {GridProfitLoss, "1" + zeros48 + "0", true}, // 50 characters
+        {GridProfitLoss, "1" + zeros48, false},      // 49
+        {GridProfitLoss, "$1,000,000,000,000,000,000,000,000,000,000,000,000,000,000,000",
+         false}, // 46 after the removals
+        {GridRisk, "1e308", false},
+        {GridRisk, "1e309", true},
+        {GridEntryPrice, "-1e309", true},
+        {GridAtr, "1e-400", true},
+        {GridStopPrice, "0." + std::string(60, '0') + "1", true},
+        {GridSize, std::string(400, '9'), true},
+        {GridConvCurrency, "1e999", true},
+        {GridProfitLoss, "", false}, // clears the cell
+        {GridSymbol, std::string(400, '9'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << " \"" << c.typed << "\"");
+        TradeWorkingList list = [] {
+            Sequence s;
+            s.Resize(0, 0, 1);
+            s.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 2.0, 0);
+            return TradeWorkingList::FromSequence(s, kLcidEnglishUS);
+        }();
+        ASSERT_TRUE(list.ApplyEdit(0, c.column, "5"));
+        const std::string before = list.CellText(0, c.column);
+        EXPECT_EQ(list.RefusesNumber(0, c.column, c.typed), c.refused);
+        EXPECT_EQ(list.ApplyEdit(0, c.column, c.typed), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(list.CellText(0, c.column), before);
+        }
+    }
+}
+
 TEST(TradeWorkingList, ProtectedRowsAndFixedColumns)
 {
     auto list = ListOf(2);

@@ -327,9 +327,18 @@ bool TradeWorkingList::Editable(int row) const
     return row >= 0 && row < count() && !trades_[row].isPeriodicAddWith;
 }
 
+bool TradeWorkingList::RefusesNumber(int row, int column, const std::string& text) const
+{
+    if (!Editable(row) ||
+        (!OptionalNumberColumnOf(column) && column != GridSize && column != GridConvCurrency))
+        return false;
+    EditorLocaleId.store(lcid_);
+    return !LocaleNumberReadsWhole(text);
+}
+
 bool TradeWorkingList::ApplyEdit(int row, int column, const std::string& text)
 {
-    if (!Editable(row))
+    if (!Editable(row) || RefusesNumber(row, column, text))
         return false;
     Trade& t = trades_[row];
     if (column == GridSymbol) {
