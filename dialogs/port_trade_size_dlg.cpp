@@ -277,7 +277,12 @@ void PortTradeSizeDlg::copyGrid(bool html)
         left = ranges[0].leftColumn();
         right = ranges[0].rightColumn();
     }
-    std::vector<std::vector<std::string>> rows;
+    // The column titles lead, as the HTML form takes its first row for them.
+    std::vector<std::vector<std::string>> rows(1);
+    for (int c = left; c <= right; ++c) {
+        const QTableWidgetItem* title = grid_->horizontalHeaderItem(c);
+        rows[0].push_back(title ? title->text().toStdString() : "");
+    }
     for (int r = top; r <= bottom; ++r) {
         std::vector<std::string> cells;
         for (int c = left; c <= right; ++c)

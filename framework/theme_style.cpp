@@ -179,6 +179,16 @@ void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* opt
                 button && (button->state & State_HasFocus)) {
                 const QStyleOptionButton focused = WithFocusOutline(*button);
                 QProxyStyle::drawPrimitive(element, &focused, painter, widget);
+                if (button->features & QStyleOptionButton::DefaultButton) {
+                    // Fusion tints a default button's face with the
+                    // highlight too; the one lightened for the outline
+                    // would lighten the face under a light label. Only
+                    // the outline takes it.
+                    painter->save();
+                    painter->setClipRect(option->rect.adjusted(2, 3, -2, -2), Qt::IntersectClip);
+                    QProxyStyle::drawPrimitive(element, option, painter, widget);
+                    painter->restore();
+                }
                 return;
             }
             break;

@@ -31,6 +31,8 @@ constexpr Theme kThemes[] = {
 // background beside it; every pair reads at 4.5:1 at least, and the window
 // and button colours lie on the same side of mid grey, because the window
 // text also stands on tab pages and tabs, which take the button colour.
+// A push button's face is drawn lighter than its colour, most under the
+// pointer: a dark button is dark enough for its light label to read on that.
 struct PaletteSpec {
     int command;
     QRgb window, windowText;
@@ -55,9 +57,9 @@ constexpr PaletteSpec kPalettes[] = {
     {111, 0x878787, 0x101010, 0xD4D4D4, 0x101010, 0xA5A5A5, 0x101010, 0x3F5F8F, 0xFFFFFF, 0xD4D4D4,
      0x5A5A5A, false},
     // The dark blue frame keeps light text; fields and lists stay white.
-    {112, 0x293955, 0xF0F0F0, 0xFFFFFF, 0x1B1B1B, 0x3B5078, 0xF0F0F0, 0x1E6FC8, 0xFFFFFF, 0xFFFFFF,
+    {112, 0x293955, 0xF0F0F0, 0xFFFFFF, 0x1B1B1B, 0x324466, 0xF0F0F0, 0x1E6FC8, 0xFFFFFF, 0xFFFFFF,
      0x6F7E9F, false},
-    {113, 0x3C4149, 0xE4E7EB, 0x2E3238, 0xE4E7EB, 0x4A4F57, 0xE4E7EB, 0x3A6EA5, 0xFFFFFF, 0x2A2E33,
+    {113, 0x3C4149, 0xE4E7EB, 0x2E3238, 0xE4E7EB, 0x41464D, 0xE4E7EB, 0x3A6EA5, 0xFFFFFF, 0x2A2E33,
      0x7A8290, true},
     {114, 0xDCDCDC, 0x202020, 0xF7F7F7, 0x202020, 0xE8E8E8, 0x202020, 0x4A6A96, 0xFFFFFF, 0xF7F7F7,
      0x858585, false},

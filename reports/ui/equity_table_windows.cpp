@@ -2,6 +2,7 @@
 
 #include "resources/resources.h"
 
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -235,6 +236,14 @@ EquityTableWindow::EquityTableWindow(std::unique_ptr<const EquityTableKind> kind
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);
 
+    // Ctrl+C copies the selected block, where the grid alone would copy
+    // its current cell.
+    auto* copy = new QAction(this);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QAction::triggered, this, &EquityTableWindow::copySelection);
+    addAction(copy);
+
     menu_ = new QMenu(this);
     menu_->setObjectName(QStringLiteral("menu%1").arg(kEquityTableMenu));
     menu_->setTitle(QStringLiteral("FloatTradeView"));
@@ -440,13 +449,16 @@ QString EquityTableWindow::selectionTable(QChar separator, bool html) const
     }
     QString out;
     auto escape = [](QString t) { return t.toHtmlEscaped(); };
+    // Only CSV quotes a cell; tab-separated text is read as it stands.
+    const bool csv = separator == QLatin1Char(',');
+    auto field = [csv](const QString& t) { return csv ? CsvCell(t) : t; };
     if (html)
         out += QStringLiteral("<table>\r\n<tr>");
     for (int c = left; c <= right; ++c) {
         if (html)
             out += QStringLiteral("<th>") + escape(headerText(c)) + QStringLiteral("</th>");
         else
-            out += (c > left ? QString(separator) : QString()) + CsvCell(headerText(c));
+            out += (c > left ? QString(separator) : QString()) + field(headerText(c));
     }
     out += html ? QStringLiteral("</tr>\r\n") : QStringLiteral("\r\n");
     for (int r = top; r <= bottom; ++r) {
@@ -457,7 +469,7 @@ QString EquityTableWindow::selectionTable(QChar separator, bool html) const
             if (html)
                 out += QStringLiteral("<td>") + escape(t) + QStringLiteral("</td>");
             else
-                out += (c > left ? QString(separator) : QString()) + CsvCell(t);
+                out += (c > left ? QString(separator) : QString()) + field(t);
         }
         out += html ? QStringLiteral("</tr>\r\n") : QStringLiteral("\r\n");
     }
@@ -478,6 +490,15 @@ void EquityTableWindow::copyToCsv()
         return;
     const QString csv = selectionTable(QLatin1Char(','), false);
     CopyTableToClipboard(csv, csv, QString());
+}
+
+void EquityTableWindow::copySelection()
+{
+    if (!hasTable_)
+        return;
+    const QString csv = selectionTable(QLatin1Char(','), false);
+    CopyTableToClipboard(selectionTable(QLatin1Char('\t'), false), csv,
+                         selectionTable(QLatin1Char('\t'), true));
 }
 
 void EquityTableWindow::copyToHtml()

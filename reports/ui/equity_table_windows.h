@@ -125,6 +125,9 @@ private:
     // a table.
     bool ensureReport() const;
     QString selectionTable(QChar separator, bool html) const;
+    // The selected block (the whole grid when nothing is selected) as text,
+    // CSV and HTML, with the column titles: Ctrl+C.
+    void copySelection();
 
     std::unique_ptr<const EquityTableKind> kind_;
     QTableView* grid_ = nullptr;

@@ -1,10 +1,16 @@
 // The portfolio Trade Size dialog on a two-member portfolio built in memory.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "dialogs/port_trade_size_dlg.h"
@@ -76,6 +82,70 @@ TEST_F(PortTradeSizeDlgTest, StepsExcludesAndCalculates)
     EXPECT_EQ(cell(dlg, 0, 6), "2 con");
     EXPECT_EQ(cell(dlg, 1, 6), "NA");
     EXPECT_EQ(cell(dlg, 0, 8), "$20.00");
+}
+
+// The context menu's copies of the result grid, chosen by their mnemonics:
+// the column titles lead, then the rows, of the whole grid or of the block
+// the user selected.
+TEST_F(PortTradeSizeDlgTest, CopiesLeadWithTheColumnTitles)
+{
+    PortTradeSizeDlg dlg(pf);
+    dlg.show();
+    control<QLineEdit>(dlg, 1537)->setText("50000");
+    QTest::mouseClick(control<QPushButton>(dlg, 1539), Qt::LeftButton);
+    QTableWidget* grid = dlg.grid();
+    ASSERT_EQ(cell(dlg, 0, 6), "2 con");
+
+    auto copy = [&](Qt::Key mnemonic) {
+        QApplication::clipboard()->clear();
+        QTimer::singleShot(0, [mnemonic] {
+            QWidget* menu = QApplication::activePopupWidget();
+            ASSERT_NE(menu, nullptr);
+            QTest::keyClick(menu, mnemonic);
+        });
+        const QPoint at = grid->viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &event);
+        return QApplication::clipboard()->mimeData();
+    };
+    // The cells of rows top..bottom and columns left..right, titles first.
+    auto table = [&](int top, int bottom, int left, int right, char separator) {
+        QStringList lines, cells;
+        for (int c = left; c <= right; ++c)
+            cells << grid->horizontalHeaderItem(c)->text();
+        lines << cells.join(separator);
+        for (int r = top; r <= bottom; ++r) {
+            cells.clear();
+            for (int c = left; c <= right; ++c)
+                cells << (grid->item(r, c) ? grid->item(r, c)->text() : QString());
+            lines << cells.join(separator);
+        }
+        return lines.join('\n') + '\n';
+    };
+
+    // Nothing selected: the whole grid.
+    const int last = grid->rowCount() - 1, right = grid->columnCount() - 1;
+    const QMimeData* html = copy(Qt::Key_M);
+    ASSERT_NE(html, nullptr);
+    EXPECT_EQ(html->text().toStdString(), table(0, last, 0, right, '\t').toStdString());
+    EXPECT_TRUE(
+        html->html().startsWith("<table>\n<tr><th> </th><th>Market System</th><th>Dep</th>"))
+        << html->html().toStdString();
+    EXPECT_TRUE(html->html().contains("<th>New Comm&amp;Fees</th></tr>\n<tr><td>1</td>"));
+    EXPECT_EQ(html->html().count("<th>"), grid->columnCount());
+
+    // A block: Market System to Cross of both members.
+    auto centre = [grid](int row, int column) {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre(0, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(1, 3));
+    ASSERT_EQ(grid->selectedRanges().size(), 1);
+    const QMimeData* csv = copy(Qt::Key_S);
+    ASSERT_NE(csv, nullptr);
+    EXPECT_EQ(csv->text().toStdString(), table(0, 1, 1, 3, ',').toStdString());
+    EXPECT_EQ(csv->text().toStdString(),
+              "Market System,Dep,Cross\nTrend.keq,0,0\nBreakout.keq,0,0\n");
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // File and Trades menus.
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -526,6 +529,92 @@ TEST_F(ReportWindowsTest, EquityTableSortsServesCachedTextsWhileBusyAndCopies)
     w->reject();
     QuietGuiApp::settle();
     EXPECT_EQ(frame()->tradeView(), nullptr);
+}
+
+// The block a user selects in an equity table: shift-clicked in the grid,
+// copied by Ctrl+C and by the context menu's copy formats. Tab-separated
+// text takes every cell as it stands; only CSV quotes a cell with a comma.
+TEST_F(ReportWindowsTest, EquityTableCopiesTheSelectedBlockQuotingOnlyCsv)
+{
+    app::KEQDoc* doc = openSample();
+    ASSERT_NE(doc, nullptr);
+    frame()->routeCommand(cmd::kViewEquityTable);
+    TradeViewDialog* w = frame()->tradeView();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    w->activateWindow();
+    QDeadlineTimer deadline(5000);
+    while (!w->isActiveWindow() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(w->isActiveWindow());
+
+    // Pos PL to Equity of trades 2 to 4.
+    constexpr int kTop = 1, kBottom = 3, kLeft = 12, kRight = 15;
+    QTableView* grid = w->grid();
+    auto centre = [grid](int row, int column) {
+        const QModelIndex index = grid->model()->index(row, column);
+        grid->scrollTo(index);
+        return grid->visualRect(index).center();
+    };
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, centre(kTop, kLeft));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centre(kBottom, kRight));
+    ASSERT_EQ(grid->selectionModel()->selectedIndexes().size(),
+              (kBottom - kTop + 1) * (kRight - kLeft + 1));
+    ASSERT_EQ(QApplication::focusWidget(), grid);
+
+    auto table = [&](const QString& separator, bool quoted) {
+        auto field = [quoted](const QString& t) {
+            return quoted && t.contains(',') ? '"' + t + '"' : t;
+        };
+        QStringList lines, cells;
+        for (int c = kLeft; c <= kRight; ++c)
+            cells << field(w->headerText(c));
+        lines << cells.join(separator);
+        for (int r = kTop; r <= kBottom; ++r) {
+            cells.clear();
+            for (int c = kLeft; c <= kRight; ++c)
+                cells << field(w->cellText(r, c));
+            lines << cells.join(separator);
+        }
+        return lines.join("\r\n") + "\r\n";
+    };
+    const QString tabs = table("\t", false), csv = table(",", true);
+    ASSERT_TRUE(tabs.contains(',')) << "no cell of the block holds a comma";
+    ASSERT_TRUE(tabs.contains("Pos PL\tMargin\tDrawdown\tEquity\r\n"));
+
+    struct Case {
+        const char* how;
+        Qt::Key menuKey; // the item's mnemonic in the context menu; none for Ctrl+C
+        QString text;
+    };
+    for (const Case& c :
+         {Case{"Ctrl+C", Qt::Key_unknown, tabs}, Case{"Copy to HTML", Qt::Key_M, tabs},
+          Case{"Copy to CSV", Qt::Key_V, csv}}) {
+        QApplication::clipboard()->clear();
+        if (c.menuKey == Qt::Key_unknown) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        } else {
+            const QPoint at = centre(kTop, kLeft);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                    grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &event);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr) << c.how;
+            QTest::keyClick(menu, c.menuKey);
+        }
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr) << c.how;
+        EXPECT_EQ(data->text().toStdString(), c.text.toStdString()) << c.how;
+        if (c.menuKey != Qt::Key_V) {
+            EXPECT_TRUE(data->html().contains("<th>Pos PL</th><th>Margin</th>")) << c.how;
+            EXPECT_EQ(data->html().count("<tr>"), kBottom - kTop + 2) << c.how;
+        }
+    }
+    // The same CSV goes with Ctrl+C's text for the programs that read it.
+    QApplication::clipboard()->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("text/csv").toStdString(),
+              csv.toStdString());
 }
 
 // A table opens on storage made ahead after the run, or kept from the last

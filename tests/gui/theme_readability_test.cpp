@@ -347,6 +347,47 @@ TEST_P(ThemeReadability, GreyedButtonsLookGreyed)
     EXPECT_GE(boxContrast(liveBox) / boxContrast(greyedBox), 1.3);
 }
 
+// The label of a live push button against its face: plain, the default
+// button of a dialog with and without the focus, and under the pointer. The
+// face is a gradient, so the label's core is held against the lightest face
+// beside the rows of text.
+TEST_P(ThemeReadability, EnabledButtonLabelsRead)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* plain = new QPushButton(QStringLiteral("Apply"));
+    auto* byDefault = new QPushButton(QStringLiteral("OK"));
+    byDefault->setDefault(true);
+    auto* focusedDefault = new QPushButton(QStringLiteral("Save"));
+    focusedDefault->setDefault(true);
+    auto* pointed = new QPushButton(QStringLiteral("Close"));
+    const std::vector<QPushButton*> buttons = {plain, byDefault, focusedDefault, pointed};
+    for (QPushButton* b : buttons)
+        layout->addWidget(b);
+    layout->addStretch();
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    focusedDefault->setFocus(Qt::TabFocusReason);
+    // As the window system marks the widget the pointer is over: a window
+    // left open by another test may lie over this one where the pointer is.
+    pointed->setAttribute(Qt::WA_UnderMouse);
+    QApplication::processEvents();
+    ASSERT_TRUE(focusedDefault->hasFocus());
+    const QImage image = Grab(window);
+    for (QPushButton* b : buttons) {
+        const QRect r(b->mapTo(&window, QPoint(0, 0)), b->size());
+        const int half = b->fontMetrics().height() / 2;
+        const QRect label(r.left() + 6, r.center().y() - half, r.width() - 12, 2 * half + 1);
+        double weakest = 21.0;
+        for (int y = r.center().y() - half; y <= r.center().y() + half; ++y) {
+            const QColor face = Pixel(image, QPoint(r.left() + 4, y));
+            weakest = std::min(weakest, StrongestIn(image, label, face));
+        }
+        EXPECT_GE(weakest, kText) << b->text().toStdString();
+    }
+}
+
 // The frame's own bars: the menu bar, a menu, the document tabs and the
 // pane caption, each text against what it stands on.
 TEST_P(ThemeReadability, FrameBarsRead)
