@@ -1,0 +1,195 @@
+// The keyboard's own ways through the windows, as a user types them: the
+// menu bars' letters against the Alt accelerators.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "app/port_doc.h"
+#include "app/summary_pane.h"
+#include "framework/child_frame.h"
+#include "framework/dialog_units.h"
+#include "framework/view.h"
+#include "reports/ui/equity_table_windows.h"
+#include "reports/ui/report_view.h"
+#include "reports/ui/results_windows.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+// The letter after the single "&" of a menu text (none: a null char).
+QChar MenuLetter(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] != '&')
+            return text[i + 1].toUpper();
+        ++i;
+    }
+    return {};
+}
+
+// Every action the main window's shortcut map reaches: the menu bar's menus
+// and submenus, the toolbars and the window's own accelerators.
+QList<QAction*> KeyedActions(QMainWindow& window)
+{
+    QList<QAction*> found;
+    std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& actions) {
+        for (QAction* a : actions) {
+            if (a->menu())
+                walk(a->menu()->actions());
+            else if (!found.contains(a))
+                found << a;
+        }
+    };
+    walk(window.menuBar()->actions());
+    walk(window.actions());
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        walk(bar->actions());
+    return found;
+}
+
+// The first item of the context menu that opens after `open` (empty when
+// none opens within two seconds); the menu is closed again. Menus that run
+// their own loop are found from a timer inside it.
+QString ContextMenuAfter(const std::function<void()>& open)
+{
+    QString first;
+    bool seen = false;
+    auto take = [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (seen || !menu)
+            return;
+        seen = true;
+        if (!menu->actions().isEmpty())
+            first = menu->actions().first()->text();
+        menu->close();
+    };
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, take);
+    poll.start();
+    open();
+    QElapsedTimer waited;
+    waited.start();
+    while (!seen && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return first;
+}
+
+// Makes the window of `w` the one that takes the keys. (A window's own
+// "active" also holds while another window of the program has the keys.)
+bool TakesTheKeys(QWidget* w)
+{
+    w->window()->activateWindow();
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); });
+}
+
+// Gives `target` the keyboard and presses `key` there.
+void PressIn(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    ASSERT_TRUE(TakesTheKeys(target));
+    target->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+class WindowKeysTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+    app::KEQDoc* market = nullptr;
+    app::PortDoc* portfolio = nullptr;
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+
+    void SetUp() override
+    {
+        frame().resize(1200, 800);
+        frame().show();
+        gui.openTradeFile(kTabSample);
+        market = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        ASSERT_NE(market, nullptr);
+        gui.openTradeFilesAsPortfolio(kTabSample, {"p1.txt", "p2.txt"});
+        portfolio = qobject_cast<app::PortDoc*>(frame().activeDocument());
+        ASSERT_NE(portfolio, nullptr);
+    }
+
+    void activate(ui::Document* doc)
+    {
+        frame().activateFrame(doc->firstView()->frame());
+        QuietGuiApp::settle();
+    }
+};
+
+// A letter of a menu title opens the menu with Alt; an Alt accelerator on
+// the same letter makes the key do neither.
+TEST_F(WindowKeysTest, MenuTitleLettersAndAltAcceleratorsNeverShareAKey)
+{
+    // The menu without documents last: it comes when they are closed.
+    const std::vector<std::pair<int, ui::Document*>> bars = {{cmd::kResMarketSystem, market},
+                                                             {cmd::kResPortfolio, portfolio},
+                                                             {cmd::kResMainFrame, nullptr}};
+    for (const auto& [resource, doc] : bars) {
+        SCOPED_TRACE(resource);
+        if (doc) {
+            activate(doc);
+        } else {
+            for (ui::Document* d : gui.app().docs()->documents())
+                d->setModified(false);
+            ASSERT_TRUE(frame().closeAllDocuments());
+            QuietGuiApp::settle();
+        }
+        ASSERT_EQ(frame().currentMenuResource(), resource);
+        QList<QChar> titles;
+        for (QAction* title : frame().menuBar()->actions()) {
+            const QChar letter = MenuLetter(title->text());
+            ASSERT_FALSE(letter.isNull()) << title->text().toStdString();
+            EXPECT_FALSE(titles.contains(letter)) << title->text().toStdString();
+            titles << letter;
+        }
+        for (QAction* a : KeyedActions(frame())) {
+            for (const QKeySequence& key : a->shortcuts()) {
+                if (key.count() != 1 || key[0].keyboardModifiers() != Qt::AltModifier)
+                    continue;
+                const QChar letter = QChar(static_cast<char16_t>(key[0].key())).toUpper();
+                EXPECT_FALSE(titles.contains(letter))
+                    << key.toString().toStdString() << " " << a->text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(WindowKeysTest, AltPInAPortfolioWindowOpensItsPerformanceResults)
+{
+    activate(portfolio);
+    ASSERT_EQ(frame().portResults(), nullptr);
+    PressIn(portfolio->firstView(), Qt::Key_P, Qt::AltModifier);
+    QuietGuiApp::settle();
+    ASSERT_NE(frame().portResults(), nullptr);
+    EXPECT_TRUE(frame().portResults()->isVisible());
+    EXPECT_TRUE(frame().portResults()->windowTitle().startsWith("Performance Results"));
+
+    // The Portfolio menu keeps a letter of its own.
+    const QString opened =
+        ContextMenuAfter([&] { PressIn(portfolio->firstView(), Qt::Key_T, Qt::AltModifier); });
+    EXPECT_EQ(opened.toStdString(),
+              frame().actions()->action(cmd::kPortfolioSetup)->text().toStdString());
+}
+
+} // namespace
+} // namespace keq::test
