@@ -1,6 +1,7 @@
 #include "framework/window_keys.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QWhatsThis>
 #include <QWidget>
@@ -8,6 +9,25 @@
 #include "framework/help_window.h"
 
 namespace keq::ui {
+
+namespace {
+
+// Where the Menu key opens a widget's menu: at its cursor or current item,
+// else at its middle.
+void PostKeyboardContextMenu(QWidget* target)
+{
+    if (!target->isEnabled())
+        return;
+    QRect at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    if (!at.isValid())
+        at = target->rect();
+    const QPoint pos = at.center();
+    // Posted: the menu's own loop must not run inside the key's delivery.
+    QCoreApplication::postEvent(
+        target, new QContextMenuEvent(QContextMenuEvent::Keyboard, pos, target->mapToGlobal(pos)));
+}
+
+} // namespace
 
 WindowKeys::WindowKeys(QObject* parent) : QObject(parent)
 {
@@ -37,6 +57,10 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
             }
             if (key->key() == Qt::Key_F1 && mods == Qt::ShiftModifier) {
                 QWhatsThis::enterWhatsThisMode();
+                return true;
+            }
+            if (key->key() == Qt::Key_F10 && mods == Qt::ShiftModifier) {
+                PostKeyboardContextMenu(widget);
                 return true;
             }
             return false;

@@ -1,5 +1,6 @@
 // The keyboard's own ways through the windows, as a user types them: the
-// menu bars' letters against the Alt accelerators.
+// menu bars' letters against the Alt accelerators and Shift+F10 for the
+// context menus.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -109,6 +110,25 @@ void PressIn(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
+// Runs `open`, which shows a modal window, and `inside` on it once it is
+// active; `inside` closes it.
+void InModal(const std::function<void()>& open, const std::function<void(QDialog*)>& inside)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        ran = true;
+        EXPECT_TRUE(TakesTheKeys(dialog));
+        inside(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    open();
+    EXPECT_TRUE(ran) << "no modal window opened";
+}
+
 class WindowKeysTest : public ::testing::Test {
 protected:
     QuietGuiApp gui;
@@ -189,6 +209,57 @@ TEST_F(WindowKeysTest, AltPInAPortfolioWindowOpensItsPerformanceResults)
         ContextMenuAfter([&] { PressIn(portfolio->firstView(), Qt::Key_T, Qt::AltModifier); });
     EXPECT_EQ(opened.toStdString(),
               frame().actions()->action(cmd::kPortfolioSetup)->text().toStdString());
+}
+
+// Shift+F10 opens the context menu of the window with the focus, as the
+// Menu key does: the report windows' commands have no other way there.
+TEST_F(WindowKeysTest, ShiftF10OpensTheContextMenuOfTheFocusedWindow)
+{
+    activate(market);
+    frame().summaryPane()->show();
+    ASSERT_TRUE(frame().routeCommand(cmd::kViewPerformanceResults));
+    ASSERT_TRUE(frame().routeCommand(cmd::kViewEquityTable));
+    QuietGuiApp::settle();
+    ASSERT_NE(frame().simResults(), nullptr);
+    ASSERT_NE(frame().tradeView(), nullptr);
+
+    struct Case {
+        const char* what;
+        ui::Document* active; // the document whose window is active
+        QWidget* focus;
+        std::string firstItem;
+    };
+    const Case cases[] = {
+        {"market-system chart", market, market->firstView(), "Setup..."},
+        {"summary pane", market, frame().summaryPane()->findChild<QTreeWidget*>(),
+         "View Full Results"},
+        {"results window", market, frame().simResults()->view(), "&Copy All"},
+        {"equity table", market, frame().tradeView()->grid(), "&Copy Table"},
+        {"portfolio chart", portfolio, portfolio->firstView(), "Setup..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.focus, nullptr);
+        activate(c.active);
+        EXPECT_EQ(ContextMenuAfter([&] {
+                      PressIn(c.focus, Qt::Key_F10, Qt::ShiftModifier);
+                  }).toStdString(),
+                  c.firstItem);
+    }
+
+    // A grid of a modal dialog.
+    activate(market);
+    InModal([&] { frame().routeCommand(cmd::kTradesEditAdd); },
+            [&](QDialog* editor) {
+                auto* grid = editor->findChild<QTableView*>();
+                ASSERT_NE(grid, nullptr);
+                EXPECT_EQ(ContextMenuAfter([&] {
+                              grid->setFocus(Qt::OtherFocusReason);
+                              QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10,
+                                              Qt::ShiftModifier);
+                          }).toStdString(),
+                          "&Add Trade");
+            });
 }
 
 } // namespace
