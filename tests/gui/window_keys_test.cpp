@@ -1,6 +1,6 @@
 // The keyboard's own ways through the windows, as a user types them: the
-// menu bars' letters against the Alt accelerators and Shift+F10 for the
-// context menus.
+// menu bars' letters against the Alt accelerators, Shift+F10 for the
+// context menus, and the focus of the property sheets' pages.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -260,6 +260,74 @@ TEST_F(WindowKeysTest, ShiftF10OpensTheContextMenuOfTheFocusedWindow)
                           }).toStdString(),
                           "&Add Trade");
             });
+}
+
+// What is typed into a property sheet reaches its page: the first field of
+// the page shown has the focus when the sheet opens and after Ctrl+Tab.
+TEST_F(WindowKeysTest, AnalysisSetupTakesTypedKeysOnItsPagesAtOnce)
+{
+    activate(market);
+    market->setupPageIndex() = 0;
+    InModal([&] { frame().routeCommand(cmd::kAnalysisSetup); },
+            [&](QDialog* sheet) {
+                auto* vehicle = sheet->findChild<QComboBox*>(ui::ControlName(1512));
+                auto* starting = sheet->findChild<QLineEdit*>(ui::ControlName(1051));
+                ASSERT_NE(vehicle, nullptr);
+                ASSERT_NE(starting, nullptr);
+                const int other = 1 - vehicle->currentIndex();
+                QTest::keyClicks(QApplication::focusWidget(), vehicle->itemText(other).left(1));
+                EXPECT_EQ(vehicle->currentIndex(), other);
+
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+                QTest::keyClicks(QApplication::focusWidget(), "250000");
+                EXPECT_EQ(starting->text().toStdString(), "250000");
+            });
+}
+
+// Every sheet: the focus is in the page shown, at the start and after
+// Ctrl+Tab and Ctrl+Shift+Tab from whatever field has it (typed keys never
+// go to the tabs or the buttons).
+TEST_F(WindowKeysTest, EverySheetKeepsTheFocusInThePageShown)
+{
+    struct Sheet {
+        const char* what;
+        ui::Document* doc;
+        int command;
+    };
+    const Sheet sheets[] = {
+        {"Setup", market, cmd::kAnalysisSetup},
+        {"Position Sizing", market, cmd::kAnalysisPositionSizing},
+        {"Dependency Rules", market, cmd::kAnalysisDependencyRules},
+        {"Format Chart", market, cmd::kFormatChart},
+        {"Portfolio Setup", portfolio, cmd::kPortfolioSetup},
+        {"Portfolio Position Sizing", portfolio, cmd::kPortfolioPositionSizing},
+    };
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.what);
+        activate(s.doc);
+        InModal([&] { frame().routeCommand(s.command); },
+                [&](QDialog* sheet) {
+                    auto* tabs =
+                        sheet->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                    ASSERT_NE(tabs, nullptr);
+                    ASSERT_GT(tabs->count(), 1);
+                    auto expectFocusInPage = [&](const char* when) {
+                        QWidget* focus = QApplication::focusWidget();
+                        ASSERT_NE(focus, nullptr) << when;
+                        EXPECT_TRUE(tabs->currentWidget()->isAncestorOf(focus))
+                            << when << ": " << focus->objectName().toStdString();
+                    };
+                    const int first = tabs->currentIndex();
+                    expectFocusInPage("opened");
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+                    EXPECT_EQ(tabs->currentIndex(), (first + 1) % tabs->count());
+                    expectFocusInPage("Ctrl+Tab");
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                                    Qt::ControlModifier | Qt::ShiftModifier);
+                    EXPECT_EQ(tabs->currentIndex(), first);
+                    expectFocusInPage("Ctrl+Shift+Tab");
+                });
+    }
 }
 
 } // namespace
