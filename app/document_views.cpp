@@ -24,6 +24,7 @@
 #include "charts/equity_curve_selection.h"
 #include "engine/perf_stats.h"
 #include "framework/action_manager.h"
+#include "framework/child_frame.h"
 #include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
 #include "framework/themes.h"
@@ -710,13 +711,24 @@ void ChartView::contextMenuEvent(QContextMenuEvent* event)
     MainFrame* frame = MainFrame::instance();
     if (!frame)
         return;
-    frame->updateCommandStates();
+    // The items act on this view's document, whichever window is active.
+    QPointer<ui::ChildFrame> own = this->frame();
     QMenu menu(this);
-    for (int id : contextMenuCommands()) {
-        if (id == 0)
+    for (const ContextMenuItem& item : contextMenuItems()) {
+        if (item.id == 0) {
             menu.addSeparator();
-        else if (QAction* action = frame->actions()->action(id))
-            menu.addAction(action);
+            continue;
+        }
+        QAction* a = menu.addAction(QString::fromLatin1(item.text));
+        a->setObjectName(QStringLiteral("cmd%1").arg(item.id));
+        a->setData(item.id);
+        a->setStatusTip(ui::ActionManager::statusPrompt(item.id));
+        a->setIcon(frame->actions()->action(item.id)->icon());
+        a->setEnabled(frame->commandState(item.id, own).enabled);
+        connect(a, &QAction::triggered, frame, [frame, own, id = item.id] {
+            if (own)
+                frame->routeCommand(id, own);
+        });
     }
     MainFrame::ShowMenuPrompts(&menu);
     menu.exec(event->globalPos());
@@ -959,49 +971,49 @@ const MarketSystem& DocumentChartView<ViewT, DocT, ChartT>::plottedSystem() cons
 }
 
 template <class ViewT, class DocT, class ChartT>
-QList<int> DocumentChartView<ViewT, DocT, ChartT>::contextMenuCommands() const
+QList<ChartView::ContextMenuItem> DocumentChartView<ViewT, DocT, ChartT>::contextMenuItems() const
 {
     if constexpr (kPortfolio)
-        return {cmd::kPortfolioSetup,
-                cmd::kPortfolioPositionSizing,
-                cmd::kPortfolioDependencyRules,
-                0,
-                cmd::kPortfolioMonteCarlo,
-                cmd::kPortfolioOptimize,
-                0,
-                cmd::kRandomizeTradeOrder,
-                cmd::kRestoreOriginalOrder,
-                0,
-                cmd::kZoomIn,
-                cmd::kZoomOut,
-                0,
-                cmd::kEquityCurveSelection,
-                cmd::kFormatChart,
-                0,
-                cmd::kPortfolioTradeSize,
-                0,
-                cmd::kPortfolioReload,
-                cmd::kEditCopy};
+        return {{cmd::kPortfolioSetup, "Setup..."},
+                {cmd::kPortfolioPositionSizing, "Position Sizing..."},
+                {cmd::kPortfolioDependencyRules, "Dependency Rules..."},
+                {0, nullptr},
+                {cmd::kPortfolioMonteCarlo, "Monte Carlo Analysis"},
+                {cmd::kPortfolioOptimize, "Optimize Position Sizing..."},
+                {0, nullptr},
+                {cmd::kRandomizeTradeOrder, "Randomize Trade Order"},
+                {cmd::kRestoreOriginalOrder, "Restore Original Order"},
+                {0, nullptr},
+                {cmd::kZoomIn, "Zoom In"},
+                {cmd::kZoomOut, "Zoom Out"},
+                {0, nullptr},
+                {cmd::kEquityCurveSelection, "Equity Curve Selection..."},
+                {cmd::kFormatChart, "Format Chart..."},
+                {0, nullptr},
+                {cmd::kPortfolioTradeSize, "Trade Size..."},
+                {0, nullptr},
+                {cmd::kPortfolioReload, "Reload"},
+                {cmd::kEditCopy, "Copy"}};
     else
-        return {cmd::kAnalysisSetup,
-                cmd::kAnalysisPositionSizing,
-                cmd::kAnalysisDependencyRules,
-                0,
-                cmd::kMonteCarloAnalysis,
-                cmd::kOptimizePositionSizing,
-                0,
-                cmd::kRandomizeTradeOrder,
-                cmd::kRestoreOriginalOrder,
-                0,
-                cmd::kZoomIn,
-                cmd::kZoomOut,
-                0,
-                cmd::kFormatChart,
-                0,
-                cmd::kAnalysisTradeSize,
-                0,
-                cmd::kTradesReload,
-                cmd::kEditCopy};
+        return {{cmd::kAnalysisSetup, "Setup..."},
+                {cmd::kAnalysisPositionSizing, "Position Sizing..."},
+                {cmd::kAnalysisDependencyRules, "Dependency Rules..."},
+                {0, nullptr},
+                {cmd::kMonteCarloAnalysis, "Monte Carlo Analysis"},
+                {cmd::kOptimizePositionSizing, "Optimize Position Sizing..."},
+                {0, nullptr},
+                {cmd::kRandomizeTradeOrder, "Randomize Trade Order"},
+                {cmd::kRestoreOriginalOrder, "Restore Original Order"},
+                {0, nullptr},
+                {cmd::kZoomIn, "Zoom In"},
+                {cmd::kZoomOut, "Zoom Out"},
+                {0, nullptr},
+                {cmd::kFormatChart, "Format Chart..."},
+                {0, nullptr},
+                {cmd::kAnalysisTradeSize, "Trade Size..."},
+                {0, nullptr},
+                {cmd::kTradesReload, "Reload"},
+                {cmd::kEditCopy, "Copy"}};
 }
 
 template <class ViewT, class DocT, class ChartT>

@@ -70,7 +70,14 @@ protected:
     virtual ChartEffects paintChart(QPainter& painter, const QRect& area) = 0;
     virtual DataTipTexts formatDataTip(int x, int y) = 0;
     virtual void cancelRun() = 0;
-    virtual QList<int> contextMenuCommands() const = 0;
+    // An item of the context menu: a command with the menu's own text (no
+    // mnemonics: a letter would only cycle through the items that share
+    // it); id 0 is a separator.
+    struct ContextMenuItem {
+        int id;
+        const char* text;
+    };
+    virtual QList<ContextMenuItem> contextMenuItems() const = 0;
     // The system whose dates a zoom in a date display maps to trades.
     virtual const MarketSystem& plottedSystem() const = 0;
     // After a paint: format changes, modified flag, views, messages (queued).
@@ -142,7 +149,7 @@ protected:
     ChartEffects paintChart(QPainter& painter, const QRect& area) override;
     DataTipTexts formatDataTip(int x, int y) override;
     void cancelRun() override;
-    QList<int> contextMenuCommands() const override;
+    QList<ContextMenuItem> contextMenuItems() const override;
     const MarketSystem& plottedSystem() const override;
 
     static constexpr bool kPortfolio = std::is_same_v<ChartT, PortChart>;

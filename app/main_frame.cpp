@@ -23,6 +23,7 @@
 
 #include "app/chart_toolbar.h"
 #include "app/document_views.h"
+#include "app/help_topics.h"
 #include "app/keq_doc.h"
 #include "app/menus.h"
 #include "app/port_doc.h"
@@ -38,6 +39,7 @@
 #include "framework/themes.h"
 #include "framework/toolbar_arrangement.h"
 #include "framework/toolbar_customize_dlg.h"
+#include "framework/window_keys.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/report_view.h"
 #include "reports/ui/results_windows.h"
@@ -143,6 +145,8 @@ MainFrame::MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::Do
     setMenuDescription(cmd::kResMainFrame, MainMenu());
     setMenuDescription(cmd::kResMarketSystem, MarketSystemMenu());
     setMenuDescription(cmd::kResPortfolio, PortfolioMenu());
+    RegisterWindowHelpTopics();
+    new ui::WindowKeys(this);
     createBars();
     registerCommands();
     registerResultWindows();
@@ -193,7 +197,7 @@ void MainFrame::createBars()
     // Accelerators of commands without a menu item or button: they reach
     // the command routing like Ctrl+C does (an edit box with the focus
     // still takes its own cut and paste keys first).
-    for (int id : {cmd::kEditCut, cmd::kEditPaste})
+    for (int id : {cmd::kEditCut, cmd::kEditPaste, cmd::kHelp})
         addAction(actions()->action(id));
 
     lockKeys_ = new ui::LockKeyPanes(statusBar());
@@ -281,7 +285,12 @@ void MainFrame::registerCommands()
         [this](CommandState& s) { s.enabled = activeDocument() != nullptr; });
     for (int id : {cmd::kHelpFinder, cmd::kDefaultHelp})
         onCommand(id, [this] { showHelpTopic(QString::fromLatin1(ui::kHelpContentsTopic)); });
-    onCommand(cmd::kHelp, [this] { showHelpTopic(QStringLiteral("start_mainwindow.htm")); });
+    // F1: the topic of the window in use (the main window's here; the other
+    // windows take the key themselves, see WindowKeys).
+    onCommand(cmd::kHelp, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        ui::ShowWindowHelp(focus ? focus : this);
+    });
     onCommand(cmd::kContextHelp, [] { QWhatsThis::enterWhatsThisMode(); });
     onCommand(cmd::kAppExit, [this] { close(); });
     onCommand(cmd::kViewCustomize, [this] { onViewCustomize(); });

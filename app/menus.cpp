@@ -101,8 +101,10 @@ std::vector<MenuItem> PortfolioMenu()
 {
     return {
         DocumentFileMenu(),
+        // Alt+P is Performance Results: the title takes the T of the
+        // market system's Trades, which stands in its place.
         MenuItem::popup(
-            "&Portfolio",
+            "Por&tfolio",
             {C(kPortfolioSetup), C(kPortfolioPositionSizing), C(kPortfolioDependencyRules),
              C(kPortfolioTradeSize), C(kPortfolioReload), Sep(), C(kPortfolioMonteCarlo),
              C(kMonteCarloResults), C(kPortfolioOptimize), C(kOptimizationResults), Sep(),

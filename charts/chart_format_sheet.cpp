@@ -29,6 +29,7 @@
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
 #include "framework/message_box_qt.h"
+#include "framework/page_focus.h"
 #include "portfolio/portfolio.h"
 
 namespace keq::charts {
@@ -261,6 +262,10 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
     updateEnabled();
     updateSamples();
     tabs_->setCurrentIndex(std::clamp(firstPage, 0, 1));
+    ui::FocusFirstField(tabs_->currentWidget());
+    connect(tabs_, &QTabWidget::currentChanged, this,
+            [this] { ui::FocusFirstField(tabs_->currentWidget()); });
+    ui::AddPageTurningKeys(tabs_);
 }
 
 QMenu* ChartFormatSheet::colorMenu(int which)

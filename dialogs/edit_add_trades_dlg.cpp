@@ -25,6 +25,7 @@
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "framework/help_window.h"
 #include "framework/message_box_qt.h"
 #include "platform/paths.h"
 
@@ -645,7 +646,7 @@ QMenu* EditAddTradesDlg::buildContextMenu()
     add(kCmdPrint, "&Print...", hasRows && reports,
         [this] { ReportHandler()(this, title_, tools::WorkingListTable(list_), 1); });
     menu->addSeparator();
-    add(kCmdHelp, "&Help...", true, [] {});
+    add(kCmdHelp, "&Help...", true, [this] { ShowWindowHelp(this); });
     return menu;
 }
 

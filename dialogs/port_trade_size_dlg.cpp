@@ -20,6 +20,7 @@
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "framework/help_window.h"
 #include "portfolio/portfolio.h"
 
 namespace keq::ui {
@@ -303,12 +304,14 @@ void PortTradeSizeDlg::contextMenuEvent(QContextMenuEvent* event)
     csv->setEnabled(few);
     html->setEnabled(few);
     menu.addSeparator();
-    menu.addAction(QStringLiteral("&Help..."));
+    QAction* help = menu.addAction(QStringLiteral("&Help..."));
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == csv)
         copyGrid(false);
     else if (chosen == html)
         copyGrid(true);
+    else if (chosen == help)
+        ShowWindowHelp(this);
 }
 
 void RunPortfolioTradeSize(PortfolioDocument& doc, QWidget* parent)

@@ -13,6 +13,7 @@
 
 #include "dialogs/field_exchange.h"
 #include "framework/dialog_units.h"
+#include "framework/page_focus.h"
 #include "platform/c_format.h"
 #include "platform/locale_info.h"
 
@@ -125,6 +126,7 @@ SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidge
     connect(cancel_, &QPushButton::clicked, this, &SettingsSheet::pressCancel);
     connect(apply_, &QPushButton::clicked, this, [this] { apply(); });
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsSheet::pageChanged);
+    AddPageTurningKeys(tabs_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
@@ -175,11 +177,12 @@ void SettingsSheet::pageChanged(int index)
     if (index < 0 || index >= static_cast<int>(pages_.size()))
         return;
     SheetPage* page = pages_[static_cast<std::size_t>(index)];
-    if (!page->initialised()) {
+    if (!page->initialised())
         page->ensureInitialised();
-        return;
-    }
-    page->activate();
+    else
+        page->activate();
+    // After the page set its fields up: a field it disables is passed by.
+    FocusFirstField(page);
 }
 
 void SettingsSheet::updateApply()

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -23,6 +24,12 @@ QStringList& SearchPathOverride()
 {
     static QStringList folders;
     return folders;
+}
+
+QHash<const QMetaObject*, QString>& WindowTopics()
+{
+    static QHash<const QMetaObject*, QString> topics;
+    return topics;
 }
 
 QPointer<HelpWindow>& Instance()
@@ -90,6 +97,30 @@ bool ShowHelpTopic(const QString& topic)
     }
     HelpWindow::ensure()->showFile(file);
     return true;
+}
+
+void SetWindowHelpTopic(const QMetaObject& cls, const QString& topic)
+{
+    WindowTopics().insert(&cls, topic);
+}
+
+QString WindowHelpTopic(const QWidget* widget)
+{
+    // A dialog's parent is the window that opened it: the walk stops at
+    // the dialog, whose help is not that of the main window.
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        for (const QMetaObject* cls = w->metaObject(); cls; cls = cls->superClass()) {
+            const auto it = WindowTopics().constFind(cls);
+            if (it != WindowTopics().cend())
+                return *it;
+        }
+    }
+    return QString::fromLatin1(kHelpContentsTopic);
+}
+
+bool ShowWindowHelp(const QWidget* widget)
+{
+    return ShowHelpTopic(WindowHelpTopic(widget));
 }
 
 HelpWindow* HelpWindow::instance()

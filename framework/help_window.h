@@ -28,6 +28,16 @@ QString FindHelpTopic(const QString& topic);
 // in a message naming every file looked for, and false is returned.
 bool ShowHelpTopic(const QString& topic);
 
+// Help for the window in use (F1, the windows' Help items, a click in the
+// context-help mode): the windows of class `cls`, and of the classes
+// derived from it, are covered by `topic`.
+void SetWindowHelpTopic(const QMetaObject& cls, const QString& topic);
+// The topic that covers `widget`: that of the nearest of it and its parents
+// within its window whose class has one; the contents when none has.
+QString WindowHelpTopic(const QWidget* widget);
+// Opens the topic that covers `widget`.
+bool ShowWindowHelp(const QWidget* widget);
+
 // The one help window: a text browser with Back, Forward and Contents. It
 // belongs to the dialog that is open when a topic is asked for, so that the
 // dialog does not block it, and goes back to the main window when that

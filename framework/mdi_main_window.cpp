@@ -169,10 +169,10 @@ void MdiMainWindow::updateWindowTitle(Document* doc)
     setWindowTitle(doc ? QStringLiteral("%1 - KEQ").arg(doc->title()) : QStringLiteral("KEQ"));
 }
 
-QList<CommandTarget*> MdiMainWindow::routeTargets() const
+QList<CommandTarget*> MdiMainWindow::routeTargets(ChildFrame* f) const
 {
     QList<CommandTarget*> targets;
-    if (ChildFrame* f = activeFrame()) {
+    if (f) {
         if (View* v = f->view())
             targets << v;
         if (Document* d = f->document())
@@ -187,7 +187,12 @@ QList<CommandTarget*> MdiMainWindow::routeTargets() const
 
 bool MdiMainWindow::routeCommand(int id)
 {
-    for (CommandTarget* t : routeTargets()) {
+    return routeCommand(id, activeFrame());
+}
+
+bool MdiMainWindow::routeCommand(int id, ChildFrame* frame)
+{
+    for (CommandTarget* t : routeTargets(frame)) {
         CommandState state;
         if (!t->updateCommand(id, state))
             continue;
@@ -203,7 +208,12 @@ bool MdiMainWindow::routeCommand(int id)
 
 CommandState MdiMainWindow::commandState(int id) const
 {
-    for (CommandTarget* t : routeTargets()) {
+    return commandState(id, activeFrame());
+}
+
+CommandState MdiMainWindow::commandState(int id, ChildFrame* frame) const
+{
+    for (CommandTarget* t : routeTargets(frame)) {
         CommandState state;
         if (t->updateCommand(id, state))
             return state;

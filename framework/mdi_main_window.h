@@ -59,6 +59,10 @@ public:
     // Routing.
     bool routeCommand(int id);
     CommandState commandState(int id) const;
+    // Routing from `frame` in place of the active one (a view's context
+    // menu acts on its own document).
+    bool routeCommand(int id, ChildFrame* frame);
+    CommandState commandState(int id, ChildFrame* frame) const;
     // Refreshes the enabled and checked state of every action.
     void updateCommandStates();
 
@@ -69,7 +73,7 @@ signals:
     void filesDropped(const QStringList& paths);
 
 protected:
-    QList<CommandTarget*> routeTargets() const;
+    QList<CommandTarget*> routeTargets(ChildFrame* frame) const;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void showWindowManager();

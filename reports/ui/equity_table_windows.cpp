@@ -21,6 +21,7 @@
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "framework/help_window.h"
 #include "portfolio/portfolio.h"
 #include "reports/portfolio_reports.h"
 #include "reports/portfolio_tables_report.h"
@@ -260,7 +261,7 @@ EquityTableWindow::EquityTableWindow(std::unique_ptr<const EquityTableKind> kind
     menu_->addSeparator();
     add(kReportSaveToFile, QStringLiteral("&Save to File..."), [this] { saveToFile(); });
     add(kReportPrint, QStringLiteral("&Print..."), [this] { print(); });
-    add(cmd::kHelp, QStringLiteral("&Help"), [] {});
+    add(cmd::kHelp, QStringLiteral("&Help"), [this] { ShowWindowHelp(this); });
 
     report_.SetPageMetrics(kPageTop, kPageGap, kPageLeft, kPageWidth, kPageFont, kPageFont, {},
                            lcid_);

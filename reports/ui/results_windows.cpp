@@ -12,6 +12,7 @@
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
 #include "framework/document_interfaces.h"
+#include "framework/help_window.h"
 #include "portfolio/portfolio.h"
 #include "reports/performance_report.h"
 #include "reports/period_returns_report.h"
@@ -54,7 +55,7 @@ QMenu* MakeReportMenu(QWidget* owner, const std::function<void()>& copy,
     add(cmd::kEditCopy, QStringLiteral("&Copy All"), copy);
     add(kReportSaveToFile, QStringLiteral("&Save to File..."), save);
     add(kReportPrint, QStringLiteral("&Print..."), print);
-    add(cmd::kHelp, QStringLiteral("&Help"), {});
+    add(cmd::kHelp, QStringLiteral("&Help"), [owner] { ShowWindowHelp(owner); });
     return menu;
 }
 

@@ -1,24 +1,34 @@
 // Help topics: the pages the program opens by name exist and link up, the
 // folders they are looked for in (beside the build's program, under the
-// installation's share folder), and each Help button and F1 opening its
-// topic in the help window.
+// installation's share folder), and each Help button, Help item, F1 and
+// the context-help mode opening the topic of its window.
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWhatsThis>
+#include <memory>
 #include <gtest/gtest.h>
 
 #include "app/intro_help_dlg.h"
 #include "app/select_metrics_dlg.h"
 #include "app/summary_pane.h"
+#include "dialogs/edit_add_trades_dlg.h"
 #include "framework/dialog_units.h"
 #include "framework/help_window.h"
+#include "framework/view.h"
+#include "reports/ui/equity_table_windows.h"
+#include "reports/ui/report_view.h"
+#include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 
@@ -141,22 +151,26 @@ TEST(HelpTopicMissing, TheMessageNamesTheFilesLookedFor)
     EXPECT_TRUE(Shown().isEmpty());
 }
 
+// Makes `w` the window that takes the keys (a window's own "active" also
+// holds while a window it owns has them).
+bool HelpTakesTheKeys(QWidget* w)
+{
+    w->activateWindow();
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
+}
+
 class HelpTopicsOpen : public ::testing::Test {
 protected:
     QuietGuiApp gui;
     SourceHelp help;
 };
 
-TEST_F(HelpTopicsOpen, F1OpensTheContentsAndItsLinksLeadOn)
+TEST_F(HelpTopicsOpen, HelpTopicsOpensTheContentsAndItsLinksLeadOn)
 {
-    // F1 stands on exactly one item of the menu bar, Help Topics.
+    // F1 is the help of the window in use: Help Topics carries no key.
     app::MainFrame* frame = gui.app().mainFrame();
-    const QList<QAction*> f1 = F1Actions(frame->menuBar());
-    ASSERT_EQ(f1.size(), 1);
-    EXPECT_EQ(f1[0], frame->actions()->action(cmd::kHelpFinder));
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QTest::keyClick(frame, Qt::Key_F1);
+    EXPECT_TRUE(F1Actions(frame->menuBar()).isEmpty());
+    ASSERT_TRUE(frame->routeCommand(cmd::kHelpFinder));
     ASSERT_EQ(Shown(), "contents.htm");
     QTextBrowser* browser = ui::HelpWindow::instance()->browser();
     EXPECT_FALSE(browser->toPlainText().trimmed().isEmpty());
@@ -164,6 +178,120 @@ TEST_F(HelpTopicsOpen, F1OpensTheContentsAndItsLinksLeadOn)
     // Following a link of the contents shows that topic.
     browser->setSource(QUrl(QStringLiteral("quick_steps.htm")));
     EXPECT_EQ(Shown(), "quick_steps.htm");
+}
+
+// F1 pressed in the window that has the focus: the main window's topic in
+// the main window, the topic of each dialog in the dialog, the contents
+// where no topic covers the window (the About box says to press F1).
+TEST_F(HelpTopicsOpen, F1OpensTheTopicOfTheWindowInUse)
+{
+    app::MainFrame* frame = gui.app().mainFrame();
+    frame->show();
+    ASSERT_TRUE(HelpTakesTheKeys(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, Qt::Key_F1);
+    EXPECT_EQ(Shown(), "start_mainwindow.htm");
+
+    struct Dialog {
+        int command;
+        const char* topic;
+    };
+    const Dialog dialogs[] = {
+        {cmd::kAnalysisSetup, "quick_steps.htm"},
+        {cmd::kTradesDataSource, "data_importing.htm"},
+        {cmd::kTradesEditAdd, "data_importing.htm"},
+        {cmd::kAppAbout, "contents.htm"},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.command);
+        ui::HelpWindow::instance()->close();
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ran = true;
+            EXPECT_TRUE(HelpTakesTheKeys(dialog));
+            QWidget* inside = QApplication::focusWidget();
+            QTest::keyClick(inside ? inside : dialog, Qt::Key_F1);
+            EXPECT_EQ(Shown(), d.topic);
+            // The trade editor's context menu has a Help item as well.
+            if (auto* editor = qobject_cast<ui::EditAddTradesDlg*>(dialog)) {
+                ui::HelpWindow::instance()->close();
+                std::unique_ptr<QMenu> menu(editor->buildContextMenu());
+                auto* help = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(cmd::kHelp));
+                ASSERT_NE(help, nullptr);
+                help->trigger();
+                EXPECT_EQ(Shown(), d.topic);
+            }
+            dialog->reject();
+        });
+        ASSERT_TRUE(frame->routeCommand(d.command));
+        EXPECT_TRUE(ran);
+        QuietGuiApp::settle();
+    }
+    EXPECT_TRUE(gui.boxes().calls().empty());
+}
+
+// The results windows and equity tables: F1, their context menus' Help and
+// a click in the context-help mode (Shift+F1 in the main window) open the
+// same topic; the mode's click in the chart opens the main window's.
+TEST_F(HelpTopicsOpen, ResultWindowsHelpByKeyMenuAndClick)
+{
+    app::MainFrame* frame = gui.app().mainFrame();
+    frame->show();
+    gui.openTradeFile(kTabSample);
+    ASSERT_TRUE(frame->routeCommand(cmd::kViewPerformanceResults));
+    ASSERT_TRUE(frame->routeCommand(cmd::kViewEquityTable));
+    QuietGuiApp::settle();
+    ui::SimResultsDialog* results = frame->simResults();
+    ui::TradeViewDialog* table = frame->tradeView();
+    ASSERT_NE(results, nullptr);
+    ASSERT_NE(table, nullptr);
+    const QString resultsTopic = QStringLiteral("quick_steps.htm");
+
+    auto closeHelp = [] {
+        if (ui::HelpWindow* w = ui::HelpWindow::instance())
+            w->close();
+    };
+    ASSERT_TRUE(HelpTakesTheKeys(results));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : results, Qt::Key_F1);
+    EXPECT_EQ(Shown(), resultsTopic);
+
+    for (QMenu* menu : {results->contextMenu(), table->contextMenu()}) {
+        closeHelp();
+        QAction* help = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == cmd::kHelp)
+                help = a;
+        ASSERT_NE(help, nullptr);
+        help->trigger();
+        EXPECT_EQ(Shown(), resultsTopic);
+    }
+
+    struct Click {
+        QWidget* target;
+        QString topic;
+    };
+    const Click clicks[] = {
+        {results->view()->viewport(), resultsTopic},
+        {table->grid()->viewport(), resultsTopic},
+        {frame->activeView(), QStringLiteral("start_mainwindow.htm")},
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.target->metaObject()->className());
+        closeHelp();
+        ASSERT_TRUE(HelpTakesTheKeys(frame));
+        focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : frame, Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+        QTest::mouseClick(c.target, Qt::LeftButton);
+        QuietGuiApp::settle();
+        EXPECT_EQ(Shown().toStdString(), c.topic.toStdString());
+        EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
+    }
+    EXPECT_TRUE(gui.boxes().calls().empty());
 }
 
 TEST_F(HelpTopicsOpen, EachHelpCommandOpensItsTopic)

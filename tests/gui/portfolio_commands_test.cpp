@@ -289,25 +289,25 @@ TEST_F(PortfolioCommandsTest, SearchNoteCancelSkipsTheOtherMissingMembers)
     EXPECT_EQ(opened->combined().sequence.tradeCount, 0);
 }
 
-// The items of a view's context menu: command ids, 0 for a separator.
-std::vector<int> ContextMenuOf(app::MainFrame& frame, QWidget* view)
+using ContextMenuItems = std::vector<std::pair<int, std::string>>;
+
+// The items of a view's context menu: command id and text, 0 and "" for a
+// separator. `run` (an id) is chosen from it before it closes.
+ContextMenuItems ContextMenuOf(QWidget* view, int run = 0)
 {
-    std::vector<int> items;
+    ContextMenuItems items;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
-        const QList<int> ids = frame.actions()->ids();
+        QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) {
-                items.push_back(0);
-                continue;
-            }
-            int found = -1;
-            for (int id : ids)
-                if (frame.actions()->find(id) == action)
-                    found = id;
-            items.push_back(found);
+            items.emplace_back(action->isSeparator() ? 0 : action->data().toInt(),
+                               action->text().toStdString());
+            if (run != 0 && action->data().toInt() == run)
+                chosen = action;
         }
+        if (chosen)
+            chosen->trigger();
         menu->close();
     });
     const QPoint at = view->rect().center();
@@ -316,21 +316,84 @@ std::vector<int> ContextMenuOf(app::MainFrame& frame, QWidget* view)
     return items;
 }
 
+// The menus have texts of their own: no mnemonics (F and O stood on two
+// items each), no keys, and "Reload" for the reload command.
 TEST_F(PortfolioCommandsTest, ContextMenusHoldTheirItemsInOrder)
 {
     QWidget* portView = doc->firstView();
-    EXPECT_EQ(ContextMenuOf(frame(), portView),
-              (std::vector<int>{32872, 32873, 32874, 0,   32875, 32876, 0,     146, 147, 0,
-                                221,   222,   0,     267, 151,   0,     32877, 0,   259, 57634}));
+    EXPECT_EQ(ContextMenuOf(portView),
+              (ContextMenuItems{{32872, "Setup..."},
+                                {32873, "Position Sizing..."},
+                                {32874, "Dependency Rules..."},
+                                {0, ""},
+                                {32875, "Monte Carlo Analysis"},
+                                {32876, "Optimize Position Sizing..."},
+                                {0, ""},
+                                {146, "Randomize Trade Order"},
+                                {147, "Restore Original Order"},
+                                {0, ""},
+                                {221, "Zoom In"},
+                                {222, "Zoom Out"},
+                                {0, ""},
+                                {267, "Equity Curve Selection..."},
+                                {151, "Format Chart..."},
+                                {0, ""},
+                                {32877, "Trade Size..."},
+                                {0, ""},
+                                {259, "Reload"},
+                                {57634, "Copy"}}));
 
     const QString path = gui.folder() + "/single.txt";
     ASSERT_TRUE(QFile::copy(kTabSample, path));
     gui.openTradeFile(path);
     auto* market = qobject_cast<app::KEQDoc*>(frame().activeDocument());
     ASSERT_NE(market, nullptr);
-    EXPECT_EQ(ContextMenuOf(frame(), market->firstView()),
-              (std::vector<int>{157, 170, 174, 0, 160, 167, 0, 146, 147, 0, 221, 222, 0, 151, 0,
-                                217, 0, 280, 57634}));
+    EXPECT_EQ(ContextMenuOf(market->firstView()),
+              (ContextMenuItems{{157, "Setup..."},
+                                {170, "Position Sizing..."},
+                                {174, "Dependency Rules..."},
+                                {0, ""},
+                                {160, "Monte Carlo Analysis"},
+                                {167, "Optimize Position Sizing..."},
+                                {0, ""},
+                                {146, "Randomize Trade Order"},
+                                {147, "Restore Original Order"},
+                                {0, ""},
+                                {221, "Zoom In"},
+                                {222, "Zoom Out"},
+                                {0, ""},
+                                {151, "Format Chart..."},
+                                {0, ""},
+                                {217, "Trade Size..."},
+                                {0, ""},
+                                {280, "Reload"},
+                                {57634, "Copy"}}));
+}
+
+// An item acts on the document of the view whose menu it is, also while
+// another document's window is the active one.
+TEST_F(PortfolioCommandsTest, ContextMenuItemsActOnTheirOwnDocument)
+{
+    const QString path = gui.folder() + "/single.txt";
+    ASSERT_TRUE(QFile::copy(kTabSample, path));
+    gui.openTradeFile(path);
+    auto* market = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(market, nullptr);
+    struct Case {
+        ui::Document* owner;
+        ui::Document* other;
+    };
+    for (const Case& c : {Case{doc, market}, Case{market, doc}}) {
+        SCOPED_TRACE(c.owner->title().toStdString());
+        frame().activateFrame(c.other->firstView()->frame());
+        QuietGuiApp::settle();
+        doc->setModified(false);
+        market->setModified(false);
+        ContextMenuOf(c.owner->firstView(), cmd::kRandomizeTradeOrder);
+        QuietGuiApp::settle();
+        EXPECT_TRUE(c.owner->isModified());
+        EXPECT_FALSE(c.other->isModified());
+    }
 }
 
 TEST_F(PortfolioCommandsTest, EquityCurveSelectionNeedsTradesAndNoRun)
