@@ -18,9 +18,12 @@ void FocusFirstField(QWidget* page)
             w->isEnabled() && w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
             // Typing replaces the text, as after a Tab (the focus comes
-            // with the sheet's activation when it is not open yet).
+            // with the sheet's activation when it is not open yet); the
+            // cursor stays at the start so that a narrow field still shows
+            // its first digits.
             if (auto* edit = qobject_cast<QLineEdit*>(w))
-                edit->selectAll();
+                edit->setSelection(static_cast<int>(edit->text().size()),
+                                   -static_cast<int>(edit->text().size()));
             return;
         }
     }
