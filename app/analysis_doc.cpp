@@ -49,6 +49,13 @@ void AnalysisDoc<Interface>::suppressNextFrameRefresh(bool on)
 }
 
 template <class Interface>
+void AnalysisDoc<Interface>::updateViewsNow()
+{
+    updateAllViews();
+    RecalculateNow(this);
+}
+
+template <class Interface>
 void AnalysisDoc<Interface>::onCloseDocument()
 {
     // Its progress timer would read the system of a freed document, and

@@ -48,6 +48,7 @@ public:
     std::string documentPath() const override { return path().toStdString(); }
     void markModified() override { setModified(true); }
     void updateViews() override { updateAllViews(); }
+    void updateViewsNow() override;
     void postFrameRefresh() override;
     void suppressNextFrameRefresh(bool on) override;
     int& setupPageIndex() override { return setupPage; }

@@ -378,6 +378,16 @@ double ChartWidthScale(ui::Document* doc)
     return 1440.0 / std::max(1.0, dpi);
 }
 
+void RecalculateNow(ui::Document* doc)
+{
+    if (!doc || !doc->property(kRecalcPending).toBool())
+        return;
+    if (auto* market = qobject_cast<KEQDoc*>(doc))
+        RecalculateDocument<KEQView>(market, TakeRecalculation(market));
+    else if (auto* port = qobject_cast<PortDoc*>(doc))
+        RecalculateDocument<PortView>(port, TakeRecalculation(port));
+}
+
 int ViewRecalculationCount()
 {
     return gRecalculations;
@@ -892,7 +902,8 @@ void DocumentChartView<ViewT, DocT, ChartT>::onUpdate(ui::View*, int)
         return;
     QPointer<DocT> guard(d);
     ui::Post(d, [guard] {
-        if (guard)
+        // (RecalculateNow may have run it already.)
+        if (guard && guard->property(kRecalcPending).toBool())
             RecalculateDocument<ViewT>(guard.data(), TakeRecalculation(guard));
     });
 }
