@@ -49,6 +49,28 @@ void AnalysisDoc<Interface>::suppressNextFrameRefresh(bool on)
 }
 
 template <class Interface>
+void AnalysisDoc<Interface>::updateViewsNow()
+{
+    updateAllViews();
+    RecalculateNow(this);
+}
+
+template <class Interface>
+void AnalysisDoc<Interface>::onCloseDocument()
+{
+    // Its progress timer would read the system of a freed document, and
+    // Optimize would start a run on it.
+    closeOptimisationDialog();
+    ui::Document::onCloseDocument();
+}
+
+template <class Interface>
+void AnalysisDoc<Interface>::closeOptimisationDialog()
+{
+    delete optimisationDialog.data();
+}
+
+template <class Interface>
 void AnalysisDoc<Interface>::resetSharedContents()
 {
     fileVersion = kCurrentDocumentVersion;

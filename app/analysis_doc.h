@@ -39,7 +39,8 @@ public:
     int reloadChanged = 0;
     int refreshPanes = 1;
     int showMonteCarloResults = 1;
-    // The optimisation window of this document while it is open.
+    // The optimisation window of this document while it is open. It works
+    // on the document's system, so it goes when the document closes.
     QPointer<QDialog> optimisationDialog;
 
     // The document as the charts, reports and dialogs see it.
@@ -47,6 +48,7 @@ public:
     std::string documentPath() const override { return path().toStdString(); }
     void markModified() override { setModified(true); }
     void updateViews() override { updateAllViews(); }
+    void updateViewsNow() override;
     void postFrameRefresh() override;
     void suppressNextFrameRefresh(bool on) override;
     int& setupPageIndex() override { return setupPage; }
@@ -63,7 +65,14 @@ public:
     virtual bool fileSaveAs() { return doSave(QString()); }
     virtual void showProperties() = 0;
 
+    // The windows that work on the document close first.
+    void onCloseDocument() override;
+
 protected:
+    // Deletes the optimisation window (its worker, if any, is stopped and
+    // joined). Each document's destructor calls it while the system the
+    // window reads still exists.
+    void closeOptimisationDialog();
     // The shared fields as a new document has them.
     void resetSharedContents();
 

@@ -150,10 +150,10 @@ void KEQDoc::registerAnalysisCommands()
     onCommand(
         cmd::kOptimizePositionSizing,
         [this] {
-            optimisationDialog = ui::OpenOptimisationDialog(*this, Parent(), [] {
-                if (MainFrame* frame = MainFrame::instance())
-                    frame->routeCommand(cmd::kOptimizationResults);
-            });
+            // View Full Results shows this document's report, whichever
+            // document is active when it is pressed.
+            optimisationDialog = ui::OpenOptimisationDialog(
+                *this, Parent(), [this] { runCommand(cmd::kOptimizationResults); });
         },
         [this](CommandState& s) {
             // Open while a Monte Carlo run is busy: the window's Optimize
@@ -221,10 +221,8 @@ void PortDoc::registerAnalysisCommands()
     onCommand(
         cmd::kPortfolioOptimize,
         [this] {
-            optimisationDialog = ui::OpenPortfolioOptimisationDialog(*this, Parent(), [] {
-                if (MainFrame* frame = MainFrame::instance())
-                    frame->routeCommand(cmd::kOptimizationResults);
-            });
+            optimisationDialog = ui::OpenPortfolioOptimisationDialog(
+                *this, Parent(), [this] { runCommand(cmd::kOptimizationResults); });
         },
         [this](CommandState& s) {
             bool any = false;

@@ -38,6 +38,7 @@ namespace {
 
 constexpr char kRecalcPending[] = "keqRecalcPending";
 constexpr char kRecalcFull[] = "keqRecalcFull";
+constexpr char kMonteCarloResultsDue[] = "keqMonteCarloResultsDue";
 int gRecalculations = 0;
 
 // Systems a worker started by these views is working on. The portfolio
@@ -230,6 +231,35 @@ void NoteDrawn(PortDoc&)
 {
 }
 
+// A Monte Carlo run that ended with its results window due: the window
+// opens once the recalculation the run's end asked for is over, so that it
+// shows the settled document and no busy flag of that recalculation holds
+// it back.
+void SetMonteCarloResultsDue(QObject* doc)
+{
+    doc->setProperty(kMonteCarloResultsDue, true);
+}
+
+bool TakeMonteCarloResultsDue(QObject* doc)
+{
+    const bool due = doc->property(kMonteCarloResultsDue).toBool();
+    doc->setProperty(kMonteCarloResultsDue, false);
+    return due;
+}
+
+// The results of the run open for the document that ran it, whichever
+// document is active by then: its own command, not the active window's.
+template <class DocT>
+void OpenMonteCarloResults(DocT* doc)
+{
+    QPointer<DocT> guard(doc);
+    ui::Post(doc, [guard] {
+        // A run started meanwhile owns the results; its own end opens them.
+        if (guard && !guard->isBusy())
+            guard->runCommand(cmd::kMonteCarloResults);
+    });
+}
+
 template <class ViewT, class DocT>
 void RecalculateDocument(DocT* d, bool full)
 {
@@ -239,8 +269,13 @@ void RecalculateDocument(DocT* d, bool full)
     };
     if (!full || !MayRecalculate(*d)) {
         finish();
+        // While the document is busy the results wait for the
+        // recalculation that follows the work under way.
+        if (!d->isBusy() && TakeMonteCarloResultsDue(d))
+            OpenMonteCarloResults(d);
         return;
     }
+    const bool resultsDue = TakeMonteCarloResultsDue(d);
     ++gRecalculations;
     auto& record = ChartedRecord(*d);
     MarketSystem& system = AnalysedSystem(*d);
@@ -250,7 +285,7 @@ void RecalculateDocument(DocT* d, bool full)
     const bool over = RunRecalculation(
         d, system.busy, system.sequence.tradeCount,
         [&record, result] { result->first = RunAnalysis(record, result->second); },
-        [guard, result, finish, running = &system] {
+        [guard, result, finish, resultsDue, running = &system] {
             RunningSystems().remove(running);
             if (!guard)
                 return;
@@ -268,15 +303,17 @@ void RecalculateDocument(DocT* d, bool full)
             doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
+            if (resultsDue)
+                OpenMonteCarloResults(doc);
         });
     // Meanwhile the views show the document calculating.
     if (!over)
         finish();
 }
 
-// The end of a Monte Carlo run on the GUI thread.
-void MonteCarloDone(ui::AnalysisDocument& doc, MarketSystem& system, int result,
-                    KEQ2ChartFormat& format, const std::string& statusText)
+// The end of a Monte Carlo run of `doc` on the GUI thread.
+template <class DocT>
+void MonteCarloDone(DocT& doc, MarketSystem& system, int result, const std::string& statusText)
 {
     QApplication::restoreOverrideCursor();
     RunningSystems().remove(&system);
@@ -284,24 +321,21 @@ void MonteCarloDone(ui::AnalysisDocument& doc, MarketSystem& system, int result,
     PostActiveDocumentChanged();
     if (result == 0) {
         system.analysis.monteCarloValid = 0;
-        format.equityType = 0;
-        doc.updateViews();
+        doc.chartFormat.equityType = 0;
+        doc.updateAllViews();
         ui::ShowMessageBox(QStringLiteral("Monte Carlo Analysis"),
                            QString::fromStdString(statusText), MbOk, MbIconExclamation);
         return;
     }
-    doc.markModified();
-    doc.refreshPanesFlag() = 1;
-    format.equityType = 1;
-    doc.updateViews();
-    if (doc.showMonteCarloResultsFlag()) {
-        ui::Post(qApp, [] {
-            if (MainFrame* frame = MainFrame::instance())
-                frame->routeCommand(cmd::kMonteCarloResults);
-        });
-    } else {
-        doc.showMonteCarloResultsFlag() = 1;
-    }
+    doc.setModified(true);
+    doc.refreshPanes = 1;
+    doc.chartFormat.equityType = 1;
+    // An automatic re-run opens no window.
+    if (doc.showMonteCarloResults)
+        SetMonteCarloResultsDue(&doc);
+    else
+        doc.showMonteCarloResults = 1;
+    doc.updateAllViews();
 }
 
 // The start of a run: busy, wait cursor, the frame's refresh, the worker.
@@ -343,6 +377,16 @@ double ChartWidthScale(ui::Document* doc)
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
     return 1440.0 / std::max(1.0, dpi);
+}
+
+void RecalculateNow(ui::Document* doc)
+{
+    if (!doc || !doc->property(kRecalcPending).toBool())
+        return;
+    if (auto* market = qobject_cast<KEQDoc*>(doc))
+        RecalculateDocument<KEQView>(market, TakeRecalculation(market));
+    else if (auto* port = qobject_cast<PortDoc*>(doc))
+        RecalculateDocument<PortView>(port, TakeRecalculation(port));
 }
 
 int ViewRecalculationCount()
@@ -870,7 +914,8 @@ void DocumentChartView<ViewT, DocT, ChartT>::onUpdate(ui::View*, int)
         return;
     QPointer<DocT> guard(d);
     ui::Post(d, [guard] {
-        if (guard)
+        // (RecalculateNow may have run it already.)
+        if (guard && guard->property(kRecalcPending).toBool())
             RecalculateDocument<ViewT>(guard.data(), TakeRecalculation(guard));
     });
 }
@@ -1028,8 +1073,7 @@ void DocumentChartView<ViewT, DocT, ChartT>::startMonteCarlo()
         ui::Post(qApp, [guard, record, system] {
             // The document refuses to close while busy, so it is still here.
             if (guard)
-                MonteCarloDone(*guard, *system, record->monteCarloResult, guard->chartFormat,
-                               record->statusText);
+                MonteCarloDone(*guard, *system, record->monteCarloResult, record->statusText);
         });
     });
 }

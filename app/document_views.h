@@ -29,6 +29,9 @@ using WorkerStarter = std::function<bool(std::function<void()> work)>;
 WorkerStarter& ChartWorkerStarter();
 // How many times a document's analysis was run by the views (all documents).
 int ViewRecalculationCount();
+// Runs at once the recalculation that the updates of `doc` asked for on
+// the next turn of the event loop (nothing when none is pending).
+void RecalculateNow(ui::Document* doc);
 
 // Shared by both views: mouse modes, zoom, painting, printing, copying.
 class ChartView : public ui::View {

@@ -40,7 +40,10 @@ KEQDoc::KEQDoc(QObject* parent) : AnalysisDoc(parent)
     registerReportCommands();
 }
 
-KEQDoc::~KEQDoc() = default;
+KEQDoc::~KEQDoc()
+{
+    closeOptimisationDialog();
+}
 
 void KEQDoc::deleteContents()
 {

@@ -27,7 +27,10 @@ PortDoc::PortDoc(QObject* parent) : AnalysisDoc(parent), portfolio(std::make_uni
     registerReportCommands();
 }
 
-PortDoc::~PortDoc() = default;
+PortDoc::~PortDoc()
+{
+    closeOptimisationDialog();
+}
 
 void PortDoc::postPortfolioChanged()
 {

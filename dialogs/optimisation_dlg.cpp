@@ -308,7 +308,10 @@ void OptimisationDlgBase::finished(int result)
         flags_.analysis.monteCarloValid = 0;
         doc_.refreshPanesFlag() = 1;
     }
-    doc_.updateViews();
+    // However the run ended (a Cancel Save's question box closing exposes
+    // the chart at once), a chart in the Monte Carlo display re-runs the
+    // analysis the new parameters invalidated before anything paints it.
+    doc_.updateViewsNow();
     reportEnd(result);
     setRunningState(false);
     if (result != 0)

@@ -29,6 +29,11 @@ public:
     virtual void markModified() = 0;
     // Every view updates (recalculates unless redrawOnly is set).
     virtual void updateViews() = 0;
+    // The same, with the recalculation run before this returns instead of
+    // on the next turn of the event loop: results just invalidated are
+    // never painted in between (a chart in the Monte Carlo display would
+    // give it up instead of re-running it).
+    virtual void updateViewsNow() { updateViews(); }
     // The main window's refresh from the active document, queued.
     virtual void postFrameRefresh() = 0;
     // Sets or clears the main window's one-shot flag that skips its refresh

@@ -1,0 +1,142 @@
+// An optimisation that stores new parameters invalidates the Monte Carlo
+// results; a chart in the Monte Carlo display re-runs the analysis quietly
+// however the run ended (to its end, or by Cancel Save), even when the
+// chart is painted right after the ending, as a closed question box
+// exposes it.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/document_views.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "app/port_doc.h"
+#include "dialogs/optimisation_dlg.h"
+#include "engine/ps_method.h"
+#include "framework/dialog_units.h"
+#include "portfolio/portfolio.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+constexpr char kMonteCarloNoLongerValid[] =
+    "Monte Carlo plotting is no longer valid. Please re-run Monte Carlo analysis.";
+
+bool SpinEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct OptimisationEndCase {
+    const char* name;
+    bool portfolio;
+    bool cancelSave;
+};
+
+TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
+{
+    const OptimisationEndCase cases[] = {
+        {"market system, run to its end", false, false},
+        {"portfolio, run to its end", true, false},
+        {"portfolio, Cancel Save", true, true},
+    };
+    for (const OptimisationEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuietGuiApp gui;
+        app::MainFrame& frame = *gui.app().mainFrame();
+        frame.resize(1200, 800);
+        frame.show();
+        ui::Document* doc = nullptr;
+        MarketSystem* analysed = nullptr;
+        Portfolio* portfolio = nullptr;
+        if (c.portfolio) {
+            gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
+            auto* port = qobject_cast<app::PortDoc*>(frame.activeDocument());
+            ASSERT_NE(port, nullptr);
+            port->portfolio->settings.Member(0).method = kPSFixedSize;
+            port->showMonteCarloResults = 0;
+            portfolio = port->portfolio.get();
+            analysed = &port->combined();
+            analysed->analysis.populationSize = 4;
+            analysed->analysis.generations = c.cancelSave ? 1000000 : 1;
+            doc = port;
+        } else {
+            const QString path = gui.folder() + "/futures.txt";
+            ASSERT_TRUE(QFile::copy(kTabSample, path));
+            gui.openTradeFile(path);
+            auto* market = qobject_cast<app::KEQDoc*>(frame.activeDocument());
+            ASSERT_NE(market, nullptr);
+            market->marketSystem.analysis.psMethod = kPSFixedSize;
+            market->showMonteCarloResults = 0;
+            analysed = &market->marketSystem;
+            doc = market;
+        }
+        analysed->analysis.mcSamples = 20;
+        auto* view = qobject_cast<app::ChartView*>(doc->firstView());
+        ASSERT_NE(view, nullptr);
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+
+        // The chart shows Monte Carlo curves.
+        frame.updateCommandStates();
+        QTest::keyClick(&frame, Qt::Key_F4);
+        ASSERT_TRUE(SpinEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        QuietGuiApp::settle();
+        ASSERT_EQ(view->chartFormat().equityType, 1);
+        ASSERT_TRUE(analysed->analysis.monteCarloValid);
+
+        frame.updateCommandStates();
+        QTest::keyClick(&frame, Qt::Key_F7);
+        QDialog* window = c.portfolio ? qobject_cast<app::PortDoc*>(doc)->optimisationDialog
+                                      : qobject_cast<app::KEQDoc*>(doc)->optimisationDialog;
+        ASSERT_NE(window, nullptr);
+        auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(window);
+        int result = -1;
+        QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, [&](int r) {
+            result = r;
+            // The chart is painted before anything posted at the end runs.
+            view->repaint();
+        });
+        auto click = [window](int id) {
+            auto* button = window->findChild<QPushButton*>(ui::ControlName(id));
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+        };
+        click(ui::OptimisationDlgBase::kOptimize);
+        ASSERT_TRUE(dialog->running());
+        if (c.cancelSave) {
+            PortOptProgress p;
+            ASSERT_TRUE(SpinEventsUntil(
+                [&] {
+                    return portfolio->ReadProgress(p, 0) && p.generation >= 1 &&
+                        p.bestFitness > kLowestFitness;
+                },
+                60000));
+            gui.boxes().queueAnswer(IdYes);
+            click(ui::OptimisationDlgBase::kCancelSave);
+        }
+        ASSERT_TRUE(SpinEventsUntil([&] { return result >= 0; }, 60000));
+        ASSERT_EQ(result, 1) << gui.boxes().last().text;
+        ASSERT_TRUE(SpinEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        QuietGuiApp::settle();
+
+        for (const auto& box : gui.boxes().calls())
+            EXPECT_NE(box.text, kMonteCarloNoLongerValid);
+        EXPECT_EQ(view->chartFormat().equityType, 1);
+        EXPECT_TRUE(analysed->analysis.monteCarloValid);
+        view->repaint();
+        EXPECT_EQ(view->chart().equityType, 1);
+        window->close();
+    }
+}
+
+} // namespace
+} // namespace keq::test

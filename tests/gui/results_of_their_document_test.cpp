@@ -1,0 +1,291 @@
+// The results a long run leads to are those of the document that ran it:
+// a Monte Carlo run that ends while another document is active opens its
+// own document's results and changes no other document; a run on more
+// trades than the views recalculate in the foreground still opens them
+// after every run; and View Full Results of an optimisation window shows
+// that window's document, whichever document is active.
+#include <QApplication>
+#include <QDate>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/document_views.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "app/port_doc.h"
+#include "app/recalculation.h"
+#include "dialogs/optimisation_dlg.h"
+#include "engine/ps_method.h"
+#include "framework/child_frame.h"
+#include "framework/dialog_units.h"
+#include "framework/view.h"
+#include "reports/ui/results_windows.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+// Notes the caption of every single-report window as it opens, and closes
+// it as the user would.
+class ReportWindowCatcher : public QObject {
+public:
+    ReportWindowCatcher() { qApp->installEventFilter(this); }
+    ~ReportWindowCatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList captions;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* window = qobject_cast<ui::KEQReportDlgNoTabs*>(watched)) {
+                captions << window->windowTitle();
+                QTimer::singleShot(0, window, [window] { window->close(); });
+            }
+        return false;
+    }
+};
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class ResultsOfTheirDocumentTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+
+    void SetUp() override
+    {
+        frame().resize(1200, 800);
+        frame().show();
+    }
+
+    // Each file opened is new (an import beside an earlier analysis would
+    // ask about it).
+    app::KEQDoc* openMarket(const QString& name)
+    {
+        const QString path = gui.folder() + QStringLiteral("/%1%2.txt").arg(name).arg(++files_);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(kTabSample, path));
+        gui.openTradeFile(path);
+        return qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    }
+
+    app::PortDoc* openPortfolio()
+    {
+        const QString n = QString::number(++files_);
+        gui.openTradeFilesAsPortfolio(kTabSample, {"p" + n + "a.txt", "p" + n + "b.txt"});
+        return qobject_cast<app::PortDoc*>(frame().activeDocument());
+    }
+
+    // Closes every document without saving it.
+    void closeAll()
+    {
+        for (ui::Document* d : gui.app().docs()->documents())
+            d->setModified(false);
+        ASSERT_TRUE(frame().closeAllDocuments());
+        QuietGuiApp::settle();
+    }
+
+    void activate(ui::Document* doc)
+    {
+        // (Not settled: that would wait for a run held busy.)
+        frame().activateFrame(doc->firstView()->frame());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return frame().activeDocument() == doc; }, 5000));
+    }
+
+    // A key through the main window's shortcuts, on the active document.
+    void press(Qt::Key key)
+    {
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        frame().updateCommandStates();
+        QTest::keyClick(&frame(), key);
+    }
+
+private:
+    int files_ = 0;
+};
+
+// The caption of a single-report window of `doc`.
+QString ReportCaptionOf(const QString& base, const ui::Document& doc)
+{
+    return doc.path().isEmpty() ? base : base + ": " + QFileInfo(doc.path()).fileName();
+}
+
+// The equity type, modified flag and Monte Carlo flag of a document, which
+// the end of another document's run must leave alone.
+struct DocumentMarks {
+    int equityType;
+    bool modified;
+    bool monteCarloValid;
+    bool operator==(const DocumentMarks&) const = default;
+};
+
+DocumentMarks MarksOf(app::KEQDoc& doc)
+{
+    return {doc.chartFormat.equityType, doc.isModified(),
+            doc.marketSystem.analysis.monteCarloValid != 0};
+}
+
+TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThatRan)
+{
+    for (bool portfolio : {false, true})
+        for (bool otherHasResults : {false, true}) {
+            SCOPED_TRACE(portfolio ? "portfolio run" : "market-system run");
+            SCOPED_TRACE(otherHasResults ? "active document with results" : "without results");
+            closeAll();
+
+            app::KEQDoc* other = openMarket("other");
+            ASSERT_NE(other, nullptr);
+            other->marketSystem.analysis.mcSamples = 20;
+            if (otherHasResults) {
+                // Its results are valid while its chart shows the sequence.
+                other->showMonteCarloResults = 0;
+                ASSERT_TRUE(frame().routeCommand(cmd::kMonteCarloAnalysis));
+                ASSERT_TRUE(ProcessEventsUntil([&] { return !other->isBusy(); }, 60000));
+                QuietGuiApp::settle();
+                other->chartFormat.equityType = 0;
+                other->updateAllViews();
+                QuietGuiApp::settle();
+            }
+            other->setModified(false);
+            const DocumentMarks before = MarksOf(*other);
+            ASSERT_EQ(before.monteCarloValid, otherHasResults);
+
+            ui::Document* ran =
+                portfolio ? static_cast<ui::Document*>(openPortfolio()) : openMarket("ran");
+            ASSERT_NE(ran, nullptr);
+            std::function<void()> run;
+            const app::WorkerStarter starter = app::ChartWorkerStarter();
+            app::ChartWorkerStarter() = [&run](std::function<void()> work) {
+                run = std::move(work);
+                return true;
+            };
+            press(Qt::Key_F4);
+            app::ChartWorkerStarter() = starter;
+            ASSERT_TRUE(run);
+            ASSERT_TRUE(ran->isBusy());
+
+            activate(other);
+            ReportWindowCatcher reports;
+            run(); // the run ends while the other document is active
+            ASSERT_TRUE(ProcessEventsUntil([&] { return !reports.captions.isEmpty(); }, 30000));
+            QuietGuiApp::settle();
+            EXPECT_EQ(reports.captions, QStringList{ReportCaptionOf("Monte Carlo Results", *ran)});
+            EXPECT_TRUE(MarksOf(*other) == before);
+            EXPECT_TRUE(ran->isModified());
+            EXPECT_EQ(frame().activeDocument(), other);
+        }
+}
+
+// A tab-separated trade file in the tab sample's layout with one trade a
+// day from 1 January 2001.
+void WriteDailyTrades(const QString& path, int count)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream out(&f);
+    out << "Symbol\tEntry Date\tEntry Time\tEntry Price\tExit Date\tExit Time\tExit Price\tStop\t"
+           "Direction\tSize\tProfit/Loss\tRisk\tType\n";
+    const QDate first(2001, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const QString day = first.addDays(i).toString(QStringLiteral("M/d/yyyy"));
+        const int pl = i % 3 == 0 ? -300 : 450 + i % 7;
+        out << "CL\t" << day << "\t9:00:00\t95.00\t" << day << "\t15:00:00\t96.00\t94.00\tLong\t1\t"
+            << pl << "\t1000.00\tRegular\n";
+    }
+}
+
+// The views recalculate so many trades on a worker, and the document is
+// busy meanwhile; the results still open at the end of every run.
+TEST_F(ResultsOfTheirDocumentTest, MonteCarloOnManyTradesOpensTheResultsAfterEveryRun)
+{
+    const QString path = gui.folder() + "/many.txt";
+    WriteDailyTrades(path, app::kForegroundRecalcTrades + 100);
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->marketSystem.sequence.orderLength, app::kForegroundRecalcTrades);
+    doc->marketSystem.analysis.mcSamples = 5;
+    ReportWindowCatcher reports;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        press(Qt::Key_F4);
+        ASSERT_TRUE(doc->isBusy());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == run; }, 120000));
+        QuietGuiApp::settle();
+        EXPECT_EQ(reports.captions.back(), "Monte Carlo Results: many.keq");
+        EXPECT_EQ(doc->chartFormat.equityType, 1);
+    }
+}
+
+TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsShowsTheWindowsDocument)
+{
+    for (bool portfolio : {false, true}) {
+        SCOPED_TRACE(portfolio ? "portfolio" : "market system");
+        closeAll();
+
+        ui::Document* optimised = nullptr;
+        QDialog* window = nullptr;
+        if (portfolio) {
+            app::PortDoc* port = openPortfolio();
+            ASSERT_NE(port, nullptr);
+            port->portfolio->settings.Member(0).method = kPSFixedSize;
+            Analysis& a = port->combined().analysis;
+            a.populationSize = 4;
+            a.generations = 1;
+            optimised = port;
+            press(Qt::Key_F7);
+            window = port->optimisationDialog;
+        } else {
+            app::KEQDoc* market = openMarket("optimised");
+            ASSERT_NE(market, nullptr);
+            market->marketSystem.analysis.psMethod = kPSFixedSize;
+            optimised = market;
+            press(Qt::Key_F7);
+            window = market->optimisationDialog;
+        }
+        ASSERT_NE(window, nullptr);
+        auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(window);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(window->findChild<QPushButton*>(ui::ControlName(1574)), Qt::LeftButton);
+        ASSERT_TRUE(dialog->running());
+        int result = -1;
+        QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished,
+                         [&result](int r) { result = r; });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return result >= 0; }, 60000));
+        ASSERT_EQ(result, 1) << gui.boxes().last().text;
+        QuietGuiApp::settle();
+
+        // Another document, without optimisation results, becomes active.
+        app::KEQDoc* other = openMarket("other");
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(frame().activeDocument(), other);
+        ReportWindowCatcher reports;
+        auto* view = window->findChild<QPushButton*>(ui::ControlName(1329));
+        ASSERT_TRUE(view->isEnabled());
+        QTest::mouseClick(view, Qt::LeftButton);
+        EXPECT_EQ(reports.captions,
+                  QStringList{ReportCaptionOf("Optimization Results", *optimised)});
+        window->close();
+        QuietGuiApp::settle();
+    }
+}
+
+} // namespace
+} // namespace keq::test
