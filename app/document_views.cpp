@@ -593,6 +593,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
         dragDivider(p);
     } else if (zoomDragging_) {
         zoomDragging_ = false;
+        releaseMouse();
         unsetCursor();
         c.zoomBoxShown = 0;
         c.zoomPrevCorner = c.zoomCorner;
@@ -648,7 +649,11 @@ void ChartView::arm(bool on)
         // The magnifier's lens is the middle of the picture, the hot spot.
         const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
         setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
+        // The view follows the pointer out of itself, so that leaving the
+        // plot cancels the zoom however fast the pointer goes.
+        grabMouse();
     } else {
+        releaseMouse();
         unsetCursor();
     }
 }
@@ -690,9 +695,24 @@ void ChartView::zoomOut()
 
 void ChartView::resetMouseModes()
 {
+    if (zoomArmed_ || zoomDragging_)
+        releaseMouse();
     zoomArmed_ = zoomDragging_ = false;
     EquityChart& c = chart();
     c.equityZoom = c.sizeZoom = c.zoomBoxShown = c.dataTipShown = 0;
+}
+
+// A view that goes out of sight (another tab, a closed window) gives up an
+// armed zoom: its hold on the pointer would keep every other window from
+// the mouse.
+void ChartView::hideEvent(QHideEvent* event)
+{
+    if (zoomArmed_ || zoomDragging_) {
+        arm(false);
+        zoomDragging_ = false;
+        chart().zoomBoxShown = 0;
+    }
+    ui::View::hideEvent(event);
 }
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
