@@ -232,7 +232,7 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
     if (mainFrame_->startHelp == 0) {
         if (splash)
             splash->close();
-        QTimer::singleShot(0, this, [this] { onViewGettingStarted(); });
+        QTimer::singleShot(0, this, [this] { showGettingStartedAfterMessages(); });
     } else if (splash) {
         splash->raise();
         splash->activateWindow();
@@ -519,6 +519,18 @@ void KEQApp::onViewGettingStarted()
     dialog.dontShowAtStartup = mainFrame_ ? mainFrame_->startHelp : 0;
     if (dialog.exec() == QDialog::Accepted && mainFrame_)
         mainFrame_->startHelp = dialog.dontShowAtStartup;
+}
+
+void KEQApp::showGettingStartedAfterMessages()
+{
+    // The command line's work goes on after start-up returns: an imported
+    // file is analysed a turn later and may warn. The window waits until
+    // no box is left to answer, so it never stands over one.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this] { showGettingStartedAfterMessages(); });
+        return;
+    }
+    onViewGettingStarted();
 }
 
 void KEQApp::onAppAbout()

@@ -90,6 +90,7 @@ private:
     void registerTemplates();
     void registerCommands();
     void onFileOpen();
+    void showGettingStartedAfterMessages();
 
     ui::ActionManager* actions_;
     ui::RecentFiles* recent_;
