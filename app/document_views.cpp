@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -26,8 +25,10 @@
 #include "framework/action_manager.h"
 #include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
+#include "framework/print_setup.h"
 #include "framework/themes.h"
 #include "portfolio/port_settings.h"
+#include "reports/ui/report_painter.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 
@@ -758,7 +759,9 @@ void ChartView::copyChart()
 
 void ChartView::printView(bool preview)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = ui::SharedPrinter();
+    // The job, and a PDF's title, carry the document's name.
+    printer.setDocName(document() ? document()->title() : QString());
     auto print = [this](QPrinter* p) {
         QPainter painter(p);
         printChart(painter,
@@ -772,8 +775,7 @@ void ChartView::printView(bool preview)
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ui::RunPrintDialog(printer, this))
         print(&printer);
 }
 
@@ -926,8 +928,8 @@ void DocumentChartView<ViewT, DocT, ChartT>::printChart(QPainter& painter, const
     ChartT printed = chart_;
     printed.dataTipShown = 0;
     printed.zoomBoxShown = 0;
-    applyEffects(
-        charts::PaintChart(painter, area, printed, ChartedRecord(*doc()), doc()->chartFormat));
+    applyEffects(charts::PaintChart(painter, area, printed, ChartedRecord(*doc()),
+                                    doc()->chartFormat, charts::ChartMedium::Paper));
 }
 
 template <class ViewT, class DocT, class ChartT>

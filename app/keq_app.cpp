@@ -25,6 +25,7 @@
 #include "framework/doc_template.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box_qt.h"
+#include "framework/print_setup.h"
 #include "framework/recent_files.h"
 #include "framework/settings.h"
 #include "framework/themes.h"
@@ -539,16 +540,9 @@ void KEQApp::onAppAbout()
     dialog.exec();
 }
 
-QPrinter* KEQApp::printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return printer_.get();
-}
-
 void KEQApp::onFilePrintSetup()
 {
-    QPageSetupDialog dialog(printer(), mainFrame_);
+    QPageSetupDialog dialog(&ui::SharedPrinter(), mainFrame_);
     dialog.exec();
 }
 

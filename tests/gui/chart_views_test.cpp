@@ -30,6 +30,7 @@
 #include "app/main_frame.h"
 #include "framework/mdi_main_window.h"
 #include "framework/tab_groups.h"
+#include "framework/themes.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 
@@ -441,15 +442,21 @@ TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
     EXPECT_TRUE(found);
 }
 
-TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShows)
+// The printed chart is the chart the screen shows in the paper theme's
+// colours, whatever theme the screen has.
+TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShowsOnPaper)
 {
+    const int theme = ui::CurrentThemeCommand();
+    ui::ApplyTheme(ui::kPaperThemeCommand);
     const QImage screen = view->chartImage();
+    ui::ApplyTheme(118); // dark
     QImage printed(view->size(), QImage::Format_ARGB32_Premultiplied);
     printed.fill(Qt::white);
     {
         QPainter painter(&printed);
         view->printChart(painter, QRect(QPoint(0, 0), view->size()));
     }
+    ui::ApplyTheme(theme);
     EXPECT_EQ(printed.convertToFormat(screen.format()), screen);
     // The Format Chart sheet's width scale is the view's own chart's.
     EXPECT_DOUBLE_EQ(app::ChartWidthScale(doc), view->chart().unitsPerPixel);
