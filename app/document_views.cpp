@@ -7,7 +7,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -27,8 +26,10 @@
 #include "framework/child_frame.h"
 #include "framework/message_box_qt.h"
 #include "framework/posted_messages.h"
+#include "framework/print_setup.h"
 #include "framework/themes.h"
 #include "portfolio/port_settings.h"
+#include "reports/ui/report_painter.h"
 #include "resources/command_ids.h"
 #include "resources/resources.h"
 
@@ -638,6 +639,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
         dragDivider(p);
     } else if (zoomDragging_) {
         zoomDragging_ = false;
+        releaseMouse();
         unsetCursor();
         c.zoomBoxShown = 0;
         c.zoomPrevCorner = c.zoomCorner;
@@ -693,7 +695,11 @@ void ChartView::arm(bool on)
         // The magnifier's lens is the middle of the picture, the hot spot.
         const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
         setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
+        // The view follows the pointer out of itself, so that leaving the
+        // plot cancels the zoom however fast the pointer goes.
+        grabMouse();
     } else {
+        releaseMouse();
         unsetCursor();
     }
 }
@@ -735,9 +741,24 @@ void ChartView::zoomOut()
 
 void ChartView::resetMouseModes()
 {
+    if (zoomArmed_ || zoomDragging_)
+        releaseMouse();
     zoomArmed_ = zoomDragging_ = false;
     EquityChart& c = chart();
     c.equityZoom = c.sizeZoom = c.zoomBoxShown = c.dataTipShown = 0;
+}
+
+// A view that goes out of sight (another tab, a closed window) gives up an
+// armed zoom: its hold on the pointer would keep every other window from
+// the mouse.
+void ChartView::hideEvent(QHideEvent* event)
+{
+    if (zoomArmed_ || zoomDragging_) {
+        arm(false);
+        zoomDragging_ = false;
+        chart().zoomBoxShown = 0;
+    }
+    ui::View::hideEvent(event);
 }
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -794,7 +815,9 @@ void ChartView::copyChart()
 
 void ChartView::printView(bool preview)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = ui::SharedPrinter();
+    // The job, and a PDF's title, carry the document's name.
+    printer.setDocName(document() ? document()->title() : QString());
     auto print = [this](QPrinter* p) {
         QPainter painter(p);
         printChart(painter,
@@ -808,8 +831,7 @@ void ChartView::printView(bool preview)
         dialog.exec();
         return;
     }
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted)
+    if (ui::RunPrintDialog(printer, this))
         print(&printer);
 }
 
@@ -963,8 +985,8 @@ void DocumentChartView<ViewT, DocT, ChartT>::printChart(QPainter& painter, const
     ChartT printed = chart_;
     printed.dataTipShown = 0;
     printed.zoomBoxShown = 0;
-    applyEffects(
-        charts::PaintChart(painter, area, printed, ChartedRecord(*doc()), doc()->chartFormat));
+    applyEffects(charts::PaintChart(painter, area, printed, ChartedRecord(*doc()),
+                                    doc()->chartFormat, charts::ChartMedium::Paper));
 }
 
 template <class ViewT, class DocT, class ChartT>

@@ -69,6 +69,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     virtual ChartEffects paintChart(QPainter& painter, const QRect& area) = 0;
     virtual DataTipTexts formatDataTip(int x, int y) = 0;

@@ -25,6 +25,7 @@
 #include "framework/doc_template.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box_qt.h"
+#include "framework/print_setup.h"
 #include "framework/recent_files.h"
 #include "framework/settings.h"
 #include "framework/themes.h"
@@ -232,7 +233,7 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
     if (mainFrame_->startHelp == 0) {
         if (splash)
             splash->close();
-        QTimer::singleShot(0, this, [this] { onViewGettingStarted(); });
+        QTimer::singleShot(0, this, [this] { showGettingStartedAfterMessages(); });
     } else if (splash) {
         splash->raise();
         splash->activateWindow();
@@ -521,22 +522,27 @@ void KEQApp::onViewGettingStarted()
         mainFrame_->startHelp = dialog.dontShowAtStartup;
 }
 
+void KEQApp::showGettingStartedAfterMessages()
+{
+    // The command line's work goes on after start-up returns: an imported
+    // file is analysed a turn later and may warn. The window waits until
+    // no box is left to answer, so it never stands over one.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this] { showGettingStartedAfterMessages(); });
+        return;
+    }
+    onViewGettingStarted();
+}
+
 void KEQApp::onAppAbout()
 {
     ui::CAboutDlg dialog(mainFrame_);
     dialog.exec();
 }
 
-QPrinter* KEQApp::printer()
-{
-    if (!printer_)
-        printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return printer_.get();
-}
-
 void KEQApp::onFilePrintSetup()
 {
-    QPageSetupDialog dialog(printer(), mainFrame_);
+    QPageSetupDialog dialog(&ui::SharedPrinter(), mainFrame_);
     dialog.exec();
 }
 

@@ -10,8 +10,6 @@
 #include "framework/command_target.h"
 #include "trades/text_file_fmt.h"
 
-class QPrinter;
-
 namespace keq::ui {
 class ActionManager;
 class DocManager;
@@ -84,18 +82,17 @@ public:
     void onViewGettingStarted();
     void onAppAbout();
     void onFilePrintSetup();
-    QPrinter* printer();
 
 private:
     void registerTemplates();
     void registerCommands();
     void onFileOpen();
+    void showGettingStartedAfterMessages();
 
     ui::ActionManager* actions_;
     ui::RecentFiles* recent_;
     ui::DocManager* docs_;
     MainFrame* mainFrame_ = nullptr;
-    std::unique_ptr<QPrinter> printer_;
 };
 
 // The name a trade file's new document gets: the trade file's name with

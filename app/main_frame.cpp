@@ -150,8 +150,11 @@ MainFrame::MainFrame(ui::ActionManager* actions, ui::RecentFiles* recent, ui::Do
     createBars();
     registerCommands();
     registerResultWindows();
-    connect(this, &MdiMainWindow::activeFrameChanged, this,
-            [this] { PostActiveDocumentChanged(); });
+    connect(this, &MdiMainWindow::activeFrameChanged, this, [this] {
+        // A data tip's line speaks of the document it was shown on.
+        statusBar()->clearMessage();
+        PostActiveDocumentChanged();
+    });
     connect(docs_, &ui::DocManager::documentRemoved, this, [this] { PostActiveDocumentChanged(); });
 }
 

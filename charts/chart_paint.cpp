@@ -219,9 +219,10 @@ bool PaintStrips(QImage& image, QPoint shift, const QRect& area, QPainter::Rende
 }
 
 template <class Chart, class Model, class Format>
-ChartEffects Paint(QPainter& painter, const QRect& area, Chart& chart, Model& model, Format& format)
+ChartEffects Paint(QPainter& painter, const QRect& area, Chart& chart, Model& model, Format& format,
+                   ChartMedium medium)
 {
-    LoadThemeColors(chart);
+    LoadThemeColors(chart, medium);
     QPaintDevice* device = painter.device();
     const int ppiX = device ? device->logicalDpiX() : 96;
     const int ppiY = device ? device->logicalDpiY() : 96;
@@ -258,24 +259,25 @@ void SetStripPolicy(const StripPolicy& policy)
     Policy() = policy;
 }
 
-void LoadThemeColors(EquityChart& chart)
+void LoadThemeColors(EquityChart& chart, ChartMedium medium)
 {
-    const ui::ThemeColors& colors = ui::CurrentThemeColors();
+    const ui::ThemeColors colors =
+        medium == ChartMedium::Paper ? ui::PaperThemeColors() : ui::CurrentThemeColors();
     chart.textColor = FromQColor(colors.chartText);
     chart.backgroundColor = FromQColor(colors.chartBack);
     chart.frameColor = FromQColor(colors.chartFrame);
 }
 
 ChartEffects PaintChart(QPainter& painter, const QRect& area, KEQ2Chart& chart,
-                        MarketSystem& system, KEQ2ChartFormat& format)
+                        MarketSystem& system, KEQ2ChartFormat& format, ChartMedium medium)
 {
-    return Paint(painter, area, chart, system, format);
+    return Paint(painter, area, chart, system, format, medium);
 }
 
 ChartEffects PaintChart(QPainter& painter, const QRect& area, PortChart& chart,
-                        Portfolio& portfolio, PortChartFormat& format)
+                        Portfolio& portfolio, PortChartFormat& format, ChartMedium medium)
 {
-    return Paint(painter, area, chart, portfolio, format);
+    return Paint(painter, area, chart, portfolio, format, medium);
 }
 
 } // namespace keq::charts

@@ -20,13 +20,20 @@ struct StripPolicy {
 // Tests compare the strips with a single painter's picture.
 void SetStripPolicy(const StripPolicy& policy);
 
-// The theme's chart colours into the chart (loaded at each paint).
-void LoadThemeColors(EquityChart& chart);
+// Where a chart is drawn: on the screen its text, background and frame
+// take the current theme's colours; on paper (printing, print preview)
+// the light theme's. The colours of the chart format stay on either.
+enum class ChartMedium { Screen, Paper };
+
+// The medium's chart colours into the chart (loaded at each paint).
+void LoadThemeColors(EquityChart& chart, ChartMedium medium = ChartMedium::Screen);
 
 ChartEffects PaintChart(QPainter& painter, const QRect& area, KEQ2Chart& chart,
-                        MarketSystem& system, KEQ2ChartFormat& format);
+                        MarketSystem& system, KEQ2ChartFormat& format,
+                        ChartMedium medium = ChartMedium::Screen);
 ChartEffects PaintChart(QPainter& painter, const QRect& area, PortChart& chart,
-                        Portfolio& portfolio, PortChartFormat& format);
+                        Portfolio& portfolio, PortChartFormat& format,
+                        ChartMedium medium = ChartMedium::Screen);
 
 // The chart as an image of `size` pixels at the screen's resolution.
 template <class Chart, class Model, class Format>

@@ -134,7 +134,14 @@ void TabGroups::newGroup(Qt::Orientation orientation)
     }
     QMdiArea* to = makeArea();
     areas_.append(to);
+    // A window leaves its group restored: one that goes maximised keeps
+    // the old group's maximised state and loses it at the new group's
+    // first resize. The old group shows its next document maximised, as
+    // the window that was shown there was; its tabs keep that state.
+    frame->showNormal();
     from->removeSubWindow(frame);
+    if (QMdiSubWindow* shown = from->currentSubWindow())
+        shown->showMaximized();
     to->addSubWindow(frame);
     frame->showMaximized();
     to->setActiveSubWindow(frame);

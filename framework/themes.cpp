@@ -199,6 +199,14 @@ ThemeColors ThemeColorsOf(int command)
     return c;
 }
 
+ThemeColors PaperThemeColors()
+{
+    ThemeColors c = ThemeColorsOf(kPaperThemeCommand);
+    c.reportText = QColor(Qt::black);
+    c.reportBack = QColor(Qt::white);
+    return c;
+}
+
 void ApplyTheme(int command)
 {
     if (!FindTheme(command))

@@ -48,6 +48,11 @@ QColor Reaching(const QColor& from, const QColor& to, std::initializer_list<QCol
 // How far greyed text goes towards its background.
 inline constexpr double kDisabledFade = 0.55;
 
+// The colours of paper, for printing and print preview whatever the theme:
+// reports black on white, charts in the colours of the light theme below.
+inline constexpr int kPaperThemeCommand = 115; // Office 2016 White
+ThemeColors PaperThemeColors();
+
 // Applies the theme to the application (style and palette) and makes its
 // colours current. Unknown commands apply the default theme.
 void ApplyTheme(int command);

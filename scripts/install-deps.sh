@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lklug-sinhala fonts-khmeros
   # A virtual X server for the test of the status bar's lock-key panes.
   xvfb xauth
+  # The desktop's validator, for the test of the desktop entry.
+  desktop-file-utils
   clang-14 libclang-rt-14-dev clang-format
 )
 

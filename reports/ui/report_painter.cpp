@@ -13,6 +13,7 @@
 #include "framework/clipboard.h"
 #include "framework/file_dialogs.h"
 #include "framework/message_box_qt.h"
+#include "framework/print_setup.h"
 #include "framework/themes.h"
 #include "platform/date_text.h"
 #include "platform/ole_date.h"
@@ -244,7 +245,9 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
     job.headerDate = FormatDateText(OleDate::now(), lcid, 0);
 
     QtTextMeasurer measurer(&printer);
-    QPainterReportCanvas canvas(painter, ReportTextColour(), ReportBackColour(), &printer);
+    // Paper is white, whatever colours the screen's theme gives reports.
+    const ThemeColors paper = PaperThemeColors();
+    QPainterReportCanvas canvas(painter, paper.reportText, paper.reportBack, &printer);
     const ReportPrintResult result = PrintReports(reports, markups, canvas, measurer, job);
     if (result == ReportPrintResult::FirstPageFailed) {
         ShowMessageBox(QStringLiteral("KEQ"), QStringLiteral("Could not start page"), MbOk,
@@ -260,7 +263,7 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
                        const std::vector<const std::vector<std::string>*>& markups, Lcid lcid)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter& printer = SharedPrinter();
     if (!RunPrintDialog(printer, parent))
         return false;
     return PrintReportsOn(printer, caption, reports, markups, lcid);

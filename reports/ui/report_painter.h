@@ -89,7 +89,8 @@ using PrintDialogHandler = std::function<bool(QPrinter& printer, QWidget* parent
 PrintDialogHandler SetPrintDialogHandler(PrintDialogHandler handler);
 bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 
-// The print command of a report window: asks for the printer, then prints
+// The print command of a report window: asks for the printer (starting
+// from the program's printer set-up, which keeps the choices), then prints
 // the reports laid out again from their markups as one stream of pages
 // named `caption`, with the page header in `lcid`. The caller lays the
 // reports out for the screen again afterwards. Failures show "Printer
@@ -97,7 +98,7 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 // something was printed.
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
                        const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
-// The same on a printer already chosen (no dialog).
+// The same on a printer already chosen (no dialog), black on white.
 bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
                     const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
 

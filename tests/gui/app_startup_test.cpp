@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/keq_app.h"
+#include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "app/splash_wnd.h"
@@ -173,6 +174,85 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppStartupTest,
                                            StartupCase{"No", QMessageBox::No,
                                                        "futures_tab (2).keq"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A start with the getting-started window on: a trade file whose import
+// warns (a trade without profit or exit price) shows its warning first;
+// the window comes once the warning is answered, never over it.
+class StartupWelcomeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::OpenSettings()->clear();
+        ui::OpenSettings()->setValue(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 0);
+        previousBoxes_ = ui::InstallQtMessageBoxService();
+    }
+    void TearDown() override
+    {
+        if (app_) {
+            for (ui::Document* d : app_->docs()->documents())
+                d->setModified(false);
+            app_.reset();
+        }
+        QuietGuiApp::settle();
+        SetMessageBoxService(previousBoxes_);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<app::KEQApp> app_;
+    std::shared_ptr<MessageBoxService> previousBoxes_;
+    ScopedDocumentPrompts prompts_{GetDocumentPrompts()};
+};
+
+TEST_F(StartupWelcomeTest, ComesAfterTheImportWarningNeverOverIt)
+{
+    QFile sample(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = sample.readAll().split('\n');
+    // The second trade loses its exit price and its profit.
+    QList<QByteArray> cells = lines[2].split('\t');
+    ASSERT_GE(cells.size(), 11);
+    cells[6].clear();
+    cells[10].clear();
+    lines[2] = cells.join('\t');
+    const QString trades = dir_.filePath("undefined.txt");
+    {
+        QFile f(trades);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
+    }
+
+    // Plays the user: answers what is on top, and notes what it was and
+    // whether a message box stood under the getting-started window.
+    QStringList shown;
+    bool welcomeOverABox = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            shown << box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (auto* welcome = qobject_cast<ui::IntroHelpDlg*>(modal)) {
+            shown << QStringLiteral("Welcome");
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+                    welcomeOverABox = true;
+            QTest::mouseClick(welcome->findChild<QPushButton*>(ui::ControlName(1)), Qt::LeftButton);
+        } else if (auto* layout = qobject_cast<ui::TradesFileFormatDlg*>(modal)) {
+            AcceptTabSampleLayout(*layout);
+        }
+    });
+    driver.start();
+    app_ = std::make_unique<app::KEQApp>();
+    ASSERT_TRUE(app_->initInstance({trades}, true));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.contains(QStringLiteral("Welcome")); }, 5000));
+    driver.stop();
+
+    ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
+    EXPECT_TRUE(shown[0].startsWith("Profit/loss undefined")) << shown[0].toStdString();
+    EXPECT_EQ(shown[1].toStdString(), "Welcome");
+    EXPECT_FALSE(welcomeOverABox);
+}
 
 } // namespace
 } // namespace keq::test

@@ -17,7 +17,11 @@
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/chart_toolbar.h"
 #include "app/child_frames.h"
@@ -25,6 +29,8 @@
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "framework/mdi_main_window.h"
+#include "framework/tab_groups.h"
+#include "framework/themes.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 
@@ -297,6 +303,92 @@ TEST_F(ChartViewsTest, ZoomInAndOutWithTheMouse)
     EXPECT_FALSE(view->zoomArmed());
 }
 
+// Zoom In takes the pointer wherever it goes: leaving the plot straight out
+// of the view cancels the armed zoom, so the next press shows a data tip.
+// The events come through the window, as the window system sends them.
+TEST_F(ChartViewsTest, ArmedZoomFollowsThePointerOutOfTheView)
+{
+    frame().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+    view->setFocus();
+    QWindow* window = frame().windowHandle();
+    auto at = [this](QWidget* w, const QPoint& p) { return w->mapTo(&frame(), p); };
+    QStatusBar* outside = frame().statusBar();
+    // What the window's idle refresh does between a user's steps.
+    auto pause = [this] { frame().updateCommandStates(); };
+
+    QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+    ASSERT_TRUE(view->zoomArmed());
+    QTest::mouseMove(window, at(view, plotPoint(0.5, 0.5)));
+    QTest::mouseMove(window, at(outside, outside->rect().center()));
+    EXPECT_FALSE(view->zoomArmed());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    const QPoint tip = plotPoint(0.4, 0.4);
+    QTest::mousePress(window, Qt::LeftButton, {}, at(view, tip));
+    EXPECT_TRUE(view->dataTipActive());
+    EXPECT_FALSE(view->zoomDragging());
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(view, tip));
+
+    // A box dragged after the key zooms and lets the pointer go.
+    pause();
+    QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+    ASSERT_TRUE(view->zoomArmed());
+    QTest::mousePress(window, Qt::LeftButton, {}, at(view, plotPoint(0.2, 0.1)));
+    EXPECT_TRUE(view->zoomDragging());
+    QTest::mouseMove(window, at(view, plotPoint(0.6, 0.4)));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at(view, plotPoint(0.6, 0.4)));
+    EXPECT_TRUE(view->chart().equityZoom);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // Zoom Out's key ends an armed zoom and lets the pointer go too.
+    pause();
+    QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+    ASSERT_TRUE(view->zoomArmed());
+    EXPECT_EQ(QWidget::mouseGrabber(), view);
+    pause();
+    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_FALSE(view->zoomArmed());
+    EXPECT_FALSE(view->chart().equityZoom);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// The data tip's status line belongs to its document: it goes when another
+// document's tab is clicked, and does not come back with the first one.
+TEST_F(ChartViewsTest, AnotherDocumentActivatedClearsTheDataTipLine)
+{
+    const QString path = gui.folder() + "/second.txt";
+    ASSERT_TRUE(QFile::copy(kTabSample, path));
+    gui.openTradeFile(path);
+    ui::Document* second = frame().activeDocument();
+    ASSERT_NE(second, doc);
+    QTabBar* tabs = frame().tabGroups()->findChild<QTabBar*>();
+    ASSERT_NE(tabs, nullptr);
+    auto clickTabOf = [&](ui::Document* d) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (tabs->tabText(i).startsWith(d->title())) {
+                QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+                QuietGuiApp::settle();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no tab for " << d->title().toStdString();
+    };
+    QStatusBar* status = frame().statusBar();
+
+    clickTabOf(doc);
+    ASSERT_EQ(frame().activeDocument(), doc);
+    view->repaint();
+    const QPoint p = plotPoint(0.5, 0.3);
+    Press(view, p);
+    Release(view, p);
+    ASSERT_TRUE(status->currentMessage().contains("Trade: "));
+    clickTabOf(second);
+    EXPECT_EQ(frame().activeDocument(), second);
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+    clickTabOf(doc);
+    EXPECT_TRUE(status->currentMessage().isEmpty()) << status->currentMessage().toStdString();
+}
+
 TEST_F(ChartViewsTest, DividerDragsAndIsKeptInTheFormat)
 {
     EquityChart& c = view->chart();
@@ -350,15 +442,21 @@ TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
     EXPECT_TRUE(found);
 }
 
-TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShows)
+// The printed chart is the chart the screen shows in the paper theme's
+// colours, whatever theme the screen has.
+TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShowsOnPaper)
 {
+    const int theme = ui::CurrentThemeCommand();
+    ui::ApplyTheme(ui::kPaperThemeCommand);
     const QImage screen = view->chartImage();
+    ui::ApplyTheme(118); // dark
     QImage printed(view->size(), QImage::Format_ARGB32_Premultiplied);
     printed.fill(Qt::white);
     {
         QPainter painter(&printed);
         view->printChart(painter, QRect(QPoint(0, 0), view->size()));
     }
+    ui::ApplyTheme(theme);
     EXPECT_EQ(printed.convertToFormat(screen.format()), screen);
     // The Format Chart sheet's width scale is the view's own chart's.
     EXPECT_DOUBLE_EQ(app::ChartWidthScale(doc), view->chart().unitsPerPixel);

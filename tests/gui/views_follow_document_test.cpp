@@ -203,19 +203,19 @@ TEST_F(ViewsFollowDocumentTest, StatusLineFollowsARecalculationOfItsOwnDocument)
     EXPECT_EQ(statusLine().toStdString(), expected);
     EXPECT_NE(statusLine(), before);
 
-    // A second document's line is not overwritten by the first document's
-    // next recalculation.
+    // A second document's line goes when the first one becomes active, and
+    // the first document's next recalculation does not bring its own back.
     app::KEQDoc* docB = openSample("b.txt");
     ASSERT_NE(docB, nullptr);
     Click(viewOf(docB), PlotPoint(*viewOf(docB), 0.3, 0.3));
-    const QString lineB = statusLine();
-    ASSERT_TRUE(lineB.contains("Account: "));
+    ASSERT_TRUE(statusLine().contains("Account: "));
     frame().activateFrame(frameOf(docA));
     QuietGuiApp::settle();
+    EXPECT_TRUE(statusLine().isEmpty()) << statusLine().toStdString();
     docA->marketSystem.analysis.startingEquity += 5000.0;
     docA->updateAllViews();
     paint(viewA);
-    EXPECT_EQ(statusLine(), lineB);
+    EXPECT_TRUE(statusLine().isEmpty()) << statusLine().toStdString();
 }
 
 TEST_F(ViewsFollowDocumentTest, ZoomBoxPastTheRightEdgeEndsOnTheLastTrade)
