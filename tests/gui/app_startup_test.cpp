@@ -71,13 +71,17 @@ struct StartupCase {
     const char* documentName;
 };
 
-class AppStartupTest : public ::testing::TestWithParam<StartupCase> {
+// A start of the application under test: the settings cleared but for
+// whether the getting-started window shows, the real message boxes, and
+// everything put back afterwards.
+template <class Base, int StartHelp>
+class StartedAppTest : public Base {
 protected:
     void SetUp() override
     {
-        // The getting-started window stays away; the splash does not.
         ui::OpenSettings()->clear();
-        ui::OpenSettings()->setValue(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 1);
+        ui::OpenSettings()->setValue(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection),
+                                     StartHelp);
         previousBoxes_ = ui::InstallQtMessageBoxService();
     }
     void TearDown() override
@@ -98,6 +102,9 @@ protected:
     // program's back afterwards.
     ScopedDocumentPrompts prompts_{GetDocumentPrompts()};
 };
+
+// The getting-started window stays away; the splash does not.
+class AppStartupTest : public StartedAppTest<::testing::TestWithParam<StartupCase>, 1> { };
 
 TEST_P(AppStartupTest, TradeFileWhoseAnalysisExistsAsksOverTheSplashAndGoesOn)
 {
@@ -178,30 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppStartupTest,
 // A start with the getting-started window on: a trade file whose import
 // warns (a trade without profit or exit price) shows its warning first;
 // the window comes once the warning is answered, never over it.
-class StartupWelcomeTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ui::OpenSettings()->clear();
-        ui::OpenSettings()->setValue(QStringLiteral("%1/StartHelp").arg(ui::kWorkspaceSection), 0);
-        previousBoxes_ = ui::InstallQtMessageBoxService();
-    }
-    void TearDown() override
-    {
-        if (app_) {
-            for (ui::Document* d : app_->docs()->documents())
-                d->setModified(false);
-            app_.reset();
-        }
-        QuietGuiApp::settle();
-        SetMessageBoxService(previousBoxes_);
-    }
-
-    QTemporaryDir dir_;
-    std::unique_ptr<app::KEQApp> app_;
-    std::shared_ptr<MessageBoxService> previousBoxes_;
-    ScopedDocumentPrompts prompts_{GetDocumentPrompts()};
-};
+class StartupWelcomeTest : public StartedAppTest<::testing::Test, 0> { };
 
 TEST_F(StartupWelcomeTest, ComesAfterTheImportWarningNeverOverIt)
 {

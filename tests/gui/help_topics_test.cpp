@@ -151,14 +151,6 @@ TEST(HelpTopicMissing, TheMessageNamesTheFilesLookedFor)
     EXPECT_TRUE(Shown().isEmpty());
 }
 
-// Makes `w` the window that takes the keys (a window's own "active" also
-// holds while a window it owns has them).
-bool HelpTakesTheKeys(QWidget* w)
-{
-    w->activateWindow();
-    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w; });
-}
-
 class HelpTopicsOpen : public ::testing::Test {
 protected:
     QuietGuiApp gui;
@@ -187,7 +179,7 @@ TEST_F(HelpTopicsOpen, F1OpensTheTopicOfTheWindowInUse)
 {
     app::MainFrame* frame = gui.app().mainFrame();
     frame->show();
-    ASSERT_TRUE(HelpTakesTheKeys(frame));
+    ASSERT_TRUE(TakesTheKeys(frame));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : frame, Qt::Key_F1);
     EXPECT_EQ(Shown(), "start_mainwindow.htm");
@@ -205,29 +197,22 @@ TEST_F(HelpTopicsOpen, F1OpensTheTopicOfTheWindowInUse)
     for (const Dialog& d : dialogs) {
         SCOPED_TRACE(d.command);
         ui::HelpWindow::instance()->close();
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            ran = true;
-            EXPECT_TRUE(HelpTakesTheKeys(dialog));
-            QWidget* inside = QApplication::focusWidget();
-            QTest::keyClick(inside ? inside : dialog, Qt::Key_F1);
-            EXPECT_EQ(Shown(), d.topic);
-            // The trade editor's context menu has a Help item as well.
-            if (auto* editor = qobject_cast<ui::EditAddTradesDlg*>(dialog)) {
-                ui::HelpWindow::instance()->close();
-                std::unique_ptr<QMenu> menu(editor->buildContextMenu());
-                auto* help = menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(cmd::kHelp));
-                ASSERT_NE(help, nullptr);
-                help->trigger();
-                EXPECT_EQ(Shown(), d.topic);
-            }
-            dialog->reject();
-        });
-        ASSERT_TRUE(frame->routeCommand(d.command));
-        EXPECT_TRUE(ran);
+        InModal([&] { ASSERT_TRUE(frame->routeCommand(d.command)); },
+                [&](QDialog* dialog) {
+                    QWidget* inside = QApplication::focusWidget();
+                    QTest::keyClick(inside ? inside : dialog, Qt::Key_F1);
+                    EXPECT_EQ(Shown(), d.topic);
+                    // The trade editor's context menu has a Help item as well.
+                    if (auto* editor = qobject_cast<ui::EditAddTradesDlg*>(dialog)) {
+                        ui::HelpWindow::instance()->close();
+                        std::unique_ptr<QMenu> menu(editor->buildContextMenu());
+                        auto* help =
+                            menu->findChild<QAction*>(QStringLiteral("cmd%1").arg(cmd::kHelp));
+                        ASSERT_NE(help, nullptr);
+                        help->trigger();
+                        EXPECT_EQ(Shown(), d.topic);
+                    }
+                });
         QuietGuiApp::settle();
     }
     EXPECT_TRUE(gui.boxes().calls().empty());
@@ -254,7 +239,7 @@ TEST_F(HelpTopicsOpen, ResultWindowsHelpByKeyMenuAndClick)
         if (ui::HelpWindow* w = ui::HelpWindow::instance())
             w->close();
     };
-    ASSERT_TRUE(HelpTakesTheKeys(results));
+    ASSERT_TRUE(TakesTheKeys(results));
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : results, Qt::Key_F1);
     EXPECT_EQ(Shown(), resultsTopic);
@@ -282,7 +267,7 @@ TEST_F(HelpTopicsOpen, ResultWindowsHelpByKeyMenuAndClick)
     for (const Click& c : clicks) {
         SCOPED_TRACE(c.target->metaObject()->className());
         closeHelp();
-        ASSERT_TRUE(HelpTakesTheKeys(frame));
+        ASSERT_TRUE(TakesTheKeys(frame));
         focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : frame, Qt::Key_F1, Qt::ShiftModifier);
         ASSERT_TRUE(QWhatsThis::inWhatsThisMode());

@@ -94,39 +94,12 @@ QString ContextMenuAfter(const std::function<void()>& open)
     return first;
 }
 
-// Makes the window of `w` the one that takes the keys. (A window's own
-// "active" also holds while another window of the program has the keys.)
-bool TakesTheKeys(QWidget* w)
-{
-    w->window()->activateWindow();
-    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); });
-}
-
 // Gives `target` the keyboard and presses `key` there.
 void PressIn(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     ASSERT_TRUE(TakesTheKeys(target));
     target->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-}
-
-// Runs `open`, which shows a modal window, and `inside` on it once it is
-// active; `inside` closes it.
-void InModal(const std::function<void()>& open, const std::function<void(QDialog*)>& inside)
-{
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        ran = true;
-        EXPECT_TRUE(TakesTheKeys(dialog));
-        inside(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    open();
-    EXPECT_TRUE(ran) << "no modal window opened";
 }
 
 class WindowKeysTest : public ::testing::Test {
