@@ -39,7 +39,8 @@ void InstallAppDialogs(KEQApp& app)
         if (action == 0)
             ui::ExportReportsWithDialog(parent, QStringLiteral("Export ") + title, {&report});
         else
-            ui::PrintReportWindow(parent, title, {&report}, {&markup}, lcid);
+            ui::PrintReportWindow(parent, title, {&report}, {&markup}, lcid,
+                                  QString::fromLatin1(ui::EditAddTradesDlg::kCaption));
     });
     // A new portfolio opens its setup at once, so the user picks the members.
     app.runPortfolioSetup = [](PortDoc* doc) { doc->runCommand(cmd::kPortfolioSetup); };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMetaProperty>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -55,8 +56,14 @@ OleDate FromQDateTime(const QDateTime& t)
                               t.time().minute(), t.time().second());
 }
 
-// The value a date picker opened with, to tell an untouched picker.
-constexpr const char* kPickerOpenedWith = "keqOpenedWith";
+// The value an editor opened with, to tell an untouched editor.
+constexpr const char* kEditorOpenedWith = "keqOpenedWith";
+
+// What the editor shows: a picker's date-time, a list's item, a field's text.
+QVariant EditorValue(const QWidget* editor)
+{
+    return editor->metaObject()->userProperty().read(editor);
+}
 
 const QStringList& LongShortItems()
 {
@@ -112,7 +119,6 @@ public:
         if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
             e->setDateTime(
                 ToQDateTime(index.column() == tools::GridEntryDate ? t.entryDate : t.exitDate));
-            e->setProperty(kPickerOpenedWith, e->dateTime());
         } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             c->setCurrentIndex(index.column() == tools::GridLongShort
                                    ? (t.direction < 0 ? 1 : 0)
@@ -120,16 +126,20 @@ public:
         } else {
             QStyledItemDelegate::setEditorData(editor, index);
         }
+        editor->setProperty(kEditorOpenedWith, EditorValue(editor));
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override
     {
+        // An editor left as it opened stores nothing. What it shows is not
+        // always the trade's value: an undated trade's picker starts on
+        // today, a price is shown converted and to 7 digits, a profit/loss
+        // to the locale's decimals, a trade without direction as "Long".
+        if (EditorValue(editor) == editor->property(kEditorOpenedWith))
+            return;
         if (auto* e = qobject_cast<QDateTimeEdit*>(editor)) {
-            // A picker left as it opened stores nothing: an undated trade
-            // would get the date the picker starts on.
-            if (e->dateTime() != e->property(kPickerOpenedWith).toDateTime())
-                model->setData(index, e->dateTime(), Qt::EditRole);
+            model->setData(index, e->dateTime(), Qt::EditRole);
         } else if (auto* c = qobject_cast<QComboBox*>(editor)) {
             model->setData(index, c->currentIndex(), Qt::EditRole);
         } else {

@@ -106,13 +106,15 @@ protected:
             r.description = dlg::ReadMemberFileInfo(r.path).description;
         fill();
         v_.membersPageShown = true;
-        updateButtons();
     }
 
 private:
     void fill()
     {
         filling_ = true;
+        // The rows are rebuilt from nothing: a selection kept by row would
+        // now stand on other entries.
+        grid_->setRowCount(0);
         grid_->setRowCount(static_cast<int>(v_.rows.size()));
         for (int k = 0; k < static_cast<int>(v_.rows.size()); ++k) {
             const PortFile& r = v_.rows[static_cast<std::size_t>(k)];
@@ -129,6 +131,7 @@ private:
         }
         count_->setText(QString::number(v_.includedCount));
         filling_ = false;
+        updateButtons();
     }
 
     std::vector<int> selectedEntries() const
@@ -191,7 +194,6 @@ private:
         dlg::RemoveMemberFiles(v_.rows, v_.includedCount, entries);
         fill();
         setModified(true);
-        updateButtons();
     }
 
     void openFiles()

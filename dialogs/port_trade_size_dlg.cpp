@@ -218,6 +218,9 @@ void PortTradeSizeDlg::fillGrid()
 {
     const auto rows = model_.GridRows();
     QSignalBlocker block(grid_);
+    // No row stays current: a click on the row of the member chosen before
+    // must choose it again.
+    grid_->selectionModel()->clear();
     grid_->clearSpans();
     grid_->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)

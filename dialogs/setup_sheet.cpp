@@ -306,7 +306,8 @@ public:
         if (!fx.saveDouble(commission_, v.commission) || !fx.saveDouble(slippage_, v.slippage) ||
             !fx.saveDouble(futuresMargin_, v.futuresMargin))
             return false;
-        v.marginRequirement = dlg::LeadingNumber(requirement_->currentText().toStdString());
+        // The requirement is taken as the user picks or types it: the list
+        // shows it to one decimal only, and reading that back would round it.
         v.withdraw = withdraw_->isChecked();
         if (!fx.saveDouble(amount_, v.withdrawalAmount))
             return false;

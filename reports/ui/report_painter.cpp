@@ -221,12 +221,13 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent)
 }
 
 bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
-                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid)
+                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
+                    const QString& failureCaption)
 {
     printer.setDocName(caption);
     QPainter painter;
     if (!painter.begin(&printer)) {
-        ShowMessageBox(QStringLiteral("KEQ"), QStringLiteral("Printer wouldn't initalize"), MbOk,
+        ShowMessageBox(failureCaption, QStringLiteral("Printer wouldn't initalize"), MbOk,
                        MbIconExclamation);
         for (Report* r : reports)
             r->printing = false;
@@ -250,7 +251,7 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
     QPainterReportCanvas canvas(painter, paper.reportText, paper.reportBack, &printer);
     const ReportPrintResult result = PrintReports(reports, markups, canvas, measurer, job);
     if (result == ReportPrintResult::FirstPageFailed) {
-        ShowMessageBox(QStringLiteral("KEQ"), QStringLiteral("Could not start page"), MbOk,
+        ShowMessageBox(failureCaption, QStringLiteral("Could not start page"), MbOk,
                        MbIconExclamation);
         printer.abort();
         painter.end();
@@ -261,12 +262,13 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
 }
 
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
-                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid)
+                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
+                       const QString& failureCaption)
 {
     QPrinter& printer = SharedPrinter();
     if (!RunPrintDialog(printer, parent))
         return false;
-    return PrintReportsOn(printer, caption, reports, markups, lcid);
+    return PrintReportsOn(printer, caption, reports, markups, lcid, failureCaption);
 }
 
 int ExportReportsWithDialog(QWidget* parent, const QString& title,

@@ -94,13 +94,15 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 // the reports laid out again from their markups as one stream of pages
 // named `caption`, with the page header in `lcid`. The caller lays the
 // reports out for the screen again afterwards. Failures show "Printer
-// wouldn't initalize" or "Could not start page" (caption "KEQ"). True when
-// something was printed.
+// wouldn't initalize" or "Could not start page" under `failureCaption`.
+// True when something was printed.
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
-                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
+                       const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
+                       const QString& failureCaption = QStringLiteral("KEQ"));
 // The same on a printer already chosen (no dialog), black on white.
 bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
-                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid);
+                    const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
+                    const QString& failureCaption = QStringLiteral("KEQ"));
 
 // The save command: asks for a file ("Export " + caption as the dialog
 // title) and writes every report into it in the form its extension picks.

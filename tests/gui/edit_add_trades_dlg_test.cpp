@@ -198,7 +198,8 @@ TEST_F(EditAddTradesTest, EditsReachTheDocumentAndTheTradeFile)
 
 // Save to File and Print go through the report renderer with the working
 // list as it stands in the editor: the edits and the new trade, which the
-// document does not have yet.
+// document does not have yet. A print that fails says so under the
+// editor's caption.
 TEST_F(EditAddTradesTest, SaveToFileAndPrintShowTheWorkingList)
 {
     app::KEQDoc* doc = importSample();
@@ -252,11 +253,24 @@ TEST_F(EditAddTradesTest, SaveToFileAndPrintShowTheWorkingList)
         return true;
     });
     const bool printed = RunMenuEntry(dlg, QStringLiteral("&Print..."));
-    ui::SetPrintDialogHandler(std::move(previous));
     ASSERT_TRUE(printed);
     EXPECT_EQ(printDialogs, 1);
     // The sample and one more trade fit on one page with its header.
     EXPECT_EQ(PdfPageCount(pdf), 1);
+    // A printer that cannot start is reported under the editor's caption.
+    const QString unwritable = QStringLiteral("/nonexistent-folder/x/table.pdf");
+    ui::SetPrintDialogHandler([&](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(unwritable);
+        return true;
+    });
+    const size_t boxes = gui.boxes().count();
+    const bool failing = RunMenuEntry(dlg, QStringLiteral("&Print..."));
+    ui::SetPrintDialogHandler(std::move(previous));
+    ASSERT_TRUE(failing);
+    ASSERT_EQ(gui.boxes().count(), boxes + 1);
+    EXPECT_EQ(gui.boxes().last().caption, "Edit/Add Trades");
+    EXPECT_EQ(gui.boxes().last().text, "Printer wouldn't initalize");
 
     // Neither reached the document.
     EXPECT_EQ(doc->marketSystem.sequence.tradeCount, stored);

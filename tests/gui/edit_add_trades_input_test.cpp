@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/tools/core/trade_working_list.h"
@@ -31,6 +32,15 @@ void TypeIntoFocus(const QString& text)
 {
     for (const QChar c : text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+}
+
+// What the editor's cells can change in a trade, to compare whole trades.
+auto EditableFieldsOfTrade(const Trade& t)
+{
+    return std::make_tuple(t.symbol, t.entryPrice, t.hasEntryPrice, t.exitPrice, t.hasExitPrice,
+                           t.stopPrice, t.hasStopPrice, t.profitLoss, t.hasProfitLoss, t.risk,
+                           t.hasRisk, t.size, t.direction, t.atr, t.hasAtr, t.currencyConv,
+                           t.tradeType);
 }
 
 class EditAddTradesInputTest : public TabSampleTest {
@@ -253,6 +263,113 @@ TEST_F(EditAddTradesInputTest, ADatePickerStoresOnlyWhatTheUserChanged)
     EXPECT_EQ(doc->marketSystem.sequence.trades.at(0).entryDate,
               OleDate::fromParts(2011, 5, 12, 13, 28, 44));
     EXPECT_TRUE(doc->marketSystem.sequence.trades.at(1).exitDate.isNull());
+}
+
+// An editor shows the value rounded, converted or as a list item; closed
+// without a change it stores nothing, whichever way it opened and closed.
+TEST_F(EditAddTradesInputTest, AnEditorLeftAsItOpenedStoresNothing)
+{
+    struct Cell {
+        const char* name;
+        int row, column;
+        std::function<void(Trade&)> prepare;
+    };
+    const Cell cells[] = {
+        {"a price with conversion factor 2", 0, tools::GridEntryPrice,
+         [](Trade& t) {
+             t.entryPrice = 10.5;
+             t.hasEntryPrice = 1;
+             t.currencyConv = 2;
+         }},
+        {"a price of more than 7 digits", 1, tools::GridExitPrice,
+         [](Trade& t) {
+             t.exitPrice = 1234.56789012;
+             t.hasExitPrice = 1;
+         }},
+        {"a profit/loss of 0.125", 2, tools::GridProfitLoss,
+         [](Trade& t) {
+             t.profitLoss = 0.125;
+             t.hasProfitLoss = 1;
+         }},
+        {"a risk of 12.3456", 3, tools::GridRisk,
+         [](Trade& t) {
+             t.risk = 12.3456;
+             t.hasRisk = 1;
+         }},
+        {"a trade neither long nor short", 4, tools::GridLongShort,
+         [](Trade& t) { t.direction = 0; }},
+    };
+    struct Way {
+        const char* name;
+        std::function<void(EditAddTradesDlg&, int, int)> open;
+        std::function<void(EditAddTradesDlg&)> close;
+    };
+    const Way ways[] = {
+        {"F2, then Return",
+         [](EditAddTradesDlg& dlg, int row, int column) {
+             QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               cellCentre(dlg, row, column));
+             QTest::keyClick(dlg.grid(), Qt::Key_F2);
+         },
+         [](EditAddTradesDlg&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }},
+        {"a double click, then a click on another cell",
+         [](EditAddTradesDlg& dlg, int row, int column) {
+             // As the window system delivers one: a click, then the second
+             // press as a double click, then its release.
+             QWidget* viewport = dlg.grid()->viewport();
+             const QPoint cell = cellCentre(dlg, row, column);
+             QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+             QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+             QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, cell);
+         },
+         [](EditAddTradesDlg& dlg) {
+             QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               cellCentre(dlg, 8, tools::GridTrade));
+         }},
+    };
+    std::vector<Trade>& trades = doc->marketSystem.sequence.trades;
+    for (const Cell& c : cells)
+        c.prepare(trades.at(static_cast<std::size_t>(c.row)));
+    const std::vector<Trade> before = trades;
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        for (const Way& way : ways)
+            for (const Cell& c : cells) {
+                SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+                way.open(dlg, c.row, c.column);
+                ASSERT_NE(QApplication::focusWidget(), dlg.grid()) << "no editor opened";
+                way.close(dlg);
+                ASSERT_EQ(QApplication::focusWidget(), dlg.grid()) << "the editor stayed open";
+                EXPECT_EQ(EditableFieldsOfTrade(dlg.workingList().trade(c.row)),
+                          EditableFieldsOfTrade(before.at(static_cast<std::size_t>(c.row))));
+            }
+
+        // A changed value is stored: the price as typed, in the trade's own
+        // currency; the list's other item.
+        ways[0].open(dlg, 0, tools::GridEntryPrice);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        TypeIntoFocus(QStringLiteral("30"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dlg.workingList().trade(0).entryPrice, 30);
+        EXPECT_EQ(dlg.workingList().CellText(0, tools::GridEntryPrice), "60.00000");
+        ways[0].open(dlg, 4, tools::GridLongShort);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dlg.workingList().trade(4).direction, -1);
+
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+    });
+    ASSERT_TRUE(ran);
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.name);
+        Trade expected = before.at(static_cast<std::size_t>(c.row));
+        if (c.row == 0)
+            expected.entryPrice = 30;
+        if (c.row == 4)
+            expected.direction = -1;
+        EXPECT_EQ(EditableFieldsOfTrade(trades.at(static_cast<std::size_t>(c.row))),
+                  EditableFieldsOfTrade(expected));
+    }
 }
 
 TEST_F(EditAddTradesInputTest, ANumberThatCannotBeReadWholeIsRefusedAndTheCellKeepsItsValue)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "charts/core/chart_format.h"
@@ -158,6 +159,55 @@ TEST_F(PortSetupSheetTest, AddRemoveIncludeThenCancelLeavesThePortfolio)
     EXPECT_EQ(doc.refreshPanes, 1);
     EXPECT_EQ(doc.viewUpdates, 1);
     EXPECT_EQ(doc.modifiedMarks, 0);
+}
+
+TEST_F(PortSetupSheetTest, RemovingRowsLeavesNothingSelectedAndTheRestInOrder)
+{
+    const std::string d = MakeMember("d", 4, 5, 2), e = MakeMember("e", 6, 7, 2);
+    QStringList opened;
+    PortSetupSheet sheet(doc, [&opened](const QString& path) { opened << path; });
+    sheet.show();
+    QTabWidget* tabs = sheet.tabs();
+    dialogs->answer = {QString::fromStdString(c), QString::fromStdString(d),
+                       QString::fromStdString(e)};
+    QTest::mouseClick(PageControl<QPushButton>(tabs, 0, 1435), Qt::LeftButton);
+    auto* grid = PageControl<QTableWidget>(tabs, 0, 1611);
+    QPushButton* remove = PageControl<QPushButton>(tabs, 0, 1434);
+    QPushButton* open = PageControl<QPushButton>(tabs, 0, 1477);
+    ASSERT_EQ(grid->rowCount(), 5);
+    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    EXPECT_FALSE(remove->isEnabled());
+
+    // Entries 2 and 3, chosen by their names.
+    auto clickRow = [grid](int row, Qt::KeyboardModifiers keys) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, keys,
+                          grid->visualRect(grid->model()->index(row, 2)).center());
+    };
+    clickRow(1, Qt::NoModifier);
+    clickRow(2, Qt::ControlModifier);
+    ASSERT_EQ(grid->selectionModel()->selectedRows().size(), 2);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(open->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+
+    const char* kept[] = {"a.keq", "d.keq", "e.keq"};
+    ASSERT_EQ(grid->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(grid->item(row, 0)->text(), QString::number(row + 1));
+        EXPECT_EQ(grid->item(row, 2)->text(), kept[row]);
+    }
+    EXPECT_EQ(PageControl<QLabel>(tabs, 0, 1502)->text(), "3");
+    EXPECT_FALSE(grid->selectionModel()->hasSelection());
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_FALSE(open->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_TRUE(sheet.apply());
+    ASSERT_EQ(doc.pf.count, 3);
+    EXPECT_EQ(doc.pf.settings.Member(1).path, d);
+    EXPECT_EQ(doc.pf.settings.Member(2).path, e);
 }
 
 TEST_F(PortSetupSheetTest, ADamagedMemberFileIsReportedAndLeftOut)

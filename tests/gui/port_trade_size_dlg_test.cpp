@@ -84,6 +84,36 @@ TEST_F(PortTradeSizeDlgTest, StepsExcludesAndCalculates)
     EXPECT_EQ(cell(dlg, 0, 8), "$20.00");
 }
 
+// After a step the grid holds no current row, so a click on any member's
+// row makes that member current, the one clicked before the step too.
+TEST_F(PortTradeSizeDlgTest, AMemberRowClickedBeforeAStepCanBeChosenAgain)
+{
+    for (const int stepButton : {1538, 1328}) {
+        SCOPED_TRACE(stepButton);
+        PortTradeSizeDlg dlg(pf);
+        dlg.show();
+        QTableWidget* grid = dlg.grid();
+        auto clickRow = [grid](int row) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              grid->visualRect(grid->model()->index(row, 1)).center());
+        };
+        clickRow(1);
+        ASSERT_EQ(dlg.currentMember(), 1);
+        control<QLineEdit>(dlg, 1359)->setText("12.5");
+
+        QTest::mouseClick(control<QPushButton>(dlg, stepButton), Qt::LeftButton);
+        EXPECT_EQ(dlg.currentMember(), 0);
+        EXPECT_EQ(control<QLabel>(dlg, 1308)->text().toStdString(), "(1) Trend.keq");
+        EXPECT_FALSE(grid->selectionModel()->hasSelection());
+        EXPECT_FALSE(grid->currentIndex().isValid());
+
+        clickRow(1);
+        EXPECT_EQ(dlg.currentMember(), 1);
+        EXPECT_EQ(control<QLabel>(dlg, 1308)->text().toStdString(), "(2) Breakout.keq");
+        EXPECT_EQ(control<QLineEdit>(dlg, 1359)->text().toStdString(), "12.5");
+    }
+}
+
 // The context menu's copies of the result grid, chosen by their mnemonics:
 // the column titles lead, then the rows, of the whole grid or of the block
 // the user selected.

@@ -214,6 +214,51 @@ TEST(SetupSheet, OkWithoutChangesLeavesTheDocumentUnmodified)
     EXPECT_EQ(doc.setupPage, 3);
 }
 
+// The requirement list shows one decimal; the stored requirement changes
+// only when the user picks an item or types.
+TEST(SetupSheet, TheMarginRequirementChangesOnlyWhenTheUserChangesIt)
+{
+    struct Case {
+        const char* name;
+        const char* typed; // into the list's field, or nullptr
+        int downKeys;      // then pressed in the list
+        double stored;
+        int modifiedMarks;
+    };
+    const Case cases[] = {
+        {"OK alone", nullptr, 0, 33.33, 0},
+        {"a value typed", "12.5", 0, 12.5, 1},
+        {"the next item picked", nullptr, 1, 80, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystemDocument doc;
+        doc.ms.analysis.vehicle = 1;
+        doc.ms.analysis.minMarginPercent = 33.33;
+        doc.setupPage = 1;
+        SetupSheet sheet(doc);
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        ASSERT_EQ(sheet.activePage(), 1);
+        QComboBox* requirement =
+            sheet.tabs()->currentWidget()->findChild<QComboBox*>(ControlName(1511));
+        ASSERT_TRUE(requirement->isEnabled());
+        EXPECT_EQ(requirement->currentText(), "33.3");
+        if (c.typed) {
+            QTest::mouseClick(requirement->lineEdit(), Qt::LeftButton);
+            QTest::keyClick(requirement->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(requirement->lineEdit(), QString::fromLatin1(c.typed));
+        }
+        for (int k = 0; k < c.downKeys; ++k)
+            QTest::keyClick(requirement, Qt::Key_Down);
+        QTest::mouseClick(sheet.findChild<QPushButton*>(ControlName(1)), Qt::LeftButton);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(doc.ms.analysis.minMarginPercent, c.stored);
+        EXPECT_EQ(doc.modifiedMarks, c.modifiedMarks);
+        EXPECT_EQ(doc.viewUpdates, c.modifiedMarks);
+    }
+}
+
 TEST(SetupSheet, EscapeSetsTheCancelFlagAndKeepsTheSheetOpen)
 {
     FakeSystemDocument doc;
