@@ -885,7 +885,13 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
 {
     onCommand(
         kPortfolio ? cmd::kPortfolioMonteCarlo : cmd::kMonteCarloAnalysis,
-        [this] { startMonteCarlo(); },
+        [this] {
+            // The user's own run opens its results, even after an
+            // automatic re-run that failed or was cancelled before its end
+            // could give the flag back.
+            this->doc()->showMonteCarloResults = 1;
+            startMonteCarlo();
+        },
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     // The timer reloads this view's own document, whichever window is
     // active; the reload itself waits for the next tick while the document

@@ -478,8 +478,8 @@ TEST_F(ChartViewsTest, MonteCarloThatCannotStartLeavesNothingBusy)
 
 TEST_F(ChartViewsTest, MonteCarloRunEndsInTheMonteCarloDisplay)
 {
-    doc->showMonteCarloResults = 0; // no results window
     view->runCommand(cmd::kMonteCarloAnalysis);
+    doc->showMonteCarloResults = 0; // no results window at the end
     for (int i = 0; i < 600 && doc->marketSystem.busy.load(); ++i) {
         QThread::msleep(50);
         QApplication::processEvents();
