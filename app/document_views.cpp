@@ -763,10 +763,11 @@ void ChartView::hideEvent(QHideEvent* event)
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The format sheet must not open over a running analysis.
-    if (event->button() == Qt::LeftButton && !isBusy())
-        if (MainFrame* frame = MainFrame::instance())
-            frame->routeCommand(cmd::kFormatChart);
+    // The format sheet must not open over a running analysis; a chart with
+    // no trades in range can still be formatted, though the menu item is
+    // off for it.
+    if (event->button() == Qt::LeftButton && !isBusy() && document())
+        document()->runCommand(cmd::kFormatChart);
 }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)

@@ -427,6 +427,55 @@ TEST_F(ChartViewsTest, DataTipFollowsThePressAndLeavesTheStatusText)
     EXPECT_FALSE(view->statusText().isEmpty());
 }
 
+// A double click opens Format Chart on a chart with trades and on one
+// without (a new document), never over a running analysis.
+TEST_F(ChartViewsTest, DoubleClickOpensFormatChartUnlessARunIsOn)
+{
+    // The class of the modal window a double click on `target` opened, which
+    // is closed again.
+    auto doubleClick = [](app::ChartView* target) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->rect().center());
+        // (Not settled: that would wait for a run held busy.)
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return opened.toStdString();
+    };
+    const std::string sheet = "keq::charts::ChartFormatSheet";
+    EXPECT_EQ(doubleClick(view), sheet);
+
+    std::function<void()> held;
+    const app::WorkerStarter saved = app::ChartWorkerStarter();
+    app::ChartWorkerStarter() = [&held](std::function<void()> work) {
+        held = std::move(work);
+        return true;
+    };
+    ASSERT_TRUE(frame().routeCommand(cmd::kMonteCarloAnalysis));
+    app::ChartWorkerStarter() = saved;
+    ASSERT_TRUE(doc->isBusy());
+    doc->showMonteCarloResults = 0; // no results window at the end
+    EXPECT_EQ(doubleClick(view), "");
+    held();
+    QuietGuiApp::settle();
+    ASSERT_FALSE(doc->isBusy());
+
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileNewMarketSystem));
+    QuietGuiApp::settle();
+    auto* fresh = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, doc);
+    ASSERT_EQ(fresh->marketSystem.sequence.orderLength, 0);
+    auto* freshView = qobject_cast<app::KEQView*>(fresh->firstView());
+    ASSERT_NE(freshView, nullptr);
+    EXPECT_EQ(doubleClick(freshView), sheet);
+}
+
 TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
 {
     view->runCommand(cmd::kEditCopy);
