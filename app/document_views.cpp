@@ -772,8 +772,17 @@ void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)
 {
-    arm(false);
-    zoomDragging_ = false;
+    if (zoomArmed_)
+        arm(false);
+    // A box being dragged ends too: the menu takes the button's release,
+    // and a box left standing would be drawn, and copied, until Zoom Out.
+    if (zoomDragging_) {
+        zoomDragging_ = false;
+        releaseMouse();
+        unsetCursor();
+        chart().zoomBoxShown = 0;
+        update();
+    }
     MainFrame* frame = MainFrame::instance();
     if (!frame)
         return;

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -350,6 +351,61 @@ TEST_F(ChartViewsTest, ArmedZoomFollowsThePointerOutOfTheView)
     EXPECT_FALSE(view->zoomArmed());
     EXPECT_FALSE(view->chart().equityZoom);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// A context menu opened while a zoom box is dragged, by a right click or
+// from the keyboard, ends the drag: no box is left on the chart or in its
+// copy, the button's release zooms nothing, and the pointer is free.
+TEST_F(ChartViewsTest, ContextMenuDuringAZoomDragLeavesNoBox)
+{
+    QWindow* window = frame().windowHandle();
+    auto at = [this](const QPoint& p) { return view->mapTo(&frame(), p); };
+    const QImage unzoomed = view->chartImage();
+    const QPoint anchor = plotPoint(0.2, 0.1), corner = plotPoint(0.6, 0.4);
+    for (bool menuKey : {false, true}) {
+        SCOPED_TRACE(menuKey ? "Shift+F10" : "right click");
+        // (The closed menu may have left the window inactive.)
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        view->setFocus();
+        frame().updateCommandStates();
+        QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+        ASSERT_TRUE(view->zoomArmed());
+        QTest::mousePress(window, Qt::LeftButton, {}, at(anchor));
+        QTest::mouseMove(window, at(corner));
+        ASSERT_TRUE(view->zoomDragging());
+        ASSERT_TRUE(view->chart().zoomBoxShown);
+
+        // The menu is closed as soon as it is up, as the user would.
+        bool menuShown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&menuShown] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menuShown = true;
+                menu->close();
+            }
+        });
+        poll.start();
+        if (menuKey)
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        else
+            QTest::mouseClick(window, Qt::RightButton, {}, at(corner));
+        QElapsedTimer waited;
+        waited.start();
+        while (!menuShown && waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        poll.stop();
+        EXPECT_TRUE(menuShown);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(corner));
+        QuietGuiApp::settle();
+
+        EXPECT_FALSE(view->zoomDragging());
+        EXPECT_FALSE(view->chart().zoomBoxShown);
+        EXPECT_FALSE(view->chart().equityZoom);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_TRUE(view->chartImage() == unzoomed);
+    }
 }
 
 // The data tip's status line belongs to its document: it goes when another
