@@ -499,6 +499,13 @@ void ChartView::applyEffects(const ChartEffects& effects)
     auto* analysis = dynamic_cast<ui::AnalysisDocument*>(document());
     if (!analysis)
         return;
+    // The document's other windows may paint in this same pass, before the
+    // posted update reaches them: they take the fallen-back options now, so
+    // that the fallback, and its message, comes once.
+    if (effects.formatChanged)
+        for (ui::View* v : document()->views())
+            if (auto* other = qobject_cast<ChartView*>(v); other && other != this)
+                other->chart().CopyOptions(other->chartFormat());
     ui::Post(this, [doc, analysis, effects] {
         if (!doc)
             return;
