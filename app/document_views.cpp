@@ -499,6 +499,13 @@ void ChartView::applyEffects(const ChartEffects& effects)
     auto* analysis = dynamic_cast<ui::AnalysisDocument*>(document());
     if (!analysis)
         return;
+    // The document's other windows may paint in this same pass, before the
+    // posted update reaches them: they take the fallen-back options now, so
+    // that the fallback, and its message, comes once.
+    if (effects.formatChanged)
+        for (ui::View* v : document()->views())
+            if (auto* other = qobject_cast<ChartView*>(v); other && other != this)
+                other->chart().CopyOptions(other->chartFormat());
     ui::Post(this, [doc, analysis, effects] {
         if (!doc)
             return;
@@ -763,16 +770,26 @@ void ChartView::hideEvent(QHideEvent* event)
 
 void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The format sheet must not open over a running analysis.
-    if (event->button() == Qt::LeftButton && !isBusy())
-        if (MainFrame* frame = MainFrame::instance())
-            frame->routeCommand(cmd::kFormatChart);
+    // The format sheet must not open over a running analysis; a chart with
+    // no trades in range can still be formatted, though the menu item is
+    // off for it.
+    if (event->button() == Qt::LeftButton && !isBusy() && document())
+        document()->runCommand(cmd::kFormatChart);
 }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)
 {
-    arm(false);
-    zoomDragging_ = false;
+    if (zoomArmed_)
+        arm(false);
+    // A box being dragged ends too: the menu takes the button's release,
+    // and a box left standing would be drawn, and copied, until Zoom Out.
+    if (zoomDragging_) {
+        zoomDragging_ = false;
+        releaseMouse();
+        unsetCursor();
+        chart().zoomBoxShown = 0;
+        update();
+    }
     MainFrame* frame = MainFrame::instance();
     if (!frame)
         return;
@@ -885,7 +902,13 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
 {
     onCommand(
         kPortfolio ? cmd::kPortfolioMonteCarlo : cmd::kMonteCarloAnalysis,
-        [this] { startMonteCarlo(); },
+        [this] {
+            // The user's own run opens its results, even after an
+            // automatic re-run that failed or was cancelled before its end
+            // could give the flag back.
+            this->doc()->showMonteCarloResults = 1;
+            startMonteCarlo();
+        },
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     // The timer reloads this view's own document, whichever window is
     // active; the reload itself waits for the next tick while the document

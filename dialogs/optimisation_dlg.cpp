@@ -280,7 +280,6 @@ void OptimisationDlgBase::optimize()
     // Views update now without recalculating: the system is busy.
     doc_.postFrameRefresh();
     doc_.updateViews();
-    refreshProgress();
     QPointer<OptimisationDlgBase> self(this);
     worker_ = std::thread([this, self] {
         const int result = runEngine();
@@ -316,7 +315,8 @@ void OptimisationDlgBase::finished(int result)
     setRunningState(false);
     if (result != 0)
         viewResults_->setEnabled(true);
-    refreshProgress();
+    // The run's last figures stay as they are until the next run.
+    showProgress();
     emit runFinished(result);
 }
 
@@ -350,10 +350,13 @@ void OptimisationDlgBase::passCancelOn()
 
 void OptimisationDlgBase::refreshProgress()
 {
-    if (running())
-        passCancelOn();
-    if (!running())
+    // Between runs the engine's block holds an earlier run's figures (of
+    // another window, too): only Optimize follows the busy flag then.
+    if (!running()) {
         optimize_->setEnabled(busyFlag().load() == 0);
+        return;
+    }
+    passCancelOn();
     showProgress();
 }
 
@@ -560,15 +563,13 @@ void MarketSystemOptimisationDlg::showProgress()
     iteration_->setText(Q(t.iteration));
     windowNow_->setText(Q(t.window));
     bestWindow_->setText(Q(t.window));
-    if (running() || t.iteration != "0") {
-        param_->setText(Q(t.parameterCurrent));
-        bestParam_->setText(Q(t.parameterBest));
-        objectiveValue_->setText(Q(t.objectiveCurrent));
-        bestObjective_->setText(Q(t.objectiveBest));
-        drawdownNow_->setText(Q(t.drawdownCurrent));
-        bestDrawdown_->setText(Q(t.drawdownBest));
-        elapsed_->setText(Q(t.elapsed));
-    }
+    param_->setText(Q(t.parameterCurrent));
+    bestParam_->setText(Q(t.parameterBest));
+    objectiveValue_->setText(Q(t.objectiveCurrent));
+    bestObjective_->setText(Q(t.objectiveBest));
+    drawdownNow_->setText(Q(t.drawdownCurrent));
+    bestDrawdown_->setText(Q(t.drawdownBest));
+    elapsed_->setText(Q(t.elapsed));
     remaining_->setText(Q(t.remaining));
 }
 
@@ -733,13 +734,11 @@ void PortfolioOptimisationDlg::showProgress()
     const tools::PortfolioOptimTexts t = tools::FormatPortfolioOptimProgress(
         progress, objective(), OleDate::now(), portfolio_.combined.busy.load() != 0);
     iteration_->setText(Q(t.generation));
-    if (running() || progress.generation > 0 || progress.improved) {
-        fitness_->setText(Q(t.fitnessCurrent));
-        bestFitness_->setText(Q(t.fitnessBest));
-        drawdownNow_->setText(Q(t.drawdownCurrent));
-        bestDrawdown_->setText(Q(t.drawdownBest));
-        elapsed_->setText(Q(t.elapsed));
-    }
+    fitness_->setText(Q(t.fitnessCurrent));
+    bestFitness_->setText(Q(t.fitnessBest));
+    drawdownNow_->setText(Q(t.drawdownCurrent));
+    bestDrawdown_->setText(Q(t.drawdownBest));
+    elapsed_->setText(Q(t.elapsed));
     remaining_->setText(Q(t.remaining));
     std::string status, error;
     if (ReadOptimiserTexts(portfolio_, status, error, 0) && !status.empty())

@@ -63,7 +63,8 @@ public:
     // The handlers, public so that tests drive them as the buttons do.
     void optimize();
     void askCancel(bool saveBest);
-    // Re-reads the progress block (the timer's work).
+    // The timer's work: the progress of a run, and between runs whether
+    // Optimize may start one.
     void refreshProgress();
 
 signals:

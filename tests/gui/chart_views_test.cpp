@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -352,6 +353,61 @@ TEST_F(ChartViewsTest, ArmedZoomFollowsThePointerOutOfTheView)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// A context menu opened while a zoom box is dragged, by a right click or
+// from the keyboard, ends the drag: no box is left on the chart or in its
+// copy, the button's release zooms nothing, and the pointer is free.
+TEST_F(ChartViewsTest, ContextMenuDuringAZoomDragLeavesNoBox)
+{
+    QWindow* window = frame().windowHandle();
+    auto at = [this](const QPoint& p) { return view->mapTo(&frame(), p); };
+    const QImage unzoomed = view->chartImage();
+    const QPoint anchor = plotPoint(0.2, 0.1), corner = plotPoint(0.6, 0.4);
+    for (bool menuKey : {false, true}) {
+        SCOPED_TRACE(menuKey ? "Shift+F10" : "right click");
+        // (The closed menu may have left the window inactive.)
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        view->setFocus();
+        frame().updateCommandStates();
+        QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+        ASSERT_TRUE(view->zoomArmed());
+        QTest::mousePress(window, Qt::LeftButton, {}, at(anchor));
+        QTest::mouseMove(window, at(corner));
+        ASSERT_TRUE(view->zoomDragging());
+        ASSERT_TRUE(view->chart().zoomBoxShown);
+
+        // The menu is closed as soon as it is up, as the user would.
+        bool menuShown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&menuShown] {
+            if (QWidget* menu = QApplication::activePopupWidget()) {
+                menuShown = true;
+                menu->close();
+            }
+        });
+        poll.start();
+        if (menuKey)
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        else
+            QTest::mouseClick(window, Qt::RightButton, {}, at(corner));
+        QElapsedTimer waited;
+        waited.start();
+        while (!menuShown && waited.elapsed() < 2000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        poll.stop();
+        EXPECT_TRUE(menuShown);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, at(corner));
+        QuietGuiApp::settle();
+
+        EXPECT_FALSE(view->zoomDragging());
+        EXPECT_FALSE(view->chart().zoomBoxShown);
+        EXPECT_FALSE(view->chart().equityZoom);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_TRUE(view->chartImage() == unzoomed);
+    }
+}
+
 // The data tip's status line belongs to its document: it goes when another
 // document's tab is clicked, and does not come back with the first one.
 TEST_F(ChartViewsTest, AnotherDocumentActivatedClearsTheDataTipLine)
@@ -427,6 +483,55 @@ TEST_F(ChartViewsTest, DataTipFollowsThePressAndLeavesTheStatusText)
     EXPECT_FALSE(view->statusText().isEmpty());
 }
 
+// A double click opens Format Chart on a chart with trades and on one
+// without (a new document), never over a running analysis.
+TEST_F(ChartViewsTest, DoubleClickOpensFormatChartUnlessARunIsOn)
+{
+    // The class of the modal window a double click on `target` opened, which
+    // is closed again.
+    auto doubleClick = [](app::ChartView* target) {
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                opened = QString::fromLatin1(w->metaObject()->className());
+                w->close();
+            }
+        });
+        QTest::mouseDClick(target, Qt::LeftButton, {}, target->rect().center());
+        // (Not settled: that would wait for a run held busy.)
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return opened.toStdString();
+    };
+    const std::string sheet = "keq::charts::ChartFormatSheet";
+    EXPECT_EQ(doubleClick(view), sheet);
+
+    std::function<void()> held;
+    const app::WorkerStarter saved = app::ChartWorkerStarter();
+    app::ChartWorkerStarter() = [&held](std::function<void()> work) {
+        held = std::move(work);
+        return true;
+    };
+    ASSERT_TRUE(frame().routeCommand(cmd::kMonteCarloAnalysis));
+    app::ChartWorkerStarter() = saved;
+    ASSERT_TRUE(doc->isBusy());
+    doc->showMonteCarloResults = 0; // no results window at the end
+    EXPECT_EQ(doubleClick(view), "");
+    held();
+    QuietGuiApp::settle();
+    ASSERT_FALSE(doc->isBusy());
+
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileNewMarketSystem));
+    QuietGuiApp::settle();
+    auto* fresh = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, doc);
+    ASSERT_EQ(fresh->marketSystem.sequence.orderLength, 0);
+    auto* freshView = qobject_cast<app::KEQView*>(fresh->firstView());
+    ASSERT_NE(freshView, nullptr);
+    EXPECT_EQ(doubleClick(freshView), sheet);
+}
+
 TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
 {
     view->runCommand(cmd::kEditCopy);
@@ -478,8 +583,8 @@ TEST_F(ChartViewsTest, MonteCarloThatCannotStartLeavesNothingBusy)
 
 TEST_F(ChartViewsTest, MonteCarloRunEndsInTheMonteCarloDisplay)
 {
-    doc->showMonteCarloResults = 0; // no results window
     view->runCommand(cmd::kMonteCarloAnalysis);
+    doc->showMonteCarloResults = 0; // no results window at the end
     for (int i = 0; i < 600 && doc->marketSystem.busy.load(); ++i) {
         QThread::msleep(50);
         QApplication::processEvents();

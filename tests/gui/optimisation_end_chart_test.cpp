@@ -57,12 +57,13 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         ui::Document* doc = nullptr;
         MarketSystem* analysed = nullptr;
         Portfolio* portfolio = nullptr;
+        int* showResults = nullptr;
         if (c.portfolio) {
             gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
             auto* port = qobject_cast<app::PortDoc*>(frame.activeDocument());
             ASSERT_NE(port, nullptr);
             port->portfolio->settings.Member(0).method = kPSFixedSize;
-            port->showMonteCarloResults = 0;
+            showResults = &port->showMonteCarloResults;
             portfolio = port->portfolio.get();
             analysed = &port->combined();
             analysed->analysis.populationSize = 4;
@@ -75,7 +76,7 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
             auto* market = qobject_cast<app::KEQDoc*>(frame.activeDocument());
             ASSERT_NE(market, nullptr);
             market->marketSystem.analysis.psMethod = kPSFixedSize;
-            market->showMonteCarloResults = 0;
+            showResults = &market->showMonteCarloResults;
             analysed = &market->marketSystem;
             doc = market;
         }
@@ -88,6 +89,7 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         // The chart shows Monte Carlo curves.
         frame.updateCommandStates();
         QTest::keyClick(&frame, Qt::Key_F4);
+        *showResults = 0; // no results window at the end of this run
         ASSERT_TRUE(SpinEventsUntil([&] { return !doc->isBusy(); }, 60000));
         QuietGuiApp::settle();
         ASSERT_EQ(view->chartFormat().equityType, 1);

@@ -2,19 +2,23 @@
 // a Monte Carlo run that ends while another document is active opens its
 // own document's results and changes no other document; a run on more
 // trades than the views recalculate in the foreground still opens them
-// after every run; and View Full Results of an optimisation window shows
-// that window's document, whichever document is active.
+// after every run, and after an automatic re-run that was cancelled; and
+// View Full Results of an optimisation window shows that window's
+// document, whichever document is active.
 #include <QApplication>
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "app/chart_toolbar.h"
 #include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
@@ -154,8 +158,8 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThat
             other->marketSystem.analysis.mcSamples = 20;
             if (otherHasResults) {
                 // Its results are valid while its chart shows the sequence.
-                other->showMonteCarloResults = 0;
                 ASSERT_TRUE(frame().routeCommand(cmd::kMonteCarloAnalysis));
+                other->showMonteCarloResults = 0; // no results window at the end
                 ASSERT_TRUE(ProcessEventsUntil([&] { return !other->isBusy(); }, 60000));
                 QuietGuiApp::settle();
                 other->chartFormat.equityType = 0;
@@ -231,6 +235,65 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloOnManyTradesOpensTheResultsAfterEve
         QuietGuiApp::settle();
         EXPECT_EQ(reports.captions.back(), "Monte Carlo Results: many.keq");
         EXPECT_EQ(doc->chartFormat.equityType, 1);
+    }
+}
+
+// An automatic re-run that is cancelled opens no results window, and the
+// user's next run opens it again.
+TEST_F(ResultsOfTheirDocumentTest, MonteCarloKeyOpensTheResultsAfterACancelledRerun)
+{
+    for (bool portfolio : {false, true}) {
+        SCOPED_TRACE(portfolio ? "portfolio" : "market system");
+        closeAll();
+        ui::Document* doc = nullptr;
+        MarketSystem* system = nullptr;
+        if (portfolio) {
+            app::PortDoc* port = openPortfolio();
+            ASSERT_NE(port, nullptr);
+            system = &port->combined();
+            doc = port;
+        } else {
+            app::KEQDoc* market = openMarket("rerun");
+            ASSERT_NE(market, nullptr);
+            system = &market->marketSystem;
+            doc = market;
+        }
+        system->analysis.mcSamples = 20;
+        auto* view = qobject_cast<app::ChartView*>(doc->firstView());
+        ASSERT_NE(view, nullptr);
+        ReportWindowCatcher reports;
+        press(Qt::Key_F4);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == 1; }, 60000));
+        QuietGuiApp::settle();
+        ASSERT_EQ(view->chartFormat().equityType, 1);
+
+        // A new trade range invalidates the results, so the chart re-runs
+        // them; Esc in the chart cancels that run.
+        std::function<void()> rerun;
+        const app::WorkerStarter starter = app::ChartWorkerStarter();
+        app::ChartWorkerStarter() = [&rerun](std::function<void()> work) {
+            rerun = std::move(work);
+            return true;
+        };
+        app::ChartToolbar& toolbar = *frame().chartToolbar();
+        toolbar.firstEdit()->setText(QStringLiteral("2"));
+        QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
+        const bool started = ProcessEventsUntil([&] { return bool(rerun); }, 10000);
+        app::ChartWorkerStarter() = starter;
+        ASSERT_TRUE(started);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        rerun();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 30000));
+        QuietGuiApp::settle();
+        EXPECT_EQ(gui.boxes().last().caption, "Monte Carlo Analysis");
+        EXPECT_EQ(view->chartFormat().equityType, 0);
+        EXPECT_EQ(reports.captions.size(), 1);
+
+        press(Qt::Key_F4);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == 2; }, 60000));
+        EXPECT_EQ(reports.captions.back(), ReportCaptionOf("Monte Carlo Results", *doc));
+        QuietGuiApp::settle();
     }
 }
 

@@ -340,8 +340,8 @@ TEST_F(TextsInTheAppTest, ContextMenuPromptsReachTheStatusBar)
 
 TEST_F(TextsInTheAppTest, MonteCarloResultsWindowShowsTheDocumentIcon)
 {
-    doc->showMonteCarloResults = 0;
     frame().routeCommand(cmd::kMonteCarloAnalysis);
+    doc->showMonteCarloResults = 0; // the window opens below
     QuietGuiApp::settle();
     ASSERT_TRUE(doc->marketSystem.analysis.monteCarloValid);
     WithModal([&] { frame().routeCommand(cmd::kMonteCarloResults); },

@@ -1,8 +1,9 @@
 // The views follow their document as the user works: the main window's
 // title and the summary pane's heading after an import and Save As, the
 // status-bar line of a data tip after a recalculation (and not over another
-// document's line), a zoom box dragged past the plot's right edge, and a
-// portfolio's data tip by date while one member is charted.
+// document's line), a zoom box dragged past the plot's right edge, a
+// portfolio's data tip by date while one member is charted, and a chart's
+// fallback told once for two windows of one document.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -138,6 +139,51 @@ protected:
         return list->topLevelItemCount() ? list->topLevelItem(0)->text(0) : QString();
     }
 };
+
+// Two windows of one document side by side paint in one pass: a chart by
+// month whose reloaded trades lost an exit date falls back to trades in
+// both, with the date-range message once.
+TEST_F(ViewsFollowDocumentTest, TwoWindowsOfADocumentFallBackWithOneMessage)
+{
+    const QString path = gui.folder() + "/sidebyside.txt";
+    app::KEQDoc* doc = openSample("sidebyside.txt");
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(frame().routeCommand(cmd::kWindowNew));
+    QuietGuiApp::settle();
+    ASSERT_TRUE(frame().routeCommand(cmd::kWindowNewVertTabGroup));
+    QuietGuiApp::settle();
+    const QList<ui::View*> views = doc->views();
+    ASSERT_EQ(views.size(), 2);
+    for (ui::View* v : views)
+        ASSERT_TRUE(v->isVisible());
+    frame().chartToolbar()->plotTypeCombo()->setCurrentIndex(3); // by month
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->chartFormat.plotType, 3);
+    gui.boxes().clear();
+
+    // The third trade's exit date goes from the file.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QList<QByteArray> cells = lines[3].split('\t');
+    ASSERT_GT(cells.size(), 4);
+    cells[4].clear();
+    lines[3] = cells.join('\t');
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(lines.join('\n'));
+    file.close();
+    ASSERT_TRUE(frame().routeCommand(cmd::kTradesReload));
+    QuietGuiApp::settle();
+
+    std::vector<std::string> texts;
+    for (const auto& box : gui.boxes().calls())
+        texts.push_back(box.text);
+    EXPECT_EQ(texts, std::vector<std::string>{doc->marketSystem.sequence.GetDateRangeError()});
+    EXPECT_EQ(doc->chartFormat.plotType, 0);
+    for (ui::View* v : views)
+        EXPECT_EQ(qobject_cast<app::KEQView*>(v)->chart().plotType, 0);
+}
 
 TEST_F(ViewsFollowDocumentTest, TitleAndPaneHeadingFollowImportAndSaveAs)
 {
