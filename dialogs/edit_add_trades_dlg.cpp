@@ -293,13 +293,12 @@ bool EditAddTradesModel::setData(const QModelIndex& index, const QVariant& value
     } else if (c == tools::GridLongShort || c == tools::GridTradeType) {
         stored = list_.SetChoice(row, c, value.toInt());
     } else {
-        const std::string text = value.toString().toStdString();
+        const tools::CellEdit edit = list_.ApplyEdit(row, c, value.toString().toStdString());
         // A number that cannot be read whole: the cell keeps its value.
-        if (list_.RefusesNumber(row, c, text))
+        if (edit == tools::CellEdit::Refused)
             ShowMessageBox(QString::fromLatin1(EditAddTradesDlg::kCaption),
                            QString::fromLatin1(dlg::kEnterNumber), MbOk, MbIconExclamation);
-        else
-            stored = list_.ApplyEdit(row, c, text);
+        stored = edit == tools::CellEdit::Stored;
     }
     if (stored)
         emit dataChanged(this->index(row, 0), this->index(row, tools::kEditorColumnCount - 1));

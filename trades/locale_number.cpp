@@ -13,7 +13,6 @@
 namespace keq {
 
 std::vector<Lcid> LocaleIdList;
-std::atomic<Lcid> EditorLocaleId{kLcidEnglishUS};
 
 namespace {
 
@@ -539,27 +538,11 @@ bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
     return ParseNumber(text, currencySymbol, thousandsSeparator, crtLocale, std::string::npos, out);
 }
 
-bool ParseLocaleNumber(std::string text, double& out)
+LocaleNumber ParseLocaleNumber(std::string_view text, Lcid lcid)
 {
-    const Lcid lcid = EditorLocaleId.load();
-    std::string cleaned = EditorCellText(text);
-    double v = 0.0;
-    if (!cleaned.empty() &&
-        ParseNumber(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
-                    MakeCrtLocale(lcid), kEditorParseChars, v)) {
-        out = v;
-        return true;
-    }
-    out = 0.0;
-    return false;
-}
-
-bool LocaleNumberReadsWhole(std::string text)
-{
-    const Lcid lcid = EditorLocaleId.load();
     std::string cleaned = EditorCellText(text);
     if (cleaned.empty())
-        return true;
+        return {};
     const std::optional<CrtLocale> crt = MakeCrtLocale(lcid);
     const std::string_view decimalPoint = DecimalPointFor(crt);
     StripNumberText(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
@@ -567,11 +550,12 @@ bool LocaleNumberReadsWhole(std::string text)
     std::string read = cleaned;
     TruncateUtf16(read, kEditorParseChars);
     if (read.size() != cleaned.size())
-        return false;
+        return {LocaleNumberRead::TooLong};
     double v = 0.0;
     bool outOfRange = false;
-    ConvertNumber(read, decimalPoint, v, &outOfRange);
-    return !outOfRange;
+    if (!ConvertNumber(read, decimalPoint, v, &outOfRange))
+        return {outOfRange ? LocaleNumberRead::OutOfRange : LocaleNumberRead::Unreadable};
+    return {LocaleNumberRead::Ok, v};
 }
 
 std::string FormatFileNumber(double value, Lcid lcid)

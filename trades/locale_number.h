@@ -2,9 +2,9 @@
 // Numbers as text in a Windows locale and back: the account locale's
 // screen texts (money, counts, significant digits), the file locale's
 // trade-file texts, and the list of locales the settings dialogs offer.
-#include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/locale_info.h"
@@ -15,10 +15,6 @@ namespace keq {
 // combo box. After GetLocaleNames, entry i is the locale of name i.
 // User-interface thread only.
 extern std::vector<Lcid> LocaleIdList;
-
-// The locale the trade editor reads typed numbers in; the editor sets it to
-// the account locale of the market system it shows.
-extern std::atomic<Lcid> EditorLocaleId;
 
 // Enumeration callback: localeText is a locale id in hexadecimal without a
 // prefix ("00000409"). Appends it to LocaleIdList and returns true so that
@@ -86,19 +82,27 @@ bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
                           const std::string& thousandsSeparator,
                           const std::optional<CrtLocale>& crtLocale, double& out);
 
-// The trade editor's parser of a typed cell, in EditorLocaleId: trims
-// blanks and tabs, removes '"', '%' and ')', turns '(' into '-' (so
-// "(12.5%)" is -12.5), then ParseNumberForLocale with the locale's currency
-// symbol and monetary thousands separator, reading at most 49 characters
-// after the removals. On failure out = 0.
-bool ParseLocaleNumber(std::string text, double& out);
+// How the trade editor read a typed cell (ParseLocaleNumber).
+enum class LocaleNumberRead {
+    Ok,         // value is the number typed (0 for a text without digits)
+    TooLong,    // more than 49 characters remain after the removals
+    OutOfRange, // beyond the range of a double: overflow, or a non-zero
+                // value that underflows to zero
+    Unreadable, // nothing to read, or "inf", "nan" or a "0x" number
+};
 
-// Whether ParseLocaleNumber reads the whole of `text`: false when more than
-// its 49 characters remain after the removals, or when the number lies
-// beyond the range of a double (overflow, or a non-zero value that
-// underflows to zero). Reading such a text would give another number than
-// the one typed, or none.
-bool LocaleNumberReadsWhole(std::string text);
+struct LocaleNumber {
+    LocaleNumberRead read = LocaleNumberRead::Unreadable;
+    double value = 0.0; // 0 unless read is Ok
+};
+
+// The trade editor's parser of a typed cell, in the account locale `lcid`:
+// trims blanks and tabs, removes '"', '%' and ')', turns '(' into '-' (so
+// "(12.5%)" is -12.5), then reads as ParseNumberForLocale does with the
+// locale's currency symbol and monetary thousands separator. A text longer
+// than 49 characters after the removals, or a number out of range, would
+// read as another number than the one typed: the editor refuses those.
+LocaleNumber ParseLocaleNumber(std::string_view text, Lcid lcid);
 
 // Trade-file text of a value: the shortest text that ParseNumberForLocale
 // reads back to the same double in this locale. Plain decimal notation,

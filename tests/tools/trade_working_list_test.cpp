@@ -188,7 +188,7 @@ TEST(TradeWorkingList, EditsAndCellTextsPerLocale)
             s.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 2.0, 0);
             return TradeWorkingList::FromSequence(s, c.lcid);
         }();
-        ASSERT_TRUE(list.ApplyEdit(0, c.column, c.typed));
+        ASSERT_EQ(list.ApplyEdit(0, c.column, c.typed), CellEdit::Stored);
         std::string shown = list.CellText(0, c.column);
         if (c.column == GridConvCurrency) {
             EXPECT_EQ(list.trade(0).currencyConv, 1.0) << c.typed;
@@ -231,10 +231,10 @@ TEST(TradeWorkingList, ANumberThatCannotBeReadWholeIsRefusedNotStoredAsAnother)
             s.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 1, "", 0, 2.0, 0);
             return TradeWorkingList::FromSequence(s, kLcidEnglishUS);
         }();
-        ASSERT_TRUE(list.ApplyEdit(0, c.column, "5"));
+        ASSERT_EQ(list.ApplyEdit(0, c.column, "5"), CellEdit::Stored);
         const std::string before = list.CellText(0, c.column);
-        EXPECT_EQ(list.RefusesNumber(0, c.column, c.typed), c.refused);
-        EXPECT_EQ(list.ApplyEdit(0, c.column, c.typed), !c.refused);
+        EXPECT_EQ(list.ApplyEdit(0, c.column, c.typed),
+                  c.refused ? CellEdit::Refused : CellEdit::Stored);
         if (c.refused) {
             EXPECT_EQ(list.CellText(0, c.column), before);
         }
@@ -245,9 +245,9 @@ TEST(TradeWorkingList, ProtectedRowsAndFixedColumns)
 {
     auto list = ListOf(2);
     list.trade(1).isPeriodicAddWith = 1;
-    EXPECT_FALSE(list.ApplyEdit(1, GridProfitLoss, "5"));
-    EXPECT_FALSE(list.ApplyEdit(0, GridTrade, "5"));
-    EXPECT_FALSE(list.ApplyEdit(7, GridProfitLoss, "5"));
+    EXPECT_EQ(list.ApplyEdit(1, GridProfitLoss, "5"), CellEdit::Ignored);
+    EXPECT_EQ(list.ApplyEdit(0, GridTrade, "5"), CellEdit::Ignored);
+    EXPECT_EQ(list.ApplyEdit(7, GridProfitLoss, "5"), CellEdit::Ignored);
     EXPECT_FALSE(list.SetChoice(1, GridLongShort, 1));
     EXPECT_TRUE(list.SetChoice(0, GridLongShort, 1));
     EXPECT_EQ(list.CellText(0, GridLongShort), "Short");

@@ -341,54 +341,47 @@ TEST(ParseNumberForLocale, ReadsLongTextsWhole)
     EXPECT_EQ(out, 1e60);
 }
 
-class ParseLocaleNumberTest : public testing::Test {
-protected:
-    void SetUp() override { saved_ = EditorLocaleId.load(); }
-    void TearDown() override { EditorLocaleId = saved_; }
-    Lcid saved_ = 0;
-};
-
 struct EditorCase {
     Lcid lcid;
-    const char* text;
-    bool ok;
+    std::string text;
+    LocaleNumberRead read;
     double value;
 };
 
-const EditorCase kEditorCases[] = {
-    {kEn, "(2.5%)", true, -2.5},
-    {kEn, " \t$1,234.50\t ", true, 1234.5},
-    {kEn, "\"12\"", true, 12},
-    {kEn, "($12.50)", true, -12.5},
-    {kEn, "12.5%", true, 12.5},
-    {kEn, "abc", true, 0},
-    {kEn, "", false, 0},
-    {kEn, " \t ", false, 0},
-    {kEn, "\"\"", false, 0},
-    {kEn, "1e999", false, 0},
-    {kDe, "(1.234,5 \u20AC)", true, -1234.5},
-    {kDe, "12,5%", true, 12.5},
-    {kDe, "12.5", true, 125},
-};
-
-TEST_F(ParseLocaleNumberTest, MatchesTheTable)
+TEST(ParseLocaleNumber, MatchesTheTable)
 {
-    for (const auto& c : kEditorCases) {
+    const std::string digits48(48, '0');
+    const EditorCase cases[] = {
+        {kEn, "(2.5%)", LocaleNumberRead::Ok, -2.5},
+        {kEn, " \t$1,234.50\t ", LocaleNumberRead::Ok, 1234.5},
+        {kEn, "\"12\"", LocaleNumberRead::Ok, 12},
+        {kEn, "($12.50)", LocaleNumberRead::Ok, -12.5},
+        {kEn, "12.5%", LocaleNumberRead::Ok, 12.5},
+        {kEn, "abc", LocaleNumberRead::Ok, 0},
+        {kEn, "", LocaleNumberRead::Unreadable, 0},
+        {kEn, " \t ", LocaleNumberRead::Unreadable, 0},
+        {kEn, "\"\"", LocaleNumberRead::Unreadable, 0},
+        {kEn, "inf", LocaleNumberRead::Unreadable, 0},
+        {kEn, "0x1F", LocaleNumberRead::Unreadable, 0},
+        {kEn, "1e308", LocaleNumberRead::Ok, 1e308},
+        {kEn, "1e999", LocaleNumberRead::OutOfRange, 0},
+        {kEn, "-1e999", LocaleNumberRead::OutOfRange, 0},
+        {kEn, "1e-400", LocaleNumberRead::OutOfRange, 0},
+        {kDe, "(1.234,5 \u20AC)", LocaleNumberRead::Ok, -1234.5},
+        {kDe, "12,5%", LocaleNumberRead::Ok, 12.5},
+        {kDe, "12.5", LocaleNumberRead::Ok, 125},
+        // 49 characters are read after the removals of the symbol and the
+        // separators; one more and the text is too long.
+        {kEn, "$1" + digits48 + ",,,", LocaleNumberRead::Ok, 1e48},
+        {kEn, "$1" + digits48 + "0,,,", LocaleNumberRead::TooLong, 0},
+        {kEn, "1" + std::string(399, '0'), LocaleNumberRead::TooLong, 0},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lcid << " \"" << c.text << "\"");
-        EditorLocaleId = c.lcid;
-        double out = -777;
-        EXPECT_EQ(ParseLocaleNumber(c.text, out), c.ok);
-        EXPECT_EQ(out, c.value);
+        const LocaleNumber n = ParseLocaleNumber(c.text, c.lcid);
+        EXPECT_EQ(n.read, c.read);
+        EXPECT_EQ(n.value, c.value);
     }
-}
-
-TEST_F(ParseLocaleNumberTest, ReadsAtMost49CharactersAfterTheRemovals)
-{
-    EditorLocaleId = kEn;
-    double out = 0;
-    // 61 digits; the separators and symbol go first, then 49 digits remain.
-    ASSERT_TRUE(ParseLocaleNumber("$1" + std::string(60, '0') + ",,,", out));
-    EXPECT_EQ(out, 1e48);
 }
 
 // ----------------------------------------------------------- trade-file texts

@@ -327,32 +327,23 @@ bool TradeWorkingList::Editable(int row) const
     return row >= 0 && row < count() && !trades_[row].isPeriodicAddWith;
 }
 
-bool TradeWorkingList::RefusesNumber(int row, int column, const std::string& text) const
+CellEdit TradeWorkingList::ApplyEdit(int row, int column, const std::string& text)
 {
-    if (!Editable(row) ||
-        (!OptionalNumberColumnOf(column) && column != GridSize && column != GridConvCurrency))
-        return false;
-    EditorLocaleId.store(lcid_);
-    return !LocaleNumberReadsWhole(text);
-}
-
-bool TradeWorkingList::ApplyEdit(int row, int column, const std::string& text)
-{
-    if (!Editable(row) || RefusesNumber(row, column, text))
-        return false;
+    if (!Editable(row))
+        return CellEdit::Ignored;
     Trade& t = trades_[row];
     if (column == GridSymbol) {
         t.symbol = text;
-        return true;
+        return CellEdit::Stored;
     }
     const OptionalNumberColumn* n = OptionalNumberColumnOf(column);
     if (!n && column != GridSize && column != GridConvCurrency)
-        return false;
-    EditorLocaleId.store(lcid_);
-    double v = 0.0;
-    const bool ok = ParseLocaleNumber(text, v);
-    if (!ok)
-        v = 0.0;
+        return CellEdit::Ignored;
+    const LocaleNumber typed = ParseLocaleNumber(text, lcid_);
+    if (typed.read == LocaleNumberRead::TooLong || typed.read == LocaleNumberRead::OutOfRange)
+        return CellEdit::Refused;
+    const bool ok = typed.read == LocaleNumberRead::Ok;
+    const double v = typed.value;
     if (n) {
         t.*n->value = v;
         t.*n->given = (n->givenWhenNonZero ? v != 0.0 : ok) ? 1 : 0;
@@ -361,7 +352,7 @@ bool TradeWorkingList::ApplyEdit(int row, int column, const std::string& text)
     } else {
         t.currencyConv = ok ? v : 1.0;
     }
-    return true;
+    return CellEdit::Stored;
 }
 
 bool TradeWorkingList::SetDate(int row, int column, const OleDate& date)

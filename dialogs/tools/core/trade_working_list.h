@@ -56,6 +56,9 @@ struct DateRangeChoice {
     int unit = 0;
 };
 
+// What became of a text typed into a cell.
+enum class CellEdit { Stored, Ignored, Refused };
+
 struct DeleteOutcome {
     bool removed = false;
     bool cleared = false;
@@ -102,14 +105,12 @@ public:
 
     // Shown text of a cell.
     std::string CellText(int row, int column) const;
-    // A text typed into a number cell of an editable row that cannot be
-    // read whole (too long, or a number beyond the range of a double):
-    // storing it would store another number than the one typed.
-    bool RefusesNumber(int row, int column, const std::string& text) const;
-    // Stores a typed text for a text column; returns false when the edit is
-    // ignored (Trade column, row out of range, generated withdrawal, a
-    // refused number, or a date/list column, which use the setters below).
-    bool ApplyEdit(int row, int column, const std::string& text);
+    // Stores a typed text for a text column. Ignored: the Trade column, a
+    // row out of range, a generated withdrawal, or a date/list column (they
+    // use the setters below). Refused: a number that cannot be read whole
+    // (too long, or beyond the range of a double), as storing it would
+    // store another number than the one typed; the cell keeps its value.
+    CellEdit ApplyEdit(int row, int column, const std::string& text);
     bool SetDate(int row, int column, const OleDate& date);
     bool SetChoice(int row, int column, int index); // Long/Short 0/1, type 0..3
 
