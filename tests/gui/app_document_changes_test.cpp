@@ -2,14 +2,12 @@
 // changes leave behind: the reload timer of a view (with another document
 // active), the trade order commands, and the files an import writes.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -18,18 +16,10 @@
 #include "portfolio/portfolio.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
-
-// Runs the event loop until `done` or `ms` milliseconds have passed.
-bool RunUntil(const std::function<bool()>& done, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class DocumentChangesTest : public ::testing::Test {
 protected:
@@ -105,11 +95,11 @@ TEST_F(DocumentChangesTest, ReloadTimerReloadsItsOwnDocumentWhileAnotherIsActive
     // While the timed document calculates its ticks pass it by.
     writeShortSample(gui.folder() + "/timed.txt", 10);
     timed->marketSystem.busy = 1;
-    RunUntil([] { return false; }, 1500);
+    RunEventsUntil([] { return false; }, 1500);
     EXPECT_EQ(timed->marketSystem.sequence.tradeCount, 14);
     timed->marketSystem.busy = 0;
 
-    EXPECT_TRUE(RunUntil([&] { return timed->marketSystem.sequence.tradeCount == 10; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return timed->marketSystem.sequence.tradeCount == 10; }));
     EXPECT_EQ(timed->marketSystem.tradesUnsaved, 0);
     EXPECT_TRUE(timed->isModified());
     EXPECT_EQ(active->marketSystem.sequence.tradeCount, 28);
@@ -132,7 +122,7 @@ TEST_F(DocumentChangesTest, PortfolioReloadTimerReadsItsMembersWhileAnotherIsAct
     ASSERT_TRUE(QFile::remove(member));
     const std::string missing =
         "Market system file " + member.toStdString() + " could not be opened.";
-    EXPECT_TRUE(RunUntil([&] { return gui.boxes().last().text == missing; }));
+    EXPECT_TRUE(RunEventsUntil([&] { return gui.boxes().last().text == missing; }));
     EXPECT_TRUE(portfolio->isModified());
     EXPECT_EQ(active->marketSystem.sequence.tradeCount, 14);
 }

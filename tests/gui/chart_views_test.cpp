@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -34,6 +33,7 @@
 #include "framework/themes.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -207,7 +207,8 @@ TEST_P(TradeEditorRefreshTest, EditorLeavesTheOneShotFlagAsItClosed)
     auto* childFrame = qobject_cast<app::KEQChildFrame*>(view->frame());
     ASSERT_NE(childFrame, nullptr);
     bool armedWhileOpen = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisTest; // the timer never fires after this test
+    QTimer::singleShot(0, &inThisTest, [&] {
         armedWhileOpen = frame().rangeEdited;
         auto* editor = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         ASSERT_NE(editor, nullptr);
@@ -377,26 +378,13 @@ TEST_F(ChartViewsTest, ContextMenuDuringAZoomDragLeavesNoBox)
         ASSERT_TRUE(view->chart().zoomBoxShown);
 
         // The menu is closed as soon as it is up, as the user would.
-        bool menuShown = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&menuShown] {
-            if (QWidget* menu = QApplication::activePopupWidget()) {
-                menuShown = true;
-                menu->close();
-            }
+        const QString firstItem = ContextMenuAfter([&] {
+            if (menuKey)
+                QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+            else
+                QTest::mouseClick(window, Qt::RightButton, {}, at(corner));
         });
-        poll.start();
-        if (menuKey)
-            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
-        else
-            QTest::mouseClick(window, Qt::RightButton, {}, at(corner));
-        QElapsedTimer waited;
-        waited.start();
-        while (!menuShown && waited.elapsed() < 2000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        poll.stop();
-        EXPECT_TRUE(menuShown);
+        EXPECT_FALSE(firstItem.isEmpty()) << "no context menu";
         QTest::mouseRelease(window, Qt::LeftButton, {}, at(corner));
         QuietGuiApp::settle();
 
@@ -491,7 +479,8 @@ TEST_F(ChartViewsTest, DoubleClickOpensFormatChartUnlessARunIsOn)
     // is closed again.
     auto doubleClick = [](app::ChartView* target) {
         QString opened;
-        QTimer::singleShot(0, [&opened] {
+        QObject inThisCall; // the timer never fires after this call
+        QTimer::singleShot(0, &inThisCall, [&opened] {
             if (QWidget* w = QApplication::activeModalWidget()) {
                 opened = QString::fromLatin1(w->metaObject()->className());
                 w->close();

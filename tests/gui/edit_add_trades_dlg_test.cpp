@@ -369,7 +369,8 @@ TEST_F(EditAddTradesTest, SetDateRangeAsksAndSpreads)
     EditAddTradesDlg dlg(*doc);
     const OleDate firstExit = dlg.workingList().trade(0).exitDate;
     bool checked = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisTest; // the timer never fires after this test
+    QTimer::singleShot(0, &inThisTest, [&] {
         auto* range = qobject_cast<ui::SetDateRangeDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(range, nullptr);
         ui::testing::ExpectControls(

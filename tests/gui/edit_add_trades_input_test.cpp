@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTimeEdit>
-#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
@@ -20,6 +19,7 @@
 #include "dialogs/tools/core/trade_working_list.h"
 #include "resources/command_ids.h"
 #include "tests/gui/tab_sample_test.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -50,13 +50,12 @@ protected:
     bool runEditor(const std::function<void(EditAddTradesDlg&)>& steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject inThisCall; // the timer never fires after this call
+        QTimer::singleShot(0, &inThisCall, [&] {
             auto* dlg = qobject_cast<EditAddTradesDlg*>(QApplication::activeModalWidget());
             if (!dlg)
                 return;
-            QDeadlineTimer deadline(5000);
-            while (!dlg->isActiveWindow() && !deadline.hasExpired())
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            RunEventsUntil([dlg] { return dlg->isActiveWindow(); }, 5000);
             ran = true;
             steps(*dlg);
             if (dlg->isVisible())
@@ -82,9 +81,7 @@ protected:
         const QPoint cell = cellCentre(dlg, row, column);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QDeadlineTimer deadline(5000);
-        while (QApplication::focusWidget() == grid && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        RunEventsUntil([grid] { return QApplication::focusWidget() != grid; }, 5000);
         QWidget* editor = QApplication::focusWidget();
         return editor != grid ? editor : nullptr;
     }
@@ -158,9 +155,7 @@ TEST_F(EditAddTradesInputTest, ReturnInAnEditorOfAnExistingTradeStoresOnlyThatCe
         // opens the editor on the same cell after a moment.
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QDeadlineTimer deadline(5000);
-        while (QApplication::focusWidget() == grid && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        RunEventsUntil([grid] { return QApplication::focusWidget() != grid; }, 5000);
         ASSERT_NE(QApplication::focusWidget(), grid) << "no editor opened";
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A,
                         Qt::ControlModifier); // select the shown text

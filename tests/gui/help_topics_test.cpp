@@ -300,25 +300,22 @@ TEST_F(HelpTopicsOpen, EachHelpCommandOpensItsTopic)
 TEST_F(HelpTopicsOpen, GettingStartedButtonsOpenTopicsTheDialogDoesNotBlock)
 {
     app::MainFrame* frame = gui.app().mainFrame();
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<ui::IntroHelpDlg*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        ran = true;
-        const std::vector<std::pair<int, QString>> buttons = {
-            {1474, "quick_steps.htm"}, {1416, "data_importing.htm"}, {1417, "start_sample.htm"}};
-        for (const auto& [id, topic] : buttons) {
-            Click(dlg, id);
-            EXPECT_EQ(Shown(), topic);
-            // A window of the modal dialog's own is not blocked by it.
-            EXPECT_EQ(ui::HelpWindow::instance()->parentWidget(), dlg);
-            EXPECT_TRUE(dlg->isVisible());
-        }
-        Click(dlg, 1);
-    });
-    ASSERT_TRUE(frame->routeCommand(cmd::kViewGettingStarted));
-    ASSERT_TRUE(ran);
+    InModal([&] { ASSERT_TRUE(frame->routeCommand(cmd::kViewGettingStarted)); },
+            [&](QDialog* modal) {
+                auto* dlg = qobject_cast<ui::IntroHelpDlg*>(modal);
+                ASSERT_NE(dlg, nullptr);
+                const std::vector<std::pair<int, QString>> buttons = {{1474, "quick_steps.htm"},
+                                                                      {1416, "data_importing.htm"},
+                                                                      {1417, "start_sample.htm"}};
+                for (const auto& [id, topic] : buttons) {
+                    Click(dlg, id);
+                    EXPECT_EQ(Shown(), topic);
+                    // A window of the modal dialog's own is not blocked by it.
+                    EXPECT_EQ(ui::HelpWindow::instance()->parentWidget(), dlg);
+                    EXPECT_TRUE(dlg->isVisible());
+                }
+                Click(dlg, 1);
+            });
     QuietGuiApp::settle();
     // The topic stays open after the dialog, now with the main window.
     EXPECT_EQ(Shown(), "start_sample.htm");
@@ -327,19 +324,19 @@ TEST_F(HelpTopicsOpen, GettingStartedButtonsOpenTopicsTheDialogDoesNotBlock)
 
 TEST_F(HelpTopicsOpen, MetricChooserHelpOpensTheMainWindowTopic)
 {
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        auto* dlg = qobject_cast<app::SelectMetricsDlg*>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
-        ran = true;
-        Click(dlg, 313);
-        EXPECT_EQ(Shown(), "start_mainwindow.htm");
-        Click(dlg, 2);
-    });
     ASSERT_NE(gui.app().mainFrame()->activeDocument(), nullptr);
-    ASSERT_TRUE(gui.app().mainFrame()->summaryPane()->runCommand(cmd::kSummarySelectMetrics));
-    EXPECT_TRUE(ran);
+    InModal(
+        [&] {
+            ASSERT_TRUE(
+                gui.app().mainFrame()->summaryPane()->runCommand(cmd::kSummarySelectMetrics));
+        },
+        [&](QDialog* modal) {
+            auto* dlg = qobject_cast<app::SelectMetricsDlg*>(modal);
+            ASSERT_NE(dlg, nullptr);
+            Click(dlg, 313);
+            EXPECT_EQ(Shown(), "start_mainwindow.htm");
+            Click(dlg, 2);
+        });
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // chart is painted right after the ending, as a closed question box
 // exposes it.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
@@ -20,20 +19,13 @@
 #include "portfolio/portfolio.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
 
 constexpr char kMonteCarloNoLongerValid[] =
     "Monte Carlo plotting is no longer valid. Please re-run Monte Carlo analysis.";
-
-bool SpinEventsUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 struct OptimisationEndCase {
     const char* name;
@@ -83,20 +75,16 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         analysed->analysis.mcSamples = 20;
         auto* view = qobject_cast<app::ChartView*>(doc->firstView());
         ASSERT_NE(view, nullptr);
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
 
         // The chart shows Monte Carlo curves.
-        frame.updateCommandStates();
-        QTest::keyClick(&frame, Qt::Key_F4);
+        ASSERT_TRUE(PressOnMainWindow(frame, Qt::Key_F4));
         *showResults = 0; // no results window at the end of this run
-        ASSERT_TRUE(SpinEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
         QuietGuiApp::settle();
         ASSERT_EQ(view->chartFormat().equityType, 1);
         ASSERT_TRUE(analysed->analysis.monteCarloValid);
 
-        frame.updateCommandStates();
-        QTest::keyClick(&frame, Qt::Key_F7);
+        ASSERT_TRUE(PressOnMainWindow(frame, Qt::Key_F7));
         QDialog* window = c.portfolio ? qobject_cast<app::PortDoc*>(doc)->optimisationDialog
                                       : qobject_cast<app::KEQDoc*>(doc)->optimisationDialog;
         ASSERT_NE(window, nullptr);
@@ -116,7 +104,7 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         ASSERT_TRUE(dialog->running());
         if (c.cancelSave) {
             PortOptProgress p;
-            ASSERT_TRUE(SpinEventsUntil(
+            ASSERT_TRUE(RunEventsUntil(
                 [&] {
                     return portfolio->ReadProgress(p, 0) && p.generation >= 1 &&
                         p.bestFitness > kLowestFitness;
@@ -125,9 +113,9 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
             gui.boxes().queueAnswer(IdYes);
             click(ui::OptimisationDlgBase::kCancelSave);
         }
-        ASSERT_TRUE(SpinEventsUntil([&] { return result >= 0; }, 60000));
+        ASSERT_TRUE(RunEventsUntil([&] { return result >= 0; }, 60000));
         ASSERT_EQ(result, 1) << gui.boxes().last().text;
-        ASSERT_TRUE(SpinEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
         QuietGuiApp::settle();
 
         for (const auto& box : gui.boxes().calls())

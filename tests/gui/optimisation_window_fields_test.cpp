@@ -3,12 +3,10 @@
 // fresh fields, with "In progress..." as soon as Optimize is pressed, for a
 // market system and for a portfolio alike.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <functional>
 #include <string>
 #include <gtest/gtest.h>
 
@@ -21,6 +19,7 @@
 #include "framework/dialog_units.h"
 #include "portfolio/portfolio.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -38,21 +37,6 @@ std::string ProgressFieldTexts(QDialog* window)
         texts << (field ? field->text() : QStringLiteral("<no field %1>").arg(id));
     }
     return texts.join(QStringLiteral(" | ")).toStdString();
-}
-
-void SpinEventsFor(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool SpinEventsUntilDone(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
 }
 
 class OptimisationWindowFieldsTest : public ::testing::TestWithParam<bool> {
@@ -87,10 +71,7 @@ protected:
     // F7 through the main window's shortcuts.
     QDialog* openWindow()
     {
-        frame().activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&frame()));
-        frame().updateCommandStates();
-        QTest::keyClick(&frame(), Qt::Key_F7);
+        EXPECT_TRUE(PressOnMainWindow(frame(), Qt::Key_F7));
         return *windowSlot;
     }
 
@@ -112,7 +93,7 @@ protected:
         click(window, ui::OptimisationDlgBase::kOptimize);
         ASSERT_TRUE(dialog->running());
         EXPECT_EQ(dialog->message().toStdString(), tools::kOptimRunningText);
-        ASSERT_TRUE(SpinEventsUntilDone([&] { return result >= 0; }, 60000));
+        ASSERT_TRUE(RunEventsUntil([&] { return result >= 0; }, 60000));
         ASSERT_EQ(result, 1) << gui.boxes().last().text;
         QuietGuiApp::settle();
     }
@@ -132,7 +113,7 @@ TEST_P(OptimisationWindowFieldsTest, FieldsRestAfterARunAndStartFreshInTheNextWi
     const std::string ended = ProgressFieldTexts(window);
     EXPECT_NE(ended, fresh);
     // A few ticks of the window's timer later, the elapsed time included.
-    SpinEventsFor(1200);
+    RunEventsFor(1200);
     EXPECT_EQ(ProgressFieldTexts(window), ended);
 
     click(window, 2);
@@ -140,7 +121,7 @@ TEST_P(OptimisationWindowFieldsTest, FieldsRestAfterARunAndStartFreshInTheNextWi
     ASSERT_EQ(*windowSlot, nullptr);
     window = openWindow();
     ASSERT_NE(window, nullptr);
-    SpinEventsFor(700);
+    RunEventsFor(700);
     EXPECT_EQ(ProgressFieldTexts(window), fresh);
     ASSERT_NO_FATAL_FAILURE(runToTheEnd(window));
     click(window, 2);

@@ -2,7 +2,6 @@
 // user reaches it: the command, a click on the member's row, Edit
 // Selection..., the dialog shown and focused, OK.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +18,7 @@
 #include "portfolio/portfolio.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -30,9 +30,7 @@ void WhenModal(std::function<void(T&)> steps)
     QTimer::singleShot(0, [steps = std::move(steps)] {
         auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
-        QDeadlineTimer deadline(5000);
-        while (!w->isActiveWindow() && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        RunEventsUntil([w] { return w->isActiveWindow(); }, 5000);
         steps(*w);
     });
 }

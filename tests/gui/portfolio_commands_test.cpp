@@ -296,7 +296,8 @@ using ContextMenuItems = std::vector<std::pair<int, std::string>>;
 ContextMenuItems ContextMenuOf(QWidget* view, int run = 0)
 {
     ContextMenuItems items;
-    QTimer::singleShot(0, [&] {
+    QObject inThisCall; // the timer never fires after this call
+    QTimer::singleShot(0, &inThisCall, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         QAction* chosen = nullptr;

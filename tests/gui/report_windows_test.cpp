@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -35,6 +34,7 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 #include "trades/shared_functions.h"
 
 namespace keq::test {
@@ -543,10 +543,7 @@ TEST_F(ReportWindowsTest, EquityTableCopiesTheSelectedBlockQuotingOnlyCsv)
     ASSERT_NE(w, nullptr);
     w->show();
     w->activateWindow();
-    QDeadlineTimer deadline(5000);
-    while (!w->isActiveWindow() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(w->isActiveWindow());
+    ASSERT_TRUE(RunEventsUntil([w] { return w->isActiveWindow(); }, 5000));
 
     // Pos PL to Equity of trades 2 to 4.
     constexpr int kTop = 1, kBottom = 3, kLeft = 12, kRight = 15;

@@ -7,7 +7,6 @@
 // document, whichever document is active.
 #include <QApplication>
 #include <QDate>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -32,6 +31,7 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -56,14 +56,6 @@ protected:
         return false;
     }
 };
-
-bool ProcessEventsUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 class ResultsOfTheirDocumentTest : public ::testing::Test {
 protected:
@@ -108,16 +100,7 @@ protected:
     {
         // (Not settled: that would wait for a run held busy.)
         frame().activateFrame(doc->firstView()->frame());
-        ASSERT_TRUE(ProcessEventsUntil([&] { return frame().activeDocument() == doc; }, 5000));
-    }
-
-    // A key through the main window's shortcuts, on the active document.
-    void press(Qt::Key key)
-    {
-        frame().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
-        frame().updateCommandStates();
-        QTest::keyClick(&frame(), key);
+        ASSERT_TRUE(RunEventsUntil([&] { return frame().activeDocument() == doc; }, 5000));
     }
 
 private:
@@ -160,7 +143,7 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThat
                 // Its results are valid while its chart shows the sequence.
                 ASSERT_TRUE(frame().routeCommand(cmd::kMonteCarloAnalysis));
                 other->showMonteCarloResults = 0; // no results window at the end
-                ASSERT_TRUE(ProcessEventsUntil([&] { return !other->isBusy(); }, 60000));
+                ASSERT_TRUE(RunEventsUntil([&] { return !other->isBusy(); }, 60000));
                 QuietGuiApp::settle();
                 other->chartFormat.equityType = 0;
                 other->updateAllViews();
@@ -179,7 +162,7 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThat
                 run = std::move(work);
                 return true;
             };
-            press(Qt::Key_F4);
+            ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
             app::ChartWorkerStarter() = starter;
             ASSERT_TRUE(run);
             ASSERT_TRUE(ran->isBusy());
@@ -187,7 +170,7 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThat
             activate(other);
             ReportWindowCatcher reports;
             run(); // the run ends while the other document is active
-            ASSERT_TRUE(ProcessEventsUntil([&] { return !reports.captions.isEmpty(); }, 30000));
+            ASSERT_TRUE(RunEventsUntil([&] { return !reports.captions.isEmpty(); }, 30000));
             QuietGuiApp::settle();
             EXPECT_EQ(reports.captions, QStringList{ReportCaptionOf("Monte Carlo Results", *ran)});
             EXPECT_TRUE(MarksOf(*other) == before);
@@ -228,10 +211,10 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloOnManyTradesOpensTheResultsAfterEve
     ReportWindowCatcher reports;
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 60000));
-        press(Qt::Key_F4);
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+        ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
         ASSERT_TRUE(doc->isBusy());
-        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == run; }, 120000));
+        ASSERT_TRUE(RunEventsUntil([&] { return reports.captions.size() == run; }, 120000));
         QuietGuiApp::settle();
         EXPECT_EQ(reports.captions.back(), "Monte Carlo Results: many.keq");
         EXPECT_EQ(doc->chartFormat.equityType, 1);
@@ -262,8 +245,8 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloKeyOpensTheResultsAfterACancelledRe
         auto* view = qobject_cast<app::ChartView*>(doc->firstView());
         ASSERT_NE(view, nullptr);
         ReportWindowCatcher reports;
-        press(Qt::Key_F4);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == 1; }, 60000));
+        ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
+        ASSERT_TRUE(RunEventsUntil([&] { return reports.captions.size() == 1; }, 60000));
         QuietGuiApp::settle();
         ASSERT_EQ(view->chartFormat().equityType, 1);
 
@@ -278,20 +261,20 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloKeyOpensTheResultsAfterACancelledRe
         app::ChartToolbar& toolbar = *frame().chartToolbar();
         toolbar.firstEdit()->setText(QStringLiteral("2"));
         QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
-        const bool started = ProcessEventsUntil([&] { return bool(rerun); }, 10000);
+        const bool started = RunEventsUntil([&] { return bool(rerun); }, 10000);
         app::ChartWorkerStarter() = starter;
         ASSERT_TRUE(started);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Escape);
         rerun();
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 30000));
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 30000));
         QuietGuiApp::settle();
         EXPECT_EQ(gui.boxes().last().caption, "Monte Carlo Analysis");
         EXPECT_EQ(view->chartFormat().equityType, 0);
         EXPECT_EQ(reports.captions.size(), 1);
 
-        press(Qt::Key_F4);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return reports.captions.size() == 2; }, 60000));
+        ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
+        ASSERT_TRUE(RunEventsUntil([&] { return reports.captions.size() == 2; }, 60000));
         EXPECT_EQ(reports.captions.back(), ReportCaptionOf("Monte Carlo Results", *doc));
         QuietGuiApp::settle();
     }
@@ -313,14 +296,14 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsShowsTheWindowsDocument)
             a.populationSize = 4;
             a.generations = 1;
             optimised = port;
-            press(Qt::Key_F7);
+            ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F7));
             window = port->optimisationDialog;
         } else {
             app::KEQDoc* market = openMarket("optimised");
             ASSERT_NE(market, nullptr);
             market->marketSystem.analysis.psMethod = kPSFixedSize;
             optimised = market;
-            press(Qt::Key_F7);
+            ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F7));
             window = market->optimisationDialog;
         }
         ASSERT_NE(window, nullptr);
@@ -331,7 +314,7 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsShowsTheWindowsDocument)
         int result = -1;
         QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished,
                          [&result](int r) { result = r; });
-        ASSERT_TRUE(ProcessEventsUntil([&] { return result >= 0; }, 60000));
+        ASSERT_TRUE(RunEventsUntil([&] { return result >= 0; }, 60000));
         ASSERT_EQ(result, 1) << gui.boxes().last().text;
         QuietGuiApp::settle();
 

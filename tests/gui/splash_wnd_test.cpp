@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,18 +10,12 @@
 #include <functional>
 #include <memory>
 
+#include "support/window_keys_helpers.h"
+
 namespace keq::test {
 namespace {
 
 using keq::ui::CSplashWnd;
-
-bool ProcessUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 TEST(SplashWnd, ShowsThePictureCentredWithItsTimer)
 {
@@ -83,7 +76,7 @@ TEST(SplashWnd, ClosesWhenItsTimerRunsOut)
     CSplashWnd splash;
     splash.period = 10;
     ASSERT_TRUE(splash.CreateSplash());
-    EXPECT_TRUE(ProcessUntil([&] { return !splash.isVisible(); }));
+    EXPECT_TRUE(RunEventsUntil([&] { return !splash.isVisible(); }));
     EXPECT_EQ(splash.timerId(), 0);
 }
 

@@ -58,7 +58,8 @@ namespace {
 void WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inside)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisCall; // the timer never fires after this call
+    QTimer::singleShot(0, &inThisCall, [&] {
         QWidget* w = QApplication::activeModalWidget();
         ran = w != nullptr;
         if (w)
@@ -72,7 +73,8 @@ void WithModal(const std::function<void()>& open, const std::function<void(QWidg
 void WithPopup(const std::function<void()>& open, const std::function<void(QMenu*)>& inside)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisCall; // the timer never fires after this call
+    QTimer::singleShot(0, &inThisCall, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ran = menu != nullptr;
         if (menu)

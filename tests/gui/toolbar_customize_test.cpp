@@ -111,7 +111,8 @@ bool Lists(Dlg& dlg, int listId, int id)
 void Customize(app::MainFrame* frame, const std::function<void(Dlg&)>& edit, int button = 1)
 {
     bool ran = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisCall; // the timer never fires after this call
+    QTimer::singleShot(0, &inThisCall, [&] {
         auto* dlg = qobject_cast<Dlg*>(QApplication::activeModalWidget());
         if (!dlg)
             return;
@@ -274,7 +275,8 @@ TEST(ToolbarCustomize, ResetPutsTheFirstOrderBackAndCancelKeepsTheBars)
 bool QuickCustomize(QToolButton* button, const QStringList& path)
 {
     bool picked = false;
-    QTimer::singleShot(0, [&] {
+    QObject inThisCall; // the timer never fires after this call
+    QTimer::singleShot(0, &inThisCall, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         for (const QString& text : path) {
             QAction* item = nullptr;

@@ -76,7 +76,8 @@ TEST_F(TradeToolsTest, CreateTradesValidatesInExchangeOrderAndFillsTheDocument)
     }
 
     int opened = 0;
-    QTimer::singleShot(0, [&] {
+    QObject inThisTest; // the timer never fires after this test
+    QTimer::singleShot(0, &inThisTest, [&] {
         auto* dlg = qobject_cast<ui::CreateTradesDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         type(control<QLineEdit>(dlg, 1031), "40");
@@ -115,7 +116,8 @@ TEST_F(TradeToolsTest, TradeRisksTypedValueReachesEveryTrade)
 {
     app::KEQDoc* doc = sampleDoc();
     ASSERT_NE(doc, nullptr);
-    QTimer::singleShot(0, [&] {
+    QObject inThisTest; // the timer never fires after this test
+    QTimer::singleShot(0, &inThisTest, [&] {
         auto* dlg = qobject_cast<ui::TradeRisksDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
         ui::testing::ExpectControls(

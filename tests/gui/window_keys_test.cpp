@@ -4,14 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <functional>
@@ -65,34 +63,6 @@ QList<QAction*> KeyedActions(QMainWindow& window)
     for (QToolBar* bar : window.findChildren<QToolBar*>())
         walk(bar->actions());
     return found;
-}
-
-// The first item of the context menu that opens after `open` (empty when
-// none opens within two seconds); the menu is closed again. Menus that run
-// their own loop are found from a timer inside it.
-QString ContextMenuAfter(const std::function<void()>& open)
-{
-    QString first;
-    bool seen = false;
-    auto take = [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (seen || !menu)
-            return;
-        seen = true;
-        if (!menu->actions().isEmpty())
-            first = menu->actions().first()->text();
-        menu->close();
-    };
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, take);
-    poll.start();
-    open();
-    QElapsedTimer waited;
-    waited.start();
-    while (!seen && waited.elapsed() < 2000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return first;
 }
 
 // Gives `target` the keyboard and presses `key` there.

@@ -5,14 +5,11 @@
 // and equity tables keep nothing of a closed document; the Trade Size
 // windows outlast a reload of the trades they size.
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -27,29 +24,10 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
-
-// Runs the event loop (deferred deletes too) for `ms`: long enough for a
-// 500 ms progress timer to tick on whatever is left.
-void RunEventsFor(int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-bool RunEventsUntil(const std::function<bool()>& done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 enum class DocumentEnd { FileClose, CloseBox, Exit };
 
@@ -108,10 +86,7 @@ app::PortDoc* OpenOptimisablePortfolio(QuietGuiApp& gui)
 QPointer<QDialog> PressF7(QuietGuiApp& gui)
 {
     app::MainFrame* frame = gui.app().mainFrame();
-    frame->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(frame));
-    frame->updateCommandStates();
-    QTest::keyClick(frame, Qt::Key_F7);
+    EXPECT_TRUE(PressOnMainWindow(*frame, Qt::Key_F7));
     auto* doc = frame->activeDocument();
     if (auto* market = qobject_cast<app::KEQDoc*>(doc))
         return market->optimisationDialog;
@@ -242,21 +217,19 @@ TEST(WindowsOutliveDocument, TradeSizeWindowsOutlastAReloadOfTheirDocument)
             file.write(lines[i] + '\n');
         file.close();
 
-        bool inside = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* window = QApplication::activeModalWidget();
-            ASSERT_NE(window, nullptr);
-            inside = true;
-            EXPECT_TRUE(RunEventsUntil([&] { return trades.tradeCount == 5; }, 5000));
-            auto* calculate =
-                window->findChild<QPushButton*>(ui::ControlName(portfolio ? 1539 : 1472));
-            ASSERT_NE(calculate, nullptr);
-            QTest::mouseClick(calculate, Qt::LeftButton);
-            window->close();
-        });
-        ASSERT_TRUE(
-            frame.routeCommand(portfolio ? cmd::kPortfolioTradeSize : cmd::kAnalysisTradeSize));
-        EXPECT_TRUE(inside);
+        InModal(
+            [&] {
+                EXPECT_TRUE(frame.routeCommand(portfolio ? cmd::kPortfolioTradeSize
+                                                         : cmd::kAnalysisTradeSize));
+            },
+            [&](QDialog* window) {
+                EXPECT_TRUE(RunEventsUntil([&] { return trades.tradeCount == 5; }, 5000));
+                auto* calculate =
+                    window->findChild<QPushButton*>(ui::ControlName(portfolio ? 1539 : 1472));
+                ASSERT_NE(calculate, nullptr);
+                QTest::mouseClick(calculate, Qt::LeftButton);
+                window->close();
+            });
         timed.autoReload = 0;
     }
 }
