@@ -294,22 +294,24 @@ TEST_F(PaperPrintingTest, ReportPrintsBlackOnWhite)
     ASSERT_TRUE(frame().routeCommand(cmd::kViewPerformanceResults));
     ui::SimResultsDialog* results = frame().simResults();
     ASSERT_NE(results, nullptr);
-    Report report; // laid out for the page from the window's markup
-    std::vector<Report*> reports = {&report};
-    std::vector<const std::vector<std::string>*> markups = {&results->markup(0)};
+    auto* print = results->findChild<QAction*>(QStringLiteral("cmd%1").arg(ui::kReportPrint));
+    ASSERT_NE(print, nullptr);
 
-    // The page the print command draws, shown by a print preview.
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewWidget preview(&printer);
-    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) {
-        ui::PrintReportsOn(*p, QStringLiteral("Performance Results"), reports, markups,
-                           kLcidEnglishUS);
+    // The window's Print command, OK in its print dialog, on the program's
+    // printer; a print preview of that printer takes the pages it draws.
+    int printDialogs = 0;
+    ui::SetPrintDialogHandler([&printDialogs](QPrinter&, QWidget*) {
+        ++printDialogs;
+        return true;
     });
+    QPrintPreviewWidget preview(&ui::SharedPrinter());
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, print, &QAction::trigger);
     preview.resize(800, 1100);
     preview.show();
     preview.fitToWidth();
-    preview.updatePreview();
     QApplication::processEvents();
+    EXPECT_EQ(printDialogs, 1);
+    ASSERT_GE(preview.pageCount(), 1);
     const QImage page = PreviewPage(preview);
     ASSERT_FALSE(page.isNull());
     KeepPage(page, "report_print");
