@@ -249,15 +249,21 @@ bool TakeMonteCarloResultsDue(QObject* doc)
 }
 
 // The results of the run open for the document that ran it, whichever
-// document is active by then: its own command, not the active window's.
+// document is active by then: its own command, not the active window's,
+// and only while its rule allows (results still valid, nothing busy).
 template <class DocT>
 void OpenMonteCarloResults(DocT* doc)
 {
     QPointer<DocT> guard(doc);
     ui::Post(doc, [guard] {
-        // A run started meanwhile owns the results; its own end opens them.
-        if (guard && !guard->isBusy())
-            guard->runCommand(cmd::kMonteCarloResults);
+        if (!guard)
+            return;
+        // Work started meanwhile writes the system: the results wait for
+        // the recalculation that ends it.
+        if (guard->isBusy())
+            SetMonteCarloResultsDue(guard);
+        else
+            guard->runIfEnabled(cmd::kMonteCarloResults);
     });
 }
 
@@ -304,7 +310,8 @@ void RecalculateDocument(DocT* d, bool full)
             doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
-            if (resultsDue)
+            // (Results may have come due while this ran.)
+            if (TakeMonteCarloResultsDue(doc) || resultsDue)
                 OpenMonteCarloResults(doc);
         });
     // Meanwhile the views show the document calculating.
