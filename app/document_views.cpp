@@ -606,12 +606,10 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
     } else if (draggingDivider_) {
         dragDivider(p);
     } else if (zoomArmed_) {
-        if (!zoomEnteredPlot_) {
+        if (!zoomEnteredPlot_)
             zoomEnteredPlot_ = insidePlot(p);
-        } else if (!insidePlot(p)) {
-            arm(false);
-            zoomDragging_ = false;
-        }
+        else if (!insidePlot(p))
+            endZoom();
     } else if (zoomDragging_) {
         c.zoomPrevCorner = c.zoomCorner;
         c.zoomCorner = {p.x(), p.y()};
@@ -652,10 +650,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
         dragDivider(p);
     } else if (zoomDragging_) {
-        zoomDragging_ = false;
-        releaseMouse();
-        unsetCursor();
-        c.zoomBoxShown = 0;
+        endZoom();
         c.zoomPrevCorner = c.zoomCorner;
         c.zoomCorner = {p.x(), p.y()};
         applyZoomRule();
@@ -702,27 +697,58 @@ void ChartView::applyZoomRule()
     }
 }
 
-void ChartView::arm(bool on)
+void ChartView::armZoom()
 {
-    zoomArmed_ = on;
-    if (on) {
-        // The magnifier's lens is the middle of the picture, the hot spot.
-        const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
-        setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
-        // The view follows the pointer out of itself, so that leaving the
-        // plot cancels the zoom however fast the pointer goes.
-        grabMouse();
-    } else {
+    zoomArmed_ = true;
+    // The magnifier's lens is the middle of the picture, the hot spot.
+    const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
+    setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
+    // The view follows the pointer out of itself, so that leaving the
+    // plot cancels the zoom however fast the pointer goes.
+    grabMouse();
+    // Meanwhile its window is watched: a modal window over it, or another
+    // window taking over, ends the zoom, since the hold would send every
+    // click meant for that window here.
+    if (zoomWindow_ != window()) {
+        if (zoomWindow_)
+            zoomWindow_->removeEventFilter(this);
+        zoomWindow_ = window();
+        zoomWindow_->installEventFilter(this);
+    }
+}
+
+void ChartView::endZoom()
+{
+    if (zoomWindow_) {
+        zoomWindow_->removeEventFilter(this);
+        zoomWindow_ = nullptr;
+    }
+    EquityChart& c = chart();
+    if (c.zoomBoxShown) {
+        c.zoomBoxShown = 0;
+        update();
+    }
+    if (zoomArmed_ || zoomDragging_) {
+        zoomArmed_ = zoomDragging_ = false;
         releaseMouse();
         unsetCursor();
     }
+}
+
+bool ChartView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == zoomWindow_ &&
+        (event->type() == QEvent::WindowBlocked ||
+         (event->type() == QEvent::ActivationChange && !zoomWindow_->isActiveWindow())))
+        endZoom();
+    return ui::View::eventFilter(watched, event);
 }
 
 void ChartView::zoomIn()
 {
     EquityChart& c = chart();
     zoomEnteredPlot_ = false;
-    arm(true);
+    armZoom();
     if (c.equityZoom || c.sizeZoom)
         return;
     c.zoomEquityLow = c.logScale ? std::pow(10.0, c.yMin) : c.yMin;
@@ -743,10 +769,9 @@ void ChartView::zoomIn()
 
 void ChartView::zoomOut()
 {
+    endZoom();
     EquityChart& c = chart();
-    arm(false);
-    zoomDragging_ = false;
-    c.equityZoom = c.sizeZoom = c.zoomBoxShown = 0;
+    c.equityZoom = c.sizeZoom = 0;
     c.sizePanelHeight = c.splitBeforeZoom;
     if (c.plotType != 0 || c.equityType != 0)
         c.hiddenPanelSplit = c.splitBeforeZoom;
@@ -755,11 +780,9 @@ void ChartView::zoomOut()
 
 void ChartView::resetMouseModes()
 {
-    if (zoomArmed_ || zoomDragging_)
-        releaseMouse();
-    zoomArmed_ = zoomDragging_ = false;
+    endZoom();
     EquityChart& c = chart();
-    c.equityZoom = c.sizeZoom = c.zoomBoxShown = c.dataTipShown = 0;
+    c.equityZoom = c.sizeZoom = c.dataTipShown = 0;
 }
 
 // A view that goes out of sight (another tab, a closed window) gives up an
@@ -767,11 +790,7 @@ void ChartView::resetMouseModes()
 // the mouse.
 void ChartView::hideEvent(QHideEvent* event)
 {
-    if (zoomArmed_ || zoomDragging_) {
-        arm(false);
-        zoomDragging_ = false;
-        chart().zoomBoxShown = 0;
-    }
+    endZoom();
     ui::View::hideEvent(event);
 }
 
@@ -780,23 +799,19 @@ void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
     // The format sheet must not open over a running analysis; a chart with
     // no trades in range can still be formatted, though the menu item is
     // off for it.
-    if (event->button() == Qt::LeftButton && !isBusy() && document())
+    if (event->button() == Qt::LeftButton && !isBusy() && document()) {
+        // A zoom armed with the pointer outside the plot must not hold the
+        // pointer over the sheet.
+        endZoom();
         document()->runCommand(cmd::kFormatChart);
+    }
 }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (zoomArmed_)
-        arm(false);
     // A box being dragged ends too: the menu takes the button's release,
     // and a box left standing would be drawn, and copied, until Zoom Out.
-    if (zoomDragging_) {
-        zoomDragging_ = false;
-        releaseMouse();
-        unsetCursor();
-        chart().zoomBoxShown = 0;
-        update();
-    }
+    endZoom();
     MainFrame* frame = MainFrame::instance();
     if (!frame)
         return;

@@ -7,6 +7,7 @@
 // the requests of one event-loop turn (from all views of the document) run
 // the engine once. Nothing on the GUI thread waits for a paint or a worker.
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <type_traits>
@@ -70,6 +71,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     virtual ChartEffects paintChart(QPainter& painter, const QRect& area) = 0;
     virtual DataTipTexts formatDataTip(int x, int y) = 0;
@@ -88,7 +90,10 @@ protected:
     void applyEffects(const ChartEffects& effects);
     void registerChartCommands();
     void resetMouseModes();
-    void arm(bool on);
+    void armZoom();
+    // Ends an armed zoom or a box being dragged without zooming: the
+    // pointer goes free, the magnifier goes and the box leaves the chart.
+    void endZoom();
     void copyChart();
     void printView(bool preview);
     void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged);
@@ -116,6 +121,8 @@ private:
     bool zoomArmed_ = false;
     bool zoomDragging_ = false;
     bool zoomEnteredPlot_ = false;
+    // The window watched while the zoom holds the pointer.
+    QPointer<QWidget> zoomWindow_;
     QString statusText_;
     QPoint tipPoint_; // where the last data tip was asked for
     bool tipRefreshPending_ = false;
