@@ -280,6 +280,7 @@ void RecalculateDocument(DocT* d, bool full)
         // recalculation that follows the work under way.
         if (!d->isBusy() && TakeMonteCarloResultsDue(d))
             OpenMonteCarloResults(d);
+        emit RecalculationEvents::instance().ended(d);
         return;
     }
     const bool resultsDue = TakeMonteCarloResultsDue(d);
@@ -313,6 +314,7 @@ void RecalculateDocument(DocT* d, bool full)
             // (Results may have come due while this ran.)
             if (TakeMonteCarloResultsDue(doc) || resultsDue)
                 OpenMonteCarloResults(doc);
+            emit RecalculationEvents::instance().ended(doc);
         });
     // Meanwhile the views show the document calculating.
     if (!over)
@@ -395,6 +397,17 @@ void RecalculateNow(ui::Document* doc)
         RecalculateDocument<KEQView>(market, TakeRecalculation(market));
     else if (auto* port = qobject_cast<PortDoc*>(doc))
         RecalculateDocument<PortView>(port, TakeRecalculation(port));
+}
+
+bool RecalculationUnderWay(ui::Document* doc)
+{
+    return doc && (doc->isBusy() || doc->property(kRecalcPending).toBool());
+}
+
+RecalculationEvents& RecalculationEvents::instance()
+{
+    static RecalculationEvents events;
+    return events;
 }
 
 int ViewRecalculationCount()

@@ -33,6 +33,20 @@ int ViewRecalculationCount();
 // Runs at once the recalculation that the updates of `doc` asked for on
 // the next turn of the event loop (nothing when none is pending).
 void RecalculateNow(ui::Document* doc);
+// True while `doc` has a recalculation asked for, or work (a recalculation
+// on a worker, a run) keeps it busy.
+bool RecalculationUnderWay(ui::Document* doc);
+
+// Tells of the end of each recalculation of the views, once its messages
+// have been answered.
+class RecalculationEvents : public QObject {
+    Q_OBJECT
+public:
+    static RecalculationEvents& instance();
+
+signals:
+    void ended(ui::Document* doc);
+};
 
 // Shared by both views: mouse modes, zoom, painting, printing, copying.
 class ChartView : public ui::View {
