@@ -151,9 +151,10 @@ void KEQDoc::registerAnalysisCommands()
         cmd::kOptimizePositionSizing,
         [this] {
             // View Full Results shows this document's report, whichever
-            // document is active when it is pressed.
+            // document is active when it is pressed, and only while the
+            // report may be read (not while a worker writes the system).
             optimisationDialog = ui::OpenOptimisationDialog(
-                *this, Parent(), [this] { runCommand(cmd::kOptimizationResults); });
+                *this, Parent(), [this] { runIfEnabled(cmd::kOptimizationResults); });
         },
         [this](CommandState& s) {
             // Open while a Monte Carlo run is busy: the window's Optimize
@@ -222,7 +223,7 @@ void PortDoc::registerAnalysisCommands()
         cmd::kPortfolioOptimize,
         [this] {
             optimisationDialog = ui::OpenPortfolioOptimisationDialog(
-                *this, Parent(), [this] { runCommand(cmd::kOptimizationResults); });
+                *this, Parent(), [this] { runIfEnabled(cmd::kOptimizationResults); });
         },
         [this](CommandState& s) {
             bool any = false;

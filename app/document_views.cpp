@@ -249,15 +249,21 @@ bool TakeMonteCarloResultsDue(QObject* doc)
 }
 
 // The results of the run open for the document that ran it, whichever
-// document is active by then: its own command, not the active window's.
+// document is active by then: its own command, not the active window's,
+// and only while its rule allows (results still valid, nothing busy).
 template <class DocT>
 void OpenMonteCarloResults(DocT* doc)
 {
     QPointer<DocT> guard(doc);
     ui::Post(doc, [guard] {
-        // A run started meanwhile owns the results; its own end opens them.
-        if (guard && !guard->isBusy())
-            guard->runCommand(cmd::kMonteCarloResults);
+        if (!guard)
+            return;
+        // Work started meanwhile writes the system: the results wait for
+        // the recalculation that ends it.
+        if (guard->isBusy())
+            SetMonteCarloResultsDue(guard);
+        else
+            guard->runIfEnabled(cmd::kMonteCarloResults);
     });
 }
 
@@ -274,6 +280,7 @@ void RecalculateDocument(DocT* d, bool full)
         // recalculation that follows the work under way.
         if (!d->isBusy() && TakeMonteCarloResultsDue(d))
             OpenMonteCarloResults(d);
+        emit RecalculationEvents::instance().ended(d);
         return;
     }
     const bool resultsDue = TakeMonteCarloResultsDue(d);
@@ -304,8 +311,10 @@ void RecalculateDocument(DocT* d, bool full)
             doc->refreshPanes = 1;
             PostActiveDocumentChanged();
             finish();
-            if (resultsDue)
+            // (Results may have come due while this ran.)
+            if (TakeMonteCarloResultsDue(doc) || resultsDue)
                 OpenMonteCarloResults(doc);
+            emit RecalculationEvents::instance().ended(doc);
         });
     // Meanwhile the views show the document calculating.
     if (!over)
@@ -388,6 +397,17 @@ void RecalculateNow(ui::Document* doc)
         RecalculateDocument<KEQView>(market, TakeRecalculation(market));
     else if (auto* port = qobject_cast<PortDoc*>(doc))
         RecalculateDocument<PortView>(port, TakeRecalculation(port));
+}
+
+bool RecalculationUnderWay(ui::Document* doc)
+{
+    return doc && (doc->isBusy() || doc->property(kRecalcPending).toBool());
+}
+
+RecalculationEvents& RecalculationEvents::instance()
+{
+    static RecalculationEvents events;
+    return events;
 }
 
 int ViewRecalculationCount()
@@ -599,12 +619,10 @@ void ChartView::mouseMoveEvent(QMouseEvent* event)
     } else if (draggingDivider_) {
         dragDivider(p);
     } else if (zoomArmed_) {
-        if (!zoomEnteredPlot_) {
+        if (!zoomEnteredPlot_)
             zoomEnteredPlot_ = insidePlot(p);
-        } else if (!insidePlot(p)) {
-            arm(false);
-            zoomDragging_ = false;
-        }
+        else if (!insidePlot(p))
+            endZoom();
     } else if (zoomDragging_) {
         c.zoomPrevCorner = c.zoomCorner;
         c.zoomCorner = {p.x(), p.y()};
@@ -645,10 +663,7 @@ void ChartView::mouseReleaseEvent(QMouseEvent* event)
         unsetCursor();
         dragDivider(p);
     } else if (zoomDragging_) {
-        zoomDragging_ = false;
-        releaseMouse();
-        unsetCursor();
-        c.zoomBoxShown = 0;
+        endZoom();
         c.zoomPrevCorner = c.zoomCorner;
         c.zoomCorner = {p.x(), p.y()};
         applyZoomRule();
@@ -695,27 +710,58 @@ void ChartView::applyZoomRule()
     }
 }
 
-void ChartView::arm(bool on)
+void ChartView::armZoom()
 {
-    zoomArmed_ = on;
-    if (on) {
-        // The magnifier's lens is the middle of the picture, the hot spot.
-        const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
-        setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
-        // The view follows the pointer out of itself, so that leaving the
-        // plot cancels the zoom however fast the pointer goes.
-        grabMouse();
-    } else {
+    zoomArmed_ = true;
+    // The magnifier's lens is the middle of the picture, the hot spot.
+    const QPixmap lens = res::Icon(res::kZoomInIcon).pixmap(32, 32);
+    setCursor(lens.isNull() ? QCursor(Qt::CrossCursor) : QCursor(lens));
+    // The view follows the pointer out of itself, so that leaving the
+    // plot cancels the zoom however fast the pointer goes.
+    grabMouse();
+    // Meanwhile its window is watched: a modal window over it, or another
+    // window taking over, ends the zoom, since the hold would send every
+    // click meant for that window here.
+    if (zoomWindow_ != window()) {
+        if (zoomWindow_)
+            zoomWindow_->removeEventFilter(this);
+        zoomWindow_ = window();
+        zoomWindow_->installEventFilter(this);
+    }
+}
+
+void ChartView::endZoom()
+{
+    if (zoomWindow_) {
+        zoomWindow_->removeEventFilter(this);
+        zoomWindow_ = nullptr;
+    }
+    EquityChart& c = chart();
+    if (c.zoomBoxShown) {
+        c.zoomBoxShown = 0;
+        update();
+    }
+    if (zoomArmed_ || zoomDragging_) {
+        zoomArmed_ = zoomDragging_ = false;
         releaseMouse();
         unsetCursor();
     }
+}
+
+bool ChartView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == zoomWindow_ &&
+        (event->type() == QEvent::WindowBlocked ||
+         (event->type() == QEvent::ActivationChange && !zoomWindow_->isActiveWindow())))
+        endZoom();
+    return ui::View::eventFilter(watched, event);
 }
 
 void ChartView::zoomIn()
 {
     EquityChart& c = chart();
     zoomEnteredPlot_ = false;
-    arm(true);
+    armZoom();
     if (c.equityZoom || c.sizeZoom)
         return;
     c.zoomEquityLow = c.logScale ? std::pow(10.0, c.yMin) : c.yMin;
@@ -736,10 +782,9 @@ void ChartView::zoomIn()
 
 void ChartView::zoomOut()
 {
+    endZoom();
     EquityChart& c = chart();
-    arm(false);
-    zoomDragging_ = false;
-    c.equityZoom = c.sizeZoom = c.zoomBoxShown = 0;
+    c.equityZoom = c.sizeZoom = 0;
     c.sizePanelHeight = c.splitBeforeZoom;
     if (c.plotType != 0 || c.equityType != 0)
         c.hiddenPanelSplit = c.splitBeforeZoom;
@@ -748,11 +793,9 @@ void ChartView::zoomOut()
 
 void ChartView::resetMouseModes()
 {
-    if (zoomArmed_ || zoomDragging_)
-        releaseMouse();
-    zoomArmed_ = zoomDragging_ = false;
+    endZoom();
     EquityChart& c = chart();
-    c.equityZoom = c.sizeZoom = c.zoomBoxShown = c.dataTipShown = 0;
+    c.equityZoom = c.sizeZoom = c.dataTipShown = 0;
 }
 
 // A view that goes out of sight (another tab, a closed window) gives up an
@@ -760,11 +803,7 @@ void ChartView::resetMouseModes()
 // the mouse.
 void ChartView::hideEvent(QHideEvent* event)
 {
-    if (zoomArmed_ || zoomDragging_) {
-        arm(false);
-        zoomDragging_ = false;
-        chart().zoomBoxShown = 0;
-    }
+    endZoom();
     ui::View::hideEvent(event);
 }
 
@@ -773,23 +812,19 @@ void ChartView::mouseDoubleClickEvent(QMouseEvent* event)
     // The format sheet must not open over a running analysis; a chart with
     // no trades in range can still be formatted, though the menu item is
     // off for it.
-    if (event->button() == Qt::LeftButton && !isBusy() && document())
+    if (event->button() == Qt::LeftButton && !isBusy() && document()) {
+        // A zoom armed with the pointer outside the plot must not hold the
+        // pointer over the sheet.
+        endZoom();
         document()->runCommand(cmd::kFormatChart);
+    }
 }
 
 void ChartView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (zoomArmed_)
-        arm(false);
     // A box being dragged ends too: the menu takes the button's release,
     // and a box left standing would be drawn, and copied, until Zoom Out.
-    if (zoomDragging_) {
-        zoomDragging_ = false;
-        releaseMouse();
-        unsetCursor();
-        chart().zoomBoxShown = 0;
-        update();
-    }
+    endZoom();
     MainFrame* frame = MainFrame::instance();
     if (!frame)
         return;

@@ -7,6 +7,7 @@
 // the requests of one event-loop turn (from all views of the document) run
 // the engine once. Nothing on the GUI thread waits for a paint or a worker.
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <type_traits>
@@ -32,6 +33,20 @@ int ViewRecalculationCount();
 // Runs at once the recalculation that the updates of `doc` asked for on
 // the next turn of the event loop (nothing when none is pending).
 void RecalculateNow(ui::Document* doc);
+// True while `doc` has a recalculation asked for, or work (a recalculation
+// on a worker, a run) keeps it busy.
+bool RecalculationUnderWay(ui::Document* doc);
+
+// Tells of the end of each recalculation of the views, once its messages
+// have been answered.
+class RecalculationEvents : public QObject {
+    Q_OBJECT
+public:
+    static RecalculationEvents& instance();
+
+signals:
+    void ended(ui::Document* doc);
+};
 
 // Shared by both views: mouse modes, zoom, painting, printing, copying.
 class ChartView : public ui::View {
@@ -70,6 +85,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     virtual ChartEffects paintChart(QPainter& painter, const QRect& area) = 0;
     virtual DataTipTexts formatDataTip(int x, int y) = 0;
@@ -88,7 +104,10 @@ protected:
     void applyEffects(const ChartEffects& effects);
     void registerChartCommands();
     void resetMouseModes();
-    void arm(bool on);
+    void armZoom();
+    // Ends an armed zoom or a box being dragged without zooming: the
+    // pointer goes free, the magnifier goes and the box leaves the chart.
+    void endZoom();
     void copyChart();
     void printView(bool preview);
     void armReloadTimer(int32_t autoReload, double reloadDays, int& reloadChanged);
@@ -116,6 +135,8 @@ private:
     bool zoomArmed_ = false;
     bool zoomDragging_ = false;
     bool zoomEnteredPlot_ = false;
+    // The window watched while the zoom holds the pointer.
+    QPointer<QWidget> zoomWindow_;
     QString statusText_;
     QPoint tipPoint_; // where the last data tip was asked for
     bool tipRefreshPending_ = false;

@@ -1,6 +1,7 @@
 #include "app/keq_app.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -525,12 +526,31 @@ void KEQApp::onViewGettingStarted()
 void KEQApp::showGettingStartedAfterMessages()
 {
     // The command line's work goes on after start-up returns: an imported
-    // file is analysed a turn later and may warn. The window waits until
-    // no box is left to answer, so it never stands over one.
-    if (QApplication::activeModalWidget()) {
-        QTimer::singleShot(100, this, [this] { showGettingStartedAfterMessages(); });
+    // file is analysed a turn later (a long one on a worker) and may warn.
+    // The window waits until no document is recalculating and no box is
+    // left to answer, so it never comes before a message or over one.
+    gettingStartedDue_ = true;
+    gettingStartedWait_ = connect(&RecalculationEvents::instance(), &RecalculationEvents::ended,
+                                  this, &KEQApp::showGettingStartedIfSettled, Qt::QueuedConnection);
+    showGettingStartedIfSettled();
+}
+
+void KEQApp::showGettingStartedIfSettled()
+{
+    if (!gettingStartedDue_)
+        return;
+    // The end of each recalculation asks again.
+    for (ui::Document* doc : docs_->documents())
+        if (RecalculationUnderWay(doc))
+            return;
+    if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        // Asked again once the box is answered and its loop has ended.
+        connect(box, &QDialog::finished, this, &KEQApp::showGettingStartedIfSettled,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
         return;
     }
+    gettingStartedDue_ = false;
+    disconnect(gettingStartedWait_);
     onViewGettingStarted();
 }
 

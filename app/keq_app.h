@@ -88,11 +88,15 @@ private:
     void registerCommands();
     void onFileOpen();
     void showGettingStartedAfterMessages();
+    void showGettingStartedIfSettled();
 
     ui::ActionManager* actions_;
     ui::RecentFiles* recent_;
     ui::DocManager* docs_;
     MainFrame* mainFrame_ = nullptr;
+    // The getting-started window waits for the start-up's work to settle.
+    bool gettingStartedDue_ = false;
+    QMetaObject::Connection gettingStartedWait_;
 };
 
 // The name a trade file's new document gets: the trade file's name with

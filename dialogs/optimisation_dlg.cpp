@@ -228,10 +228,10 @@ void OptimisationDlgBase::finishLayout(QLayout* settings, QLayout* progress, int
     layout->addLayout(progress);
     layout->addStretch();
     setRunningState(false);
-    viewResults_->setEnabled(false);
     resize(DluToPixels(widthDlu, heightDlu, BaseUnitsOf(font())).expandedTo(sizeHint()));
-    // Optimize follows the model's busy flag even between runs: a Monte
-    // Carlo run started from the view must not share the system with us.
+    // Optimize and View Full Results follow the model's busy flag even
+    // between runs: a Monte Carlo run started from the view, or a long
+    // recalculation, must not share the system with us.
     timer_->start();
 }
 
@@ -256,13 +256,23 @@ int OptimisationDlgBase::simulationType() const
 
 void OptimisationDlgBase::setRunningState(bool running)
 {
-    optimize_->setEnabled(!running && busyFlag().load() == 0);
     cancel_->setEnabled(running);
     close_->setEnabled(!running);
     cancelSave_->setEnabled(running && cancelSaveAllowed());
-    if (running)
+    if (running) {
+        optimize_->setEnabled(false);
         viewResults_->setEnabled(false);
+    } else {
+        followBusy();
+    }
     setSettingsEnabled(!running);
+}
+
+void OptimisationDlgBase::followBusy()
+{
+    const bool idle = busyFlag().load() == 0;
+    optimize_->setEnabled(idle);
+    viewResults_->setEnabled(idle && resultsReady_);
 }
 
 void OptimisationDlgBase::optimize()
@@ -272,6 +282,7 @@ void OptimisationDlgBase::optimize()
     // A bad field stops here: a run must not start on half-taken settings.
     if (!writeSettings())
         return;
+    resultsReady_ = false;
     setRunningState(true);
     setMessage(QString::fromLatin1(tools::kOptimRunningText));
     busyFlag() = 1;
@@ -307,14 +318,17 @@ void OptimisationDlgBase::finished(int result)
         flags_.analysis.monteCarloValid = 0;
         doc_.refreshPanesFlag() = 1;
     }
+    // The window is idle before the views update: their recalculation may
+    // stop on a message, and the run is over while it stands.
+    resultsReady_ = result != 0;
+    setRunningState(false);
     // However the run ended (a Cancel Save's question box closing exposes
     // the chart at once), a chart in the Monte Carlo display re-runs the
     // analysis the new parameters invalidated before anything paints it.
     doc_.updateViewsNow();
+    // (A long recalculation goes on on a worker.)
+    followBusy();
     reportEnd(result);
-    setRunningState(false);
-    if (result != 0)
-        viewResults_->setEnabled(true);
     // The run's last figures stay as they are until the next run.
     showProgress();
     emit runFinished(result);
@@ -351,9 +365,9 @@ void OptimisationDlgBase::passCancelOn()
 void OptimisationDlgBase::refreshProgress()
 {
     // Between runs the engine's block holds an earlier run's figures (of
-    // another window, too): only Optimize follows the busy flag then.
+    // another window, too): only the buttons follow the busy flag then.
     if (!running()) {
-        optimize_->setEnabled(busyFlag().load() == 0);
+        followBusy();
         return;
     }
     passCancelOn();

@@ -138,6 +138,9 @@ protected:
 
 private:
     void finished(int result);
+    // Between runs: the buttons that use the system wait while other work
+    // (a Monte Carlo run, a long recalculation) has it.
+    void followBusy();
     void setSettingsEnabled(bool enabled);
     void passCancelOn();
 
@@ -150,6 +153,8 @@ private:
     // What the user asked of the current run.
     bool cancelAsked_ = false;
     bool saveAsked_ = false;
+    // The last run of this window stored results to view.
+    bool resultsReady_ = false;
 };
 
 class MarketSystemOptimisationDlg : public OptimisationDlgBase {

@@ -14,6 +14,14 @@ bool CommandTarget::runCommand(int id)
     return true;
 }
 
+bool CommandTarget::runIfEnabled(int id)
+{
+    CommandState state;
+    if (!updateCommand(id, state) || !state.enabled)
+        return false;
+    return runCommand(id);
+}
+
 bool CommandTarget::updateCommand(int id, CommandState& state) const
 {
     const auto it = handlers_.find(id);

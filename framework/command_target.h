@@ -27,6 +27,9 @@ public:
     bool handles(int id) const { return handlers_.count(id) != 0; }
     // Runs the handler; false when this target has none for `id`.
     bool runCommand(int id);
+    // Runs the handler only while the update handler enables the command,
+    // as the menus and keys do; false when it did not run.
+    bool runIfEnabled(int id);
     // Fills `state` from the update handler (enabled when there is none);
     // false when this target does not handle `id`.
     bool updateCommand(int id, CommandState& state) const;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWhatsThis>
 #include <QWidget>
 
@@ -70,13 +71,23 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
         case QEvent::QueryWhatsThis:
             event->accept();
             return true;
-        case QEvent::WhatsThis:
+        case QEvent::WhatsThis: {
             event->accept();
-            ShowWindowHelp(widget);
-            // Later: the mode's own filter is still delivering the click.
+            // Later, and the mode first: its own filter is still delivering
+            // the click, and while it lasts it would take every click on a
+            // box the topic opens (a missing topic's message) for another
+            // help request.
+            QPointer<QWidget> target(widget);
             QMetaObject::invokeMethod(
-                qApp, [] { QWhatsThis::leaveWhatsThisMode(); }, Qt::QueuedConnection);
+                qApp,
+                [target] {
+                    QWhatsThis::leaveWhatsThisMode();
+                    if (target)
+                        ShowWindowHelp(target);
+                },
+                Qt::QueuedConnection);
             return true;
+        }
         default:
             return false;
     }

@@ -4,6 +4,7 @@
 // splash closes on its timer while the question is up.
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include "app/keq_app.h"
 #include "app/intro_help_dlg.h"
 #include "app/keq_doc.h"
+#include "app/recalculation.h"
 #include "app/main_frame.h"
 #include "app/splash_wnd.h"
 #include "dialogs/trades_file_format_dlg.h"
@@ -184,25 +186,49 @@ INSTANTIATE_TEST_SUITE_P(Answers, AppStartupTest,
 
 // A start with the getting-started window on: a trade file whose import
 // warns (a trade without profit or exit price) shows its warning first;
-// the window comes once the warning is answered, never over it.
-class StartupWelcomeTest : public StartedAppTest<::testing::Test, 0> { };
+// the window comes once the warning is answered, never before or over it,
+// also when the file is so long that its analysis runs on a worker.
+struct WelcomeCase {
+    const char* name;
+    int trades; // 0: the sample's own
+};
 
-TEST_F(StartupWelcomeTest, ComesAfterTheImportWarningNeverOverIt)
+class StartupWelcomeTest : public StartedAppTest<::testing::TestWithParam<WelcomeCase>, 0> { };
+
+// The sample's lines, its second trade without exit price and profit,
+// and then as many more trades of its first line as make `count` (one a
+// day from 2023 on, after the sample).
+QByteArray TradesWithAnUndefinedProfit(int count)
 {
     QFile sample(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    if (!sample.open(QIODevice::ReadOnly))
+        return {};
     QList<QByteArray> lines = sample.readAll().split('\n');
-    // The second trade loses its exit price and its profit.
     QList<QByteArray> cells = lines[2].split('\t');
-    ASSERT_GE(cells.size(), 11);
     cells[6].clear();
     cells[10].clear();
     lines[2] = cells.join('\t');
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    cells = lines[1].split('\t');
+    const QDate first(2023, 1, 1);
+    for (int i = static_cast<int>(lines.size()) - 1; i < count; ++i) {
+        const QByteArray day = first.addDays(i).toString(QStringLiteral("M/d/yyyy")).toLatin1();
+        cells[1] = cells[4] = day;
+        lines << cells.join('\t');
+    }
+    return lines.join('\n');
+}
+
+TEST_P(StartupWelcomeTest, ComesAfterTheImportWarningNeverBeforeOrOverIt)
+{
     const QString trades = dir_.filePath("undefined.txt");
     {
         QFile f(trades);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(lines.join('\n'));
+        const QByteArray content = TradesWithAnUndefinedProfit(GetParam().trades);
+        ASSERT_FALSE(content.isEmpty());
+        f.write(content);
     }
 
     // Plays the user: answers what is on top, and notes what it was and
@@ -229,14 +255,24 @@ TEST_F(StartupWelcomeTest, ComesAfterTheImportWarningNeverOverIt)
     driver.start();
     app_ = std::make_unique<app::KEQApp>();
     ASSERT_TRUE(app_->initInstance({trades}, true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.contains(QStringLiteral("Welcome")); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.contains(QStringLiteral("Welcome")); }, 60000));
     driver.stop();
 
     ASSERT_EQ(shown.size(), 2) << shown.join(" | ").toStdString();
     EXPECT_TRUE(shown[0].startsWith("Profit/loss undefined")) << shown[0].toStdString();
     EXPECT_EQ(shown[1].toStdString(), "Welcome");
     EXPECT_FALSE(welcomeOverABox);
+    auto* doc = qobject_cast<app::KEQDoc*>(app_->mainFrame()->activeDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount,
+              GetParam().trades != 0 ? GetParam().trades : 14);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lengths, StartupWelcomeTest,
+                         ::testing::Values(WelcomeCase{"Sample", 0},
+                                           WelcomeCase{"AnalysedOnAWorker",
+                                                       app::kForegroundRecalcTrades + 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace keq::test

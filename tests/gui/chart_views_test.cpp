@@ -396,6 +396,88 @@ TEST_F(ChartViewsTest, ContextMenuDuringAZoomDragLeavesNoBox)
     }
 }
 
+// An armed zoom, or a box being dragged, holds the pointer only while its
+// window is the one in use: a modal window opened over it (by a double
+// click on the chart's margin, or by a command) or another window taking
+// over ends the zoom and frees the pointer, so that the other window can
+// be clicked.
+TEST_F(ChartViewsTest, ZoomLetsThePointerGoToAModalOrAnotherWindow)
+{
+    enum class Over { DoubleClickOnTheMargin, CommandsModal, AnotherWindow };
+    struct ZoomEndCase {
+        const char* name;
+        bool dragging;
+        Over over;
+    };
+    const ZoomEndCase cases[] = {
+        {"double click on the margin", false, Over::DoubleClickOnTheMargin},
+        {"a command's modal window", false, Over::CommandsModal},
+        {"a command's modal window over a box", true, Over::CommandsModal},
+        {"another window", false, Over::AnotherWindow},
+        {"another window over a box", true, Over::AnotherWindow},
+    };
+    QWindow* window = frame().windowHandle();
+    auto at = [this](const QPoint& p) { return view->mapTo(&frame(), p); };
+    const QPoint margin(2, 2);
+    ASSERT_FALSE(view->chart().GetPlotRect().contains(margin.x(), margin.y()));
+    for (const ZoomEndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame()));
+        view->setFocus();
+        frame().updateCommandStates();
+        QTest::keyClick(view, Qt::Key_Z, Qt::AltModifier);
+        ASSERT_TRUE(view->zoomArmed());
+        ASSERT_EQ(QWidget::mouseGrabber(), view);
+        if (c.dragging) {
+            QTest::mousePress(window, Qt::LeftButton, {}, at(plotPoint(0.2, 0.1)));
+            QTest::mouseMove(window, at(plotPoint(0.6, 0.4)));
+            ASSERT_TRUE(view->chart().zoomBoxShown);
+        }
+
+        if (c.over == Over::AnotherWindow) {
+            QWidget other;
+            other.resize(200, 100);
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+            EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        } else {
+            // Notes who holds the pointer while the modal window is up,
+            // then closes it.
+            bool modalShown = false;
+            QWidget* grabberUnderModal = nullptr;
+            QTimer user;
+            user.setInterval(10);
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!modal || modalShown)
+                    return;
+                modalShown = true;
+                grabberUnderModal = QWidget::mouseGrabber();
+                QTimer::singleShot(0, modal, [modal] { modal->reject(); });
+            });
+            user.start();
+            if (c.over == Over::DoubleClickOnTheMargin)
+                QTest::mouseDClick(window, Qt::LeftButton, {}, at(margin));
+            else
+                QTimer::singleShot(0, &frame(),
+                                   [this] { frame().routeCommand(cmd::kFormatChart); });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return modalShown; }, 5000));
+            EXPECT_EQ(grabberUnderModal, nullptr);
+            QuietGuiApp::settle();
+        }
+        if (c.dragging)
+            QTest::mouseRelease(window, Qt::LeftButton, {}, at(plotPoint(0.6, 0.4)));
+        EXPECT_FALSE(view->zoomArmed());
+        EXPECT_FALSE(view->zoomDragging());
+        EXPECT_FALSE(view->chart().zoomBoxShown);
+        EXPECT_FALSE(view->chart().equityZoom);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        EXPECT_FALSE(view->testAttribute(Qt::WA_SetCursor)); // no magnifier left
+    }
+}
+
 // The data tip's status line belongs to its document: it goes when another
 // document's tab is clicked, and does not come back with the first one.
 TEST_F(ChartViewsTest, AnotherDocumentActivatedClearsTheDataTipLine)

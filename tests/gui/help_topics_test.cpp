@@ -6,8 +6,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -25,6 +28,7 @@
 #include "dialogs/edit_add_trades_dlg.h"
 #include "framework/dialog_units.h"
 #include "framework/help_window.h"
+#include "framework/message_box_qt.h"
 #include "framework/view.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/report_view.h"
@@ -149,6 +153,68 @@ TEST(HelpTopicMissing, TheMessageNamesTheFilesLookedFor)
         const QString file = QDir::toNativeSeparators(QDir(folder).filePath("contents.htm"));
         EXPECT_NE(text.find(file.toStdString()), std::string::npos) << text;
     }
+    EXPECT_TRUE(Shown().isEmpty());
+}
+
+// A click in the context-help mode on a window whose topic is missing: the
+// mode ends before the message comes, so the clicks that answer the box go
+// to the box, and one box is all there is.
+TEST(HelpTopicMissing, ContextHelpClickShowsOneMessageAndEndsTheMode)
+{
+    QuietGuiApp gui;
+    app::MainFrame* frame = gui.app().mainFrame();
+    frame->show();
+    QTemporaryDir empty;
+    ui::SetHelpSearchPath({empty.path()});
+    const std::shared_ptr<MessageBoxService> recorder = ui::InstallQtMessageBoxService();
+
+    // Plays the user: clicks the text of each new box, then its OK. (A
+    // fourth box ends the mode itself, so that a failing run ends.)
+    int boxes = 0;
+    bool modeUnderABox = false;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QPointer<QMessageBox> target(box);
+        if (!box->property("seen").toBool()) {
+            box->setProperty("seen", true);
+            ++boxes;
+            modeUnderABox = modeUnderABox || QWhatsThis::inWhatsThisMode();
+            if (boxes > 3)
+                QWhatsThis::leaveWhatsThisMode();
+            // Posted: a box opened by the click must not hold this tick.
+            QTimer::singleShot(0, [target] {
+                if (target)
+                    QTest::mouseClick(target->findChild<QLabel*>("qt_msgbox_label"),
+                                      Qt::LeftButton);
+            });
+            return;
+        }
+        QTimer::singleShot(0, [target] {
+            if (target)
+                QTest::mouseClick(target->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+    });
+    driver.start();
+
+    ASSERT_TRUE(TakesTheKeys(frame));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : frame, Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(QWhatsThis::inWhatsThisMode());
+    QTest::mouseClick(frame->centralWidget(), Qt::LeftButton);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return boxes > 0 && !QApplication::activeModalWidget(); }, 5000));
+    QuietGuiApp::settle();
+    driver.stop();
+    SetMessageBoxService(recorder);
+    ui::SetHelpSearchPath({});
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_FALSE(modeUnderABox);
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode());
     EXPECT_TRUE(Shown().isEmpty());
 }
 

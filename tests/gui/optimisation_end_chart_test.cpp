@@ -5,6 +5,7 @@
 // exposes it.
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -126,6 +127,88 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         EXPECT_EQ(view->chart().equityType, 1);
         window->close();
     }
+}
+
+// Notes, for each message box, whether the optimisation window's Cancel
+// and Close buttons were on as it came.
+class OptimisationButtonsAtEachBox : public MessageBoxService {
+public:
+    struct Seen {
+        std::string text;
+        bool cancel;
+        bool close;
+    };
+    QPointer<QDialog> window;
+    std::vector<Seen> seen;
+
+    int show(const std::string&, const std::string& text, int buttons, int) override
+    {
+        auto on = [this](int id) {
+            auto* b = window ? window->findChild<QPushButton*>(ui::ControlName(id)) : nullptr;
+            return b && b->isEnabled();
+        };
+        seen.push_back(
+            {text, on(ui::OptimisationDlgBase::kCancelRun), on(ui::OptimisationDlgBase::kClose)});
+        return DefaultMessageBoxAnswer(buttons);
+    }
+};
+
+// A run whose end recalculates a document with a trade of undefined
+// profit: the recalculation's message comes with the window already idle
+// (nothing left to cancel, Close on).
+TEST(OptimisationEndChart, TheRecalculationsMessageComesWithTheWindowIdle)
+{
+    QuietGuiApp gui;
+    app::MainFrame& frame = *gui.app().mainFrame();
+    frame.resize(1200, 800);
+    frame.show();
+    QFile sample(kTabSample);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = sample.readAll().split('\n');
+    // The second trade loses its exit price and its profit.
+    QList<QByteArray> cells = lines[2].split('\t');
+    ASSERT_GE(cells.size(), 11);
+    cells[6].clear();
+    cells[10].clear();
+    lines[2] = cells.join('\t');
+    const QString path = gui.folder() + "/undefined.txt";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines.join('\n'));
+    }
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame.activeDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.analysis.psMethod = kPSFixedSize;
+    frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+    frame.updateCommandStates();
+    QTest::keyClick(&frame, Qt::Key_F7);
+    auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(doc->optimisationDialog.data());
+    ASSERT_NE(dialog, nullptr);
+
+    auto boxes = std::make_shared<OptimisationButtonsAtEachBox>();
+    boxes->window = dialog;
+    const std::shared_ptr<MessageBoxService> recorder = SetMessageBoxService(boxes);
+    int result = -1;
+    QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, [&](int r) { result = r; });
+    QTest::mouseClick(dialog->findChild<QPushButton*>(ui::ControlName(1574)), Qt::LeftButton);
+    ASSERT_TRUE(dialog->running());
+    const bool ended = SpinEventsUntil([&] { return result >= 0; }, 60000);
+    SetMessageBoxService(recorder);
+    ASSERT_TRUE(ended);
+
+    bool recalculationMessage = false;
+    for (const OptimisationButtonsAtEachBox::Seen& box : boxes->seen) {
+        SCOPED_TRACE(box.text);
+        recalculationMessage =
+            recalculationMessage || box.text.rfind("Profit/loss undefined", 0) == 0;
+        EXPECT_FALSE(box.cancel);
+        EXPECT_TRUE(box.close);
+    }
+    EXPECT_TRUE(recalculationMessage);
+    dialog->close();
 }
 
 } // namespace

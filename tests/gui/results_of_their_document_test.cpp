@@ -333,5 +333,82 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsShowsTheWindowsDocument)
     }
 }
 
+// View Full Results shows nothing while the document is busy (a worker
+// writes what the report reads), then the report: after a run on more
+// trades than the views recalculate in the foreground, which ends with the
+// document recalculating, and when a Monte Carlo run starts from the main
+// window before the optimisation window has noticed.
+TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
+{
+    const QString path = gui.folder() + "/optimised.txt";
+    WriteDailyTrades(path, app::kForegroundRecalcTrades + 100);
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.analysis.psMethod = kPSFixedSize;
+    // (The default, the largest loss, is lost on the first trade.)
+    doc->marketSystem.analysis.startingEquity = 100000.0;
+    doc->marketSystem.analysis.mcSamples = 5;
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    press(Qt::Key_F7);
+    auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(doc->optimisationDialog.data());
+    ASSERT_NE(dialog, nullptr);
+    auto* viewResults = dialog->findChild<QPushButton*>(ui::ControlName(1329));
+    ASSERT_NE(viewResults, nullptr);
+    const QString report = QStringLiteral("Optimization Results: optimised.keq");
+    ReportWindowCatcher reports;
+    auto viewOnceIdle = [&] {
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 120000));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return viewResults->isEnabled(); }, 5000));
+        QTest::mouseClick(viewResults, Qt::LeftButton);
+        EXPECT_EQ(reports.captions, QStringList{report});
+        reports.captions.clear();
+    };
+
+    {
+        SCOPED_TRACE("the recalculation after the run");
+        int result = -1;
+        bool busyAtTheEnd = false;
+        bool offAtTheEnd = false;
+        const QMetaObject::Connection pressedAtTheEnd =
+            QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, [&](int r) {
+                result = r;
+                busyAtTheEnd = doc->isBusy();
+                offAtTheEnd = !viewResults->isEnabled();
+                QTest::mouseClick(viewResults, Qt::LeftButton);
+            });
+        QTest::mouseClick(dialog->findChild<QPushButton*>(ui::ControlName(1574)), Qt::LeftButton);
+        ASSERT_TRUE(dialog->running());
+        ASSERT_TRUE(ProcessEventsUntil([&] { return result >= 0; }, 120000));
+        QObject::disconnect(pressedAtTheEnd);
+        ASSERT_EQ(result, 1) << gui.boxes().last().text;
+        EXPECT_TRUE(busyAtTheEnd);
+        EXPECT_TRUE(offAtTheEnd);
+        EXPECT_TRUE(reports.captions.isEmpty());
+        viewOnceIdle();
+    }
+    {
+        SCOPED_TRACE("a Monte Carlo run");
+        std::function<void()> run;
+        const app::WorkerStarter starter = app::ChartWorkerStarter();
+        app::ChartWorkerStarter() = [&run](std::function<void()> work) {
+            run = std::move(work);
+            return true;
+        };
+        press(Qt::Key_F4);
+        app::ChartWorkerStarter() = starter;
+        ASSERT_TRUE(run);
+        ASSERT_TRUE(doc->isBusy());
+        doc->showMonteCarloResults = 0; // its own results window stays shut
+        // Pressed before the window looks at the busy flag again.
+        QTest::mouseClick(viewResults, Qt::LeftButton);
+        EXPECT_TRUE(reports.captions.isEmpty());
+        run();
+        viewOnceIdle();
+    }
+    dialog->close();
+    QuietGuiApp::settle();
+}
+
 } // namespace
 } // namespace keq::test
