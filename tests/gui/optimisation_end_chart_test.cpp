@@ -192,10 +192,12 @@ TEST(OptimisationEndChart, TheRecalculationsMessageComesWithTheWindowIdle)
     boxes->window = dialog;
     const std::shared_ptr<MessageBoxService> recorder = SetMessageBoxService(boxes);
     int result = -1;
-    QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, [&](int r) { result = r; });
+    QObject untilTheTestEnds;
+    QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, &untilTheTestEnds,
+                     [&](int r) { result = r; });
     QTest::mouseClick(dialog->findChild<QPushButton*>(ui::ControlName(1574)), Qt::LeftButton);
     ASSERT_TRUE(dialog->running());
-    const bool ended = SpinEventsUntil([&] { return result >= 0; }, 60000);
+    const bool ended = RunEventsUntil([&] { return result >= 0; }, 60000);
     SetMessageBoxService(recorder);
     ASSERT_TRUE(ended);
 

@@ -349,8 +349,8 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
     // (The default, the largest loss, is lost on the first trade.)
     doc->marketSystem.analysis.startingEquity = 100000.0;
     doc->marketSystem.analysis.mcSamples = 5;
-    ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 60000));
-    press(Qt::Key_F7);
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F7));
     auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(doc->optimisationDialog.data());
     ASSERT_NE(dialog, nullptr);
     auto* viewResults = dialog->findChild<QPushButton*>(ui::ControlName(1329));
@@ -358,8 +358,8 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
     const QString report = QStringLiteral("Optimization Results: optimised.keq");
     ReportWindowCatcher reports;
     auto viewOnceIdle = [&] {
-        ASSERT_TRUE(ProcessEventsUntil([&] { return !doc->isBusy(); }, 120000));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return viewResults->isEnabled(); }, 5000));
+        ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 120000));
+        ASSERT_TRUE(RunEventsUntil([&] { return viewResults->isEnabled(); }, 5000));
         QTest::mouseClick(viewResults, Qt::LeftButton);
         EXPECT_EQ(reports.captions, QStringList{report});
         reports.captions.clear();
@@ -379,7 +379,7 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
             });
         QTest::mouseClick(dialog->findChild<QPushButton*>(ui::ControlName(1574)), Qt::LeftButton);
         ASSERT_TRUE(dialog->running());
-        ASSERT_TRUE(ProcessEventsUntil([&] { return result >= 0; }, 120000));
+        ASSERT_TRUE(RunEventsUntil([&] { return result >= 0; }, 120000));
         QObject::disconnect(pressedAtTheEnd);
         ASSERT_EQ(result, 1) << gui.boxes().last().text;
         EXPECT_TRUE(busyAtTheEnd);
@@ -395,7 +395,7 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
             run = std::move(work);
             return true;
         };
-        press(Qt::Key_F4);
+        EXPECT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
         app::ChartWorkerStarter() = starter;
         ASSERT_TRUE(run);
         ASSERT_TRUE(doc->isBusy());
