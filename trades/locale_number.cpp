@@ -26,7 +26,7 @@ constexpr int kRoomNames = 89;
 constexpr int kScreenTextChars = 29;
 // Long enough for any double in fixed notation with grouping.
 constexpr int kUnlimitedChars = 4096;
-constexpr std::size_t kEditorParseChars = 49;
+constexpr int kEditorParseChars = 49;
 // Above this, FormatSignificant switches to the exponent form.
 constexpr double kSignificantFixedLimit = 214748364.7;
 
@@ -134,20 +134,6 @@ void RemoveCurrencySymbol(std::string& text, std::string_view symbol, std::strin
         if (c != decimalPoint)
             rest += c;
     RemoveCharactersOf(text, rest);
-}
-
-// Keeps at most maxUnits UTF-16 units, never splitting a character.
-void TruncateUtf16(std::string& text, std::size_t maxUnits)
-{
-    std::size_t units = 0, bytes = 0;
-    for (std::string_view c : Characters(text)) {
-        const std::size_t u = c.size() == 4 ? 2 : 1;
-        if (units + u > maxUnits)
-            break;
-        units += u;
-        bytes += c.size();
-    }
-    text.resize(bytes);
 }
 
 // printf's "%lf" / "%e" in the C locale, whatever the process locale is
@@ -295,7 +281,7 @@ std::string_view DecimalPointFor(const std::optional<CrtLocale>& crtLocale)
     return crtLocale ? std::string_view(crtLocale->decimalPoint) : ".";
 }
 
-// What ParseNumber reads the number from: the text without the currency
+// What a number is read from: the text without the currency
 // symbol, the separators and the blanks.
 void StripNumberText(std::string& text, const std::string& currencySymbol,
                      const std::string& thousandsSeparator, std::string_view decimalPoint)
@@ -303,18 +289,6 @@ void StripNumberText(std::string& text, const std::string& currencySymbol,
     RemoveCurrencySymbol(text, currencySymbol, decimalPoint);
     RemoveCharactersOf(text, thousandsSeparator);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-}
-
-bool ParseNumber(std::string& text, const std::string& currencySymbol,
-                 const std::string& thousandsSeparator, const std::optional<CrtLocale>& crtLocale,
-                 std::size_t maxUnits, double& out)
-{
-    if (text.empty())
-        return false;
-    const std::string_view decimalPoint = DecimalPointFor(crtLocale);
-    StripNumberText(text, currencySymbol, thousandsSeparator, decimalPoint);
-    TruncateUtf16(text, maxUnits);
-    return ConvertNumber(text, decimalPoint, out);
 }
 
 // The trade editor's removals before the number is read.
@@ -535,7 +509,11 @@ bool ParseNumberForLocale(std::string& text, const std::string& currencySymbol,
                           const std::string& thousandsSeparator,
                           const std::optional<CrtLocale>& crtLocale, double& out)
 {
-    return ParseNumber(text, currencySymbol, thousandsSeparator, crtLocale, std::string::npos, out);
+    if (text.empty())
+        return false;
+    const std::string_view decimalPoint = DecimalPointFor(crtLocale);
+    StripNumberText(text, currencySymbol, thousandsSeparator, decimalPoint);
+    return ConvertNumber(text, decimalPoint, out);
 }
 
 LocaleNumber ParseLocaleNumber(std::string_view text, Lcid lcid)
@@ -547,13 +525,11 @@ LocaleNumber ParseLocaleNumber(std::string_view text, Lcid lcid)
     const std::string_view decimalPoint = DecimalPointFor(crt);
     StripNumberText(cleaned, GetLocaleCurrencySymbol(lcid), GetLocaleThousandSeparator(lcid),
                     decimalPoint);
-    std::string read = cleaned;
-    TruncateUtf16(read, kEditorParseChars);
-    if (read.size() != cleaned.size())
+    if (Utf16Length(cleaned) > kEditorParseChars)
         return {LocaleNumberRead::TooLong};
     double v = 0.0;
     bool outOfRange = false;
-    if (!ConvertNumber(read, decimalPoint, v, &outOfRange))
+    if (!ConvertNumber(cleaned, decimalPoint, v, &outOfRange))
         return {outOfRange ? LocaleNumberRead::OutOfRange : LocaleNumberRead::Unreadable};
     return {LocaleNumberRead::Ok, v};
 }
