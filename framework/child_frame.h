@@ -22,6 +22,8 @@ public:
 
     // Closes without asking (the document already agreed or is closing).
     void closeWithoutPrompt();
+    // The frame is on its way out: its close was decided.
+    bool isClosing() const { return closing_; }
 
     // The window title: the document title, "*" while modified, and ":n"
     // when the document has several windows.

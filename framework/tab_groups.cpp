@@ -1,6 +1,9 @@
 #include "framework/tab_groups.h"
 
+#include <QApplication>
 #include <QMdiArea>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
@@ -10,6 +13,26 @@
 
 namespace keq::ui {
 
+namespace {
+
+QTabBar* TabBarOf(QMdiArea* area)
+{
+    return area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The child frame `w` lies in, without leaving w's window (a menu or a
+// dialog opened over a frame is not part of it).
+ChildFrame* EnclosingFrame(QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* frame = qobject_cast<ChildFrame*>(w))
+            return frame;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 TabGroups::TabGroups(QWidget* parent)
     : QWidget(parent), splitter_(new QSplitter(Qt::Horizontal, this))
 {
@@ -18,6 +41,36 @@ TabGroups::TabGroups(QWidget* parent)
     layout->addWidget(splitter_);
     splitter_->setChildrenCollapsible(false);
     areas_.append(makeArea());
+
+    // A group whose current frame does not change says nothing when a click
+    // or the focus goes into it, so both are watched here.
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+
+    const struct {
+        QKeySequence keys;
+        int step;
+    } steps[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_F6), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), -1},
+    };
+    for (const auto& s : steps) {
+        auto* shortcut = new QShortcut(s.keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        const int step = s.step;
+        connect(shortcut, &QShortcut::activated, this, [this, step] { activateNext(step); });
+    }
+}
+
+TabGroups::~TabGroups()
+{
+    // The frames go after this object has stopped being one: their last
+    // focus changes and clicks must not reach it.
+    qApp->removeEventFilter(this);
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 QMdiArea* TabGroups::makeArea()
@@ -29,19 +82,27 @@ QMdiArea* TabGroups::makeArea()
     area->setDocumentMode(true);
     area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     splitter_->addWidget(area);
-    connect(area, &QMdiArea::subWindowActivated, this, &TabGroups::onSubWindowActivated);
+    connect(area, &QMdiArea::subWindowActivated, this,
+            [this, area](QMdiSubWindow* window) { onSubWindowActivated(area, window); });
     return area;
+}
+
+QMdiArea* TabGroups::areaOf(const ChildFrame* frame) const
+{
+    if (!frame)
+        return nullptr;
+    for (QMdiArea* a : areas_) {
+        if (a->subWindowList().contains(frame))
+            return a;
+    }
+    return nullptr;
 }
 
 void TabGroups::addFrame(ChildFrame* frame)
 {
-    QMdiArea* area = areas_.first();
-    if (active_) {
-        for (QMdiArea* a : areas_) {
-            if (a->subWindowList().contains(active_))
-                area = a;
-        }
-    }
+    QMdiArea* area = areaOf(active_);
+    if (!area)
+        area = areas_.first();
     area->addSubWindow(frame);
     connect(frame, &ChildFrame::frameClosed, this, &TabGroups::frameGone);
     connect(frame, &QObject::destroyed, this,
@@ -49,55 +110,152 @@ void TabGroups::addFrame(ChildFrame* frame)
     frame->showMaximized();
 }
 
-void TabGroups::activateFrame(ChildFrame* frame)
+void TabGroups::setActive(ChildFrame* frame)
 {
-    for (QMdiArea* a : areas_) {
-        if (a->subWindowList().contains(frame)) {
-            a->setActiveSubWindow(frame);
-            frame->widget()->setFocus();
-        }
+    if (frame) {
+        history_.removeAll(frame);
+        history_.prepend(frame);
     }
-    if (active_ != frame) {
-        active_ = frame;
-        emit activeFrameChanged(frame);
-    }
-}
-
-void TabGroups::onSubWindowActivated(QMdiSubWindow* window)
-{
-    auto* frame = qobject_cast<ChildFrame*>(window);
-    if (!frame || frame == active_)
+    if (active_ == frame)
         return;
     active_ = frame;
+    markActiveGroup();
     emit activeFrameChanged(frame);
+}
+
+void TabGroups::activateFrame(ChildFrame* frame)
+{
+    QMdiArea* area = areaOf(frame);
+    if (!area || frame->isClosing())
+        return;
+    setActive(frame);
+    area->setActiveSubWindow(frame);
+    if (frame->widget())
+        frame->widget()->setFocus();
+}
+
+void TabGroups::activateNext(int step)
+{
+    const QList<ChildFrame*> all = framesInTabOrder();
+    if (all.isEmpty())
+        return;
+    const qsizetype n = all.size();
+    const qsizetype at = all.indexOf(active_);
+    const qsizetype next = at < 0 ? 0 : ((at + step) % n + n) % n;
+    activateFrame(all[next]);
+}
+
+void TabGroups::onSubWindowActivated(QMdiArea* area, QMdiSubWindow* window)
+{
+    // A group that does not hold the active frame switches its current
+    // frame on its own (the main window was activated again, or one of its
+    // frames closed): that changes what it shows, not which document is
+    // active. A click on one of its tabs went through the event filter.
+    auto* frame = qobject_cast<ChildFrame*>(window);
+    if (!frame || frame->isClosing() || (active_ && areaOf(active_) != area))
+        return;
+    setActive(frame);
+}
+
+void TabGroups::onFocusChanged(QWidget* now)
+{
+    // A frame that closes may take the focus on its way out.
+    ChildFrame* frame = EnclosingFrame(now);
+    if (!frame || frame == active_ || frame->isClosing())
+        return;
+    QMdiArea* area = areaOf(frame);
+    if (!area)
+        return;
+    setActive(frame);
+    area->setActiveSubWindow(frame);
+}
+
+ChildFrame* TabGroups::frameUnder(QWidget* w, const QPoint& globalPos) const
+{
+    for (; w && !w->isWindow(); w = w->parentWidget()) {
+        if (auto* frame = qobject_cast<ChildFrame*>(w))
+            return areaOf(frame) ? frame : nullptr;
+        auto* area = qobject_cast<QMdiArea*>(w->parentWidget());
+        if (!area || !areas_.contains(area))
+            continue;
+        // The group's tab bar: the tab pressed (a drag or a close button
+        // starts on it too); elsewhere in the group, its current frame.
+        if (auto* bar = qobject_cast<QTabBar*>(w)) {
+            const int tab = bar->tabAt(bar->mapFromGlobal(globalPos));
+            const QList<QMdiSubWindow*> windows = area->subWindowList();
+            if (tab >= 0 && tab < windows.size())
+                return qobject_cast<ChildFrame*>(windows[tab]);
+        }
+        return qobject_cast<ChildFrame*>(area->currentSubWindow());
+    }
+    return nullptr;
+}
+
+bool TabGroups::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == window() && isAncestorOf(w)) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            ChildFrame* frame = frameUnder(w, mouse->globalPosition().toPoint());
+            if (frame && frame != active_ && !frame->isClosing())
+                activateFrame(frame);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TabGroups::frameGone(ChildFrame* frame)
 {
+    history_.removeAll(frame);
     if (active_ != frame)
         return;
-    active_ = nullptr;
-    // The next frame in activation order becomes active; when none is
-    // left, the frame has no active document.
-    for (QMdiArea* a : areas_) {
-        for (QMdiSubWindow* w : a->subWindowList(QMdiArea::ActivationHistoryOrder)) {
-            if (w != frame && qobject_cast<ChildFrame*>(w))
-                active_ = static_cast<ChildFrame*>(w);
+    // The last active frame of the same group follows, as the group shows
+    // it next; when the group has no other, the last active frame of the
+    // others. The group itself may still choose another: its activation
+    // then follows, as the group holds the active frame.
+    QMdiArea* area = areaOf(frame);
+    ChildFrame* next = nullptr;
+    for (const QPointer<ChildFrame>& f : history_) {
+        if (f && !f->isClosing() && areaOf(f) == area) {
+            next = f;
+            break;
         }
     }
-    emit activeFrameChanged(active_);
+    if (!next) {
+        for (const QPointer<ChildFrame>& f : history_) {
+            if (f && !f->isClosing() && areaOf(f)) {
+                next = f;
+                break;
+            }
+        }
+    }
+    if (next && areaOf(next) != area)
+        areaOf(next)->setActiveSubWindow(next);
+    setActive(next);
 }
 
-QList<ChildFrame*> TabGroups::frames() const
+QList<ChildFrame*> TabGroups::framesInTabOrder() const
 {
     QList<ChildFrame*> all;
-    for (QMdiArea* a : areas_) {
-        for (QMdiSubWindow* w : a->subWindowList(QMdiArea::StackingOrder)) {
+    for (int i = 0; i < splitter_->count(); ++i) {
+        auto* area = qobject_cast<QMdiArea*>(splitter_->widget(i));
+        if (!area || !areas_.contains(area))
+            continue;
+        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
             auto* f = qobject_cast<ChildFrame*>(w);
             if (f && !all.contains(f))
                 all.append(f);
         }
     }
+    return all;
+}
+
+QList<ChildFrame*> TabGroups::frames() const
+{
+    QList<ChildFrame*> all = framesInTabOrder();
     const qsizetype at = active_ ? all.indexOf(active_) : -1;
     if (at > 0)
         std::rotate(all.begin(), all.begin() + at, all.end());
@@ -114,11 +272,8 @@ bool TabGroups::canNewGroup(Qt::Orientation orientation) const
         orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal;
     if (areas_.size() > 1 && splitter_->orientation() != splitterWanted)
         return false;
-    for (QMdiArea* a : areas_) {
-        if (a->subWindowList().contains(active_))
-            return a->subWindowList().size() > 1;
-    }
-    return false;
+    QMdiArea* area = areaOf(active_);
+    return area && area->subWindowList().size() > 1;
 }
 
 void TabGroups::newGroup(Qt::Orientation orientation)
@@ -127,11 +282,7 @@ void TabGroups::newGroup(Qt::Orientation orientation)
         return;
     ChildFrame* frame = active_;
     splitter_->setOrientation(orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
-    QMdiArea* from = nullptr;
-    for (QMdiArea* a : areas_) {
-        if (a->subWindowList().contains(frame))
-            from = a;
-    }
+    QMdiArea* from = areaOf(frame);
     QMdiArea* to = makeArea();
     areas_.append(to);
     // A window leaves its group restored: one that goes maximised keeps
@@ -145,8 +296,12 @@ void TabGroups::newGroup(Qt::Orientation orientation)
     to->addSubWindow(frame);
     frame->showMaximized();
     to->setActiveSubWindow(frame);
+    // The frame stays the active one; the menus and panes are told again,
+    // as its window moved.
     active_ = nullptr;
-    onSubWindowActivated(frame);
+    setActive(frame);
+    if (frame->widget())
+        frame->widget()->setFocus();
 }
 
 void TabGroups::pruneEmptyAreas()
@@ -156,6 +311,23 @@ void TabGroups::pruneEmptyAreas()
             QMdiArea* a = areas_.takeAt(i);
             a->deleteLater();
         }
+    }
+    markActiveGroup();
+}
+
+void TabGroups::markActiveGroup()
+{
+    QMdiArea* activeArea = areaOf(active_);
+    for (QMdiArea* a : areas_) {
+        QTabBar* bar = TabBarOf(a);
+        if (!bar)
+            continue;
+        const bool isActive = a == activeArea;
+        if (bar->property(kActiveGroupProperty).toBool() == isActive &&
+            bar->property(kActiveGroupProperty).isValid())
+            continue;
+        bar->setProperty(kActiveGroupProperty, isActive);
+        bar->update();
     }
 }
 

@@ -4,13 +4,21 @@
 // frame into a new group below or beside the others (one direction at a
 // time, as the groups share one splitter). A group that loses its last
 // frame goes away.
+//
+// Each group keeps a current frame of its own, but only one frame of all
+// the groups is active: the one a click or the keyboard focus went into
+// last, whichever group it stands in. Only its tab is drawn as the active
+// one. Ctrl+Tab and Ctrl+F6 (with Shift, backwards) step through the frames
+// of every group in the order their tabs stand.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 class QMdiArea;
 class QMdiSubWindow;
+class QPoint;
 class QSplitter;
+class QTabBar;
 
 namespace keq::ui {
 
@@ -19,7 +27,12 @@ class ChildFrame;
 class TabGroups : public QWidget {
     Q_OBJECT
 public:
+    // The tab bar property the style reads: true on the group that holds
+    // the active frame, false on the others.
+    static constexpr const char* kActiveGroupProperty = "keqActiveTabGroup";
+
     explicit TabGroups(QWidget* parent = nullptr);
+    ~TabGroups() override;
 
     void addFrame(ChildFrame* frame);
     void activateFrame(ChildFrame* frame);
@@ -28,6 +41,10 @@ public:
     // in tab order.
     QList<ChildFrame*> frames() const;
     int groupCount() const { return static_cast<int>(areas_.size()); }
+
+    // Activates the frame after (step 1) or before (step -1) the active
+    // one in tab order, round all the groups.
+    void activateNext(int step);
 
     // What may be done with the active frame now.
     bool canNewGroup(Qt::Orientation orientation) const;
@@ -38,15 +55,29 @@ signals:
     // A file was dropped on the area.
     void filesDropped(const QStringList& paths);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QMdiArea* makeArea();
-    void onSubWindowActivated(QMdiSubWindow* window);
+    QMdiArea* areaOf(const ChildFrame* frame) const;
+    // The frames in the order their groups and tabs stand.
+    QList<ChildFrame*> framesInTabOrder() const;
+    // The frame a press at `globalPos` on `w` goes to, or null when `w`
+    // lies outside the groups.
+    ChildFrame* frameUnder(QWidget* w, const QPoint& globalPos) const;
+    void setActive(ChildFrame* frame);
+    void onSubWindowActivated(QMdiArea* area, QMdiSubWindow* window);
+    void onFocusChanged(QWidget* now);
     void frameGone(ChildFrame* frame);
     void pruneEmptyAreas();
+    void markActiveGroup();
 
     QSplitter* splitter_;
     QList<QMdiArea*> areas_;
     QPointer<ChildFrame> active_;
+    // Most recently active first; the next active frame when one closes.
+    QList<QPointer<ChildFrame>> history_;
 };
 
 } // namespace keq::ui

@@ -8,6 +8,7 @@
 #include <QStyleOption>
 #include <algorithm>
 
+#include "framework/tab_groups.h"
 #include "framework/themes.h"
 
 namespace keq::ui {
@@ -113,6 +114,40 @@ QColor ThemeStyle::FocusColour(const QPalette& p, bool itemView)
     }
     const QColor window = p.color(QPalette::Window), page = TabPageColour(p);
     return Reaching(highlight, StrongestText(p, {window, page}), {window, page}, kOutlineContrast);
+}
+
+void ThemeStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    if (element != CE_TabBarTabShape || !widget || !(option->state & State_Selected) ||
+        !widget->property(TabGroups::kActiveGroupProperty).toBool())
+        return;
+    const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+    if (!tab)
+        return;
+    // The bar runs along the tab's outer edge, away from the document.
+    constexpr int kBar = 3;
+    const QRect r = option->rect;
+    QRect bar;
+    switch (tab->shape) {
+        case QTabBar::RoundedSouth:
+        case QTabBar::TriangularSouth:
+            bar = QRect(r.left(), r.bottom() - kBar + 1, r.width(), kBar);
+            break;
+        case QTabBar::RoundedWest:
+        case QTabBar::TriangularWest:
+            bar = QRect(r.left(), r.top(), kBar, r.height());
+            break;
+        case QTabBar::RoundedEast:
+        case QTabBar::TriangularEast:
+            bar = QRect(r.right() - kBar + 1, r.top(), kBar, r.height());
+            break;
+        default:
+            bar = QRect(r.left(), r.top(), r.width(), kBar);
+            break;
+    }
+    painter->fillRect(bar, option->palette.color(QPalette::Highlight));
 }
 
 void ThemeStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,

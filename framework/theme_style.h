@@ -3,6 +3,9 @@
 // focus marks drawn in colours that stand out from what lies behind them in
 // every theme. Fusion derives their outlines from the window colour, which
 // leaves an unticked box all but invisible on a dark or a white window.
+// The current tab of the document group that holds the active document
+// carries a bar in the highlight colour, so that of the groups' current
+// tabs, the one commands go to shows.
 #include <QColor>
 #include <QProxyStyle>
 
@@ -17,6 +20,8 @@ public:
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
 

@@ -316,6 +316,21 @@ void TakeApplicationShots(const QDir& out, const QString& systemPath)
         Write(ContextMenuOver(&chooser, &chooser, chooser.rect().center()), out,
               QStringLiteral("context_menu_metric_chooser"));
     }
+
+    // Two tab groups: the active document's tab carries the mark, in
+    // whichever group a click made it active.
+    frame->routeCommand(cmd::kWindowNewVertTabGroup);
+    Settle();
+    Write(Picture(frame), out, QStringLiteral("main_window_tab_groups"));
+    app::ChartView* other =
+        ViewOf(frame->activeDocument() == system ? static_cast<ui::Document*>(portfolio)
+                                                 : static_cast<ui::Document*>(system));
+    if (other) {
+        Mouse(other, QEvent::MouseButtonPress, other->rect().center(), Qt::LeftButton);
+        Mouse(other, QEvent::MouseButtonRelease, other->rect().center(), Qt::NoButton);
+        Write(Picture(frame), out, QStringLiteral("main_window_tab_groups_other_active"));
+    }
+    Activate(system);
 }
 
 } // namespace keq::shots

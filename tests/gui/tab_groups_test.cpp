@@ -1,8 +1,13 @@
 // The tab groups of the main window: New Vertical and New Horizontal Tab
 // Group move the active document into a group of its own, and every group
 // shows its current document over the whole group, before and after its
-// tabs are clicked.
+// tabs are clicked. A click or the focus going into any group makes its
+// document the one the title, the panes and every command follow; the keys
+// that step through the documents reach every group; only the active
+// document's tab is drawn as active.
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -16,6 +21,7 @@
 #include "framework/view.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -26,25 +32,25 @@ struct NewGroupCase {
     Qt::Orientation splitter; // how the groups stand beside each other
 };
 
-class TabGroupsTest : public ::testing::TestWithParam<NewGroupCase> {
+class TabGroupsFixture {
 protected:
     QuietGuiApp gui;
 
     app::MainFrame& frame() { return *gui.app().mainFrame(); }
 
-    void SetUp() override
+    void openDocuments(std::initializer_list<const char*> names)
     {
         for (ui::Document* d : gui.app().docs()->documents())
             d->onCloseDocument();
         QuietGuiApp::settle();
         frame().resize(1200, 800);
         frame().show();
-        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        for (const char* name : names) {
             const QString path = gui.folder() + "/" + name;
             ASSERT_TRUE(QFile::copy(kTabSample, path));
             gui.openTradeFile(path);
         }
-        ASSERT_EQ(gui.app().docs()->documents().size(), 3);
+        ASSERT_EQ(gui.app().docs()->documents().size(), static_cast<qsizetype>(names.size()));
     }
 
     QSplitter* splitter() { return frame().tabGroups()->findChild<QSplitter*>(); }
@@ -57,6 +63,109 @@ protected:
                 out << area;
         return out;
     }
+    static QTabBar* tabsOf(QMdiArea* area)
+    {
+        return area->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    static ui::ChildFrame* shownIn(QMdiArea* area)
+    {
+        return qobject_cast<ui::ChildFrame*>(area->currentSubWindow());
+    }
+    // The frames in the order the user sees their tabs, group by group.
+    QList<ui::ChildFrame*> framesAsShown()
+    {
+        QList<ui::ChildFrame*> out;
+        for (QMdiArea* area : groups()) {
+            QTabBar* tabs = tabsOf(area);
+            for (int i = 0; i < tabs->count(); ++i) {
+                for (QMdiSubWindow* w : area->subWindowList()) {
+                    QString shown = w->windowTitle();
+                    shown.replace("[*]", w->isWindowModified() ? "*" : "");
+                    if (shown == tabs->tabText(i))
+                        out << qobject_cast<ui::ChildFrame*>(w);
+                }
+            }
+        }
+        return out;
+    }
+
+    // Pixels of the selected tab of `area` drawn in the highlight colour.
+    static int highlightPixelsOfCurrentTab(QMdiArea* area)
+    {
+        QTabBar* tabs = tabsOf(area);
+        const QImage image = tabs->grab().toImage();
+        const QRect rect = tabs->tabRect(tabs->currentIndex());
+        const QColor highlight = tabs->palette().color(QPalette::Highlight);
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (image.pixelColor(x * image.devicePixelRatio(), y * image.devicePixelRatio()) ==
+                    highlight)
+                    ++count;
+        return count;
+    }
+
+    // `f` is the document every part of the window speaks of, and the only
+    // one whose tab looks active.
+    void expectActive(ui::ChildFrame* f, const std::string& when)
+    {
+        ASSERT_NE(f, nullptr) << when;
+        EXPECT_EQ(frame().activeFrame(), f) << when;
+        EXPECT_EQ(frame().activeDocument(), f->document()) << when;
+        EXPECT_TRUE(frame().windowTitle().startsWith(f->document()->title())) << when;
+        for (QMdiArea* area : groups()) {
+            const bool holds = area->subWindowList().contains(f);
+            if (holds) {
+                EXPECT_EQ(shownIn(area), f) << when;
+            }
+            EXPECT_EQ(highlightPixelsOfCurrentTab(area) > 0, holds)
+                << when << ": group of " << shownIn(area)->document()->title().toStdString();
+        }
+    }
+
+    // Edit/Add Trades, opened by its key, names the document it edits.
+    QString documentEditedByTheKey()
+    {
+        QString title;
+        InModal(
+            [&] {
+                EXPECT_TRUE(
+                    PressOnMainWindow(frame(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier));
+            },
+            [&](QDialog* dialog) { title = dialog->windowTitle(); });
+        QuietGuiApp::settle();
+        return title;
+    }
+    void expectTheKeyEdits(ui::ChildFrame* f)
+    {
+        const QString title = documentEditedByTheKey();
+        const QString name = QFileInfo(f->document()->title()).completeBaseName();
+        EXPECT_TRUE(title.contains(": " + name))
+            << title.toStdString() << " is not of " << name.toStdString();
+    }
+
+    static void clickChart(ui::ChildFrame* f)
+    {
+        QWidget* view = f->widget();
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+        QuietGuiApp::settle();
+    }
+    void clickTab(ui::ChildFrame* f)
+    {
+        for (QMdiArea* area : groups()) {
+            const int index = static_cast<int>(area->subWindowList().indexOf(f));
+            if (index < 0)
+                continue;
+            QTabBar* tabs = tabsOf(area);
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        }
+        QuietGuiApp::settle();
+    }
+};
+
+class TabGroupsTest : public TabGroupsFixture, public ::testing::TestWithParam<NewGroupCase> {
+protected:
+    void SetUp() override { openDocuments({"a.txt", "b.txt", "c.txt"}); }
 
     // The document a group shows covers the whole group.
     static void ExpectCurrentFills(QMdiArea* area, const char* when)
@@ -82,7 +191,7 @@ TEST_P(TabGroupsTest, EveryGroupShowsItsCurrentDocumentFillingIt)
         ExpectCurrentFills(area, "after the new group");
 
     // Each tab of the old group, clicked, shows its document over the group.
-    QTabBar* tabs = areas[0]->findChild<QTabBar*>();
+    QTabBar* tabs = tabsOf(areas[0]);
     ASSERT_NE(tabs, nullptr);
     for (int i : {0, 1, 0}) {
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
@@ -106,6 +215,119 @@ TEST_P(TabGroupsTest, EveryGroupShowsItsCurrentDocumentFillingIt)
     QuietGuiApp::settle();
     for (QMdiArea* area : groups())
         ExpectCurrentFills(area, "after the dividers moved");
+}
+
+// Two groups, then three (each document alone in its own): a click on a
+// chart or on a tab of another group, or the focus moving into it, makes
+// its document active, and a command's key lands on that document.
+TEST_P(TabGroupsTest, AClickOrTheFocusInAnyGroupActivatesItsDocument)
+{
+    const NewGroupCase c = GetParam();
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    ASSERT_EQ(groups().size(), 2);
+    ui::ChildFrame* moved = shownIn(groups()[1]);
+    ui::ChildFrame* left = shownIn(groups()[0]);
+    expectActive(moved, "the moved document");
+
+    clickChart(left);
+    expectActive(left, "after a click on the other group's chart");
+    expectTheKeyEdits(left);
+
+    clickTab(moved);
+    expectActive(moved, "after a click on the other group's only tab");
+    expectTheKeyEdits(moved);
+
+    // The focus moving into the other group, as Tab moves it.
+    ASSERT_TRUE(TakesTheKeys(&frame()));
+    left->widget()->setFocus(Qt::TabFocusReason);
+    QuietGuiApp::settle();
+    expectActive(left, "after the focus moved into the other group");
+
+    // Each document alone in a group of its own.
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    ASSERT_EQ(groups().size(), 3);
+    for (QMdiArea* area : groups())
+        ASSERT_EQ(area->subWindowList().size(), 1);
+    for (int i : {0, 2, 1, 0}) {
+        ui::ChildFrame* f = shownIn(groups()[i]);
+        clickChart(f);
+        expectActive(f, "after a click on the chart of group " + std::to_string(i));
+    }
+    for (int i : {2, 0}) {
+        ui::ChildFrame* f = shownIn(groups()[i]);
+        clickTab(f);
+        expectActive(f, "after a click on the tab of group " + std::to_string(i));
+        expectTheKeyEdits(f);
+    }
+}
+
+// Ctrl+Tab and Ctrl+F6 go forward through the documents of every group in
+// the order their tabs stand, Shift with either goes back, and the round
+// ends where it began.
+TEST_P(TabGroupsTest, TheKeysThatStepThroughDocumentsReachEveryGroup)
+{
+    const NewGroupCase c = GetParam();
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    // A tab dragged to another place takes its document's turn with it.
+    tabsOf(groups()[0])->moveTab(0, 1);
+    QuietGuiApp::settle();
+    const QList<ui::ChildFrame*> order = framesAsShown();
+    ASSERT_EQ(order.size(), 3);
+    clickChart(order[0]);
+    expectActive(order[0], "at the start");
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int step;
+    } keys[] = {
+        {Qt::Key_Tab, Qt::ControlModifier, 1},
+        {Qt::Key_F6, Qt::ControlModifier, 1},
+        {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, -1},
+        {Qt::Key_F6, Qt::ControlModifier | Qt::ShiftModifier, -1},
+    };
+    for (const auto& k : keys) {
+        int at = static_cast<int>(order.indexOf(frame().activeFrame()));
+        const std::string name = QKeySequence(k.key | k.modifiers).toString().toStdString();
+        for (int press = 1; press <= 3; ++press) {
+            ASSERT_TRUE(PressOnMainWindow(frame(), k.key, k.modifiers));
+            QuietGuiApp::settle();
+            at = (at + k.step + 3) % 3;
+            expectActive(order[at], name + " pressed " + std::to_string(press) + " times");
+        }
+    }
+    // The key lands on the document the keys stepped to.
+    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_Tab, Qt::ControlModifier));
+    QuietGuiApp::settle();
+    expectTheKeyEdits(frame().activeFrame());
+}
+
+// The document that closes hands the activity on to the one its group shows
+// next or, when its group goes with it, to the document active before it.
+TEST_P(TabGroupsTest, ClosingTheActiveDocumentActivatesTheOneShownNext)
+{
+    const NewGroupCase c = GetParam();
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    clickChart(shownIn(groups()[0]));
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    ASSERT_EQ(groups().size(), 3);
+    ui::ChildFrame* first = shownIn(groups()[0]);
+    ui::ChildFrame* last = shownIn(groups()[2]);
+    clickChart(last);
+    clickChart(first);
+    expectActive(first, "before the close");
+
+    first->document()->setModified(false);
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileClose));
+    QuietGuiApp::settle();
+    ASSERT_EQ(groups().size(), 2);
+    expectActive(last, "after the active document closed with its group");
+    expectTheKeyEdits(last);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,27 +49,32 @@ inline bool TakesTheKeys(QWidget* w)
 // Presses `key` on the main window through its shortcuts, as the user does:
 // the window takes the keys, and its idle refresh has set the commands'
 // states first. False, and no key pressed, when the window never took them.
-[[nodiscard]] inline bool PressOnMainWindow(ui::MdiMainWindow& frame, Qt::Key key)
+[[nodiscard]] inline bool PressOnMainWindow(ui::MdiMainWindow& frame, Qt::Key key,
+                                            Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     frame.activateWindow();
     if (!QTest::qWaitForWindowActive(&frame))
         return false;
     frame.updateCommandStates();
-    QTest::keyClick(&frame, key);
+    QTest::keyClick(&frame, key, modifiers);
     return true;
 }
 
 // Runs `open`, which shows a modal window, and `inside` on it once it takes
 // the keys. The window is closed afterwards whatever `inside` did (a failed
-// step included), so that `open` returns.
+// step included), so that `open` returns. The window is looked for until
+// `open` returns, as a key pressed through `open` may first wait for its
+// window to take the keys.
 inline void InModal(const std::function<void()>& open, const std::function<void(QDialog*)>& inside)
 {
     bool ran = false;
-    QObject inThisCall; // the timer never fires after this call
-    QTimer::singleShot(0, &inThisCall, [&] {
+    QTimer poll; // never fires after this call
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         const QPointer<QWidget> modal = QApplication::activeModalWidget();
         if (!modal)
             return;
+        poll.stop();
         ran = true;
         const auto closeIt = qScopeGuard([&modal] {
             if (!modal || !modal->isVisible())
@@ -87,6 +92,7 @@ inline void InModal(const std::function<void()>& open, const std::function<void(
         EXPECT_TRUE(TakesTheKeys(dialog));
         inside(dialog);
     });
+    poll.start();
     open();
     EXPECT_TRUE(ran) << "no modal window opened";
 }
