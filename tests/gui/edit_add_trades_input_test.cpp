@@ -17,6 +17,7 @@
 
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/tools/core/trade_working_list.h"
+#include "dialogs/tools/core/trade_write_back.h"
 #include "resources/command_ids.h"
 #include "tests/gui/tab_sample_test.h"
 #include "support/window_keys_helpers.h"
@@ -259,6 +260,91 @@ TEST_F(EditAddTradesInputTest, ADatePickerStoresOnlyWhatTheUserChanged)
               OleDate::fromParts(2011, 5, 12, 13, 28, 44));
     EXPECT_TRUE(doc->marketSystem.sequence.trades.at(1).exitDate.isNull());
 }
+
+// Trade 1 given an exit years after every other one, through its date
+// picker and OK: the list is sorted after the notice. A list run in its
+// natural order then runs its trades by exit date, position by position as
+// the chart pairs them with their exit dates; one whose order was
+// randomised keeps running its trades in that order.
+class EditAddTradesSortTest : public EditAddTradesInputTest,
+                              public ::testing::WithParamInterface<bool> {
+protected:
+    // The trades of the run, position by position, known by what the edit
+    // leaves as it was.
+    std::vector<std::pair<double, double>> runOfTrades() const
+    {
+        const Sequence& s = doc->marketSystem.sequence;
+        std::vector<std::pair<double, double>> out;
+        for (int32_t p = 0; p < s.orderLength; ++p) {
+            const Trade& t = s.trades.at(s.GetOrderAt(p));
+            out.emplace_back(t.entryDate.linear(), t.profitLoss);
+        }
+        return out;
+    }
+};
+
+TEST_P(EditAddTradesSortTest, AfterTheSortTheRunKeepsTheOrderItWasIn)
+{
+    const bool randomised = GetParam();
+    if (randomised) {
+        ASSERT_TRUE(gui.app().mainFrame()->routeCommand(cmd::kRandomizeTradeOrder));
+        QuietGuiApp::settle();
+        ASSERT_EQ(doc->marketSystem.sequence.orderChanged, 1);
+    }
+    const auto runBefore = runOfTrades();
+    const int n = doc->marketSystem.sequence.tradeCount;
+    ASSERT_GE(n, 3);
+    OleDate latest = doc->marketSystem.sequence.trades.at(0).exitDate;
+    for (int i = 0; i < n; ++i)
+        latest = std::max(latest, doc->marketSystem.sequence.trades.at(i).exitDate);
+
+    OleDate edited;
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        auto* picker = qobject_cast<QDateTimeEdit*>(openCellEditor(dlg, 0, tools::GridExitDate));
+        ASSERT_NE(picker, nullptr);
+        picker->setCurrentSection(QDateTimeEdit::YearSection);
+        for (int year = 0; year < 20; ++year)
+            QTest::keyClick(picker, Qt::Key_Up);
+        QTest::keyClick(picker, Qt::Key_Return);
+        edited = dlg.workingList().trade(0).exitDate;
+        ASSERT_GT(edited, latest);
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+    });
+    ASSERT_TRUE(ran);
+    QuietGuiApp::settle();
+    int notices = 0;
+    for (const auto& c : gui.boxes().calls())
+        notices += c.text == tools::kOutOfSequenceText ? 1 : 0;
+    EXPECT_EQ(notices, 1);
+
+    const Sequence& s = doc->marketSystem.sequence;
+    ASSERT_EQ(s.tradeCount, n);
+    ASSERT_EQ(s.orderLength, n);
+    for (int i = 1; i < n; ++i)
+        EXPECT_LE(s.trades.at(i - 1).exitDate, s.trades.at(i).exitDate) << "trade " << i;
+    EXPECT_EQ(s.trades.at(n - 1).exitDate, edited);
+    EXPECT_TRUE(s.HasValidOrder());
+    if (randomised) {
+        EXPECT_EQ(s.orderChanged, 1);
+        EXPECT_EQ(runOfTrades(), runBefore);
+        return;
+    }
+    EXPECT_EQ(s.orderChanged, 0);
+    std::vector<OleDate> pointDates(static_cast<std::size_t>(n) + 1);
+    s.GetExitDates(pointDates);
+    for (int32_t p = 0; p < n; ++p) {
+        EXPECT_EQ(s.GetOrderAt(p), p);
+        EXPECT_EQ(s.trades.at(s.GetOrderAt(p)).exitDate, pointDates[p + 1]) << "position " << p;
+    }
+    // The edited trade, exiting last, runs last.
+    EXPECT_EQ(s.trades.at(s.GetOrderAt(n - 1)).exitDate, edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EditAddTradesSortTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Randomised" : "Natural");
+                         });
 
 // An editor shows the value rounded, converted or as a list item; closed
 // without a change it stores nothing, whichever way it opened and closed.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <numeric>
 
 #include "support/market_system_fixtures.h"
 
@@ -54,6 +55,46 @@ TEST(TradeWriteBack, OutOfSequenceSortsOnceAndRemapsTheRange)
     EXPECT_EQ(ms.accountLcid, kLcidGerman);
     EXPECT_EQ(ms.fileLcid, kLcidGerman);
     EXPECT_EQ(ms.tradesUnsaved, 1);
+}
+
+// A list run in its natural order runs by exit date once sorted: the same
+// trades stay in the range, the order stays natural and unchanged.
+TEST(TradeWriteBack, ANaturalOrderRunsTheTradesByExitDateAfterTheSort)
+{
+    struct Case {
+        const char* name;
+        int first, last;
+        std::vector<int32_t> order;
+        int32_t sortedLast; // of the range after the sort
+    };
+    // Exits on days 3, 1, 2, 4.
+    const Case cases[] = {
+        {"the whole list", 0, 3, {0, 1, 2, 3}, 3},
+        // The trades of days 3 and 1: the day-2 trade now lies between them.
+        {"the first two trades", 0, 1, {0, 1}, 2},
+    };
+    for (const Case& c : cases) {
+        MarketSystem ms;
+        ms.Reset(1, 0, 0, 0, 1, 0);
+        auto l = Working({T().pl(3).dates(D(3), D(3)), T().pl(1).dates(D(1), D(1)),
+                          T().pl(2).dates(D(2), D(2)), T().pl(4).dates(D(4), D(4))},
+                         c.first, c.last, c.order);
+        int notices = 0;
+        WriteBackTrades(ms, l, [&] { ++notices; });
+        const auto& s = ms.sequence;
+        EXPECT_EQ(notices, 1) << c.name;
+        ASSERT_EQ(s.tradeCount, 4) << c.name;
+        EXPECT_EQ(s.firstIndex, 0) << c.name;
+        EXPECT_EQ(s.lastIndex, c.sortedLast) << c.name;
+        std::vector<int32_t> natural(c.sortedLast + 1);
+        std::iota(natural.begin(), natural.end(), 0);
+        EXPECT_EQ(test::OrderOf(s), natural) << c.name;
+        // Position p runs the trade of day p + 1.
+        for (int32_t p = 0; p <= c.sortedLast; ++p)
+            EXPECT_EQ(s.trades[s.GetOrderAt(p)].profitLoss, p + 1) << c.name;
+        EXPECT_EQ(s.orderChanged, 0) << c.name;
+        EXPECT_TRUE(s.HasValidOrder()) << c.name;
+    }
 }
 
 TEST(TradeWriteBack, DateClassification)

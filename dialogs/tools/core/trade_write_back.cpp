@@ -31,6 +31,15 @@ std::vector<int32_t> StoredPermutation(const std::vector<Trade>& trades)
     return perm;
 }
 
+// The order runs the range's trades as they stand: first, first + 1, ...
+bool IsNaturalOrder(const std::vector<int32_t>& order, int first)
+{
+    for (std::size_t p = 0; p < order.size(); ++p)
+        if (order[p] != first + static_cast<int32_t>(p))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool WorkingListOutOfSequence(const std::vector<Trade>& trades)
@@ -69,7 +78,12 @@ void WriteBackTrades(MarketSystem& system, const TradeWorkingList& list,
     seq.tradeCount = n;
     seq.riskCount = n;
 
-    // The order and range held trades, not slots.
+    // The range holds trades, not slots: the same trades stay in use. A
+    // natural order stays natural, so the trades run by exit date as they
+    // now stand. An order the user changed (randomised or reordered) keeps
+    // running its trades in the order it gave them, and its flag stays set,
+    // so that resetting the order later gives the exit-date order.
+    const bool natural = IsNaturalOrder(list.order(), list.first());
     std::vector<int32_t> entries;
     entries.reserve(list.order().size());
     std::vector<char> used(n, 0);
@@ -89,6 +103,8 @@ void WriteBackTrades(MarketSystem& system, const TradeWorkingList& list,
         for (int32_t i = lo; i <= hi; ++i)
             if (!used[i])
                 entries.push_back(i);
+        if (natural)
+            std::iota(entries.begin(), entries.end(), lo);
         seq.SetOrder(static_cast<int32_t>(entries.size()), entries.data(), lo, hi);
     }
     seq.orderChanged = orderChanged;

@@ -22,8 +22,10 @@ bool WorkingListOutOfSequence(const std::vector<Trade>& trades);
 
 // Replaces the system's trades by the working list. The trades before the
 // first one without a valid exit date are stably sorted by exit date; the
-// working order and range are carried through that permutation so the same
-// trades stay in use. `notifyOutOfSequence` is called once, before the
+// range is carried through that permutation so the same trades stay in use
+// (with any the sort brought between them). A natural order stays the
+// natural one, so the trades then run by exit date; an order the user
+// changed keeps running its trades in its own order. `notifyOutOfSequence` is called once, before the
 // result is final, when the list had to be sorted. The name and both
 // locale ids survive. Then the date status and chronological flag, entry
 // dates filled from exits, UpdateDataColumns, trades unsaved and every
