@@ -30,6 +30,7 @@
 #include "platform/archive.h"
 #include "trades/shared_functions.h"
 #include "trades/trade_file_search.h"
+#include "trades/trade_text_reader.h"
 
 namespace keq {
 
@@ -269,6 +270,26 @@ void ResetAfterFailedLoad(MarketSystem& ms)
     ms.changedOnLoad = 0;
 }
 
+// An old list keeps its trades in the document; the first save writes them
+// to a trade file, and every later open reads them from there. The list
+// opens as that read will leave it, or the second save would store other
+// counts than the first: each trade gets a risk entry (none of the risks
+// past the old risk count took part, so those trades get none), the slots
+// past the trades and risks go (the file would bring them back as trades),
+// and the trades get the date checks of a read (no old layout stores dates).
+void ReadLikeItsTradeFile(MarketSystem& ms)
+{
+    Sequence& seq = ms.sequence;
+    const auto stored =
+        std::min<std::size_t>(static_cast<std::size_t>(seq.tradeCount), seq.trades.size());
+    for (auto i = static_cast<std::size_t>(std::max(seq.riskCount, 0)); i < stored; ++i) {
+        seq.trades[i].risk = 0.0;
+        seq.trades[i].hasRisk = 0;
+    }
+    seq.riskCount = std::max(seq.riskCount, seq.tradeCount);
+    CheckTradeDates(ms, 1);
+}
+
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
@@ -277,6 +298,8 @@ void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
     // gives, so that saving it and opening it again reads the same.
     if (ms.sequence.tradeCount == 0)
         DropUnstoredTrades(ms.sequence);
+    else
+        ReadLikeItsTradeFile(ms);
     ms.analysis.Serialize(ar);
     if (version == kLegacySettingsVersion) {
         ms.analysis.pointValue = ms.sequence.legacyPointValue;
