@@ -290,16 +290,32 @@ void ReadLikeItsTradeFile(MarketSystem& ms)
     CheckTradeDates(ms, 1);
 }
 
+// The stored order of an old list goes back on its trades as a current
+// document's does on the trades of its file. An empty order beside a range
+// that claims trades tells neither which trades the range held nor in what
+// order: every trade takes part, in index order.
+void RestoreLegacyOrder(Sequence& seq)
+{
+    StoredList stored = RememberList(seq);
+    if (stored.orderLength == 0 && stored.lastIndex >= stored.firstIndex) {
+        stored.firstIndex = 0;
+        stored.lastIndex = seq.tradeCount - 1;
+    }
+    RestoreStoredOrder(seq, stored);
+}
+
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
     // An old list without trades may keep a range (0..0) or slots that no
     // later layout would: it becomes the one empty list every other load
     // gives, so that saving it and opening it again reads the same.
-    if (ms.sequence.tradeCount == 0)
+    if (ms.sequence.tradeCount == 0) {
         DropUnstoredTrades(ms.sequence);
-    else
+    } else {
         ReadLikeItsTradeFile(ms);
+        RestoreLegacyOrder(ms.sequence);
+    }
     ms.analysis.Serialize(ar);
     if (version == kLegacySettingsVersion) {
         ms.analysis.pointValue = ms.sequence.legacyPointValue;

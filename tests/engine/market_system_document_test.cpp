@@ -1077,6 +1077,78 @@ TEST_F(DocumentTest, OldListWithTradesOpensAsItsTradeFileReadsBack)
     }
 }
 
+// An old list whose stored order does not fit its trades (an empty order
+// over a range that claims trades) opens over every trade in index order;
+// an order that fits, or an empty range, is kept as stored. Either way the
+// list goes round a save and an open unchanged.
+TEST_F(DocumentTest, OldListOpensWithAnOrderThatFitsItsTrades)
+{
+    struct Case {
+        const char* name;
+        OldList list;
+        int32_t expectFirst, expectLast;
+        std::vector<int32_t> expectOrder;
+    };
+    const Case cases[] = {
+        {"one trade, empty order over 0..0", {29999, 1, 0, 1, {}, 0, 0}, 0, 0, {0}},
+        {"one trade, empty order over 0..5", {29999, 1, 0, 1, {}, 0, 5}, 0, 0, {0}},
+        {"three trades, empty order over 0..0", {29999, 3, 0, 3, {}, 0, 0}, 0, 2, {0, 1, 2}},
+        {"three trades, empty order over 0..5", {29999, 3, 0, 3, {}, 0, 5}, 0, 2, {0, 1, 2}},
+        {"stored trades, empty order over 1..1", {10000, 3, 3, 3, {}, 1, 1}, 0, 2, {0, 1, 2}},
+        {"stored trades, empty order over 0..5", {10000, 3, 3, 3, {}, 0, 5}, 0, 2, {0, 1, 2}},
+        {"an empty range is kept", {29999, 3, 0, 3, {}, 0, -1}, 0, -1, {}},
+        {"a shuffled order is kept", {29999, 3, 0, 3, {2, 0, 1}, 0, 2}, 0, 2, {2, 0, 1}},
+        {"an order over part of the trades is kept", {10000, 3, 3, 3, {2, 1}, 1, 2}, 1, 2, {2, 1}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketSystem opened;
+        ASSERT_EQ(Load(opened, OldListRecord(c.list), c.list.version), kDocumentRead);
+        const Sequence& s = opened.sequence;
+        EXPECT_EQ(s.tradeCount, c.list.trades);
+        EXPECT_EQ(s.firstIndex, c.expectFirst);
+        EXPECT_EQ(s.lastIndex, c.expectLast);
+        EXPECT_EQ(OrderOf(s), c.expectOrder);
+        EXPECT_TRUE(s.HasValidOrder());
+        EXPECT_EQ(opened.pointCount, s.orderLength + 1);
+        EXPECT_EQ(messages_->count(), 0u);
+        ExpectSaveOpenSaveSame(opened, "trades" + std::to_string(++n) + ".csv");
+    }
+}
+
+// Whole old documents as the program opens them: the one whose order is
+// empty over a range of 0..5 opens with its three trades in use, like the
+// one that stores their order.
+TEST_F(DocumentTest, OldDocumentFilesOpenWithEveryTrade)
+{
+    for (const char* file :
+         {"old_list_trades_without_order.keq", "old_list_trades_with_order.keq"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(fs::path(KEQ_TEST_DATA_DIR) / "documents" / file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 4u);
+        Archive head = Archive::forLoading(bytes);
+        const int version = head.readInt32();
+        ASSERT_LT(version, 30000);
+        // The chart format after the record is not this test's business.
+        MarketSystem opened;
+        ASSERT_EQ(
+            Load(opened, std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), version, false),
+            kDocumentRead);
+        const Sequence& s = opened.sequence;
+        EXPECT_EQ(s.tradeCount, 3);
+        EXPECT_EQ(s.firstIndex, 0);
+        EXPECT_EQ(s.lastIndex, 2);
+        EXPECT_EQ(OrderOf(s), (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_TRUE(s.HasValidOrder());
+        EXPECT_EQ(opened.pointCount, 4);
+        EXPECT_EQ(messages_->count(), 0u);
+        ExpectSaveOpenSaveSame(opened, std::string(file) + ".csv");
+    }
+}
+
 // ---- damaged and hostile documents -----------------------------------------------------------
 
 TEST_F(DocumentTest, UnsupportedVersionReadsNothing)
