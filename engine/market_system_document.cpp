@@ -30,6 +30,7 @@
 #include "platform/archive.h"
 #include "trades/shared_functions.h"
 #include "trades/trade_file_search.h"
+#include "trades/trade_text_reader.h"
 
 namespace keq {
 
@@ -269,14 +270,52 @@ void ResetAfterFailedLoad(MarketSystem& ms)
     ms.changedOnLoad = 0;
 }
 
+// An old list keeps its trades in the document; the first save writes them
+// to a trade file, and every later open reads them from there. The list
+// opens as that read will leave it, or the second save would store other
+// counts than the first: each trade gets a risk entry (none of the risks
+// past the old risk count took part, so those trades get none), the slots
+// past the trades and risks go (the file would bring them back as trades),
+// and the trades get the date checks of a read (no old layout stores dates).
+void ReadLikeItsTradeFile(MarketSystem& ms)
+{
+    Sequence& seq = ms.sequence;
+    const auto stored =
+        std::min<std::size_t>(static_cast<std::size_t>(seq.tradeCount), seq.trades.size());
+    for (auto i = static_cast<std::size_t>(std::max(seq.riskCount, 0)); i < stored; ++i) {
+        seq.trades[i].risk = 0.0;
+        seq.trades[i].hasRisk = 0;
+    }
+    seq.riskCount = std::max(seq.riskCount, seq.tradeCount);
+    CheckTradeDates(ms, 1);
+}
+
+// The stored order of an old list goes back on its trades as a current
+// document's does on the trades of its file. An empty order beside a range
+// that claims trades tells neither which trades the range held nor in what
+// order: every trade takes part, in index order.
+void RestoreLegacyOrder(Sequence& seq)
+{
+    StoredList stored = RememberList(seq);
+    if (stored.orderLength == 0 && stored.lastIndex >= stored.firstIndex) {
+        stored.firstIndex = 0;
+        stored.lastIndex = seq.tradeCount - 1;
+    }
+    RestoreStoredOrder(seq, stored);
+}
+
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
     // An old list without trades may keep a range (0..0) or slots that no
     // later layout would: it becomes the one empty list every other load
     // gives, so that saving it and opening it again reads the same.
-    if (ms.sequence.tradeCount == 0)
+    if (ms.sequence.tradeCount == 0) {
         DropUnstoredTrades(ms.sequence);
+    } else {
+        ReadLikeItsTradeFile(ms);
+        RestoreLegacyOrder(ms.sequence);
+    }
     ms.analysis.Serialize(ar);
     if (version == kLegacySettingsVersion) {
         ms.analysis.pointValue = ms.sequence.legacyPointValue;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -161,6 +162,8 @@ protected:
         ar.writeInt32(kSentinel);
         return ar.takeBytes();
     }
+
+    void ExpectSaveOpenSaveSame(MarketSystem& opened, const std::string& tradeFile);
 
     // Loads a record followed by the sentinel into a reset system.
     int32_t Load(MarketSystem& ms, const std::vector<uint8_t>& bytes, int version = 40000,
@@ -975,6 +978,174 @@ TEST_F(DocumentTest, OldEmptyListSavesAndOpensAsOneList)
         ASSERT_EQ(Load(reopened, first), kDocumentRead);
         reopened.tradesUnsaved = 0;
         EXPECT_EQ(ToHex(Store(reopened)), ToHex(first));
+    }
+}
+
+// An old list with trades: `trades` counted, `risks` risk entries and
+// `slots` stored slots (version 10000 stores them: trade t wins 100 (t + 1)
+// at a risk of 10 (t + 1); the other layouts store none), then its order
+// and range.
+struct OldList {
+    int version;
+    int32_t trades, risks, slots;
+    std::vector<int32_t> order;
+    int32_t first, last;
+};
+
+// The old record of `list`, followed by the old settings and the sentinel.
+std::vector<uint8_t> OldListRecord(const OldList& list)
+{
+    Bytes e;
+    if (list.version == 10000)
+        e.zeros(48 * 8);
+    e.i(list.trades).i(list.risks).i(list.slots).i(static_cast<int32_t>(list.order.size()));
+    e.i(0).i(list.first).i(list.last).i(0);
+    e.b.insert(e.b.end(), {1, 'x'});
+    for (int32_t o : list.order)
+        e.i(o).i(0).d(0).d(0);
+    e.ints(list.trades + 1);
+    for (int32_t t = 0; list.version == 10000 && t < list.slots; ++t)
+        e.d(100.0 * (t + 1)).d(10.0 * (t + 1));
+    e.append(LegacyAnalysis10000());
+    e.i(kSentinel);
+    return e.b;
+}
+
+// The risk of each stored trade as the analysis takes it.
+std::vector<double> CountedRisks(const Sequence& s)
+{
+    std::vector<double> out;
+    for (int32_t i = 0; i < s.tradeCount; ++i)
+        out.push_back(i < s.riskCount ? s.trades[i].risk : 0.0);
+    return out;
+}
+
+// Saving what an old document opened as (its trades go to `tradeFile`
+// beside the document), opening that and saving again writes the same
+// bytes, and the list reopens with the trades, risks, range and order it
+// was saved with.
+void DocumentTest::ExpectSaveOpenSaveSame(MarketSystem& opened, const std::string& tradeFile)
+{
+    prompts_->saveFile = At(tradeFile);
+    const std::vector<uint8_t> first = Store(opened);
+    ASSERT_EQ(opened.tradesFilePath, At(tradeFile));
+    MarketSystem reopened;
+    ASSERT_EQ(Load(reopened, first), kDocumentRead);
+    EXPECT_EQ(reopened.sequence.tradeCount, opened.sequence.tradeCount);
+    EXPECT_EQ(ProfitsInOrder(reopened), ProfitsInOrder(opened));
+    EXPECT_EQ(CountedRisks(reopened.sequence), CountedRisks(opened.sequence));
+    EXPECT_EQ(reopened.sequence.firstIndex, opened.sequence.firstIndex);
+    EXPECT_EQ(reopened.sequence.lastIndex, opened.sequence.lastIndex);
+    EXPECT_EQ(OrderOf(reopened.sequence), OrderOf(opened.sequence));
+    EXPECT_EQ(ToHex(Store(reopened)), ToHex(first));
+}
+
+// The first save of an old document writes its trades to a file that every
+// later open reads: the list opens with the counts that file gives back
+// (a risk entry for each trade, where those past the old risk count hold
+// none, no slot past the trades and risks, and the first trade without an
+// exit date), so saving, opening and saving again changes nothing.
+TEST_F(DocumentTest, OldListWithTradesOpensAsItsTradeFileReadsBack)
+{
+    struct Case {
+        const char* name;
+        OldList list;
+        std::vector<double> risks;
+    };
+    const Case cases[] = {
+        {"no risk counted, trades not stored", {29999, 3, 0, 3, {2, 0, 1}, 0, 2}, {0, 0, 0}},
+        {"one risk counted of three stored", {10000, 3, 1, 3, {2, 1}, 1, 2}, {10, 0, 0}},
+        {"a spare slot after the trades", {10000, 3, 3, 4, {0, 1, 2}, 0, 2}, {10, 20, 30}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketSystem opened;
+        ASSERT_EQ(Load(opened, OldListRecord(c.list), c.list.version), kDocumentRead);
+        const Sequence& s = opened.sequence;
+        EXPECT_EQ(s.tradeCount, 3);
+        EXPECT_EQ(s.riskCount, 3);
+        EXPECT_EQ(s.capacity, 3);
+        EXPECT_EQ(CountedRisks(s), c.risks);
+        EXPECT_EQ(s.chronological, 0);
+        EXPECT_EQ(s.GetDateRangeError(),
+                  "Invalid date/time range for trades. One or more missing "
+                  "exit dates. Check trade number 1");
+        EXPECT_EQ(OrderOf(s), c.list.order);
+        EXPECT_EQ(messages_->count(), 0u);
+        ExpectSaveOpenSaveSame(opened, "trades" + std::to_string(++n) + ".csv");
+    }
+}
+
+// An old list whose stored order does not fit its trades (an empty order
+// over a range that claims trades) opens over every trade in index order;
+// an order that fits, or an empty range, is kept as stored. Either way the
+// list goes round a save and an open unchanged.
+TEST_F(DocumentTest, OldListOpensWithAnOrderThatFitsItsTrades)
+{
+    struct Case {
+        const char* name;
+        OldList list;
+        int32_t expectFirst, expectLast;
+        std::vector<int32_t> expectOrder;
+    };
+    const Case cases[] = {
+        {"one trade, empty order over 0..0", {29999, 1, 0, 1, {}, 0, 0}, 0, 0, {0}},
+        {"one trade, empty order over 0..5", {29999, 1, 0, 1, {}, 0, 5}, 0, 0, {0}},
+        {"three trades, empty order over 0..0", {29999, 3, 0, 3, {}, 0, 0}, 0, 2, {0, 1, 2}},
+        {"three trades, empty order over 0..5", {29999, 3, 0, 3, {}, 0, 5}, 0, 2, {0, 1, 2}},
+        {"stored trades, empty order over 1..1", {10000, 3, 3, 3, {}, 1, 1}, 0, 2, {0, 1, 2}},
+        {"stored trades, empty order over 0..5", {10000, 3, 3, 3, {}, 0, 5}, 0, 2, {0, 1, 2}},
+        {"an empty range is kept", {29999, 3, 0, 3, {}, 0, -1}, 0, -1, {}},
+        {"a shuffled order is kept", {29999, 3, 0, 3, {2, 0, 1}, 0, 2}, 0, 2, {2, 0, 1}},
+        {"an order over part of the trades is kept", {10000, 3, 3, 3, {2, 1}, 1, 2}, 1, 2, {2, 1}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketSystem opened;
+        ASSERT_EQ(Load(opened, OldListRecord(c.list), c.list.version), kDocumentRead);
+        const Sequence& s = opened.sequence;
+        EXPECT_EQ(s.tradeCount, c.list.trades);
+        EXPECT_EQ(s.firstIndex, c.expectFirst);
+        EXPECT_EQ(s.lastIndex, c.expectLast);
+        EXPECT_EQ(OrderOf(s), c.expectOrder);
+        EXPECT_TRUE(s.HasValidOrder());
+        EXPECT_EQ(opened.pointCount, s.orderLength + 1);
+        EXPECT_EQ(messages_->count(), 0u);
+        ExpectSaveOpenSaveSame(opened, "trades" + std::to_string(++n) + ".csv");
+    }
+}
+
+// Whole old documents as the program opens them: the one whose order is
+// empty over a range of 0..5 opens with its three trades in use, like the
+// one that stores their order.
+TEST_F(DocumentTest, OldDocumentFilesOpenWithEveryTrade)
+{
+    for (const char* file :
+         {"old_list_trades_without_order.keq", "old_list_trades_with_order.keq"}) {
+        SCOPED_TRACE(file);
+        std::ifstream in(fs::path(KEQ_TEST_DATA_DIR) / "documents" / file, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                         std::istreambuf_iterator<char>()};
+        ASSERT_GT(bytes.size(), 4u);
+        Archive head = Archive::forLoading(bytes);
+        const int version = head.readInt32();
+        ASSERT_LT(version, 30000);
+        // The chart format after the record is not this test's business.
+        MarketSystem opened;
+        ASSERT_EQ(
+            Load(opened, std::vector<uint8_t>(bytes.begin() + 4, bytes.end()), version, false),
+            kDocumentRead);
+        const Sequence& s = opened.sequence;
+        EXPECT_EQ(s.tradeCount, 3);
+        EXPECT_EQ(s.firstIndex, 0);
+        EXPECT_EQ(s.lastIndex, 2);
+        EXPECT_EQ(OrderOf(s), (std::vector<int32_t>{0, 1, 2}));
+        EXPECT_TRUE(s.HasValidOrder());
+        EXPECT_EQ(opened.pointCount, 4);
+        EXPECT_EQ(messages_->count(), 0u);
+        ExpectSaveOpenSaveSame(opened, std::string(file) + ".csv");
     }
 }
 
