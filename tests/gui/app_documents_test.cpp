@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include "app/chart_toolbar.h"
 #include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
@@ -114,6 +116,47 @@ TEST_F(AppDocumentsTest, SavedDocumentReopensWithTheSameContent)
     // Opening it a second time activates the open document.
     EXPECT_EQ(app().openDocumentFile(path), again);
 }
+
+// A document of an old format whose trades came with an order that does not
+// fit them, or with one that does, opens with every trade counted: in the
+// chart toolbar, the summary and the run, and again after a save.
+class OldDocumentTest : public AppDocumentsTest,
+                        public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(OldDocumentTest, OpensWithEveryTradeCountedBeforeAndAfterASave)
+{
+    const QString path = gui.folder() + "/old.keq";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_TEST_DATA_DIR "/documents/") + GetParam(), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    for (const char* when : {"opened", "saved and opened again"}) {
+        SCOPED_TRACE(when);
+        app().openFiles({path});
+        QuietGuiApp::settle();
+        auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        ASSERT_NE(doc, nullptr);
+        const Sequence& s = doc->marketSystem.sequence;
+        EXPECT_EQ(s.tradeCount, 3);
+        EXPECT_EQ(s.orderLength, 3);
+        EXPECT_TRUE(s.HasValidOrder());
+        EXPECT_EQ(frame().chartToolbar()->firstEdit()->text(), "1");
+        EXPECT_EQ(frame().chartToolbar()->lastEdit()->text(), "3");
+        auto* view = qobject_cast<app::KEQView*>(doc->firstView());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->summaryLines().join('\n').contains("Trades: 3"))
+            << view->summaryLines().join('\n').toStdString();
+        EXPECT_EQ(doc->marketSystem.pointCount, 4);
+        ASSERT_TRUE(doc->doFileSave());
+        doc->onCloseDocument();
+        QuietGuiApp::settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OldDocumentTest,
+                         ::testing::Values("old_list_trades_without_order.keq",
+                                           "old_list_trades_with_order.keq"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "WithoutOrder" : "WithOrder");
+                         });
 
 struct PromptCase {
     const char* name;
