@@ -329,7 +329,9 @@ void OptimisationDlgBase::finished(int result)
     // (A long recalculation goes on on a worker.)
     followBusy();
     reportEnd(result);
-    // The run's last figures stay as they are until the next run.
+    // The run's last figures stay as they are until the next run, without
+    // an estimate: the system may be busy again already (a Monte Carlo
+    // display re-running), but not with this run.
     showProgress();
     emit runFinished(result);
 }
@@ -571,9 +573,8 @@ void MarketSystemOptimisationDlg::reportEnd(int result)
 
 void MarketSystemOptimisationDlg::showProgress()
 {
-    const tools::MarketOptimTexts t =
-        tools::FormatMarketOptimProgress(system_.OptimProgressSnapshot(), system_.analysis.psMethod,
-                                         objective(), system_.busy.load() != 0);
+    const tools::MarketOptimTexts t = tools::FormatMarketOptimProgress(
+        system_.OptimProgressSnapshot(), system_.analysis.psMethod, objective(), running());
     iteration_->setText(Q(t.iteration));
     windowNow_->setText(Q(t.window));
     bestWindow_->setText(Q(t.window));
@@ -745,8 +746,8 @@ void PortfolioOptimisationDlg::showProgress()
     PortOptProgress progress;
     if (!portfolio_.ReadProgress(progress, 0))
         return; // the engine holds the block this instant; the next tick reads it
-    const tools::PortfolioOptimTexts t = tools::FormatPortfolioOptimProgress(
-        progress, objective(), OleDate::now(), portfolio_.combined.busy.load() != 0);
+    const tools::PortfolioOptimTexts t =
+        tools::FormatPortfolioOptimProgress(progress, objective(), OleDate::now(), running());
     iteration_->setText(Q(t.generation));
     fitness_->setText(Q(t.fitnessCurrent));
     bestFitness_->setText(Q(t.fitnessBest));

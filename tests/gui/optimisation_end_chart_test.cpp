@@ -5,6 +5,7 @@
 // exposes it.
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +119,14 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         ASSERT_EQ(result, 1) << gui.boxes().last().text;
         ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
         QuietGuiApp::settle();
+
+        // The run is over, whatever its end set off: nothing is left to
+        // estimate, also after the window's timer ticked.
+        RunEventsFor(700);
+        auto* remaining =
+            window->findChild<QLineEdit*>(ui::ControlName(ui::OptimisationDlgBase::kRemaining));
+        ASSERT_NE(remaining, nullptr);
+        EXPECT_EQ(remaining->text().toStdString(), "");
 
         for (const auto& box : gui.boxes().calls())
             EXPECT_NE(box.text, kMonteCarloNoLongerValid);
