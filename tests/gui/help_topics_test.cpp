@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -36,6 +37,7 @@
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
+#include "support/x_server_child.h"
 
 namespace keq::test {
 namespace {
@@ -283,6 +285,68 @@ TEST_F(HelpTopicsOpen, F1OpensTheTopicOfTheWindowInUse)
         QuietGuiApp::settle();
     }
     EXPECT_TRUE(gui.boxes().calls().empty());
+}
+
+// F1 in a main window that stands anywhere on the screen, low and to the
+// right included: the help window opens wholly inside the screen's
+// available area, and opens there again after the main window moved, and
+// after it was left partly below the screen (as a window manager that
+// centres it over a tall main window leaves it).
+void ExpectHelpOpensInsideTheScreen(QuietGuiApp& gui)
+{
+    app::MainFrame* frame = gui.app().mainFrame();
+    const QRect available = frame->screen()->availableGeometry();
+    frame->resize(available.size() * 3 / 4);
+    const QPoint places[] = {available.topLeft(), available.center(),
+                             available.topLeft() + QPoint(available.width() / 2, 0),
+                             available.topLeft() + QPoint(0, available.height() / 2),
+                             available.topLeft()};
+    for (const QPoint& at : places) {
+        SCOPED_TRACE(QStringLiteral("main window at %1,%2").arg(at.x()).arg(at.y()).toStdString());
+        if (ui::HelpWindow* w = ui::HelpWindow::instance()) {
+            w->close();
+            if (&at == &places[std::size(places) - 1])
+                w->move(available.left() + 40, available.bottom() - w->height() / 2);
+        }
+        frame->move(at);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_TRUE(TakesTheKeys(frame));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : frame, Qt::Key_F1);
+        ASSERT_EQ(Shown(), "start_mainwindow.htm");
+        ui::HelpWindow* help = ui::HelpWindow::instance();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+        QuietGuiApp::settle();
+        const QRect placed = help->frameGeometry();
+        EXPECT_TRUE(available.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height()
+            << " outside " << available.width() << "x" << available.height();
+    }
+}
+
+TEST_F(HelpTopicsOpen, TheHelpWindowOpensInsideTheScreen)
+{
+    ExpectHelpOpensInsideTheScreen(gui);
+}
+
+// The same where a window system places the windows: on a virtual X server,
+// which puts a new window over the one it belongs to, screen or no screen.
+TEST(HelpWindowOnAnXServer, OpensInsideTheScreen)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet(kXServerChildMark))
+            << "the xcb platform did not start";
+        const XServerChild child =
+            RunTestOnVirtualXServer(QStringLiteral("HelpWindowOnAnXServer.OpensInsideTheScreen"));
+        if (!child.ran)
+            GTEST_SKIP() << child.skipReason;
+        EXPECT_TRUE(child.passed()) << child.output;
+        return;
+    }
+    QuietGuiApp gui;
+    SourceHelp help;
+    ExpectHelpOpensInsideTheScreen(gui);
 }
 
 // The results windows and equity tables: F1, their context menus' Help and

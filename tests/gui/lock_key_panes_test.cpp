@@ -3,8 +3,6 @@
 // lock keys on the xcb platform (under Xvfb, never the user's own display).
 #include <QGuiApplication>
 #include <QLabel>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,12 +10,12 @@
 #include "framework/dialog_units.h"
 #include "framework/lock_key_panes.h"
 #include "support/gui_app_fixture.h"
+#include "support/x_server_child.h"
 
 namespace keq::test {
 namespace {
 
 const char* const kPaneTexts[3] = {"CAP", "NUM", "SCRL"};
-constexpr char kChildMark[] = "KEQ_LOCK_KEY_TEST_CHILD";
 
 // Locks or unlocks Caps (0), Num (1) or Scroll (2) on the X server named by
 // DISPLAY; false when it cannot.
@@ -53,38 +51,13 @@ TEST(LockKeyPanes, GreyWhereThePlatformGivesNoLockState)
 TEST(LockKeyPanes, FollowTheXServersLockKeys)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        ASSERT_FALSE(qEnvironmentVariableIsSet(kChildMark)) << "the xcb platform did not start";
-        const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-        if (xvfbRun.isEmpty())
-            GTEST_SKIP() << "No X server to test on: install xvfb (xvfb-run) to run this test.";
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        // The child runs this one test, whichever shard of the program this is.
-        for (const char* shardVariable :
-             {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
-            env.remove(QString::fromLatin1(shardVariable));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(xvfbRun,
-                    {QStringLiteral("-a"), QStringLiteral("-s"),
-                     QStringLiteral("-screen 0 1024x768x24"),
-                     QCoreApplication::applicationFilePath(),
-                     QStringLiteral("--gtest_filter=LockKeyPanes.FollowTheXServersLockKeys")});
-        ASSERT_TRUE(child.waitForStarted());
-        ASSERT_TRUE(child.waitForFinished(180000));
-        const std::string output = child.readAll().toStdString();
-        // A machine that cannot run the virtual server (no xauth, no
-        // sockets) has no X server to test on either.
-        for (const char* noServer :
-             {"Xvfb failed to start", "xauth command not found", "could not connect to display"}) {
-            if (child.exitCode() != 0 && output.find(noServer) != std::string::npos)
-                GTEST_SKIP() << "No X server to test on: xvfb-run could not start one.\n" << output;
-        }
-        ASSERT_EQ(child.exitCode(), 0) << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        ASSERT_FALSE(qEnvironmentVariableIsSet(kXServerChildMark))
+            << "the xcb platform did not start";
+        const XServerChild child =
+            RunTestOnVirtualXServer(QStringLiteral("LockKeyPanes.FollowTheXServersLockKeys"));
+        if (!child.ran)
+            GTEST_SKIP() << child.skipReason;
+        EXPECT_TRUE(child.passed()) << child.output;
         return;
     }
 
