@@ -330,20 +330,10 @@ TEST_F(HelpTopicsOpen, TheHelpWindowOpensInsideTheScreen)
     ExpectHelpOpensInsideTheScreen(gui);
 }
 
-// The same where a window system places the windows: on a virtual X server,
-// which puts a new window over the one it belongs to, screen or no screen.
+// The same where a window system places the windows: on a virtual X server.
 TEST(HelpWindowOnAnXServer, OpensInsideTheScreen)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        ASSERT_FALSE(qEnvironmentVariableIsSet(kXServerChildMark))
-            << "the xcb platform did not start";
-        const XServerChild child =
-            RunTestOnVirtualXServer(QStringLiteral("HelpWindowOnAnXServer.OpensInsideTheScreen"));
-        if (!child.ran)
-            GTEST_SKIP() << child.skipReason;
-        EXPECT_TRUE(child.passed()) << child.output;
-        return;
-    }
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
     QuietGuiApp gui;
     SourceHelp help;
     ExpectHelpOpensInsideTheScreen(gui);

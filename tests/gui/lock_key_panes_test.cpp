@@ -50,16 +50,7 @@ TEST(LockKeyPanes, GreyWhereThePlatformGivesNoLockState)
 // changes the server's locks and watches the panes.
 TEST(LockKeyPanes, FollowTheXServersLockKeys)
 {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
-        ASSERT_FALSE(qEnvironmentVariableIsSet(kXServerChildMark))
-            << "the xcb platform did not start";
-        const XServerChild child =
-            RunTestOnVirtualXServer(QStringLiteral("LockKeyPanes.FollowTheXServersLockKeys"));
-        if (!child.ran)
-            GTEST_SKIP() << child.skipReason;
-        EXPECT_TRUE(child.passed()) << child.output;
-        return;
-    }
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
 
     QuietGuiApp gui;
     app::MainFrame* frame = gui.app().mainFrame();

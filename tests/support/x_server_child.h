@@ -4,9 +4,11 @@
 // window system shows: lock keys, where windows are put. The parent gets
 // the child's output, or the reason no X server could be had here.
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace keq::test {
@@ -72,4 +74,27 @@ inline XServerChild RunTestOnVirtualXServer(const QString& testName,
     return result;
 }
 
+// The name of the test running now, as --gtest_filter takes it.
+inline QString CurrentTestName()
+{
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name());
+}
+
 } // namespace keq::test
+
+// Opens a test whose body needs a real window system: anywhere but on xcb,
+// the test runs itself again on a virtual X server, reports that run's
+// result (or skips where no X server can be had) and returns; in that run,
+// the rest of the body goes on.
+#define KEQ_RUN_ON_A_VIRTUAL_X_SERVER()                                                            \
+    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {                                \
+        ASSERT_FALSE(qEnvironmentVariableIsSet(::keq::test::kXServerChildMark))                    \
+            << "the xcb platform did not start";                                                   \
+        const ::keq::test::XServerChild child =                                                    \
+            ::keq::test::RunTestOnVirtualXServer(::keq::test::CurrentTestName());                  \
+        if (!child.ran)                                                                            \
+            GTEST_SKIP() << child.skipReason;                                                      \
+        EXPECT_TRUE(child.passed()) << child.output;                                               \
+        return;                                                                                    \
+    }
