@@ -313,8 +313,11 @@ void OptimisationDlgBase::finished(int result)
     saveAsked_ = false;
     busyFlag() = 0;
     doc_.postFrameRefresh();
-    if (result != 0) {
+    if (result != 0)
         doc_.markModified();
+    // Monte Carlo trials leave the analysis of the last value tried behind,
+    // whatever the end: it is not the analysis of the parameters kept.
+    if (result != 0 || flags_.analysis.optUseMonteCarlo != 0) {
         flags_.analysis.monteCarloValid = 0;
         doc_.refreshPanesFlag() = 1;
     }
@@ -559,6 +562,7 @@ int MarketSystemOptimisationDlg::runEngine()
 {
     const int result = system_.OptimizePositionSizing();
     system_.monteCarloResult = result;
+    endMessage_ = result == 0 ? system_.statusText : std::string();
     return result;
 }
 
@@ -567,8 +571,8 @@ void MarketSystemOptimisationDlg::reportEnd(int result)
     setMessage(
         QString::fromLatin1(result != 0 ? tools::kOptimSuccessText : tools::kOptimInvalidText));
     // The engine's reason for no result, shown here on the window's thread.
-    if (result == 0 && !system_.statusText.empty())
-        ShowMessageBox(QString::fromLatin1(kTitle), Q(system_.statusText), MbOk, MbIconExclamation);
+    if (result == 0 && !endMessage_.empty())
+        ShowMessageBox(QString::fromLatin1(kTitle), Q(endMessage_), MbOk, MbIconExclamation);
 }
 
 void MarketSystemOptimisationDlg::showProgress()

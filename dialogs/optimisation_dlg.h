@@ -136,6 +136,11 @@ protected:
     // Enabled only between runs (with the objectives and the drawdown).
     QList<QWidget*> settingsWidgets_;
 
+    // Why the last run stored nothing, as the engine said it at the run's
+    // end: written by the worker, read once it has been joined (the end's
+    // recalculation may start other work on the system at once).
+    std::string endMessage_;
+
 private:
     void finished(int result);
     // Between runs: the buttons that use the system wait while other work
@@ -259,9 +264,6 @@ private:
     void clampTyped(QLineEdit* field);
 
     Portfolio& portfolio_;
-    // Why the last run stored nothing; written by the worker, read once it
-    // has been joined.
-    std::string endMessage_;
     QButtonGroup* start_ = nullptr;
     QLineEdit* population_ = nullptr;
     QLineEdit* generations_ = nullptr;

@@ -170,22 +170,37 @@ void TabGroups::onFocusChanged(QWidget* now)
     area->setActiveSubWindow(frame);
 }
 
-ChildFrame* TabGroups::frameUnder(QWidget* w, const QPoint& globalPos) const
+ChildFrame* TabGroups::frameUnder(QWidget* pressed, const QPoint& globalPos) const
 {
-    for (; w && !w->isWindow(); w = w->parentWidget()) {
+    for (QWidget* w = pressed; w && !w->isWindow(); w = w->parentWidget()) {
         if (auto* frame = qobject_cast<ChildFrame*>(w))
             return areaOf(frame) ? frame : nullptr;
         auto* area = qobject_cast<QMdiArea*>(w->parentWidget());
         if (!area || !areas_.contains(area))
             continue;
-        // The group's tab bar: the tab pressed (a drag or a close button
-        // starts on it too); elsewhere in the group, its current frame.
+        // The group's tab bar: the tab pressed, or whose close button was
+        // pressed (a drag starts on the tab too). Its scroll arrows choose
+        // no document, whatever tab they stand over; the bar beside the
+        // tabs is part of the group.
         if (auto* bar = qobject_cast<QTabBar*>(w)) {
-            const int tab = bar->tabAt(bar->mapFromGlobal(globalPos));
+            // (A disabled arrow passes its press on to the bar.)
+            const QPoint at = bar->mapFromGlobal(globalPos);
+            QWidget* on = bar->childAt(at);
+            int tab = on ? -1 : bar->tabAt(at);
+            for (int i = 0; i < bar->count() && on && tab < 0; ++i) {
+                for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
+                    QWidget* button = bar->tabButton(i, side);
+                    if (button && (button == on || button->isAncestorOf(on)))
+                        tab = i;
+                }
+            }
+            if (on && tab < 0)
+                return nullptr;
             const QList<QMdiSubWindow*> windows = area->subWindowList();
             if (tab >= 0 && tab < windows.size())
                 return qobject_cast<ChildFrame*>(windows[tab]);
         }
+        // Elsewhere in the group: its current frame.
         return qobject_cast<ChildFrame*>(area->currentSubWindow());
     }
     return nullptr;

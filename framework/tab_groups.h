@@ -63,9 +63,9 @@ private:
     QMdiArea* areaOf(const ChildFrame* frame) const;
     // The frames in the order their groups and tabs stand.
     QList<ChildFrame*> framesInTabOrder() const;
-    // The frame a press at `globalPos` on `w` goes to, or null when `w`
-    // lies outside the groups.
-    ChildFrame* frameUnder(QWidget* w, const QPoint& globalPos) const;
+    // The frame a press at `globalPos` on `pressed` goes to, or null when
+    // it lies outside the groups or chooses no document.
+    ChildFrame* frameUnder(QWidget* pressed, const QPoint& globalPos) const;
     void setActive(ChildFrame* frame);
     void onSubWindowActivated(QMdiArea* area, QMdiSubWindow* window);
     void onFocusChanged(QWidget* now);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -202,6 +203,27 @@ TEST_F(OptimisationDlgTest, CancelMidwayKeepsOrDropsTheBest)
         EXPECT_EQ(doc->marketSystem.saveBest.load(), 0);
         delete dlg;
     }
+}
+
+// A run of Monte Carlo trials that finds no size to keep (none keeps a
+// positive net profit at 95 %) puts the parameter back, and the Monte Carlo
+// results of its last trial go with it: they are not those of the size kept.
+TEST_F(OptimisationDlgTest, MonteCarloTrialsWithoutASolutionLeaveNoResultsBehind)
+{
+    Analysis& a = doc->marketSystem.analysis;
+    a.mcSamples = 20;
+    a.mcConfidence = 95;
+    a.optUseMonteCarlo = 1;
+    auto* dlg = new MarketSystemOptimisationDlg(*doc, nullptr, {});
+    dlg->show();
+    QTest::mouseClick(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kOptimize),
+                      Qt::LeftButton);
+    ASSERT_TRUE(dlg->running());
+    EXPECT_EQ(WaitForRunEnd(*dlg), 0);
+    EXPECT_EQ(gui.boxes().last().text, "Optimal solution not found.");
+    EXPECT_EQ(a.GetPSParam(1), 1.0);
+    EXPECT_EQ(a.monteCarloValid, 0);
+    delete dlg;
 }
 
 // The engine clears the flags as its run begins: a Cancel Save answered

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -303,6 +304,45 @@ TEST_P(TabGroupsTest, TheKeysThatStepThroughDocumentsReachEveryGroup)
     ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_Tab, Qt::ControlModifier));
     QuietGuiApp::settle();
     expectTheKeyEdits(frame().activeFrame());
+}
+
+// A group too small for its tabs shows scroll arrows: pressing them, enabled
+// or not, scrolls the tabs and activates no document, whatever tab stands
+// under them.
+class TabGroupsOverflowTest : public TabGroupsFixture, public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        openDocuments({"first_trend_following_system.txt", "second_trend_following_system.txt",
+                       "third_trend_following_system.txt"});
+    }
+};
+
+TEST_F(TabGroupsOverflowTest, TheScrollArrowsOfATabBarChooseNoDocument)
+{
+    ASSERT_TRUE(frame().routeCommand(cmd::kWindowNewVertTabGroup));
+    QuietGuiApp::settle();
+    ui::ChildFrame* moved = shownIn(groups()[1]);
+    expectActive(moved, "the moved document");
+    // The first group gets too narrow for its two tabs.
+    splitter()->setSizes({1, splitter()->width()});
+    QuietGuiApp::settle();
+    QTabBar* tabs = tabsOf(groups()[0]);
+    QList<QToolButton*> arrows;
+    for (QToolButton* b : tabs->findChildren<QToolButton*>())
+        if (b->isVisible())
+            arrows << b;
+    ASSERT_EQ(arrows.size(), 2) << "the narrow group shows no scroll arrows";
+    for (int round = 0; round < 3; ++round) {
+        for (QToolButton* arrow : arrows) {
+            QTest::mouseClick(arrow, Qt::LeftButton);
+            QuietGuiApp::settle();
+            expectActive(moved, "after a scroll arrow of the other group");
+        }
+    }
+    // A tab of that group still chooses its document.
+    clickTab(shownIn(groups()[0]));
+    expectActive(shownIn(groups()[0]), "after a tab of the narrow group");
 }
 
 // The document that closes hands the activity on to the one its group shows
