@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <system_error>
 #include <vector>
 
 #include "dialogs/tools/core/optim_progress.h"
@@ -292,13 +293,25 @@ void OptimisationDlgBase::optimize()
     doc_.postFrameRefresh();
     doc_.updateViews();
     QPointer<OptimisationDlgBase> self(this);
-    worker_ = std::thread([this, self] {
-        const int result = runEngine();
-        Post(this, [self, result] {
-            if (self)
-                self->finished(result);
+    try {
+        worker_ = startWorker([this, self] {
+            const int result = runEngine();
+            Post(this, [self, result] {
+                if (self)
+                    self->finished(result);
+            });
         });
-    });
+    } catch (const std::system_error&) {
+        // No worker: nothing may stay busy, and the user is told.
+        busyFlag() = 0;
+        setRunningState(false);
+        setMessage(QString::fromLatin1(tools::kOptimIdleText));
+        doc_.postFrameRefresh();
+        doc_.updateViews();
+        ShowMessageBox(QString::fromLatin1(boxTitle_),
+                       QStringLiteral("The optimization could not be started."), MbOk,
+                       MbIconExclamation);
+    }
 }
 
 void OptimisationDlgBase::finished(int result)

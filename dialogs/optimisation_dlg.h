@@ -107,6 +107,12 @@ protected:
     // Takes the fields into the model (false when one is bad: no run).
     virtual bool writeSettings() = 0;
     virtual int runEngine() = 0; // on the worker
+    // Starts the run's worker; throws std::system_error when the system
+    // has no thread to give.
+    virtual std::thread startWorker(std::function<void()> work)
+    {
+        return std::thread(std::move(work));
+    }
     // After the document has taken the result: the run's own message.
     virtual void reportEnd(int result) = 0;
     virtual void showProgress() = 0;

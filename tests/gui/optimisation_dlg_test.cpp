@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -224,6 +225,36 @@ TEST_F(OptimisationDlgTest, MonteCarloTrialsWithoutASolutionLeaveNoResultsBehind
     EXPECT_EQ(a.GetPSParam(1), 1.0);
     EXPECT_EQ(a.monteCarloValid, 0);
     delete dlg;
+}
+
+// A system that has no thread to give: Optimize leaves nothing busy, the
+// window idle, and says so.
+class UnstartableOptimisationDlg : public MarketSystemOptimisationDlg {
+public:
+    using MarketSystemOptimisationDlg::MarketSystemOptimisationDlg;
+
+protected:
+    std::thread startWorker(std::function<void()>) override
+    {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    }
+};
+
+TEST_F(OptimisationDlgTest, AWorkerThatCannotStartLeavesNothingBusy)
+{
+    auto* dlg = new UnstartableOptimisationDlg(*doc, nullptr, {});
+    dlg->show();
+    QTest::mouseClick(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kOptimize),
+                      Qt::LeftButton);
+    EXPECT_FALSE(dlg->running());
+    EXPECT_EQ(doc->marketSystem.busy.load(), 0);
+    EXPECT_EQ(gui.boxes().last().text, "The optimization could not be started.");
+    EXPECT_EQ(gui.boxes().last().caption, "Optimize Position Sizing");
+    EXPECT_EQ(dlg->message(), tools::kOptimIdleText);
+    EXPECT_TRUE(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kOptimize)->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kClose)->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kCancelRun)->isEnabled());
+    dlg->close();
 }
 
 // The engine clears the flags as its run begins: a Cancel Save answered
