@@ -702,6 +702,30 @@ void MainFrame::saveWorkspace()
     if (!open.isEmpty())
         open.append(open.takeFirst());
     settings->setValue(QStringLiteral("OpenDocuments"), open);
+    // The arrangement: each group's documents in tab order (a document's
+    // first window stands for it), how the groups stand and their lengths.
+    QVariantList groups;
+    QStringList placed;
+    for (const QList<ui::ChildFrame*>& group : tabGroups()->groupedFrames()) {
+        QStringList paths;
+        for (ui::ChildFrame* f : group) {
+            ui::Document* doc = f->document();
+            if (doc && !doc->path().isEmpty() && !placed.contains(doc->path()) &&
+                doc->firstView() == f->view()) {
+                paths << doc->path();
+                placed << doc->path();
+            }
+        }
+        if (!paths.isEmpty())
+            groups << paths;
+    }
+    QVariantList lengths;
+    for (int length : tabGroups()->groupLengths())
+        lengths << length;
+    settings->setValue(QStringLiteral("TabGroups"), groups);
+    settings->setValue(QStringLiteral("TabGroupsOrientation"),
+                       static_cast<int>(tabGroups()->groupsOrientation()));
+    settings->setValue(QStringLiteral("TabGroupLengths"), lengths);
     settings->setValue(QStringLiteral("StartHelp"), startHelp);
     settings->endGroup();
     saveToolbarItems();
@@ -713,10 +737,48 @@ bool MainFrame::restoreWorkspace()
     settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
     const bool found = settings->contains(QStringLiteral("OpenDocuments"));
     const QStringList open = settings->value(QStringLiteral("OpenDocuments")).toStringList();
+    QList<QStringList> groups;
+    for (const QVariant& group : settings->value(QStringLiteral("TabGroups")).toList())
+        groups << group.toStringList();
+    const int orientation = settings->value(QStringLiteral("TabGroupsOrientation")).toInt();
+    QList<int> lengths;
+    for (const QVariant& length : settings->value(QStringLiteral("TabGroupLengths")).toList())
+        lengths << length.toInt();
     settings->endGroup();
-    for (const QString& path : open) {
+
+    // Group by group, in tab order, so that each group's tabs come back in
+    // their order; without groups the active document (the last of the
+    // list) opens last and so is active.
+    QStringList order;
+    if (groups.size() > 1) {
+        for (const QStringList& group : groups)
+            for (const QString& path : group)
+                if (open.contains(path) && !order.contains(path))
+                    order << path;
+    }
+    for (const QString& path : open)
+        if (!order.contains(path))
+            order << path;
+    for (const QString& path : order) {
         if (QFileInfo::exists(path))
             docs_->openDocument(path);
+    }
+
+    if (groups.size() > 1 && (orientation == Qt::Horizontal || orientation == Qt::Vertical)) {
+        QList<QList<ui::ChildFrame*>> frames;
+        for (const QStringList& group : groups) {
+            QList<ui::ChildFrame*> framesOfGroup;
+            for (const QString& path : group) {
+                ui::Document* doc = QFileInfo::exists(path) ? docs_->findOpen(path) : nullptr;
+                if (doc && doc->firstView() && doc->firstView()->frame())
+                    framesOfGroup << doc->firstView()->frame();
+            }
+            frames << framesOfGroup;
+        }
+        tabGroups()->arrange(frames, static_cast<Qt::Orientation>(orientation), lengths);
+        ui::Document* active = open.isEmpty() ? nullptr : docs_->findOpen(open.constLast());
+        if (active && active->firstView() && active->firstView()->frame())
+            activateFrame(active->firstView()->frame());
     }
     return found;
 }

@@ -291,15 +291,8 @@ bool TabGroups::canNewGroup(Qt::Orientation orientation) const
     return area && area->subWindowList().size() > 1;
 }
 
-void TabGroups::newGroup(Qt::Orientation orientation)
+void TabGroups::moveFrame(ChildFrame* frame, QMdiArea* from, QMdiArea* to)
 {
-    if (!canNewGroup(orientation))
-        return;
-    ChildFrame* frame = active_;
-    splitter_->setOrientation(orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
-    QMdiArea* from = areaOf(frame);
-    QMdiArea* to = makeArea();
-    areas_.append(to);
     // A window leaves its group restored: one that goes maximised keeps
     // the old group's maximised state and loses it at the new group's
     // first resize. The old group shows its next document maximised, as
@@ -311,12 +304,80 @@ void TabGroups::newGroup(Qt::Orientation orientation)
     to->addSubWindow(frame);
     frame->showMaximized();
     to->setActiveSubWindow(frame);
+}
+
+void TabGroups::newGroup(Qt::Orientation orientation)
+{
+    if (!canNewGroup(orientation))
+        return;
+    ChildFrame* frame = active_;
+    splitter_->setOrientation(orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
+    QMdiArea* to = makeArea();
+    areas_.append(to);
+    moveFrame(frame, areaOf(frame), to);
     // The frame stays the active one; the menus and panes are told again,
     // as its window moved.
     active_ = nullptr;
     setActive(frame);
     if (frame->widget())
         frame->widget()->setFocus();
+}
+
+QList<QList<ChildFrame*>> TabGroups::groupedFrames() const
+{
+    QList<QList<ChildFrame*>> groups;
+    for (int i = 0; i < splitter_->count(); ++i) {
+        auto* area = qobject_cast<QMdiArea*>(splitter_->widget(i));
+        if (!area || !areas_.contains(area))
+            continue;
+        QList<ChildFrame*> frames;
+        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
+            if (auto* f = qobject_cast<ChildFrame*>(w); f && !f->isClosing())
+                frames << f;
+        if (!frames.isEmpty())
+            groups << frames;
+    }
+    return groups;
+}
+
+Qt::Orientation TabGroups::groupsOrientation() const
+{
+    return splitter_->orientation();
+}
+
+QList<int> TabGroups::groupLengths() const
+{
+    return splitter_->sizes();
+}
+
+void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation orientation,
+                        const QList<int>& lengths)
+{
+    if (areas_.size() != 1 || groups.size() < 2)
+        return;
+    QMdiArea* first = areas_.first();
+    ChildFrame* wasActive = active_;
+    splitter_->setOrientation(orientation);
+    for (qsizetype g = 1; g < groups.size(); ++g) {
+        QMdiArea* to = nullptr;
+        for (ChildFrame* f : groups[g]) {
+            if (!f || areaOf(f) != first || first->subWindowList().size() < 2)
+                continue;
+            if (!to) {
+                to = makeArea();
+                areas_.append(to);
+            }
+            moveFrame(f, first, to);
+        }
+    }
+    if (lengths.size() == splitter_->count())
+        splitter_->setSizes(lengths);
+    // The frame that was active stays so, now in its own group.
+    active_ = nullptr;
+    if (wasActive)
+        activateFrame(wasActive);
+    else
+        markActiveGroup();
 }
 
 void TabGroups::pruneEmptyAreas()

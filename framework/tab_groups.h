@@ -50,6 +50,20 @@ public:
     bool canNewGroup(Qt::Orientation orientation) const;
     void newGroup(Qt::Orientation orientation);
 
+    // The arrangement, as the workspace keeps it: the frames of each group
+    // in the order the groups and their tabs stand, how the groups stand
+    // (the splitter's orientation: Qt::Horizontal side by side) and their
+    // lengths along it.
+    QList<QList<ChildFrame*>> groupedFrames() const;
+    Qt::Orientation groupsOrientation() const;
+    QList<int> groupLengths() const;
+    // Puts the frames of groups[1..] into groups of their own beside the
+    // first, in that order; frames not named stay in the first group, and
+    // no group is emptied to make another. Lengths that do not fit the
+    // groups made are ignored.
+    void arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation orientation,
+                 const QList<int>& lengths);
+
 signals:
     void activeFrameChanged(ChildFrame* frame);
     // A file was dropped on the area.
@@ -60,6 +74,9 @@ protected:
 
 private:
     QMdiArea* makeArea();
+    // Moves `frame` from its group into `to`, where it is shown; `from`
+    // shows its next frame.
+    void moveFrame(ChildFrame* frame, QMdiArea* from, QMdiArea* to);
     QMdiArea* areaOf(const ChildFrame* frame) const;
     // The frames in the order their groups and tabs stand.
     QList<ChildFrame*> framesInTabOrder() const;

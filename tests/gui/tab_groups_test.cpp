@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -32,6 +33,13 @@ struct NewGroupCase {
     int command;
     Qt::Orientation splitter; // how the groups stand beside each other
 };
+
+void ClickChart(ui::ChildFrame* f)
+{
+    QWidget* view = f->widget();
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    QuietGuiApp::settle();
+}
 
 class TabGroupsFixture {
 protected:
@@ -145,12 +153,7 @@ protected:
             << title.toStdString() << " is not of " << name.toStdString();
     }
 
-    static void clickChart(ui::ChildFrame* f)
-    {
-        QWidget* view = f->widget();
-        QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-        QuietGuiApp::settle();
-    }
+    static void clickChart(ui::ChildFrame* f) { ClickChart(f); }
     void clickTab(ui::ChildFrame* f)
     {
         for (QMdiArea* area : groups()) {
@@ -370,11 +373,85 @@ TEST_P(TabGroupsTest, ClosingTheActiveDocumentActivatesTheOneShownNext)
     expectTheKeyEdits(last);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, TabGroupsTest,
-    ::testing::Values(NewGroupCase{"Vertical", cmd::kWindowNewVertTabGroup, Qt::Horizontal},
-                      NewGroupCase{"Horizontal", cmd::kWindowNewHorzTabGroup, Qt::Vertical}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The groups come back at the next start: the same documents in each group,
+// in their tab order, the groups standing as they stood, and the document
+// that was active active again.
+struct Arrangement {
+    QList<QStringList> groups; // document titles, group by group in tab order
+    Qt::Orientation orientation = Qt::Horizontal;
+    QString active;
+};
+
+Arrangement ArrangementOf(app::MainFrame& frame)
+{
+    Arrangement a;
+    for (const QList<ui::ChildFrame*>& group : frame.tabGroups()->groupedFrames()) {
+        QStringList titles;
+        for (ui::ChildFrame* f : group)
+            titles << f->document()->title();
+        a.groups << titles;
+    }
+    a.orientation = frame.tabGroups()->groupsOrientation();
+    a.active = frame.activeDocument() ? frame.activeDocument()->title() : QString();
+    return a;
+}
+
+class TabGroupsRestartTest : public ::testing::TestWithParam<NewGroupCase> { };
+
+TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
+{
+    const NewGroupCase c = GetParam();
+    // The documents stay where the next start finds them.
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Arrangement before;
+    {
+        QuietGuiApp first;
+        app::MainFrame& frame = *first.app().mainFrame();
+        frame.resize(1200, 800);
+        frame.show();
+        for (ui::Document* d : first.app().docs()->documents())
+            d->onCloseDocument();
+        for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
+            const QString path = files.filePath(name);
+            ASSERT_TRUE(QFile::copy(kTabSample, path));
+            first.app().openFiles({path});
+            QuietGuiApp::settle();
+        }
+        // [d e] [g] [f], the first group's first document active.
+        ASSERT_TRUE(frame.routeCommand(c.command));
+        QuietGuiApp::settle();
+        frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
+        QuietGuiApp::settle();
+        ASSERT_TRUE(frame.routeCommand(c.command));
+        QuietGuiApp::settle();
+        ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
+        before = ArrangementOf(frame);
+        ASSERT_EQ(before.groups.size(), 3);
+        for (ui::Document* d : first.app().docs()->documents())
+            d->setModified(false);
+        ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
+        QuietGuiApp::settle();
+    }
+    QuietGuiApp restarted(false);
+    QuietGuiApp::settle();
+    const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
+    EXPECT_EQ(after.groups, before.groups);
+    EXPECT_EQ(after.orientation, before.orientation);
+    EXPECT_EQ(after.active, before.active);
+    EXPECT_EQ(restarted.app().mainFrame()->activeFrame(),
+              restarted.app().mainFrame()->tabGroups()->groupedFrames()[0][0]);
+}
+
+const NewGroupCase kNewGroupCases[] = {
+    {"Vertical", cmd::kWindowNewVertTabGroup, Qt::Horizontal},
+    {"Horizontal", cmd::kWindowNewHorzTabGroup, Qt::Vertical},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, TabGroupsTest, ::testing::ValuesIn(kNewGroupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, TabGroupsRestartTest, ::testing::ValuesIn(kNewGroupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace keq::test
