@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "framework/dialog_units.h"
+#include "framework/window_placement.h"
 
 namespace keq::ui {
 
@@ -53,12 +54,8 @@ TradeFileMsgDlg::TradeFileMsgDlg(QWidget* parent) : QDialog(parent)
 
 void TradeFileMsgDlg::showNote()
 {
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    const QRect area = owner && owner->isVisible()
-        ? owner->frameGeometry()
-        : (screen() ? screen()->availableGeometry() : QRect());
-    if (area.isValid())
-        move(area.center() - rect().center());
+    PlaceInsideScreen(this, parentWidget() ? parentWidget()->window() : nullptr,
+                      Placement::OverOwner);
     show();
     raise();
     repaint();

@@ -24,6 +24,9 @@ public:
     void closeWithoutPrompt();
     // The frame is on its way out: its close was decided.
     bool isClosing() const { return closing_; }
+    // Its document closes: the frame is on its way out before its own
+    // close comes (the document's windows close one after another).
+    void markClosing() { closing_ = true; }
 
     // The window title: the document title, "*" while modified, and ":n"
     // when the document has several windows.

@@ -182,8 +182,13 @@ void DocManager::onDocumentClosing(Document* doc)
 {
     if (!documents_.removeOne(doc))
         return;
-    // Every other window on the document goes with it.
+    // Every other window on the document goes with it. All of them count
+    // as going before the first goes, so none becomes the active one.
     const QList<View*> views = doc->views();
+    for (View* v : views) {
+        if (ChildFrame* f = v->frame())
+            f->markClosing();
+    }
     for (View* v : views) {
         if (ChildFrame* f = v->frame())
             f->closeWithoutPrompt();

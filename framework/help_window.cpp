@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -16,6 +17,7 @@
 #include <algorithm>
 
 #include "framework/message_box_qt.h"
+#include "framework/window_placement.h"
 
 namespace keq::ui {
 
@@ -215,39 +217,14 @@ void HelpWindow::showFile(const QString& path)
         browser_->reload();
     else
         browser_->setSource(url);
+    // Over the window it belongs to the first time, where the user left it
+    // afterwards.
     if (!isVisible())
-        placeOnScreen();
+        PlaceInsideScreen(this, parentWidget() ? parentWidget()->window() : nullptr,
+                          Placement::OverOwnerFirstTime);
     show();
     raise();
     activateWindow();
-}
-
-void HelpWindow::placeOnScreen()
-{
-    QWidget* over = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen* screen = over ? over->screen() : QApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect available = screen->availableGeometry();
-    // The frame is known once the window has shown; before, a title bar's
-    // height is kept free above it.
-    const QRect inner = geometry(), outer = frameGeometry();
-    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
-                   outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    if (frame.isNull())
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight));
-    resize(size().boundedTo(available.marginsRemoved(frame).size()));
-    // move() and pos() speak of the frame's corner.
-    QRect placed(pos(), size().grownBy(frame));
-    // Centred over its window, as a window manager would put it, until the
-    // user moved it.
-    if (!testAttribute(Qt::WA_Moved))
-        placed.moveCenter(over ? over->frameGeometry().center() : available.center());
-    placed.moveLeft(
-        std::clamp(placed.left(), available.left(), available.right() + 1 - placed.width()));
-    placed.moveTop(
-        std::clamp(placed.top(), available.top(), available.bottom() + 1 - placed.height()));
-    move(placed.topLeft());
 }
 
 // A modal dialog blocks every window but its own children: while one is

@@ -62,10 +62,6 @@ private:
     HelpWindow();
     // Parents the window to the open modal dialog, else to the main window.
     void rehome();
-    // Before the window shows: over the window it belongs to the first
-    // time, where the user left it afterwards, and wholly inside the
-    // available area of that window's screen either way.
-    void placeOnScreen();
     void updateTitle();
 
     QTextBrowser* browser_;

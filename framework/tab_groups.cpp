@@ -31,6 +31,19 @@ ChildFrame* EnclosingFrame(QWidget* w)
     return nullptr;
 }
 
+// Counts this object's own moves of the activation and the focus while
+// they last: what Qt does on the way is not the user's choice.
+class QuietScope {
+public:
+    explicit QuietScope(int& depth) : depth_(depth) { ++depth_; }
+    ~QuietScope() { --depth_; }
+    QuietScope(const QuietScope&) = delete;
+    QuietScope& operator=(const QuietScope&) = delete;
+
+private:
+    int& depth_;
+};
+
 } // namespace
 
 TabGroups::TabGroups(QWidget* parent)
@@ -125,13 +138,22 @@ void TabGroups::setActive(ChildFrame* frame)
 
 void TabGroups::activateFrame(ChildFrame* frame)
 {
-    QMdiArea* area = areaOf(frame);
-    if (!area || frame->isClosing())
+    if (!frame || frame->isClosing() || !areaOf(frame))
         return;
+    show(frame, true);
+}
+
+void TabGroups::show(ChildFrame* frame, bool focus)
+{
+    {
+        // Selecting the frame's tab shows the tab before it again for a
+        // moment, which takes the focus on the way.
+        QuietScope quiet(quiet_);
+        areaOf(frame)->setActiveSubWindow(frame);
+        if (focus && frame->widget() && !frame->isAncestorOf(QApplication::focusWidget()))
+            frame->widget()->setFocus();
+    }
     setActive(frame);
-    area->setActiveSubWindow(frame);
-    if (frame->widget())
-        frame->widget()->setFocus();
 }
 
 void TabGroups::activateNext(int step)
@@ -152,7 +174,7 @@ void TabGroups::onSubWindowActivated(QMdiArea* area, QMdiSubWindow* window)
     // frames closed): that changes what it shows, not which document is
     // active. A click on one of its tabs went through the event filter.
     auto* frame = qobject_cast<ChildFrame*>(window);
-    if (!frame || frame->isClosing() || (active_ && areaOf(active_) != area))
+    if (quiet_ > 0 || !frame || frame->isClosing() || (active_ && areaOf(active_) != area))
         return;
     setActive(frame);
 }
@@ -161,41 +183,28 @@ void TabGroups::onFocusChanged(QWidget* now)
 {
     // A frame that closes may take the focus on its way out.
     ChildFrame* frame = EnclosingFrame(now);
-    if (!frame || frame == active_ || frame->isClosing())
+    if (quiet_ > 0 || !frame || frame == active_ || frame->isClosing() || !areaOf(frame))
         return;
-    QMdiArea* area = areaOf(frame);
-    if (!area)
-        return;
-    setActive(frame);
-    area->setActiveSubWindow(frame);
+    show(frame, false);
 }
 
 ChildFrame* TabGroups::frameUnder(QWidget* pressed, const QPoint& globalPos) const
 {
+    if (ChildFrame* frame = EnclosingFrame(pressed))
+        return areaOf(frame) ? frame : nullptr;
     for (QWidget* w = pressed; w && !w->isWindow(); w = w->parentWidget()) {
-        if (auto* frame = qobject_cast<ChildFrame*>(w))
-            return areaOf(frame) ? frame : nullptr;
         auto* area = qobject_cast<QMdiArea*>(w->parentWidget());
         if (!area || !areas_.contains(area))
             continue;
-        // The group's tab bar: the tab pressed, or whose close button was
-        // pressed (a drag starts on the tab too). Its scroll arrows choose
-        // no document, whatever tab they stand over; the bar beside the
-        // tabs is part of the group.
+        // The group's tab bar: the tab pressed (a drag starts there too).
+        // Its scroll arrows and close buttons choose no document, whatever
+        // tab stands under them; the bar beside the tabs is part of the
+        // group. (A disabled arrow passes its press on to the bar.)
         if (auto* bar = qobject_cast<QTabBar*>(w)) {
-            // (A disabled arrow passes its press on to the bar.)
             const QPoint at = bar->mapFromGlobal(globalPos);
-            QWidget* on = bar->childAt(at);
-            int tab = on ? -1 : bar->tabAt(at);
-            for (int i = 0; i < bar->count() && on && tab < 0; ++i) {
-                for (QTabBar::ButtonPosition side : {QTabBar::LeftSide, QTabBar::RightSide}) {
-                    QWidget* button = bar->tabButton(i, side);
-                    if (button && (button == on || button->isAncestorOf(on)))
-                        tab = i;
-                }
-            }
-            if (on && tab < 0)
+            if (bar->childAt(at))
                 return nullptr;
+            const int tab = bar->tabAt(at);
             const QList<QMdiSubWindow*> windows = area->subWindowList();
             if (tab >= 0 && tab < windows.size())
                 return qobject_cast<ChildFrame*>(windows[tab]);
@@ -222,34 +231,62 @@ bool TabGroups::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+ChildFrame* TabGroups::nextAfter(ChildFrame* frame) const
+{
+    // The last active frame of the same group, as the group shows it next;
+    // when the group has no other, the last active frame of the others.
+    QMdiArea* area = areaOf(frame);
+    ChildFrame* elsewhere = nullptr;
+    for (const QPointer<ChildFrame>& f : history_) {
+        if (!f || f == frame || f->isClosing())
+            continue;
+        QMdiArea* in = areaOf(f);
+        if (in == area)
+            return f;
+        if (in && !elsewhere)
+            elsewhere = f;
+    }
+    return elsewhere;
+}
+
 void TabGroups::frameGone(ChildFrame* frame)
 {
     history_.removeAll(frame);
-    if (active_ != frame)
+    // The close goes on after this: the frame's group shows its next frame,
+    // which takes the focus. None of that chooses the active frame: it is
+    // settled once the close is over.
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    if (focus && frame->isAncestorOf(focus))
+        focus = nullptr;
+    ++quiet_;
+    if (active_ == frame) {
+        ChildFrame* next = nextAfter(frame);
+        if (next && areaOf(next) != areaOf(frame))
+            areaOf(next)->setActiveSubWindow(next);
+        setActive(next);
+    }
+    QTimer::singleShot(0, this, [this, focus] { settleAfterClose(focus); });
+}
+
+void TabGroups::settleAfterClose(QPointer<QWidget> focus)
+{
+    if (--quiet_ > 0)
+        return; // another close is under way; the last one settles
+    if (active_ && (active_->isClosing() || !areaOf(active_)))
+        setActive(nextAfter(active_));
+    if (!active_)
         return;
-    // The last active frame of the same group follows, as the group shows
-    // it next; when the group has no other, the last active frame of the
-    // others. The group itself may still choose another: its activation
-    // then follows, as the group holds the active frame.
-    QMdiArea* area = areaOf(frame);
-    ChildFrame* next = nullptr;
-    for (const QPointer<ChildFrame>& f : history_) {
-        if (f && !f->isClosing() && areaOf(f) == area) {
-            next = f;
-            break;
-        }
+    // The active frame's group shows it, and the focus is where it was, or
+    // in the active frame when it was in the frame that went.
+    QWidget* target = active_->widget();
+    if (focus && (!EnclosingFrame(focus) || EnclosingFrame(focus) == active_))
+        target = focus;
+    {
+        QuietScope quiet(quiet_);
+        areaOf(active_)->setActiveSubWindow(active_);
+        if (target && QApplication::focusWidget() != target)
+            target->setFocus();
     }
-    if (!next) {
-        for (const QPointer<ChildFrame>& f : history_) {
-            if (f && !f->isClosing() && areaOf(f)) {
-                next = f;
-                break;
-            }
-        }
-    }
-    if (next && areaOf(next) != area)
-        areaOf(next)->setActiveSubWindow(next);
-    setActive(next);
 }
 
 QList<ChildFrame*> TabGroups::framesInTabOrder() const
@@ -314,13 +351,14 @@ void TabGroups::newGroup(Qt::Orientation orientation)
     splitter_->setOrientation(orientation == Qt::Horizontal ? Qt::Vertical : Qt::Horizontal);
     QMdiArea* to = makeArea();
     areas_.append(to);
-    moveFrame(frame, areaOf(frame), to);
+    {
+        QuietScope quiet(quiet_);
+        moveFrame(frame, areaOf(frame), to);
+    }
     // The frame stays the active one; the menus and panes are told again,
     // as its window moved.
     active_ = nullptr;
-    setActive(frame);
-    if (frame->widget())
-        frame->widget()->setFocus();
+    show(frame, true);
 }
 
 QList<QList<ChildFrame*>> TabGroups::groupedFrames() const
@@ -358,6 +396,7 @@ void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation
     QMdiArea* first = areas_.first();
     ChildFrame* wasActive = active_;
     splitter_->setOrientation(orientation);
+    QuietScope quiet(quiet_);
     for (qsizetype g = 1; g < groups.size(); ++g) {
         QMdiArea* to = nullptr;
         for (ChildFrame* f : groups[g]) {
@@ -372,10 +411,10 @@ void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation
     }
     if (lengths.size() == splitter_->count())
         splitter_->setSizes(lengths);
-    // The frame that was active stays so, now in its own group.
+    // The frame that was active stays so, wherever it now stands.
     active_ = nullptr;
     if (wasActive)
-        activateFrame(wasActive);
+        show(wasActive, true);
     else
         markActiveGroup();
 }

@@ -84,6 +84,12 @@ private:
     // it lies outside the groups or chooses no document.
     ChildFrame* frameUnder(QWidget* pressed, const QPoint& globalPos) const;
     void setActive(ChildFrame* frame);
+    // Makes `frame` the active frame, shown in its group, with the focus
+    // when `focus` (and it is not in the frame already).
+    void show(ChildFrame* frame, bool focus);
+    // The frame that becomes active when `frame` goes.
+    ChildFrame* nextAfter(ChildFrame* frame) const;
+    void settleAfterClose(QPointer<QWidget> focus);
     void onSubWindowActivated(QMdiArea* area, QMdiSubWindow* window);
     void onFocusChanged(QWidget* now);
     void frameGone(ChildFrame* frame);
@@ -95,6 +101,9 @@ private:
     QPointer<ChildFrame> active_;
     // Most recently active first; the next active frame when one closes.
     QList<QPointer<ChildFrame>> history_;
+    // Above 0 while this object moves the activation or the focus itself,
+    // or a close is under way.
+    int quiet_ = 0;
 };
 
 } // namespace keq::ui

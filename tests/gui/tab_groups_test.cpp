@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSplitter>
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -154,6 +157,17 @@ protected:
     }
 
     static void clickChart(ui::ChildFrame* f) { ClickChart(f); }
+
+    // The frames made active while `step` ran, in turn.
+    QList<ui::ChildFrame*> activatedDuring(const std::function<void()>& step)
+    {
+        QList<ui::ChildFrame*> activated;
+        QObject context;
+        QObject::connect(frame().tabGroups(), &ui::TabGroups::activeFrameChanged, &context,
+                         [&](ui::ChildFrame* f) { activated << f; });
+        step();
+        return activated;
+    }
     void clickTab(ui::ChildFrame* f)
     {
         for (QMdiArea* area : groups()) {
@@ -234,18 +248,23 @@ TEST_P(TabGroupsTest, AClickOrTheFocusInAnyGroupActivatesItsDocument)
     ui::ChildFrame* left = shownIn(groups()[0]);
     expectActive(moved, "the moved document");
 
-    clickChart(left);
+    // Each way in makes the document active once, and only it.
+    using Frames = QList<ui::ChildFrame*>;
+    EXPECT_EQ(activatedDuring([&] { clickChart(left); }), Frames{left});
     expectActive(left, "after a click on the other group's chart");
     expectTheKeyEdits(left);
 
-    clickTab(moved);
+    EXPECT_EQ(activatedDuring([&] { clickTab(moved); }), Frames{moved});
     expectActive(moved, "after a click on the other group's only tab");
     expectTheKeyEdits(moved);
 
     // The focus moving into the other group, as Tab moves it.
     ASSERT_TRUE(TakesTheKeys(&frame()));
-    left->widget()->setFocus(Qt::TabFocusReason);
-    QuietGuiApp::settle();
+    EXPECT_EQ(activatedDuring([&] {
+                  left->widget()->setFocus(Qt::TabFocusReason);
+                  QuietGuiApp::settle();
+              }),
+              Frames{left});
     expectActive(left, "after the focus moved into the other group");
 
     // Each document alone in a group of its own.
@@ -297,9 +316,12 @@ TEST_P(TabGroupsTest, TheKeysThatStepThroughDocumentsReachEveryGroup)
         int at = static_cast<int>(order.indexOf(frame().activeFrame()));
         const std::string name = QKeySequence(k.key | k.modifiers).toString().toStdString();
         for (int press = 1; press <= 3; ++press) {
-            ASSERT_TRUE(PressOnMainWindow(frame(), k.key, k.modifiers));
-            QuietGuiApp::settle();
             at = (at + k.step + 3) % 3;
+            EXPECT_EQ(activatedDuring([&] {
+                          ASSERT_TRUE(PressOnMainWindow(frame(), k.key, k.modifiers));
+                          QuietGuiApp::settle();
+                      }),
+                      QList<ui::ChildFrame*>{order[at]});
             expectActive(order[at], name + " pressed " + std::to_string(press) + " times");
         }
     }
@@ -371,6 +393,93 @@ TEST_P(TabGroupsTest, ClosingTheActiveDocumentActivatesTheOneShownNext)
     ASSERT_EQ(groups().size(), 2);
     expectActive(last, "after the active document closed with its group");
     expectTheKeyEdits(last);
+}
+
+// A document of another group closed, by its tab's close button or from the
+// Windows dialog, leaves the active document active, with the focus, even
+// as that group shows its next document.
+TEST_P(TabGroupsTest, ClosingADocumentOfAnotherGroupLeavesTheActiveOneActive)
+{
+    const NewGroupCase c = GetParam();
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    ui::ChildFrame* moved = shownIn(groups()[1]);
+    expectActive(moved, "the moved document");
+    for (ui::Document* d : gui.app().docs()->documents())
+        d->setModified(false);
+    ASSERT_TRUE(TakesTheKeys(&frame()));
+
+    // The close button of the other group's current tab, its group showing
+    // another document afterwards.
+    QTabBar* tabs = tabsOf(groups()[0]);
+    QWidget* close = tabs->tabButton(tabs->currentIndex(), QTabBar::RightSide);
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(activatedDuring([&] {
+                    QTest::mouseClick(close, Qt::LeftButton);
+                    QuietGuiApp::settle();
+                }).isEmpty());
+    ASSERT_EQ(groups()[0]->subWindowList().size(), 1);
+    expectActive(moved, "after the other group's current tab was closed");
+    EXPECT_TRUE(moved->isAncestorOf(QApplication::focusWidget()));
+
+    // The other group's last document, closed from the Windows dialog.
+    ui::ChildFrame* last = shownIn(groups()[0]);
+    EXPECT_TRUE(activatedDuring([&] {
+                    InModal([&] { ASSERT_TRUE(frame().routeCommand(cmd::kWindowManager)); },
+                            [&](QDialog* dialog) {
+                                auto* list = dialog->findChild<QListWidget*>();
+                                ASSERT_NE(list, nullptr);
+                                const QString title = last->windowTitle().remove("[*]");
+                                list->setCurrentItem(
+                                    list->findItems(title, Qt::MatchExactly).value(0));
+                                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                                    if (b->text() == "&Close Window(s)")
+                                        QTest::mouseClick(b, Qt::LeftButton);
+                            });
+                    QuietGuiApp::settle();
+                }).isEmpty());
+    ASSERT_EQ(groups().size(), 1);
+    expectActive(moved, "after the other group's last document was closed");
+    ASSERT_TRUE(TakesTheKeys(&frame())); // back from the dialog
+    EXPECT_TRUE(moved->isAncestorOf(QApplication::focusWidget()));
+}
+
+// A document with windows in two groups closes: neither window becomes the
+// active one on the way, and the document active before it takes over.
+TEST_P(TabGroupsTest, ADocumentWithWindowsInTwoGroupsClosesWithoutEitherBecomingActive)
+{
+    const NewGroupCase c = GetParam();
+    ui::ChildFrame* first = frame().activeFrame();
+    ui::Document* doc = first->document();
+    // [a b] [c:2] [c:1]
+    ASSERT_TRUE(frame().routeCommand(cmd::kWindowNew));
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->views().size(), 2);
+    ui::ChildFrame* second = frame().activeFrame();
+    ASSERT_NE(second, first);
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    clickChart(first);
+    ASSERT_TRUE(frame().routeCommand(c.command));
+    QuietGuiApp::settle();
+    ASSERT_EQ(groups().size(), 3);
+    ui::ChildFrame* other = shownIn(groups()[0]);
+    ASSERT_NE(other->document(), doc);
+    // Activated last: the first window, before it the second, then another
+    // document.
+    for (ui::ChildFrame* f : {other, second, first})
+        clickChart(f);
+    expectActive(first, "the document's first window");
+
+    doc->setModified(false);
+    const QList<ui::ChildFrame*> activated = activatedDuring([&] {
+        ASSERT_TRUE(frame().routeCommand(cmd::kFileClose));
+        QuietGuiApp::settle();
+    });
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.first(), other);
+    ASSERT_EQ(groups().size(), 1);
+    expectActive(other, "after the document with two windows closed");
 }
 
 // The groups come back at the next start: the same documents in each group,

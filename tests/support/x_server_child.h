@@ -21,9 +21,11 @@ struct XServerChild {
     std::string skipReason; // why not
     int exitCode = -1;
     std::string output;
-    bool passed() const
+    // The child ran `testName` to its end without a failure.
+    bool passed(const QString& testName) const
     {
-        return ran && exitCode == 0 && output.find("[  PASSED  ] 1 test") != std::string::npos;
+        return ran && exitCode == 0 &&
+            output.find("[       OK ] " + testName.toStdString()) != std::string::npos;
     }
 };
 
@@ -88,13 +90,15 @@ inline QString CurrentTestName()
 // result (or skips where no X server can be had) and returns; in that run,
 // the rest of the body goes on.
 #define KEQ_RUN_ON_A_VIRTUAL_X_SERVER()                                                            \
-    if (QGuiApplication::platformName() != QStringLiteral("xcb")) {                                \
+    do {                                                                                           \
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))                              \
+            break;                                                                                 \
         ASSERT_FALSE(qEnvironmentVariableIsSet(::keq::test::kXServerChildMark))                    \
             << "the xcb platform did not start";                                                   \
-        const ::keq::test::XServerChild child =                                                    \
-            ::keq::test::RunTestOnVirtualXServer(::keq::test::CurrentTestName());                  \
+        const QString name = ::keq::test::CurrentTestName();                                       \
+        const ::keq::test::XServerChild child = ::keq::test::RunTestOnVirtualXServer(name);        \
         if (!child.ran)                                                                            \
             GTEST_SKIP() << child.skipReason;                                                      \
-        EXPECT_TRUE(child.passed()) << child.output;                                               \
+        EXPECT_TRUE(child.passed(name)) << child.output;                                           \
         return;                                                                                    \
-    }
+    } while (false)
