@@ -31,6 +31,7 @@
 #include "trades/shared_functions.h"
 #include "trades/trade_file_search.h"
 #include "trades/trade_text_reader.h"
+#include "trades/trade_text_writer.h"
 
 namespace keq {
 
@@ -270,33 +271,12 @@ void ResetAfterFailedLoad(MarketSystem& ms)
     ms.changedOnLoad = 0;
 }
 
-// An old list keeps its trades in the document; the first save writes them
-// to a trade file, and every later open reads them from there. The list
-// opens as that read will leave it, or the second save would store other
-// counts than the first: each trade gets a risk entry (none of the risks
-// past the old risk count took part, so those trades get none), the slots
-// past the trades and risks go (the file would bring them back as trades),
-// and the trades get the date checks of a read (no old layout stores dates).
-void ReadLikeItsTradeFile(MarketSystem& ms)
-{
-    Sequence& seq = ms.sequence;
-    const auto stored =
-        std::min<std::size_t>(static_cast<std::size_t>(seq.tradeCount), seq.trades.size());
-    for (auto i = static_cast<std::size_t>(std::max(seq.riskCount, 0)); i < stored; ++i) {
-        seq.trades[i].risk = 0.0;
-        seq.trades[i].hasRisk = 0;
-    }
-    seq.riskCount = std::max(seq.riskCount, seq.tradeCount);
-    CheckTradeDates(ms, 1);
-}
-
 // The stored order of an old list goes back on its trades as a current
 // document's does on the trades of its file. An empty order beside a range
 // that claims trades tells neither which trades the range held nor in what
 // order: every trade takes part, in index order.
-void RestoreLegacyOrder(Sequence& seq)
+void RestoreLegacyOrder(Sequence& seq, StoredList stored)
 {
-    StoredList stored = RememberList(seq);
     if (stored.orderLength == 0 && stored.lastIndex >= stored.firstIndex) {
         stored.firstIndex = 0;
         stored.lastIndex = seq.tradeCount - 1;
@@ -304,18 +284,36 @@ void RestoreLegacyOrder(Sequence& seq)
     RestoreStoredOrder(seq, stored);
 }
 
+// An old list keeps its trades in the document; the first save writes them
+// to a new trade file, in the default layout and the file locale, and every
+// later open reads them from there. The list opens as that read will leave
+// it, or the first open and every later one would disagree on the trades
+// and a second save would store other bytes than the first. So the trades
+// go through the same writer and reader, which settle what the file keeps
+// of each (a direction for a trade stored without one, a size without its
+// sign, a risk only where one is given, no dates) and run the date checks
+// of a read. Only the counted trades go: a trade file has no place for a
+// risk entry past them (each of its records reads back as a trade), and
+// such an entry never took part in a run, so it is dropped rather than
+// coming back later as a trade. False when the read refused the text.
+bool ReadLikeItsTradeFile(MarketSystem& ms)
+{
+    Sequence& seq = ms.sequence;
+    const StoredList stored = RememberList(seq);
+    seq.SetCapacity(seq.tradeCount);
+    seq.riskCount = std::min(seq.riskCount, seq.tradeCount);
+    TextFileFmt layout;
+    layout.SetDefault();
+    std::string text = BuildTradesText(seq, layout, ms.fileLcid);
+    if (!ToTradeText(text) || !ReadTradesText(ms, text, layout, 1, 1))
+        return false;
+    RestoreLegacyOrder(seq, stored);
+    return true;
+}
+
 void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
 {
     ms.sequence.Serialize(ar);
-    // An old list without trades may keep a range (0..0) or slots that no
-    // later layout would: it becomes the one empty list every other load
-    // gives, so that saving it and opening it again reads the same.
-    if (ms.sequence.tradeCount == 0) {
-        DropUnstoredTrades(ms.sequence);
-    } else {
-        ReadLikeItsTradeFile(ms);
-        RestoreLegacyOrder(ms.sequence);
-    }
     ms.analysis.Serialize(ar);
     if (version == kLegacySettingsVersion) {
         ms.analysis.pointValue = ms.sequence.legacyPointValue;
@@ -324,7 +322,6 @@ void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
         ms.analysis.plInPercent = ms.sequence.legacyResultsInPercent;
     }
     ms.name = "NA";
-    ms.pointCount = ms.sequence.orderLength + 1;
     ms.tradesFromFile = 0;
     ms.tradesFilePath = "Undef";
     ms.tradesUnsaved = 1;
@@ -332,6 +329,14 @@ void LoadLegacyRecord(MarketSystem& ms, Archive& ar, int version)
     ms.reloadDays = OleDateSpan(0.0);
     ms.accountLcid = UserDefaultLcid();
     ms.fileLcid = ms.accountLcid;
+    // An old list without trades may keep a range (0..0) or slots that no
+    // later layout would: it becomes the one empty list every other load
+    // gives, so that saving it and opening it again reads the same. A list
+    // whose trades the reader refused opens empty too, as a current
+    // document whose trade file cannot be read does.
+    if (ms.sequence.tradeCount == 0 || !ReadLikeItsTradeFile(ms))
+        DropUnstoredTrades(ms.sequence);
+    ms.pointCount = ms.sequence.orderLength + 1;
     ms.Reset(0, 1, 1, 0, 1, ms.sequence.capacity);
 }
 

@@ -13,6 +13,10 @@
 // counts its trades back. A record that was read and holds no
 // trades outside a linked file is stored again, and loading and storing
 // that must give the same bytes: what the writer stores, the reader takes.
+// An old record's trades, which its first save would write to a trade file,
+// are written to memory as that save would and read back: the list must
+// come back with the same counts and write the same text again, as the
+// document's next open and save would find it.
 //
 // No dialog is shown (every prompt is cancelled), no folder is searched and
 // nothing is written to disk.
@@ -20,11 +24,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/document_prompts.h"
 #include "engine/market_system.h"
 #include "platform/archive.h"
+#include "trades/text_file_fmt.h"
+#include "trades/trade_text_reader.h"
+#include "trades/trade_text_writer.h"
 
 namespace {
 
@@ -119,6 +127,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           ms.tradesFileFormat.columnCount <= TextFileFmt::kMaxColumns);
     Check(ms.sequence.HasValidOrder());
 
+    // An old record's trades go to a new trade file at the first save; the
+    // list opened as that file reads back, so it goes round the file again
+    // unchanged.
+    if (!ms.isCombined && !ms.tradesFromFile && ms.sequence.tradeCount > 0) {
+        TextFileFmt layout;
+        layout.SetDefault();
+        const std::string text = BuildTradesText(ms.sequence, layout, ms.fileLcid);
+        MarketSystem reread;
+        reread.Reset(1, 0, 0, 1, 0, 0);
+        reread.fileLcid = ms.fileLcid;
+        Check(ReadTradesText(reread, text, layout, 1, 1) == 1);
+        const Sequence& a = ms.sequence;
+        const Sequence& b = reread.sequence;
+        Check(b.tradeCount == a.tradeCount && b.riskCount == a.riskCount &&
+              b.capacity == a.capacity && b.chronological == a.chronological &&
+              b.dateStatus == a.dateStatus);
+        Check(BuildTradesText(b, layout, reread.fileLcid) == text);
+        return 0;
+    }
     // Storing a system with trades would write its trade file; only
     // systems whose record is the whole of them go round again.
     if (!ms.isCombined && (ms.tradesFromFile || ms.sequence.tradeCount > 0))

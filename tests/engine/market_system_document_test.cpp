@@ -13,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -981,32 +982,54 @@ TEST_F(DocumentTest, OldEmptyListSavesAndOpensAsOneList)
     }
 }
 
+// A trade as the version-20000 layout stores it; trade t of the list also
+// stores an entry at 1000 + t, an exit at 1010 + t and a stop at 990, each
+// marked as given.
+struct OldTrade {
+    double profit, risk;
+    int32_t size, direction, riskFlag;
+};
+
 // An old list with trades: `trades` counted, `risks` risk entries and
-// `slots` stored slots (version 10000 stores them: trade t wins 100 (t + 1)
-// at a risk of 10 (t + 1); the other layouts store none), then its order
-// and range.
+// `slots` stored slots, then its order and range. Version 10000 stores the
+// slots as trade t winning 100 (t + 1) at a risk of 10 (t + 1); version
+// 20000 stores `stored`, and past it the same trades, long one unit with
+// their risk marked; the other layouts store none.
 struct OldList {
     int version;
     int32_t trades, risks, slots;
     std::vector<int32_t> order;
     int32_t first, last;
+    std::vector<OldTrade> stored = {};
 };
 
 // The old record of `list`, followed by the old settings and the sentinel.
 std::vector<uint8_t> OldListRecord(const OldList& list)
 {
+    const bool v20000 = list.version == 20000;
     Bytes e;
-    if (list.version == 10000)
+    if (list.version == 10000 || v20000)
         e.zeros(48 * 8);
     e.i(list.trades).i(list.risks).i(list.slots).i(static_cast<int32_t>(list.order.size()));
     e.i(0).i(list.first).i(list.last).i(0);
     e.b.insert(e.b.end(), {1, 'x'});
+    if (v20000)
+        e.d(1.0).i(0).i(1).i(0); // point value, from prices, default size, in percent
     for (int32_t o : list.order)
         e.i(o).i(0).d(0).d(0);
-    e.ints(list.trades + 1);
+    if (!v20000)
+        e.ints(list.trades + 1);
     for (int32_t t = 0; list.version == 10000 && t < list.slots; ++t)
         e.d(100.0 * (t + 1)).d(10.0 * (t + 1));
-    e.append(LegacyAnalysis10000());
+    for (int32_t t = 0; v20000 && t < list.slots; ++t) {
+        const auto k = static_cast<std::size_t>(t);
+        const OldTrade o = k < list.stored.size()
+            ? list.stored[k]
+            : OldTrade{100.0 * (t + 1), 10.0 * (t + 1), 1, 1, 1};
+        e.d(o.profit).d(o.risk).d(1000 + t).d(1010 + t).d(990);
+        e.i(o.size).i(o.direction).i(1).i(o.riskFlag).ints(3, 1);
+    }
+    e.append(v20000 ? LegacyAnalysis20000() : LegacyAnalysis10000());
     e.i(kSentinel);
     return e.b;
 }
@@ -1020,42 +1043,122 @@ std::vector<double> CountedRisks(const Sequence& s)
     return out;
 }
 
+// Direction, size and whether a risk counts, of each stored trade: what
+// the long/short statistics and fixed-risk sizing take of it.
+std::vector<std::string> TradeShapes(const Sequence& s)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < s.tradeCount; ++i) {
+        const Trade& t = s.trades[static_cast<std::size_t>(i)];
+        const char* side = t.direction > 0 ? "long" : (t.direction < 0 ? "short" : "neither");
+        const bool risked = i < s.riskCount && t.hasRisk;
+        out.push_back(std::string(side) + " x" + std::to_string(t.size) +
+                      (risked ? " risk" : " no risk"));
+    }
+    return out;
+}
+
+// Every field of each stored trade, so that two lists compare whole.
+std::vector<std::string> StoredTrades(const Sequence& s)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < s.tradeCount; ++i) {
+        const Trade& t = s.trades[static_cast<std::size_t>(i)];
+        std::ostringstream o;
+        o.precision(17);
+        o << "P/L " << t.hasProfitLoss << ':' << t.profitLoss << " risk " << t.hasRisk << ':'
+          << (i < s.riskCount ? t.risk : 0.0) << " entry " << t.hasEntryPrice << ':' << t.entryPrice
+          << " exit " << t.hasExitPrice << ':' << t.exitPrice << " stop " << t.hasStopPrice << ':'
+          << t.stopPrice << " size " << t.size << " direction " << t.direction << " symbol "
+          << t.symbol << " ATR " << t.hasAtr << ':' << t.atr << " conv " << t.currencyConv
+          << " type " << t.tradeType << " dates " << t.entryDate.value() << '/'
+          << static_cast<int>(t.entryDate.status()) << ' ' << t.exitDate.value() << '/'
+          << static_cast<int>(t.exitDate.status());
+        out.push_back(o.str());
+    }
+    return out;
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Saving what an old document opened as (its trades go to `tradeFile`
 // beside the document), opening that and saving again writes the same
 // bytes, and the list reopens with the trades, risks, range and order it
-// was saved with.
+// was saved with. The reopened trades are written to their file again, and
+// it keeps its bytes too.
 void DocumentTest::ExpectSaveOpenSaveSame(MarketSystem& opened, const std::string& tradeFile)
 {
     prompts_->saveFile = At(tradeFile);
     const std::vector<uint8_t> first = Store(opened);
     ASSERT_EQ(opened.tradesFilePath, At(tradeFile));
+    const std::string firstTrades = FileBytes(At(tradeFile));
     MarketSystem reopened;
     ASSERT_EQ(Load(reopened, first), kDocumentRead);
     EXPECT_EQ(reopened.sequence.tradeCount, opened.sequence.tradeCount);
+    EXPECT_EQ(reopened.sequence.riskCount, opened.sequence.riskCount);
+    EXPECT_EQ(reopened.sequence.capacity, opened.sequence.capacity);
+    EXPECT_EQ(StoredTrades(reopened.sequence), StoredTrades(opened.sequence));
     EXPECT_EQ(ProfitsInOrder(reopened), ProfitsInOrder(opened));
     EXPECT_EQ(CountedRisks(reopened.sequence), CountedRisks(opened.sequence));
     EXPECT_EQ(reopened.sequence.firstIndex, opened.sequence.firstIndex);
     EXPECT_EQ(reopened.sequence.lastIndex, opened.sequence.lastIndex);
     EXPECT_EQ(OrderOf(reopened.sequence), OrderOf(opened.sequence));
+    reopened.tradesUnsaved = 1;
     EXPECT_EQ(ToHex(Store(reopened)), ToHex(first));
+    EXPECT_EQ(FileBytes(At(tradeFile)), firstTrades);
 }
 
 // The first save of an old document writes its trades to a file that every
-// later open reads: the list opens with the counts that file gives back
-// (a risk entry for each trade, where those past the old risk count hold
-// none, no slot past the trades and risks, and the first trade without an
-// exit date), so saving, opening and saving again changes nothing.
+// later open reads: the list opens with the trades and counts that file
+// gives back (a risk entry for each trade, where those past the old risk
+// count hold none, no slot or risk entry past the trades, a direction for
+// each trade, sizes without sign, and the first trade without an exit
+// date), so saving, opening and saving again changes nothing.
 TEST_F(DocumentTest, OldListWithTradesOpensAsItsTradeFileReadsBack)
 {
     struct Case {
         const char* name;
         OldList list;
         std::vector<double> risks;
+        std::vector<std::string> shapes;
     };
+    const std::vector<std::string> longRisked(3, "long x0 risk");
     const Case cases[] = {
-        {"no risk counted, trades not stored", {29999, 3, 0, 3, {2, 0, 1}, 0, 2}, {0, 0, 0}},
-        {"one risk counted of three stored", {10000, 3, 1, 3, {2, 1}, 1, 2}, {10, 0, 0}},
-        {"a spare slot after the trades", {10000, 3, 3, 4, {0, 1, 2}, 0, 2}, {10, 20, 30}},
+        {"no risk counted, trades not stored",
+         {29999, 3, 0, 3, {2, 0, 1}, 0, 2},
+         {0, 0, 0},
+         {"long x0 no risk", "long x0 no risk", "long x0 no risk"}},
+        {"one risk counted of three stored",
+         {10000, 3, 1, 3, {2, 1}, 1, 2},
+         {10, 0, 0},
+         {"long x0 risk", "long x0 no risk", "long x0 no risk"}},
+        {"a spare slot after the trades",
+         {10000, 3, 3, 4, {0, 1, 2}, 0, 2},
+         {10, 20, 30},
+         longRisked},
+        {"risks stored past the trades",
+         {10000, 3, 5, 5, {0, 1, 2}, 0, 2},
+         {10, 20, 30},
+         longRisked},
+        {"risks stored past the trades, version 20000",
+         {20000, 3, 4, 4, {2, 1}, 1, 2},
+         {10, 20, 30},
+         {"long x1 risk", "long x1 risk", "long x1 risk"}},
+        {"signed sizes, no direction, a risk flag without a risk and a risk without its flag",
+         {20000,
+          3,
+          3,
+          3,
+          {0, 1, 2},
+          0,
+          2,
+          {{100, 0, -2, -1, 1}, {-50, 40, 3, 0, 1}, {70, 25, -1, 0, 0}}},
+         {0, 40, 0},
+         {"short x2 no risk", "long x3 risk", "short x1 no risk"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -1067,6 +1170,7 @@ TEST_F(DocumentTest, OldListWithTradesOpensAsItsTradeFileReadsBack)
         EXPECT_EQ(s.riskCount, 3);
         EXPECT_EQ(s.capacity, 3);
         EXPECT_EQ(CountedRisks(s), c.risks);
+        EXPECT_EQ(TradeShapes(s), c.shapes);
         EXPECT_EQ(s.chronological, 0);
         EXPECT_EQ(s.GetDateRangeError(),
                   "Invalid date/time range for trades. One or more missing "
