@@ -705,16 +705,12 @@ void MainFrame::saveWorkspace()
     // The arrangement: each group's documents in tab order (a document's
     // first window stands for it), how the groups stand and their lengths.
     QVariantList groups;
-    QStringList placed;
     for (const QList<ui::ChildFrame*>& group : tabGroups()->groupedFrames()) {
         QStringList paths;
         for (ui::ChildFrame* f : group) {
             ui::Document* doc = f->document();
-            if (doc && !doc->path().isEmpty() && !placed.contains(doc->path()) &&
-                doc->firstView() == f->view()) {
+            if (doc && !doc->path().isEmpty() && doc->firstView() == f->view())
                 paths << doc->path();
-                placed << doc->path();
-            }
         }
         if (!paths.isEmpty())
             groups << paths;
@@ -769,7 +765,7 @@ bool MainFrame::restoreWorkspace()
         for (const QStringList& group : groups) {
             QList<ui::ChildFrame*> framesOfGroup;
             for (const QString& path : group) {
-                ui::Document* doc = QFileInfo::exists(path) ? docs_->findOpen(path) : nullptr;
+                ui::Document* doc = docs_->findOpen(path);
                 if (doc && doc->firstView() && doc->firstView()->frame())
                     framesOfGroup << doc->firstView()->frame();
             }

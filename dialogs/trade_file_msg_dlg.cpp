@@ -1,10 +1,8 @@
 #include "dialogs/trade_file_msg_dlg.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "framework/dialog_units.h"

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMainWindow>
 #include <QScreen>
@@ -14,7 +13,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "framework/message_box_qt.h"
 #include "framework/window_placement.h"

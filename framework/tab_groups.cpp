@@ -224,7 +224,7 @@ bool TabGroups::eventFilter(QObject* watched, QEvent* event)
         if (w->window() == window() && isAncestorOf(w)) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             ChildFrame* frame = frameUnder(w, mouse->globalPosition().toPoint());
-            if (frame && frame != active_ && !frame->isClosing())
+            if (frame && frame != active_)
                 activateFrame(frame);
         }
     }
@@ -292,16 +292,8 @@ void TabGroups::settleAfterClose(QPointer<QWidget> focus)
 QList<ChildFrame*> TabGroups::framesInTabOrder() const
 {
     QList<ChildFrame*> all;
-    for (int i = 0; i < splitter_->count(); ++i) {
-        auto* area = qobject_cast<QMdiArea*>(splitter_->widget(i));
-        if (!area || !areas_.contains(area))
-            continue;
-        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder)) {
-            auto* f = qobject_cast<ChildFrame*>(w);
-            if (f && !all.contains(f))
-                all.append(f);
-        }
-    }
+    for (const QList<ChildFrame*>& group : groupedFrames())
+        all << group;
     return all;
 }
 
@@ -370,7 +362,7 @@ QList<QList<ChildFrame*>> TabGroups::groupedFrames() const
             continue;
         QList<ChildFrame*> frames;
         for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
-            if (auto* f = qobject_cast<ChildFrame*>(w); f && !f->isClosing())
+            if (auto* f = qobject_cast<ChildFrame*>(w))
                 frames << f;
         if (!frames.isEmpty())
             groups << frames;
@@ -396,17 +388,19 @@ void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation
     QMdiArea* first = areas_.first();
     ChildFrame* wasActive = active_;
     splitter_->setOrientation(orientation);
-    QuietScope quiet(quiet_);
-    for (qsizetype g = 1; g < groups.size(); ++g) {
-        QMdiArea* to = nullptr;
-        for (ChildFrame* f : groups[g]) {
-            if (!f || areaOf(f) != first || first->subWindowList().size() < 2)
-                continue;
-            if (!to) {
-                to = makeArea();
-                areas_.append(to);
+    {
+        QuietScope quiet(quiet_);
+        for (qsizetype g = 1; g < groups.size(); ++g) {
+            QMdiArea* to = nullptr;
+            for (ChildFrame* f : groups[g]) {
+                if (!f || areaOf(f) != first || first->subWindowList().size() < 2)
+                    continue;
+                if (!to) {
+                    to = makeArea();
+                    areas_.append(to);
+                }
+                moveFrame(f, first, to);
             }
-            moveFrame(f, first, to);
         }
     }
     if (lengths.size() == splitter_->count())

@@ -1,6 +1,5 @@
 #include "framework/window_placement.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
