@@ -1,6 +1,7 @@
 #include "framework/child_frame.h"
 
 #include <QCloseEvent>
+#include <QMenu>
 
 #include "framework/document.h"
 #include "framework/view.h"
@@ -10,6 +11,12 @@ namespace keq::ui {
 ChildFrame::ChildFrame(View* view, QWidget* parent) : QMdiSubWindow(parent), view_(view)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The main window closes the active frame on the close keys; the
+    // frame's own binding of them would make the keys ambiguous.
+    if (QMenu* menu = systemMenu()) {
+        for (QAction* action : menu->actions())
+            action->setShortcuts({});
+    }
     setWidget(view);
     Document* doc = view->document();
     connect(doc, &Document::titleChanged, this, &ChildFrame::updateTitle);

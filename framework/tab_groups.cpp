@@ -76,6 +76,17 @@ TabGroups::TabGroups(QWidget* parent)
         const int step = s.step;
         connect(shortcut, &QShortcut::activated, this, [this, step] { activateNext(step); });
     }
+    // The close keys are the window's own, not left to the platform's key
+    // bindings: X binds the standard Close to Ctrl+W alone.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (active_)
+                active_->close();
+        });
+    }
 }
 
 TabGroups::~TabGroups()

@@ -9,7 +9,8 @@
 // the groups is active: the one a click or the keyboard focus went into
 // last, whichever group it stands in. Only its tab is drawn as the active
 // one. Ctrl+Tab and Ctrl+F6 (with Shift, backwards) step through the frames
-// of every group in the order their tabs stand.
+// of every group in the order their tabs stand; Ctrl+F4 and Ctrl+W close
+// the active frame as its close button does.
 #include <QList>
 #include <QPointer>
 #include <QWidget>

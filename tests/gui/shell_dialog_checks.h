@@ -18,7 +18,7 @@ namespace keq::test {
 
 enum class Kind { PushButton, DefaultButton, CheckBox, Static, Picture, ReadOnlyEdit };
 
-struct ControlRow {
+struct TemplateControl {
     int id;
     Kind kind;
     QString text; // checked verbatim unless the row is a picture or an edit
@@ -29,9 +29,9 @@ inline QWidget* Control(QWidget* dialog, int id)
     return dialog->findChild<QWidget*>(keq::ui::ControlName(id));
 }
 
-inline void ExpectControls(QWidget* dialog, const std::vector<ControlRow>& rows)
+inline void ExpectControls(QWidget* dialog, const std::vector<TemplateControl>& rows)
 {
-    for (const ControlRow& row : rows) {
+    for (const TemplateControl& row : rows) {
         SCOPED_TRACE(testing::Message() << "control " << row.id);
         QWidget* w = Control(dialog, row.id);
         ASSERT_NE(w, nullptr);
