@@ -881,7 +881,8 @@ void DestroyWindow(QPointer<Window>& window)
 
 // A results window's command: opens the window on the active document, or
 // closes it when open; checked while open, enabled while open or while
-// the active document can show results.
+// the active document can show results. An open window the user cannot
+// see, minimised, is shown again rather than closed.
 template <class Window>
 void MainFrame::RegisterResultWindow(int command, int closedMessage, QPointer<Window>& window,
                                      std::function<bool()> ready,
@@ -890,6 +891,12 @@ void MainFrame::RegisterResultWindow(int command, int closedMessage, QPointer<Wi
     onCommand(
         command,
         [this, &window, closedMessage, open = std::move(open)] {
+            if (window && window->isMinimized()) {
+                window->showNormal();
+                window->raise();
+                window->activateWindow();
+                return;
+            }
             if (window)
                 return onResultWindowClosed(closedMessage);
             window = new Window(this);

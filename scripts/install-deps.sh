@@ -14,8 +14,9 @@ PACKAGES=(
   # their OpenType tables, and without one it warns once for every installed
   # font it tries ("OpenType support missing") and draws boxes.
   fonts-lohit-deva fonts-lohit-beng-bengali fonts-lklug-sinhala fonts-khmeros
-  # A virtual X server for the test of the status bar's lock-key panes.
-  xvfb xauth
+  # A virtual X server for the tests that need a real window system, with a
+  # window manager and real clicks for those of window ownership.
+  xvfb xauth openbox libxtst-dev
   # The desktop's validator, for the test of the desktop entry.
   desktop-file-utils
   clang-14 libclang-rt-14-dev clang-format

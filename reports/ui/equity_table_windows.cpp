@@ -200,7 +200,9 @@ EquityTableWindow::EquityTableWindow(std::unique_ptr<const EquityTableKind> kind
 {
     setObjectName(name);
     setWindowIcon(res::Icon(icon));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog window, so that the window system keeps it above the main
+    // window that owns it (X tells only dialogs their owner).
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(false);
     caption_ = QStringLiteral("Equity Table");

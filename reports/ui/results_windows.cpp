@@ -73,7 +73,9 @@ void EnableReportCommands(QMenu* menu, bool on)
 ResultsWindow::ResultsWindow(const QStringList& tabs, QWidget* parent)
     : ModelessReportDialog(parent)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog window, so that the window system keeps it above the main
+    // window that owns it (X tells only dialogs their owner).
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setWindowTitle(kResultsCaption);

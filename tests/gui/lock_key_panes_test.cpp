@@ -11,15 +11,12 @@
 #include "framework/lock_key_panes.h"
 #include "support/gui_app_fixture.h"
 #include "support/x_server_child.h"
+#include "support/x_server_tools.h"
 
 namespace keq::test {
 namespace {
 
 const char* const kPaneTexts[3] = {"CAP", "NUM", "SCRL"};
-
-// Locks or unlocks Caps (0), Num (1) or Scroll (2) on the X server named by
-// DISPLAY; false when it cannot.
-bool SetServerLock(int key, bool on);
 
 QLabel* Pane(app::MainFrame* frame, int index)
 {
@@ -63,53 +60,13 @@ TEST(LockKeyPanes, FollowTheXServersLockKeys)
         SCOPED_TRACE(kPaneTexts[key]);
         QLabel* pane = Pane(frame, key);
         ASSERT_NE(pane, nullptr);
-        ASSERT_TRUE(SetServerLock(key, true));
+        ASSERT_TRUE(x11::SetServerLock(key, true));
         EXPECT_TRUE(waitFor(pane, QString::fromLatin1(kPaneTexts[key])));
         EXPECT_TRUE(pane->isEnabled());
-        ASSERT_TRUE(SetServerLock(key, false));
+        ASSERT_TRUE(x11::SetServerLock(key, false));
         EXPECT_TRUE(waitFor(pane, QString()));
         EXPECT_TRUE(pane->isEnabled());
     }
-}
-
-} // namespace
-} // namespace keq::test
-
-// Xlib last: its macros (None, Bool, KeyPress, ...) clash with Qt's names.
-#if __has_include(<X11/XKBlib.h>)
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-#define KEQ_TEST_HAS_XLIB 1
-#endif
-
-namespace keq::test {
-namespace {
-
-bool SetServerLock(int key, bool on)
-{
-#if defined(KEQ_TEST_HAS_XLIB)
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    bool done = false;
-    if (key == 0) {
-        done = XkbLockModifiers(display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
-    } else if (key == 1) {
-        const unsigned mask = XkbKeysymToModifiers(display, XK_Num_Lock);
-        done = mask != 0 && XkbLockModifiers(display, XkbUseCoreKbd, mask, on ? mask : 0);
-    } else {
-        // Scroll Lock locks no modifier; its indicator is set by name.
-        const Atom name = XInternAtom(display, "Scroll Lock", False);
-        done = XkbSetNamedIndicator(display, name, True, on ? True : False, False, nullptr);
-    }
-    XSync(display, False);
-    XCloseDisplay(display);
-    return done;
-#else
-    (void)key;
-    (void)on;
-    return false;
-#endif
 }
 
 } // namespace

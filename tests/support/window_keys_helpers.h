@@ -52,8 +52,9 @@ inline bool TakesTheKeys(QWidget* w)
 [[nodiscard]] inline bool PressOnMainWindow(ui::MdiMainWindow& frame, Qt::Key key,
                                             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    frame.activateWindow();
-    if (!QTest::qWaitForWindowActive(&frame))
+    // Not qWaitForWindowActive: the main window counts as active while a
+    // window it owns has the keys.
+    if (!TakesTheKeys(&frame))
         return false;
     frame.updateCommandStates();
     QTest::keyClick(&frame, key, modifiers);
