@@ -1,12 +1,11 @@
 #include "dialogs/gui_document_prompts.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QThread>
 
-#include "dialogs/file_dialogs.h"
 #include "dialogs/trade_file_msg_dlg.h"
 #include "dialogs/trades_file_format_dlg.h"
+#include "framework/file_dialogs.h"
 #include "framework/posted_messages.h"
 
 namespace keq::ui {
@@ -120,11 +119,8 @@ std::optional<std::string> GuiDocumentPrompts::runFileDialog(const std::string& 
 {
     if (!OnGuiThread())
         return std::nullopt;
-    QFileDialog dialog(window_);
-    ConfigureFileDialog(dialog, {title, defaultExtension, filter, proposedName, style});
-    if (runModal(dialog) != QDialog::Accepted)
-        return std::nullopt;
-    return ChosenFile(dialog);
+    return RunFileDialog(window_, {title, defaultExtension, filter, proposedName, style},
+                         [this](QDialog& dialog) { return runModal(dialog); });
 }
 
 std::optional<std::string> GuiDocumentPrompts::chooseTradesFile(const std::string& title,

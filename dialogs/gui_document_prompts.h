@@ -14,8 +14,8 @@
 #include <atomic>
 #include <memory>
 
-#include "dialogs/file_dialogs.h"
 #include "engine/document_prompts.h"
+#include "framework/file_dialogs.h"
 
 class QDialog;
 class QObject;

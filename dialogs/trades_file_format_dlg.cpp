@@ -3,7 +3,6 @@
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -20,9 +19,9 @@
 #include <sstream>
 
 #include "dialogs/data_labels.h"
-#include "dialogs/file_dialogs.h"
 #include "engine/market_system.h"
 #include "framework/dialog_units.h"
+#include "framework/file_dialogs.h"
 #include "trades/locale_number.h"
 
 namespace keq::ui {
@@ -86,13 +85,9 @@ namespace {
 
 std::optional<std::string> AskSaveFileWithDialog(QWidget* parent, const SaveFileRequest& request)
 {
-    QFileDialog dialog(parent);
-    ConfigureFileDialog(dialog,
-                        {request.title, request.defaultExtension, request.filter,
-                         request.proposedPath, FileDialogStyle::ChooseSave});
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return ChosenFile(dialog);
+    return RunFileDialog(parent,
+                         {request.title, request.defaultExtension, request.filter,
+                          request.proposedPath, FileDialogStyle::ChooseSave});
 }
 
 std::optional<int> ChooseLabelWithPopup(QWidget* parent, const QStringList& names,

@@ -1,12 +1,41 @@
 #include "framework/file_dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "framework/file_filter.h"
 
 namespace keq::ui {
 
 namespace {
+
+// The extension a save dialog gives a name under each type of its list, in
+// the order of QFileDialog::nameFilters.
+constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
+
+QString ChosenTypeExtension(const QFileDialog& dialog)
+{
+    const QStringList extensions = dialog.property(kTypeExtensionsProperty).toStringList();
+    const qsizetype chosen = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
+    if (chosen < 0 || chosen >= extensions.size())
+        return dialog.defaultSuffix();
+    return extensions[chosen];
+}
+
+void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    const QString fallback = QString::fromStdString(request.defaultExtension);
+    QStringList extensions;
+    for (const QtFileType& type : QtFileTypes(request.filter))
+        extensions << (type.extension.isEmpty() ? fallback : type.extension);
+    dialog.setProperty(kTypeExtensionsProperty, extensions);
+    dialog.setDefaultSuffix(fallback); // while no type of the list is chosen
+    dialog.setDefaultSuffix(ChosenTypeExtension(dialog));
+    // Qt adds the default suffix itself, before it asks about replacing an
+    // existing file, so the suffix follows the type as the user picks it.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog] { dialog.setDefaultSuffix(ChosenTypeExtension(dialog)); });
+}
 
 class QtFileDialogService : public FileDialogService {
 public:
@@ -23,12 +52,11 @@ public:
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                      const QString& proposedPath, const QString& defaultSuffix) override
     {
-        QFileDialog dialog(parent, title, proposedPath, QtFileFilter(filter.toStdString()));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(defaultSuffix);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        return dialog.selectedFiles().first();
+        const std::optional<std::string> chosen =
+            RunFileDialog(parent,
+                          {title.toStdString(), defaultSuffix.toStdString(), filter.toStdString(),
+                           proposedPath.toStdString(), FileDialogStyle::Save});
+        return chosen ? QString::fromStdString(*chosen) : QString();
     }
 };
 
@@ -39,6 +67,58 @@ std::shared_ptr<FileDialogService>& Installed()
 }
 
 } // namespace
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setSizeGripEnabled(true);
+    const QStringList filters = QtFileFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    switch (request.style) {
+        case FileDialogStyle::Open:
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+            dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+            break;
+        case FileDialogStyle::ChooseSave:
+        case FileDialogStyle::Save:
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            dialog.setOption(QFileDialog::DontConfirmOverwrite,
+                             request.style == FileDialogStyle::ChooseSave);
+            FollowChosenType(dialog, request);
+            break;
+    }
+    if (!request.proposedName.empty())
+        dialog.selectFile(QString::fromStdString(request.proposedName));
+}
+
+std::optional<std::string> ChosenFile(const QFileDialog& dialog)
+{
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty())
+        return std::nullopt;
+    QString file = files.front();
+    if (dialog.acceptMode() == QFileDialog::AcceptSave) {
+        const QFileInfo info(file);
+        const QString extension = ChosenTypeExtension(dialog);
+        if (!extension.isEmpty() && !info.fileName().contains(QLatin1Char('.')) && !info.isDir())
+            file += QLatin1Char('.') + extension;
+    }
+    return file.toStdString();
+}
+
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request,
+                                         const std::function<int(QDialog&)>& run)
+{
+    QFileDialog dialog(parent);
+    ConfigureFileDialog(dialog, request);
+    const int result = run ? run(dialog) : dialog.exec();
+    if (result != QDialog::Accepted)
+        return std::nullopt;
+    return ChosenFile(dialog);
+}
 
 FileDialogService& FileDialogs()
 {

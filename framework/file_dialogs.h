@@ -1,14 +1,57 @@
 #pragma once
-// File dialogs behind a small service, so that tests answer them. Filters
-// are written in the Windows form "Name (*.a;*.b)|*.a;*.b|...||"
-// (framework/file_filter.h turns them into Qt's).
+// File dialogs: the one setup every file dialog of the program gets from
+// its Windows-style request, and a small service in front of them so that
+// tests answer them. Filters are written in the Windows form
+// "Name (*.a;*.b)|*.a;*.b|...||" (framework/file_filter.h turns them into
+// Qt's).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
+class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace keq::ui {
+
+enum class FileDialogStyle {
+    Open, // an existing file only
+    // A new name may be typed; an existing file is taken without a question,
+    // since every caller asks itself before it replaces a file's contents.
+    ChooseSave,
+    // A new name may be typed; the dialog asks before an existing file is
+    // replaced.
+    Save,
+};
+
+struct FileDialogRequest {
+    std::string title;
+    std::string defaultExtension; // without the dot
+    std::string filter;           // "Name (*.ext)|*.ext|...||"
+    std::string proposedName;     // a name, or a path whose folder the dialog opens in
+    FileDialogStyle style = FileDialogStyle::Open;
+};
+
+// Sets `dialog` up for `request`. A name typed without an extension in a
+// save dialog gets the first extension of the type chosen in the list
+// ("htm" under "Web Files (*.htm;*.html)"), or `defaultExtension` under a
+// type that names none ("All Files (*.*)"); an open dialog adds
+// `defaultExtension`. A name with a dot stays as typed.
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+
+// The chosen file of a dialog set up by ConfigureFileDialog that ended with
+// Accepted, as UTF-8; nothing when no file is selected. A save dialog of
+// the platform may have ignored the extension rule above: the name gets it
+// here.
+std::optional<std::string> ChosenFile(const QFileDialog& dialog);
+
+// A file dialog for `request` owned by `parent`, run by `run` (exec when
+// empty); the chosen file, nothing when cancelled.
+std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request,
+                                         const std::function<int(QDialog&)>& run = {});
 
 class FileDialogService {
 public:
@@ -16,7 +59,8 @@ public:
     // Empty list when cancelled.
     virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                                   const QString& directory, bool multiple) = 0;
-    // Empty when cancelled. `defaultSuffix` without the dot.
+    // Empty when cancelled. `defaultSuffix` without the dot; the dialog
+    // asks before an existing file is replaced.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                              const QString& proposedPath, const QString& defaultSuffix) = 0;
 };

@@ -14,12 +14,23 @@ QString QtPattern(QString pattern)
     return pattern;
 }
 
+// "*.htm" -> "htm"; nothing for a pattern whose end is itself a wildcard.
+QString ExtensionOf(const QString& pattern)
+{
+    const qsizetype dot = pattern.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    const QString extension = pattern.mid(dot + 1);
+    static const QRegularExpression wildcard(QStringLiteral("[*?\\[\\]]"));
+    return extension.contains(wildcard) ? QString() : extension;
+}
+
 } // namespace
 
-QStringList QtFileFilters(const std::string& windowsFilter)
+std::vector<QtFileType> QtFileTypes(const std::string& windowsFilter)
 {
     const QStringList parts = QString::fromStdString(windowsFilter).split(QLatin1Char('|'));
-    QStringList filters;
+    std::vector<QtFileType> types;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString description = parts[i].trimmed();
         if (description.isEmpty() && parts[i + 1].trimmed().isEmpty())
@@ -31,10 +42,13 @@ QStringList QtFileFilters(const std::string& windowsFilter)
         description.remove(trailingPatterns);
 
         QStringList patterns;
+        QString extension;
         for (const QString& raw : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString pattern = QtPattern(raw);
             if (pattern.isEmpty())
                 continue;
+            if (patterns.isEmpty())
+                extension = ExtensionOf(pattern);
             if (!patterns.contains(pattern))
                 patterns << pattern;
             const QString upper = pattern.toUpper();
@@ -45,8 +59,18 @@ QStringList QtFileFilters(const std::string& windowsFilter)
             continue;
         if (description.isEmpty())
             description = patterns.join(QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' ')));
+        types.push_back(
+            {QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))),
+             extension});
     }
+    return types;
+}
+
+QStringList QtFileFilters(const std::string& windowsFilter)
+{
+    QStringList filters;
+    for (const QtFileType& type : QtFileTypes(windowsFilter))
+        filters << type.filter;
     return filters;
 }
 

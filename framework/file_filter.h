@@ -7,13 +7,26 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace keq::ui {
 
-// One Qt filter per description/pattern pair, in order: the description
-// without its own parenthesised pattern text, then the patterns in
-// parentheses, e.g. "Comma Separated Files (*.csv *.CSV)". A pair without
-// patterns, and the empty text, give no filter.
+// One type of a file dialog's list.
+struct QtFileType {
+    // The description without its own parenthesised pattern text, then the
+    // patterns in parentheses, e.g. "Comma Separated Files (*.csv *.CSV)".
+    QString filter;
+    // What a name saved under the type without an extension gets: the
+    // extension of the type's first pattern as written ("htm" for
+    // "*.htm;*.html"); empty when that pattern names none ("*.*").
+    QString extension;
+};
+
+// One type per description/pattern pair, in order. A pair without
+// patterns, and the empty text, give no type.
+std::vector<QtFileType> QtFileTypes(const std::string& windowsFilter);
+
+// The types' Qt filters.
 QStringList QtFileFilters(const std::string& windowsFilter);
 
 // The same joined with ";;", as QFileDialog::setNameFilter takes it.

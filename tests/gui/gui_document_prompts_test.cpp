@@ -18,12 +18,13 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "dialogs/file_dialogs.h"
+#include "framework/file_dialogs.h"
 #include "framework/file_filter.h"
 #include "dialogs/trade_file_msg_dlg.h"
 #include "dialogs/trades_file_format_dlg.h"
 #include "engine/market_system.h"
 #include "gui/control_table.h"
+#include "trades/trade_text_writer.h"
 
 namespace keq::ui {
 namespace {
@@ -51,6 +52,26 @@ TEST(FileFilter, WindowsFiltersBecomeQtFiltersWithUpperCaseTwins)
         EXPECT_EQ(QtFileFilters(c.windows), c.qt);
     }
     EXPECT_EQ(QtFileFilter("A (*.a)|*.a|B (*.b)|*.b||"), "A (*.a *.A);;B (*.b *.B)");
+}
+
+TEST(FileFilter, EachTypeGivesTheExtensionOfItsFirstPattern)
+{
+    struct Case {
+        const char* windows;
+        QStringList extensions;
+    };
+    const Case cases[] = {
+        {"Web Files (HTML) (*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||", {"htm", ""}},
+        {"Documents|*.Keqport;*.keq|Any|*", {"Keqport", ""}},
+        {"Backups (*.csv.bak)|*.csv.bak|Numbered|trades?.t*||", {"bak", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windows);
+        QStringList extensions;
+        for (const QtFileType& type : QtFileTypes(c.windows))
+            extensions << type.extension;
+        EXPECT_EQ(extensions, c.extensions);
+    }
 }
 
 TEST(FileFilter, UpperCaseTwinMatchesAnUpperCaseName)
@@ -160,6 +181,38 @@ TEST_F(GuiDocumentPromptsTest, TradeFileDialogTakesTheRequestAndGivesTheChosenFi
     EXPECT_EQ(
         prompts_.chooseSaveFile("Save Trades", "csv", kChooseTradesFileFilter, "KEQTrades.csv"),
         chosen);
+}
+
+// A platform's own dialog may hand back the name as typed, without the
+// extension of the type the user chose.
+TEST_F(GuiDocumentPromptsTest, SaveDialogGivesABareNameTheChosenTypesExtension)
+{
+    struct Case {
+        int type; // in the list of kTradeFileDialogFilter
+        const char* returned;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {1, "trades", "trades.txt"},
+        {0, "trades", "trades.csv"},
+        {2, "trades", "trades.csv"}, // All Files: the default extension
+        {1, "trades.v2", "trades.v2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        prompts_.answer = [&](QDialog& dialog) {
+            auto* files = qobject_cast<QFileDialog*>(&dialog);
+            if (!files)
+                return int(QDialog::Rejected);
+            files->selectNameFilter(files->nameFilters().value(c.type));
+            files->setDefaultSuffix(QString());
+            files->selectFile(temp_.filePath(c.returned));
+            return int(QDialog::Accepted);
+        };
+        EXPECT_EQ(prompts_.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
+                                          kTradeFileDialogFilter, "KEQTrades.csv"),
+                  temp_.filePath(c.chosen).toStdString());
+    }
 }
 
 TEST_F(GuiDocumentPromptsTest, LayoutDialogOkGivesLayoutAndLocaleCancelChangesNothing)

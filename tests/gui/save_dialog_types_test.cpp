@@ -1,0 +1,207 @@
+// The save dialogs worked as the user works them, with Qt's own file dialog:
+// the type chosen in the list gives a name typed without an extension its
+// extension, and so the form the file is written in.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/keq_doc.h"
+#include "dialogs/gui_document_prompts.h"
+#include "platform/message_box.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
+#include "trades/trade_text_writer.h"
+
+namespace keq::test {
+namespace {
+
+// Presses `key` on the widget with the keys until `reached` holds (at most
+// a dozen times); whether it does.
+bool MoveSaveTypeFocusUntil(Qt::Key key, const std::function<bool(QWidget*)>& reached)
+{
+    for (int i = 0; i < 12 && !reached(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), key);
+    return reached(QApplication::focusWidget());
+}
+
+// In the Qt file dialog `dialog`, by keys: Tab from the name field to the
+// type list, Down or Up to the type whose text begins with `type`, back to
+// the name field, `name` typed over what it holds, Return.
+void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
+{
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_TRUE(qobject_cast<QFileDialog*>(dialog) && nameEdit && types)
+        << "not Qt's own file dialog";
+    ASSERT_EQ(QApplication::focusWidget(), nameEdit);
+    ASSERT_TRUE(MoveSaveTypeFocusUntil(Qt::Key_Tab, [types](QWidget* w) { return w == types; }));
+    int wanted = -1;
+    for (int i = 0; i < types->count() && wanted < 0; ++i) {
+        if (types->itemText(i).startsWith(type))
+            wanted = i;
+    }
+    ASSERT_GE(wanted, 0) << type.toStdString() << " is not in the list";
+    for (int i = 0; i < types->count() && types->currentIndex() != wanted; ++i)
+        QTest::keyClick(types, types->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(types->currentIndex(), wanted);
+    ASSERT_TRUE(
+        MoveSaveTypeFocusUntil(Qt::Key_Backtab, [nameEdit](QWidget* w) { return w == nameEdit; }));
+    QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(nameEdit, name);
+    QTest::keyClick(nameEdit, Qt::Key_Return);
+}
+
+std::string SavedBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// The application with Qt's file dialogs in place of the scripted ones, and
+// the tab sample open.
+class SaveDialogTypesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        scripted_ = ui::SetFileDialogService(nullptr);
+        gui.openTradeFile(kTabSample);
+        doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        ASSERT_NE(doc, nullptr);
+    }
+
+    void TearDown() override { ui::SetFileDialogService(scripted_); }
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+
+    // The files the scratch folder holds besides the sample and its
+    // document.
+    QStringList savedFiles() const
+    {
+        QStringList files = QDir(gui.folder()).entryList(QDir::Files, QDir::Name);
+        files.removeAll(QFileInfo(kTabSample).fileName());
+        files.removeAll(QFileInfo(kTabSample).completeBaseName() + ".keq");
+        return files;
+    }
+
+    // The analysis report written by the reference path: the scripted
+    // dialog answering `name`.
+    std::string referenceExport(const QString& name)
+    {
+        const QString path = gui.folder() + "/reference/" + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        const auto real = ui::SetFileDialogService(scripted_);
+        gui.dialogs().saves.push_back(path);
+        frame().routeCommand(cmd::kExportAnalysisReport);
+        ui::SetFileDialogService(real);
+        return SavedBytes(path);
+    }
+
+    QuietGuiApp gui;
+    app::KEQDoc* doc = nullptr;
+
+private:
+    std::shared_ptr<ui::FileDialogService> scripted_;
+};
+
+TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
+{
+    struct Case {
+        const char* type;  // the start of the type's text in the list
+        const char* typed; // into the name field
+        const char* saved; // the file written
+        const char* head;  // its first bytes
+    };
+    const Case cases[] = {
+        {"Web Files (HTML)", "web", "web.htm", "<html>\r\n"},
+        {"Spreadsheet Files (Comma Separated)", "sheet", "sheet.csv", nullptr},
+        {"Word Files", "word", "word.doc", nullptr},
+        // No extension of its own: the dialog's default.
+        {"All Files", "any", "any.txt", nullptr},
+        {"Text Files", "plain", "plain.txt", nullptr},
+        // A typed extension stays, and chooses the form.
+        {"Text Files", "typed.html", "typed.html", "<html>\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const QStringList before = savedFiles();
+        InModal([&] { EXPECT_TRUE(PressOnMainWindow(frame(), Qt::Key_E, Qt::ControlModifier)); },
+                [&](QDialog* dialog) {
+                    EXPECT_TRUE(dialog->windowTitle().startsWith("Export Analysis Report"));
+                    SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
+                });
+        QuietGuiApp::settle();
+        QStringList written = savedFiles();
+        for (const QString& old : before)
+            written.removeAll(old);
+        EXPECT_EQ(written.join(", ").toStdString(), c.saved);
+
+        const std::string bytes = SavedBytes(gui.folder() + "/" + c.saved);
+        if (c.head)
+            EXPECT_EQ(bytes.substr(0, std::string(c.head).size()), c.head);
+        EXPECT_TRUE(bytes == referenceExport(c.saved)) << "not in the form its name chooses";
+    }
+    EXPECT_EQ(gui.boxes().count(), 0u);
+}
+
+TEST_F(SaveDialogTypesTest, SaveAsKeepsTheDocumentExtensionUnderEveryType)
+{
+    struct Case {
+        const char* type;
+        const char* typed;
+    };
+    for (const Case c : {Case{"MarketSystem Files", "kept"}, Case{"All Files", "anything"}}) {
+        SCOPED_TRACE(c.typed);
+        gui.boxes().queueAnswer(IdYes); // keep the file of trades
+        InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
+                [&](QDialog* dialog) {
+                    EXPECT_EQ(dialog->windowTitle(), "Save As");
+                    // Qt's own question guards an existing document.
+                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                        EXPECT_FALSE(files->testOption(QFileDialog::DontConfirmOverwrite));
+                    SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
+                });
+        QuietGuiApp::settle();
+        const QString saved = gui.folder() + "/" + c.typed + ".keq";
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_EQ(doc->path(), saved);
+    }
+}
+
+// The trade-file writer's dialog, set up in the same place.
+TEST_F(SaveDialogTypesTest, TradeFileDialogTakesTheExtensionOfTheChosenType)
+{
+    ui::GuiDocumentPrompts prompts(&frame());
+    struct Case {
+        const char* type;
+        const char* typed;
+        const char* chosen;
+    };
+    for (const Case c :
+         {Case{"Text Files", "trades", "trades.txt"}, Case{"All Files", "others", "others.csv"}}) {
+        SCOPED_TRACE(c.chosen);
+        std::optional<std::string> chosen;
+        InModal(
+            [&] {
+                chosen = prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
+                                                kTradeFileDialogFilter,
+                                                (gui.folder() + "/KEQTrades.csv").toStdString());
+            },
+            [&](QDialog* dialog) {
+                SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
+            });
+        EXPECT_EQ(chosen, (gui.folder() + "/" + c.chosen).toStdString());
+    }
+}
+
+} // namespace
+} // namespace keq::test
