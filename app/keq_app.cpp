@@ -204,7 +204,8 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
     mainFrame_->restoreLayout();
     mainFrame_->show();
 
-    const bool stateFound = mainFrame_->restoreWorkspace();
+    const bool stateFound = mainFrame_->restoreWorkspace(
+        [this](const QString& path) { return openDocumentFile(path); });
     if (!files.isEmpty()) {
         for (const QString& f : files)
             openFromCommandLine(f);

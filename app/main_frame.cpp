@@ -7,7 +7,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -727,7 +726,7 @@ void MainFrame::saveWorkspace()
     saveToolbarItems();
 }
 
-bool MainFrame::restoreWorkspace()
+bool MainFrame::restoreWorkspace(const std::function<ui::Document*(const QString&)>& openDocument)
 {
     auto settings = ui::OpenSettings();
     settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
@@ -744,7 +743,8 @@ bool MainFrame::restoreWorkspace()
 
     // Group by group, in tab order, so that each group's tabs come back in
     // their order; without groups the active document (the last of the
-    // list) opens last and so is active.
+    // list) opens last and so is active. Each opens once, so that one gone
+    // is told of once.
     QStringList order;
     if (groups.size() > 1) {
         for (const QStringList& group : groups)
@@ -755,10 +755,8 @@ bool MainFrame::restoreWorkspace()
     for (const QString& path : open)
         if (!order.contains(path))
             order << path;
-    for (const QString& path : order) {
-        if (QFileInfo::exists(path))
-            docs_->openDocument(path);
-    }
+    for (const QString& path : order)
+        openDocument(path);
 
     if (groups.size() > 1 && (orientation == Qt::Horizontal || orientation == Qt::Vertical)) {
         QList<QList<ui::ChildFrame*>> frames;

@@ -505,6 +505,41 @@ Arrangement ArrangementOf(app::MainFrame& frame)
     return a;
 }
 
+// The first run of a restart: documents d, e, f and g, imported from
+// copies of the sample in `folder`, arranged [d e] [g] [f] by `command`
+// with d active; then the program is left by its Exit command. `before` is
+// the arrangement it left, `paths` the documents d, e, f and g.
+void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QStringList& paths)
+{
+    QuietGuiApp first;
+    app::MainFrame& frame = *first.app().mainFrame();
+    frame.resize(1200, 800);
+    frame.show();
+    for (ui::Document* d : first.app().docs()->documents())
+        d->onCloseDocument();
+    for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
+        const QString path = folder + "/" + name;
+        ASSERT_TRUE(QFile::copy(kTabSample, path));
+        first.app().openFiles({path});
+        QuietGuiApp::settle();
+        ASSERT_NE(first.app().mainFrame()->activeDocument(), nullptr);
+        paths << first.app().mainFrame()->activeDocument()->path();
+    }
+    ASSERT_TRUE(frame.routeCommand(command));
+    QuietGuiApp::settle();
+    frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
+    QuietGuiApp::settle();
+    ASSERT_TRUE(frame.routeCommand(command));
+    QuietGuiApp::settle();
+    ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
+    before = ArrangementOf(frame);
+    ASSERT_EQ(before.groups.size(), 3);
+    for (ui::Document* d : first.app().docs()->documents())
+        d->setModified(false);
+    ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
+    QuietGuiApp::settle();
+}
+
 class TabGroupsRestartTest : public ::testing::TestWithParam<NewGroupCase> { };
 
 TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
@@ -514,34 +549,8 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     Arrangement before;
-    {
-        QuietGuiApp first;
-        app::MainFrame& frame = *first.app().mainFrame();
-        frame.resize(1200, 800);
-        frame.show();
-        for (ui::Document* d : first.app().docs()->documents())
-            d->onCloseDocument();
-        for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
-            const QString path = files.filePath(name);
-            ASSERT_TRUE(QFile::copy(kTabSample, path));
-            first.app().openFiles({path});
-            QuietGuiApp::settle();
-        }
-        // [d e] [g] [f], the first group's first document active.
-        ASSERT_TRUE(frame.routeCommand(c.command));
-        QuietGuiApp::settle();
-        frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
-        QuietGuiApp::settle();
-        ASSERT_TRUE(frame.routeCommand(c.command));
-        QuietGuiApp::settle();
-        ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
-        before = ArrangementOf(frame);
-        ASSERT_EQ(before.groups.size(), 3);
-        for (ui::Document* d : first.app().docs()->documents())
-            d->setModified(false);
-        ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
-        QuietGuiApp::settle();
-    }
+    QStringList paths;
+    ASSERT_NO_FATAL_FAILURE(ArrangeAndExit(files.path(), c.command, before, paths));
     QuietGuiApp restarted(false);
     QuietGuiApp::settle();
     const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
@@ -550,6 +559,40 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
     EXPECT_EQ(after.active, before.active);
     EXPECT_EQ(restarted.app().mainFrame()->activeFrame(),
               restarted.app().mainFrame()->tabGroups()->groupedFrames()[0][0]);
+}
+
+// A document deleted or renamed before the next start is told of once, in
+// the words File Open uses; the others come back in their groups, the one
+// that was active active again, and nothing else is asked.
+TEST(TabGroupsRestartMissingTest, EachMissingDocumentIsToldOfOnceAndTheOthersComeBack)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Arrangement before;
+    QStringList paths; // d e f g
+    ASSERT_NO_FATAL_FAILURE(
+        ArrangeAndExit(files.path(), cmd::kWindowNewVertTabGroup, before, paths));
+    ASSERT_TRUE(QFile::remove(paths[1]));
+    ASSERT_TRUE(QFile::rename(paths[2], files.filePath("f renamed.keq")));
+
+    QuietGuiApp restarted(false);
+    QuietGuiApp::settle();
+    std::vector<std::string> told;
+    for (const MessageBoxRecorder::Call& box : restarted.boxes().calls()) {
+        EXPECT_EQ(box.caption, "KEQ");
+        EXPECT_EQ(box.icon, MbIconExclamation);
+        EXPECT_EQ(box.buttons, MbOk);
+        told.push_back(box.text);
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{(paths[1] + " was not found.").toStdString(),
+                                        (paths[2] + " was not found.").toStdString()}));
+    EXPECT_EQ(restarted.prompts().layoutDialogs, 0);
+    EXPECT_EQ(restarted.dialogs().saveDialogs, 0);
+    const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
+    EXPECT_EQ(after.groups, (QList<QStringList>{{before.groups[0][0]}, before.groups[1]}));
+    EXPECT_EQ(after.orientation, before.orientation);
+    EXPECT_EQ(after.active, before.active);
 }
 
 const NewGroupCase kNewGroupCases[] = {
