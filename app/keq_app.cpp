@@ -165,6 +165,7 @@ void KEQApp::registerCommands()
 
 bool KEQApp::initInstance(const QStringList& files, bool showWindows)
 {
+    ui::RemoveRetiredSettings();
     auto settings = ui::OpenSettings();
     const int theme =
         settings
