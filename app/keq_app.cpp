@@ -165,6 +165,7 @@ void KEQApp::registerCommands()
 
 bool KEQApp::initInstance(const QStringList& files, bool showWindows)
 {
+    ui::RemoveRetiredSettings();
     auto settings = ui::OpenSettings();
     const int theme =
         settings
@@ -204,7 +205,8 @@ bool KEQApp::initInstance(const QStringList& files, bool showWindows)
     mainFrame_->restoreLayout();
     mainFrame_->show();
 
-    const bool stateFound = mainFrame_->restoreWorkspace();
+    const bool stateFound = mainFrame_->restoreWorkspace(
+        [this](const QString& path) { return openDocumentFile(path); });
     if (!files.isEmpty()) {
         for (const QString& f : files)
             openFromCommandLine(f);

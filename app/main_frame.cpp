@@ -7,11 +7,11 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 #include <QWidgetAction>
+#include <algorithm>
 #include <set>
 
 #include "app/chart_toolbar.h"
@@ -50,6 +51,35 @@ namespace keq::app {
 namespace {
 
 MainFrame* gMainFrame = nullptr;
+
+// The tab-group arrangement in the workspace section: an array of the
+// groups, each with the paths of its documents and its length, and how the
+// groups stand (a Qt::Orientation).
+const QString kArrangementKey = QStringLiteral("TabGroupArrangement");
+const QString kGroupDocumentsKey = QStringLiteral("Documents");
+const QString kGroupLengthKey = QStringLiteral("Length");
+const QString kOrientationKey = QStringLiteral("TabGroupsOrientation");
+// Groups beyond these are not read: a damaged count must not make the
+// reading long.
+constexpr int kMaxStoredGroups = 256;
+
+// A stored whole number; 0 when the value is not one.
+int StoredNumber(const QVariant& value)
+{
+    bool ok = false;
+    const int number = value.toString().trimmed().toInt(&ok);
+    return ok ? number : 0;
+}
+
+// Stored paths, without blanks around them or empty ones.
+QStringList StoredPaths(const QVariant& value)
+{
+    QStringList paths;
+    for (const QString& path : value.toStringList())
+        if (!path.trimmed().isEmpty())
+            paths << path.trimmed();
+    return paths;
+}
 
 // A toolbar image: the desktop theme's icon when it has one, else a small
 // glyph of our own.
@@ -702,49 +732,61 @@ void MainFrame::saveWorkspace()
     if (!open.isEmpty())
         open.append(open.takeFirst());
     settings->setValue(QStringLiteral("OpenDocuments"), open);
-    // The arrangement: each group's documents in tab order (a document's
-    // first window stands for it), how the groups stand and their lengths.
-    QVariantList groups;
-    for (const QList<ui::ChildFrame*>& group : tabGroups()->groupedFrames()) {
+    // The arrangement, in plain values that the next start checks: each
+    // group's documents in tab order (a document's first window stands for
+    // it) with the group's length, and how the groups stand. A group of
+    // documents never saved is not kept.
+    const QList<QList<ui::ChildFrame*>> grouped = tabGroups()->groupedFrames();
+    const QList<int> lengths = tabGroups()->groupLengths();
+    for (const char* key : ui::kRetiredWorkspaceKeys)
+        settings->remove(QString::fromLatin1(key));
+    settings->remove(kArrangementKey);
+    settings->beginWriteArray(kArrangementKey);
+    int kept = 0;
+    for (qsizetype g = 0; g < grouped.size(); ++g) {
         QStringList paths;
-        for (ui::ChildFrame* f : group) {
+        for (ui::ChildFrame* f : grouped[g]) {
             ui::Document* doc = f->document();
             if (doc && !doc->path().isEmpty() && doc->firstView() == f->view())
                 paths << doc->path();
         }
-        if (!paths.isEmpty())
-            groups << paths;
+        if (paths.isEmpty())
+            continue;
+        settings->setArrayIndex(kept++);
+        settings->setValue(kGroupDocumentsKey, paths);
+        settings->setValue(kGroupLengthKey, lengths.value(g));
     }
-    QVariantList lengths;
-    for (int length : tabGroups()->groupLengths())
-        lengths << length;
-    settings->setValue(QStringLiteral("TabGroups"), groups);
-    settings->setValue(QStringLiteral("TabGroupsOrientation"),
-                       static_cast<int>(tabGroups()->groupsOrientation()));
-    settings->setValue(QStringLiteral("TabGroupLengths"), lengths);
+    settings->endArray();
+    settings->setValue(kOrientationKey, static_cast<int>(tabGroups()->groupsOrientation()));
     settings->setValue(QStringLiteral("StartHelp"), startHelp);
     settings->endGroup();
     saveToolbarItems();
 }
 
-bool MainFrame::restoreWorkspace()
+bool MainFrame::restoreWorkspace(const std::function<ui::Document*(const QString&)>& openDocument)
 {
     auto settings = ui::OpenSettings();
     settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
     const bool found = settings->contains(QStringLiteral("OpenDocuments"));
-    const QStringList open = settings->value(QStringLiteral("OpenDocuments")).toStringList();
+    const QStringList open = StoredPaths(settings->value(QStringLiteral("OpenDocuments")));
     QList<QStringList> groups;
-    for (const QVariant& group : settings->value(QStringLiteral("TabGroups")).toList())
-        groups << group.toStringList();
-    const int orientation = settings->value(QStringLiteral("TabGroupsOrientation")).toInt();
     QList<int> lengths;
-    for (const QVariant& length : settings->value(QStringLiteral("TabGroupLengths")).toList())
-        lengths << length.toInt();
+    const int count = std::clamp(settings->beginReadArray(kArrangementKey), 0, kMaxStoredGroups);
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        groups << StoredPaths(settings->value(kGroupDocumentsKey));
+        lengths << StoredNumber(settings->value(kGroupLengthKey));
+    }
+    settings->endArray();
+    const Qt::Orientation orientation =
+        StoredNumber(settings->value(kOrientationKey)) == Qt::Vertical ? Qt::Vertical
+                                                                       : Qt::Horizontal;
     settings->endGroup();
 
     // Group by group, in tab order, so that each group's tabs come back in
     // their order; without groups the active document (the last of the
-    // list) opens last and so is active.
+    // list) opens last and so is active. Each opens once, so that one gone
+    // is told of once.
     QStringList order;
     if (groups.size() > 1) {
         for (const QStringList& group : groups)
@@ -755,23 +797,30 @@ bool MainFrame::restoreWorkspace()
     for (const QString& path : open)
         if (!order.contains(path))
             order << path;
-    for (const QString& path : order) {
-        if (QFileInfo::exists(path))
-            docs_->openDocument(path);
-    }
+    for (const QString& path : order)
+        openDocument(path);
 
-    if (groups.size() > 1 && (orientation == Qt::Horizontal || orientation == Qt::Vertical)) {
-        QList<QList<ui::ChildFrame*>> frames;
-        for (const QStringList& group : groups) {
-            QList<ui::ChildFrame*> framesOfGroup;
-            for (const QString& path : group) {
-                ui::Document* doc = docs_->findOpen(path);
-                if (doc && doc->firstView() && doc->firstView()->frame())
-                    framesOfGroup << doc->firstView()->frame();
-            }
-            frames << framesOfGroup;
+    // A document stands in the first group that names it; a group left
+    // with no document goes, and its length with it.
+    QList<QList<ui::ChildFrame*>> frames;
+    QList<int> keptLengths;
+    QSet<ui::Document*> placed;
+    for (qsizetype g = 0; g < groups.size(); ++g) {
+        QList<ui::ChildFrame*> framesOfGroup;
+        for (const QString& path : groups[g]) {
+            ui::Document* doc = open.contains(path) ? docs_->findOpen(path) : nullptr;
+            if (!doc || placed.contains(doc) || !doc->firstView() || !doc->firstView()->frame())
+                continue;
+            placed.insert(doc);
+            framesOfGroup << doc->firstView()->frame();
         }
-        tabGroups()->arrange(frames, static_cast<Qt::Orientation>(orientation), lengths);
+        if (!framesOfGroup.isEmpty()) {
+            frames << framesOfGroup;
+            keptLengths << lengths[g];
+        }
+    }
+    if (frames.size() > 1) {
+        tabGroups()->arrange(frames, orientation, keptLengths);
         ui::Document* active = open.isEmpty() ? nullptr : docs_->findOpen(open.constLast());
         if (active && active->firstView() && active->firstView()->frame())
             activateFrame(active->firstView()->frame());

@@ -82,9 +82,11 @@ public:
 
     // Saves the open documents and the window layout; restores them.
     void saveWorkspace();
-    // Reopens the documents of the last exit; true when a saved state was
+    // Reopens the documents of the last exit through `openDocument`, the
+    // application's own way of opening one (which tells of a file gone),
+    // and arranges their groups as they stood; true when a saved state was
     // found (even one without documents).
-    bool restoreWorkspace();
+    bool restoreWorkspace(const std::function<ui::Document*(const QString&)>& openDocument);
     void restoreLayout();
 
     // The close of the program (also the Exit command): refuses while any

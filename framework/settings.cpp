@@ -1,5 +1,11 @@
 #include "framework/settings.h"
 
+#include <QFile>
+#include <QLockFile>
+#include <string>
+
+#include "platform/save_file.h"
+
 namespace keq::ui {
 
 namespace {
@@ -10,6 +16,76 @@ std::unique_ptr<QSettings> OpenSettings()
 {
     return std::make_unique<QSettings>(QString::fromLatin1(kOrganisation),
                                        QString::fromLatin1(kApplication));
+}
+
+QByteArray WithoutIniKeys(const QByteArray& ini, const QByteArray& section,
+                          const QList<QByteArray>& keys)
+{
+    const qsizetype n = ini.size();
+    auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    QByteArray out;
+    out.reserve(n);
+    QByteArray current; // the section the entries stand in
+    qsizetype at = 0;
+    while (at < n) {
+        const qsizetype start = at;
+        bool quoted = false;
+        while (at < n && !(lineEnd(ini[at]) && !quoted)) {
+            const char c = ini[at++];
+            if (c == '\\' && at < n) {
+                // The escaped character; an escaped line end of two
+                // characters is escaped whole.
+                const char escaped = ini[at++];
+                if (at < n && lineEnd(escaped) && lineEnd(ini[at]) && ini[at] != escaped)
+                    ++at;
+            } else if (c == '"') {
+                quoted = !quoted;
+            } else if (c == ';' && !quoted) {
+                // A comment, to the line end.
+                while (at < n && !lineEnd(ini[at]))
+                    ++at;
+                break;
+            }
+        }
+        const QByteArray entry = ini.mid(start, at - start).trimmed();
+        // The entry goes with its line end.
+        if (at < n && ini[at] == '\r')
+            ++at;
+        if (at < n && ini[at] == '\n')
+            ++at;
+        if (entry.startsWith('[')) {
+            const qsizetype close = entry.indexOf(']');
+            current = close > 0 ? entry.mid(1, close - 1).trimmed() : QByteArray();
+        } else if (current == section) {
+            const qsizetype equals = entry.indexOf('=');
+            if (equals > 0 && keys.contains(entry.left(equals).trimmed()))
+                continue;
+        }
+        out.append(ini.constData() + start, at - start);
+    }
+    return out;
+}
+
+void RemoveRetiredSettings()
+{
+    const QString name = OpenSettings()->fileName();
+    // QSettings' own lock: no other instance of the program writes the
+    // file meanwhile.
+    QLockFile lock(name + QStringLiteral(".lock"));
+    if (!lock.tryLock(2000))
+        return;
+    const std::string path = QFile::encodeName(name).toStdString();
+    std::string text;
+    if (!ReadWholeFile(path, text, nullptr))
+        return;
+    QList<QByteArray> keys;
+    for (const char* key : kRetiredWorkspaceKeys)
+        keys << key;
+    const QByteArray ini = QByteArray::fromStdString(text);
+    const QByteArray kept = WithoutIniKeys(ini, kWorkspaceSection, keys);
+    if (kept.size() != ini.size())
+        SaveFileAtomically(
+            path, std::string_view(kept.constData(), static_cast<size_t>(kept.size())), nullptr);
 }
 
 QByteArray EncodeMetricList(const std::vector<int32_t>& metrics)

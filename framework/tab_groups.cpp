@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "framework/child_frame.h"
 
@@ -43,6 +44,36 @@ public:
 private:
     int& depth_;
 };
+
+// The frames of `area` in the order their tabs stand.
+QList<ChildFrame*> FramesOf(const QMdiArea* area)
+{
+    QList<ChildFrame*> frames;
+    for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
+        if (auto* f = qobject_cast<ChildFrame*>(w))
+            frames << f;
+    return frames;
+}
+
+// A group's length along the splitter that can be meant: no screen is
+// longer, and the lengths of any number of groups add up within an int.
+constexpr int kMaxGroupLength = 1 << 16;
+
+// The sizes `count` groups are given along `available` pixels: the
+// `stored` lengths when there is one for each group and each can be meant,
+// else equal shares. (The splitter shares out its length in proportion to
+// them, and never leaves a group below its least size.)
+QList<int> FitGroupLengths(const QList<int>& stored, int count, int available)
+{
+    if (count <= 0)
+        return {};
+    const bool sane = stored.size() == count &&
+        std::all_of(stored.begin(), stored.end(),
+                    [](int length) { return length >= 1 && length <= kMaxGroupLength; });
+    if (sane)
+        return stored;
+    return QList<int>(count, std::clamp(available / count, 1, kMaxGroupLength));
+}
 
 } // namespace
 
@@ -364,20 +395,22 @@ void TabGroups::newGroup(Qt::Orientation orientation)
     show(frame, true);
 }
 
+QList<QMdiArea*> TabGroups::filledAreas() const
+{
+    QList<QMdiArea*> filled;
+    for (int i = 0; i < splitter_->count(); ++i) {
+        auto* area = qobject_cast<QMdiArea*>(splitter_->widget(i));
+        if (area && areas_.contains(area) && !FramesOf(area).isEmpty())
+            filled << area;
+    }
+    return filled;
+}
+
 QList<QList<ChildFrame*>> TabGroups::groupedFrames() const
 {
     QList<QList<ChildFrame*>> groups;
-    for (int i = 0; i < splitter_->count(); ++i) {
-        auto* area = qobject_cast<QMdiArea*>(splitter_->widget(i));
-        if (!area || !areas_.contains(area))
-            continue;
-        QList<ChildFrame*> frames;
-        for (QMdiSubWindow* w : area->subWindowList(QMdiArea::CreationOrder))
-            if (auto* f = qobject_cast<ChildFrame*>(w))
-                frames << f;
-        if (!frames.isEmpty())
-            groups << frames;
-    }
+    for (QMdiArea* area : filledAreas())
+        groups << FramesOf(area);
     return groups;
 }
 
@@ -388,7 +421,11 @@ Qt::Orientation TabGroups::groupsOrientation() const
 
 QList<int> TabGroups::groupLengths() const
 {
-    return splitter_->sizes();
+    const QList<int> sizes = splitter_->sizes();
+    QList<int> lengths;
+    for (QMdiArea* area : filledAreas())
+        lengths << sizes.value(splitter_->indexOf(area));
+    return lengths;
 }
 
 void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation orientation,
@@ -399,6 +436,8 @@ void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation
     QMdiArea* first = areas_.first();
     ChildFrame* wasActive = active_;
     splitter_->setOrientation(orientation);
+    // The lengths of the groups made, in the order of areas_.
+    QList<int> made{lengths.value(0)};
     {
         QuietScope quiet(quiet_);
         for (qsizetype g = 1; g < groups.size(); ++g) {
@@ -409,13 +448,23 @@ void TabGroups::arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation
                 if (!to) {
                     to = makeArea();
                     areas_.append(to);
+                    made << lengths.value(g);
                 }
                 moveFrame(f, first, to);
             }
         }
     }
-    if (lengths.size() == splitter_->count())
-        splitter_->setSizes(lengths);
+    if (lengths.size() != groups.size())
+        made.clear();
+    const QList<int> fitted =
+        FitGroupLengths(made, static_cast<int>(areas_.size()),
+                        orientation == Qt::Horizontal ? splitter_->width() : splitter_->height());
+    QList<int> sizes;
+    for (int i = 0; i < splitter_->count(); ++i) {
+        const qsizetype at = areas_.indexOf(qobject_cast<QMdiArea*>(splitter_->widget(i)));
+        sizes << (at >= 0 ? fitted[at] : 0);
+    }
+    splitter_->setSizes(sizes);
     // The frame that was active stays so, wherever it now stands.
     active_ = nullptr;
     if (wasActive)

@@ -54,14 +54,16 @@ public:
     // The arrangement, as the workspace keeps it: the frames of each group
     // in the order the groups and their tabs stand, how the groups stand
     // (the splitter's orientation: Qt::Horizontal side by side) and their
-    // lengths along it.
+    // lengths along it, one for each group groupedFrames() lists.
     QList<QList<ChildFrame*>> groupedFrames() const;
     Qt::Orientation groupsOrientation() const;
     QList<int> groupLengths() const;
     // Puts the frames of groups[1..] into groups of their own beside the
     // first, in that order; frames not named stay in the first group, and
-    // no group is emptied to make another. Lengths that do not fit the
-    // groups made are ignored.
+    // no group is emptied to make another. The groups made share the space
+    // in proportion to their `lengths` (one for each of `groups`) when each
+    // is a length that can be meant, else equally; never below a group's
+    // least size.
     void arrange(const QList<QList<ChildFrame*>>& groups, Qt::Orientation orientation,
                  const QList<int>& lengths);
 
@@ -79,6 +81,8 @@ private:
     // shows its next frame.
     void moveFrame(ChildFrame* frame, QMdiArea* from, QMdiArea* to);
     QMdiArea* areaOf(const ChildFrame* frame) const;
+    // The groups holding frames, in the order they stand.
+    QList<QMdiArea*> filledAreas() const;
     // The frames in the order their groups and tabs stand.
     QList<ChildFrame*> framesInTabOrder() const;
     // The frame a press at `globalPos` on `pressed` goes to, or null when

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 
 #include "app/keq_app.h"
 #include "framework/clipboard.h"
@@ -69,6 +70,66 @@ INSTANTIATE_TEST_SUITE_P(
                                  QByteArray::fromHex("0200"
                                                      "01000000"),
                                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The retired values leave the settings file as QSettings itself would
+// see them go: each whole entry, however it runs on, and nothing else.
+struct RetiredKeyCase {
+    const char* name;
+    QByteArray ini;
+};
+
+class RetiredSettingsKeys : public ::testing::TestWithParam<RetiredKeyCase> {
+protected:
+    // Every value QSettings reads from `ini`, by key.
+    static std::map<QString, QString> ReadAsQSettings(const QByteArray& ini)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("read.conf");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ini);
+        file.close();
+        QSettings settings(path, QSettings::IniFormat);
+        std::map<QString, QString> values;
+        for (const QString& key : settings.allKeys())
+            values[key] = settings.value(key).toStringList().join('|');
+        return values;
+    }
+};
+
+TEST_P(RetiredSettingsKeys, GoWholeAndLeaveTheRestAsItReads)
+{
+    const QByteArray kept =
+        WithoutIniKeys(GetParam().ini, "Settings_v400", {"TabGroups", "TabGroupLengths"});
+    std::map<QString, QString> expected = ReadAsQSettings(GetParam().ini);
+    ASSERT_TRUE(expected.count("Settings_v400/TabGroups")) << "the case holds no retired value";
+    expected.erase("Settings_v400/TabGroups");
+    expected.erase("Settings_v400/TabGroupLengths");
+    EXPECT_EQ(ReadAsQSettings(kept), expected) << kept.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RetiredSettingsKeys,
+    ::testing::Values(
+        RetiredKeyCase{"Plain",
+                       "[Settings_v400]\nStartHelp=1\nTabGroups=@Variant(\\0\\0\\0\\v)\n"
+                       "TabGroupLengths=600, 580\nTabGroupsOrientation=1\n"},
+        // The same names elsewhere are not the program's retired values.
+        RetiredKeyCase{"OtherSections",
+                       "[Other]\nTabGroups=kept\n[Settings_v400]\nTabGroups=x\n"
+                       "[Settings_v4000]\nTabGroupLengths=kept\n"},
+        RetiredKeyCase{"QuotedAcrossLines",
+                       "[Settings_v400]\nTabGroups=\"a\nStartHelp=5\"\nStartHelp=0\n"},
+        RetiredKeyCase{"EscapedLineEnd",
+                       "[Settings_v400]\nTabGroups=a\\\nStartHelp=5\nTheme=2\n"
+                       "TabGroupLengths=b\\\r\nStartHelp=6\r\nMetrics=3\r\n"},
+        RetiredKeyCase{"CommentsAndBlanks",
+                       "[Settings_v400]\n; TabGroups=a comment\n\n  TabGroups = x ; a \"comment\n"
+                       "StartHelp=2\nTabGroupLengths\n"},
+        RetiredKeyCase{"WindowsLineEnds",
+                       "[Settings_v400]\r\nTabGroups=x\r\nStartHelp=3\r\nTabGroupLengths=1\r\n"
+                       "[Other]\r\nTabGroups=y"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct NameCase {

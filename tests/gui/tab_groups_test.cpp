@@ -4,7 +4,9 @@
 // tabs are clicked. A click or the focus going into any group makes its
 // document the one the title, the panes and every command follow; the keys
 // that step through the documents reach every group; only the active
-// document's tab is drawn as active.
+// document's tab is drawn as active. The groups come back at the next start,
+// without the documents gone meanwhile, and damaged settings still leave
+// every group a usable size.
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -505,6 +507,48 @@ Arrangement ArrangementOf(app::MainFrame& frame)
     return a;
 }
 
+// The first run of a restart: documents d, e, f and g, imported from
+// copies of the sample in `folder`, arranged [d e] [g] [f] by `command`
+// with d active; then the program is left by its Exit command. `before` is
+// the arrangement it left, `paths` the documents d, e, f and g.
+void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QStringList& paths)
+{
+    QuietGuiApp first;
+    app::MainFrame& frame = *first.app().mainFrame();
+    frame.resize(1200, 800);
+    frame.show();
+    for (ui::Document* d : first.app().docs()->documents())
+        d->onCloseDocument();
+    for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
+        const QString path = folder + "/" + name;
+        ASSERT_TRUE(QFile::copy(kTabSample, path));
+        first.app().openFiles({path});
+        QuietGuiApp::settle();
+        ASSERT_NE(first.app().mainFrame()->activeDocument(), nullptr);
+        paths << first.app().mainFrame()->activeDocument()->path();
+    }
+    ASSERT_TRUE(frame.routeCommand(command));
+    QuietGuiApp::settle();
+    frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
+    QuietGuiApp::settle();
+    ASSERT_TRUE(frame.routeCommand(command));
+    QuietGuiApp::settle();
+    ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
+    before = ArrangementOf(frame);
+    ASSERT_EQ(before.groups.size(), 3);
+    for (ui::Document* d : first.app().docs()->documents())
+        d->setModified(false);
+    ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
+    QuietGuiApp::settle();
+}
+
+// The text of the settings file, as the next start reads it.
+QByteArray SettingsFileText()
+{
+    QFile file(ui::OpenSettings()->fileName());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class TabGroupsRestartTest : public ::testing::TestWithParam<NewGroupCase> { };
 
 TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
@@ -514,34 +558,10 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
     QTemporaryDir files;
     ASSERT_TRUE(files.isValid());
     Arrangement before;
-    {
-        QuietGuiApp first;
-        app::MainFrame& frame = *first.app().mainFrame();
-        frame.resize(1200, 800);
-        frame.show();
-        for (ui::Document* d : first.app().docs()->documents())
-            d->onCloseDocument();
-        for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
-            const QString path = files.filePath(name);
-            ASSERT_TRUE(QFile::copy(kTabSample, path));
-            first.app().openFiles({path});
-            QuietGuiApp::settle();
-        }
-        // [d e] [g] [f], the first group's first document active.
-        ASSERT_TRUE(frame.routeCommand(c.command));
-        QuietGuiApp::settle();
-        frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
-        QuietGuiApp::settle();
-        ASSERT_TRUE(frame.routeCommand(c.command));
-        QuietGuiApp::settle();
-        ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
-        before = ArrangementOf(frame);
-        ASSERT_EQ(before.groups.size(), 3);
-        for (ui::Document* d : first.app().docs()->documents())
-            d->setModified(false);
-        ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
-        QuietGuiApp::settle();
-    }
+    QStringList paths;
+    ASSERT_NO_FATAL_FAILURE(ArrangeAndExit(files.path(), c.command, before, paths));
+    // Kept as plain text, which the next start checks as it reads it.
+    EXPECT_FALSE(SettingsFileText().contains("@Variant")) << SettingsFileText().toStdString();
     QuietGuiApp restarted(false);
     QuietGuiApp::settle();
     const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
@@ -551,6 +571,186 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
     EXPECT_EQ(restarted.app().mainFrame()->activeFrame(),
               restarted.app().mainFrame()->tabGroups()->groupedFrames()[0][0]);
 }
+
+// A document deleted or renamed before the next start is told of once, in
+// the words File Open uses; the others come back in their groups, the one
+// that was active active again, and nothing else is asked.
+TEST(TabGroupsRestartMissingTest, EachMissingDocumentIsToldOfOnceAndTheOthersComeBack)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Arrangement before;
+    QStringList paths; // d e f g
+    ASSERT_NO_FATAL_FAILURE(
+        ArrangeAndExit(files.path(), cmd::kWindowNewVertTabGroup, before, paths));
+    ASSERT_TRUE(QFile::remove(paths[1]));
+    ASSERT_TRUE(QFile::rename(paths[2], files.filePath("f renamed.keq")));
+
+    QuietGuiApp restarted(false);
+    QuietGuiApp::settle();
+    std::vector<std::string> told;
+    for (const MessageBoxRecorder::Call& box : restarted.boxes().calls()) {
+        EXPECT_EQ(box.caption, "KEQ");
+        EXPECT_EQ(box.icon, MbIconExclamation);
+        EXPECT_EQ(box.buttons, MbOk);
+        told.push_back(box.text);
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{(paths[1] + " was not found.").toStdString(),
+                                        (paths[2] + " was not found.").toStdString()}));
+    EXPECT_EQ(restarted.prompts().layoutDialogs, 0);
+    EXPECT_EQ(restarted.dialogs().saveDialogs, 0);
+    const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
+    EXPECT_EQ(after.groups, (QList<QStringList>{{before.groups[0][0]}, before.groups[1]}));
+    EXPECT_EQ(after.orientation, before.orientation);
+    EXPECT_EQ(after.active, before.active);
+}
+
+// Damaged arrangement values in the settings: the next start reopens the
+// documents, keeps what still fits, and gives every group a usable size,
+// so that the key stepping through the documents always lands on one the
+// user sees.
+struct DamageCase {
+    const char* name;
+    // Writes the damage over what the first run left; `paths` are the
+    // documents d, e, f and g.
+    void (*damage)(const QStringList& paths);
+    bool arrangementKept; // else all documents come back in one group
+};
+
+// A value of the arrangement, as the program keeps it.
+void SetWorkspaceValue(const QString& key, const QVariant& value)
+{
+    ui::OpenSettings()->setValue(QStringLiteral("%1/%2").arg(ui::kWorkspaceSection, key), value);
+}
+
+// Lines put into the workspace section of the settings file as they stand.
+void InsertIntoWorkspaceSection(const QByteArray& lines)
+{
+    const QString name = ui::OpenSettings()->fileName();
+    QByteArray text = SettingsFileText();
+    const QByteArray header = QByteArray("[") + ui::kWorkspaceSection + "]\n";
+    const qsizetype at = text.indexOf(header);
+    ASSERT_GE(at, 0) << text.toStdString();
+    text.insert(at + header.size(), lines);
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+// What an earlier version kept under names of their own: the groups as a
+// serialised list, here claiming two thousand million entries, and their
+// lengths.
+const char kOldArrangement[] =
+    "TabGroups=\"@Variant(\\0\\0\\0\\v\\x7f\\xff\\xff\\xff\\0\\0\\0\\x10\\0/\\0\\x61\\0/"
+    "\\0\\x62\\0.\\0k\\0\\x65\\0q)\", @Variant(\\0\\0\\0\\v\\0\\0\\0\\x1\\0\\0\\0\\x10\\0/"
+    "\\0\\x61\\0/\\0\\x65\\0.\\0k\\0\\x65\\0q)\n"
+    "TabGroupLengths=2147483000, 2147483000\n";
+
+const DamageCase kDamageCases[] = {
+    {"LengthsOverflowingTogether",
+     [](const QStringList&) {
+         for (int i : {1, 2, 3})
+             SetWorkspaceValue(QStringLiteral("TabGroupArrangement/%1/Length").arg(i), 2147483000);
+     },
+     true},
+    {"NegativeZeroAndWordLengths",
+     [](const QStringList&) {
+         SetWorkspaceValue("TabGroupArrangement/1/Length", -500);
+         SetWorkspaceValue("TabGroupArrangement/2/Length", 0);
+         SetWorkspaceValue("TabGroupArrangement/3/Length", "wide");
+     },
+     true},
+    {"AGroupBesideAHugeOne",
+     [](const QStringList&) {
+         SetWorkspaceValue("TabGroupArrangement/1/Length", 60000);
+         SetWorkspaceValue("TabGroupArrangement/2/Length", 1);
+         SetWorkspaceValue("TabGroupArrangement/3/Length", 1);
+     },
+     true},
+    {"HugeGroupCount",
+     [](const QStringList&) { SetWorkspaceValue("TabGroupArrangement/size", 2000000000); }, true},
+    {"NegativeGroupCount",
+     [](const QStringList&) { SetWorkspaceValue("TabGroupArrangement/size", -3); }, false},
+    {"UnknownOrientation",
+     [](const QStringList&) { SetWorkspaceValue("TabGroupsOrientation", "sideways"); }, true},
+    {"DuplicatedAndForeignDocuments",
+     [](const QStringList& paths) {
+         SetWorkspaceValue("TabGroupArrangement/2/Documents", QStringList{paths[3], paths[0]});
+         SetWorkspaceValue("TabGroupArrangement/3/Documents",
+                           QStringList{paths[2], "/nowhere/x.keq", paths[2], paths[1]});
+     },
+     true},
+    {"EarlierVersionsDamagedValues",
+     [](const QStringList&) { InsertIntoWorkspaceSection(kOldArrangement); }, true},
+};
+
+// The part of `w` its parents leave to be seen, in its window's coordinates.
+QRect ShownPart(QWidget* w)
+{
+    QWidget* window = w->window();
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return shown & window->rect();
+}
+
+class TabGroupsRestartDamageTest : public ::testing::TestWithParam<DamageCase> { };
+
+TEST_P(TabGroupsRestartDamageTest, EveryGroupKeepsAUsableSize)
+{
+    const DamageCase c = GetParam();
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Arrangement before;
+    QStringList paths;
+    ASSERT_NO_FATAL_FAILURE(
+        ArrangeAndExit(files.path(), cmd::kWindowNewHorzTabGroup, before, paths));
+    ASSERT_NO_FATAL_FAILURE(c.damage(paths));
+
+    QuietGuiApp restarted(false);
+    QuietGuiApp::settle();
+    app::MainFrame& frame = *restarted.app().mainFrame();
+    EXPECT_EQ(restarted.boxes().count(), 0u);
+    EXPECT_EQ(restarted.app().docs()->documents().size(), 4);
+    const Arrangement after = ArrangementOf(frame);
+    if (c.arrangementKept) {
+        EXPECT_EQ(after.groups, before.groups);
+        EXPECT_EQ(after.active, before.active);
+    } else {
+        ASSERT_EQ(after.groups.size(), 1);
+        EXPECT_EQ(after.groups[0].size(), 4);
+    }
+    // The earlier version's values are gone with the rest of its form.
+    EXPECT_FALSE(SettingsFileText().contains("@Variant"));
+
+    constexpr int kUsable = 60;
+    const QList<QList<ui::ChildFrame*>> grouped = frame.tabGroups()->groupedFrames();
+    for (const QList<ui::ChildFrame*>& group : grouped) {
+        const QRect shown = ShownPart(group.first()->mdiArea());
+        const std::string title = group.first()->document()->title().toStdString();
+        EXPECT_GE(shown.width(), kUsable) << title;
+        EXPECT_GE(shown.height(), kUsable) << title;
+    }
+    QList<ui::ChildFrame*> visited;
+    for (int press = 0; press < 4; ++press) {
+        ASSERT_TRUE(PressOnMainWindow(frame, Qt::Key_Tab, Qt::ControlModifier));
+        QuietGuiApp::settle();
+        ui::ChildFrame* active = frame.activeFrame();
+        ASSERT_NE(active, nullptr);
+        const std::string title = active->document()->title().toStdString();
+        EXPECT_TRUE(active->isVisible()) << title;
+        const QRect shown = ShownPart(active);
+        EXPECT_GE(shown.width(), kUsable / 2) << title;
+        EXPECT_GE(shown.height(), kUsable / 2) << title;
+        if (!visited.contains(active))
+            visited << active;
+    }
+    EXPECT_EQ(visited.size(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, TabGroupsRestartDamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 const NewGroupCase kNewGroupCases[] = {
     {"Vertical", cmd::kWindowNewVertTabGroup, Qt::Horizontal},
