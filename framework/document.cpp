@@ -139,8 +139,8 @@ bool Document::doSave(const QString& path, bool replacePath)
             ? QStringLiteral("%1|*%2|All Files (*.*)|*.*||").arg(t->filterName, t->filterExt)
             : QStringLiteral("All Files (*.*)|*.*||");
         const QString suffix = t ? t->filterExt.mid(1) : QString();
-        target =
-            FileDialogs().saveFile(nullptr, QStringLiteral("Save As"), filter, proposed, suffix);
+        target = FileDialogs().saveFile(nullptr, QStringLiteral("Save As"), filter, proposed,
+                                        suffix, FileDialogStyle::Save);
         if (target.isEmpty())
             return false;
         if (pathInUse_ && pathInUse_(target)) {

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "framework/dialog_parent.h"
 #include "framework/file_filter.h"
 
 namespace keq::ui {
@@ -50,12 +51,13 @@ public:
     }
 
     QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-                     const QString& proposedPath, const QString& defaultSuffix) override
+                     const QString& proposedPath, const QString& defaultSuffix,
+                     FileDialogStyle style) override
     {
         const std::optional<std::string> chosen =
             RunFileDialog(parent,
                           {title.toStdString(), defaultSuffix.toStdString(), filter.toStdString(),
-                           proposedPath.toStdString(), FileDialogStyle::Save});
+                           proposedPath.toStdString(), style});
         return chosen ? QString::fromStdString(*chosen) : QString();
     }
 };
@@ -112,7 +114,9 @@ std::optional<std::string> ChosenFile(const QFileDialog& dialog)
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          const std::function<int(QDialog&)>& run)
 {
-    QFileDialog dialog(parent);
+    // Never a window of its own: the window system keeps a dialog above the
+    // window that owns it.
+    QFileDialog dialog(parent ? parent : DialogParent());
     ConfigureFileDialog(dialog, request);
     const int result = run ? run(dialog) : dialog.exec();
     if (result != QDialog::Accepted)

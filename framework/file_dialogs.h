@@ -48,8 +48,9 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // here.
 std::optional<std::string> ChosenFile(const QFileDialog& dialog);
 
-// A file dialog for `request` owned by `parent`, run by `run` (exec when
-// empty); the chosen file, nothing when cancelled.
+// A file dialog for `request` owned by `parent` (none: the window dialogs
+// belong to, DialogParent), run by `run` (exec when empty); the chosen
+// file, nothing when cancelled.
 std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogRequest& request,
                                          const std::function<int(QDialog&)>& run = {});
 
@@ -59,10 +60,12 @@ public:
     // Empty list when cancelled.
     virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                                   const QString& directory, bool multiple) = 0;
-    // Empty when cancelled. `defaultSuffix` without the dot; the dialog
-    // asks before an existing file is replaced.
+    // Empty when cancelled. `defaultSuffix` without the dot; `style` says
+    // whether the dialog asks before an existing file is replaced (Save) or
+    // the caller does (ChooseSave).
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
-                             const QString& proposedPath, const QString& defaultSuffix) = 0;
+                             const QString& proposedPath, const QString& defaultSuffix,
+                             FileDialogStyle style) = 0;
 };
 
 // The installed service (the Qt dialogs unless a test installed another).

@@ -248,4 +248,25 @@ bool ReadWholeFile(const std::string& path, std::string& out, std::string* error
     return true;
 }
 
+WriteProbe ProbeForWriting(const std::string& path)
+{
+    WriteProbe probe;
+    if (path.empty())
+        return probe;
+    struct stat before { };
+    const bool existed = ::stat(path.c_str(), &before) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return probe;
+    struct stat now { };
+    const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
+    ::close(fd);
+    if (!regular)
+        return probe;
+    probe.opened = true;
+    probe.created = !existed;
+    probe.empty = now.st_size == 0;
+    return probe;
+}
+
 } // namespace keq

@@ -21,6 +21,20 @@ namespace keq {
 // "No such file or directory").
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
+// What opening a file for writing, without truncating it, found: whether
+// it opened, whether the open made it, and whether it is empty.
+struct WriteProbe {
+    bool opened = false;
+    bool created = false;
+    bool empty = false;
+};
+
+// Opens `path` for writing (creating it when missing, never truncating it)
+// and closes it again, as a check before the file is written or asked
+// about. Only a regular file counts; a FIFO without a reader fails instead
+// of blocking.
+WriteProbe ProbeForWriting(const std::string& path);
+
 constexpr size_t kReadWholeFileLimit = size_t{1} << 30;
 
 // Reads the whole file into `out`. Fails (leaving `out` untouched) when the

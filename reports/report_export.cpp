@@ -294,9 +294,17 @@ std::string ReportExportBytes(const std::vector<const Report*>& reports, ReportE
 
 int ExportReportsToFile(const std::string& path, const std::vector<const Report*>& reports)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (!ec && size > 0) {
+    // A file that cannot be written is told of before its contents are
+    // asked about.
+    const WriteProbe probe = ProbeForWriting(path);
+    if (!probe.opened) {
+        PlatformMessageBox(std::string(kExportCaption),
+                           "Exporting failed. Possible solutions: (1) change file permissions, (2) "
+                           "close file if currently open.",
+                           MbOk, MbIconExclamation);
+        return 0;
+    }
+    if (!probe.empty) {
         const std::string question =
             "Are you sure you want to replace contents of " + GetFileName(path) + "?";
         if (PlatformMessageBox(std::string(kExportCaption), question, MbYesNo, MbIconQuestion) !=
@@ -305,6 +313,11 @@ int ExportReportsToFile(const std::string& path, const std::vector<const Report*
     }
     const std::string bytes = ReportExportBytes(reports, ExportFormForFileName(path));
     if (!SaveFileAtomically(path, bytes, nullptr)) {
+        // Nothing of the export is left behind: not the empty file the
+        // check made.
+        std::error_code ignored;
+        if (probe.created)
+            std::filesystem::remove(path, ignored);
         PlatformMessageBox(std::string(kExportCaption),
                            "Exporting failed. Please try exporting to another file.", MbOk,
                            MbIconExclamation);

@@ -151,36 +151,6 @@ void AppendColumn(std::string& out, const ColumnContext& cx, int32_t index, cons
     }
 }
 
-// What opening a file for writing, without truncating it, found.
-struct WriteProbe {
-    bool opened = false;
-    bool created = false; // the open made the file
-    bool empty = false;
-};
-
-// Opens (creating when missing, never truncating) and closes again. Only
-// regular files count; a FIFO without a reader fails instead of blocking.
-WriteProbe ProbeForWriting(const std::string& path)
-{
-    WriteProbe probe;
-    if (path.empty())
-        return probe;
-    struct stat before { };
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return probe;
-    struct stat now { };
-    const bool regular = ::fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
-    ::close(fd);
-    if (!regular)
-        return probe;
-    probe.opened = true;
-    probe.created = !existed;
-    probe.empty = now.st_size == 0;
-    return probe;
-}
-
 // The file is replaced by renaming a new one over it, which needs a
 // writable folder rather than a writable file.
 bool CanReplace(const std::string& path)

@@ -17,7 +17,9 @@ void ModelessReportDialog::reject()
 
 void ModelessReportDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->modifiers() == Qt::NoModifier &&
+    // Enter of the keypad too: the two are one key to the user.
+    const Qt::KeyboardModifiers others = event->modifiers() & ~Qt::KeypadModifier;
+    if (others == Qt::NoModifier &&
         (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         accept();
         return;

@@ -279,7 +279,9 @@ int ExportReportsWithDialog(QWidget* parent, const QString& title,
         QStringLiteral("Text Files (tab delimited) (*.txt)|*.txt|Word Files (*.doc)|*.doc|"
                        "Spreadsheet Files (Comma Separated) (*.csv)|*.csv|Web Files (HTML) "
                        "(*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||"),
-        QString(), QStringLiteral("txt"));
+        QString(), QStringLiteral("txt"),
+        // The export asks itself, and only about a file with contents.
+        FileDialogStyle::ChooseSave);
     if (path.isEmpty())
         return 0;
     return ExportReportsToFile(ToUtf8(path), reports);

@@ -215,7 +215,10 @@ TEST_F(OptimisationDlgTest, MonteCarloTrialsWithoutASolutionLeaveNoResultsBehind
     a.mcSamples = 20;
     a.mcConfidence = 95;
     a.optUseMonteCarlo = 1;
-    auto* dlg = new MarketSystemOptimisationDlg(*doc, nullptr, {});
+    // Its Monte Carlo orders are drawn alike on every run (never held): with
+    // chance's orders a trial could keep its profit now and then.
+    auto* dlg = new HeldOptimisationDlg(*doc, nullptr, {});
+    dlg->holdAt = -1;
     dlg->show();
     QTest::mouseClick(control<QPushButton>(*dlg, ui::OptimisationDlgBase::kOptimize),
                       Qt::LeftButton);

@@ -1,7 +1,7 @@
 // The performance-results windows and the equity tables belong to the main
 // window: the window system keeps them above it, a click in the main
 // window never hides them, and the keys that show and hide them act on
-// what the user sees. Offscreen, and on a real X server with a window
+// what the user sees. So do the file dialogs. Offscreen, and on a real X server with a window
 // manager and clicks made through the server.
 #include <QApplication>
 #include <QTest>
@@ -13,9 +13,11 @@
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
 #include "framework/child_frame.h"
+#include "framework/file_dialogs.h"
 #include "framework/view.h"
 #include "reports/ui/equity_table_windows.h"
 #include "reports/ui/results_windows.h"
+#include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
 #include "support/x_server_child.h"
@@ -110,18 +112,35 @@ void ExpectResultWindowsStayAboveTheMainWindow()
             EXPECT_GE(StackPlace(frame.winId()), 0);
         }
 
-        // Minimised, the key shows it again; seen, the key closes it.
+        // Minimised, the key shows it again; seen, the key closes it. (The
+        // window manager minimises and shows it again in its own time.)
         window->showMinimized();
+        if (onX) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->isExposed(); }));
+        }
         QuietGuiApp::settle();
         ASSERT_TRUE(PressOnMainWindow(frame, c.key, Qt::AltModifier));
-        QuietGuiApp::settle();
         ASSERT_EQ(Shown(frame, c), window);
-        EXPECT_FALSE(window->isMinimized());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !window->isMinimized() && window->windowHandle()->isExposed(); }));
+        QuietGuiApp::settle();
         EXPECT_TRUE(window->isVisible());
         ASSERT_TRUE(PressOnMainWindow(frame, c.key, Qt::AltModifier));
         QuietGuiApp::settle();
         EXPECT_EQ(Shown(frame, c), nullptr);
     }
+
+    // The file dialogs too: Save As of a document, which names no window.
+    const auto scripted = ui::SetFileDialogService(nullptr);
+    InModal([&] { frame.routeCommand(cmd::kFileSaveAs); },
+            [&](QDialog* dialog) {
+                EXPECT_EQ(dialog->windowTitle(), "Save As");
+                EXPECT_EQ(dialog->windowHandle()->transientParent(), frame.windowHandle());
+                if (onX) {
+                    EXPECT_EQ(x11::TransientFor(dialog->winId()), frame.winId());
+                }
+            });
+    ui::SetFileDialogService(scripted);
     EXPECT_TRUE(gui.boxes().calls().empty());
 }
 

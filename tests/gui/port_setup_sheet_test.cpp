@@ -39,8 +39,8 @@ public:
         filter = f;
         return answer;
     }
-    QString saveFile(QWidget*, const QString&, const QString&, const QString&,
-                     const QString&) override
+    QString saveFile(QWidget*, const QString&, const QString&, const QString&, const QString&,
+                     FileDialogStyle) override
     {
         return {};
     }

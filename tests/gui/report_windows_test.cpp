@@ -245,6 +245,10 @@ TEST_F(ReportWindowsTest, ResultsWindowClosesOnlyThroughTheMainWindow)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w, &enter);
     EXPECT_EQ(code, 1);
+    code = 0;
+    QKeyEvent keypadEnter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(w, &keypadEnter);
+    EXPECT_EQ(code, 1);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w, &esc);
     EXPECT_EQ(code, 2);

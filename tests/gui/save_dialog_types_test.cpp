@@ -137,6 +137,10 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
         InModal([&] { EXPECT_TRUE(PressOnMainWindow(frame(), Qt::Key_E, Qt::ControlModifier)); },
                 [&](QDialog* dialog) {
                     EXPECT_TRUE(dialog->windowTitle().startsWith("Export Analysis Report"));
+                    // The export asks itself, and only about a file with
+                    // contents: the dialog asks nothing.
+                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                        EXPECT_TRUE(files->testOption(QFileDialog::DontConfirmOverwrite));
                     SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
                 });
         QuietGuiApp::settle();

@@ -296,13 +296,26 @@ TEST_F(ExportFile, ReplacingAsksFirstAndNoKeepsTheFile)
     EXPECT_EQ(Read(path), "new\r\n");
 }
 
-TEST_F(ExportFile, FailedWriteShowsTheMessage)
+// A file that cannot be opened for writing is told of at once, before any
+// question about its contents, and nothing is written.
+TEST_F(ExportFile, FileThatCannotBeOpenedIsToldOfBeforeAnyQuestion)
 {
     Report a = LaidOut({"\\nx"});
-    const auto path = dir_ / "missing" / "r.txt";
-    EXPECT_EQ(ExportReportsToFile(path.string(), {&a}), 0);
-    ASSERT_EQ(recorder_->calls().size(), 1u);
-    EXPECT_EQ(recorder_->last().text, "Exporting failed. Please try exporting to another file.");
+    std::filesystem::create_directory(dir_ / "folder.txt");
+    Write(dir_ / "folder.txt" / "inside", "kept");
+    for (const std::filesystem::path& path : {dir_ / "missing" / "r.txt", dir_ / "folder.txt"}) {
+        SCOPED_TRACE(path.string());
+        const size_t before = recorder_->count();
+        EXPECT_EQ(ExportReportsToFile(path.string(), {&a}), 0);
+        ASSERT_EQ(recorder_->count(), before + 1);
+        EXPECT_EQ(recorder_->last().caption, "Export Report");
+        EXPECT_EQ(recorder_->last().text,
+                  "Exporting failed. Possible solutions: (1) change file "
+                  "permissions, (2) close file if currently open.");
+        EXPECT_EQ(recorder_->last().icon, MbIconExclamation);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+    EXPECT_EQ(Read(dir_ / "folder.txt" / "inside"), "kept");
 }
 
 } // namespace

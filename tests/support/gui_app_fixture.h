@@ -111,7 +111,8 @@ public:
     std::deque<QStringList> opens;
     std::deque<QString> saves;
     int saveDialogs = 0;
-    QString saveTitle; // of the last save dialog
+    QString saveTitle;                                         // of the last save dialog
+    ui::FileDialogStyle saveStyle = ui::FileDialogStyle::Save; // of the last save dialog
 
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, bool) override
     {
@@ -121,11 +122,12 @@ public:
         opens.pop_front();
         return l;
     }
-    QString saveFile(QWidget*, const QString& title, const QString&, const QString&,
-                     const QString&) override
+    QString saveFile(QWidget*, const QString& title, const QString&, const QString&, const QString&,
+                     ui::FileDialogStyle style) override
     {
         ++saveDialogs;
         saveTitle = title;
+        saveStyle = style;
         if (saves.empty())
             return {};
         QString s = saves.front();
