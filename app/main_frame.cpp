@@ -784,16 +784,13 @@ bool MainFrame::restoreWorkspace(const std::function<ui::Document*(const QString
     settings->endGroup();
 
     // Group by group, in tab order, so that each group's tabs come back in
-    // their order; without groups the active document (the last of the
-    // list) opens last and so is active. Each opens once, so that one gone
-    // is told of once.
+    // their order; the active document (the last of the list) is made
+    // active afterwards. Each opens once, so that one gone is told of once.
     QStringList order;
-    if (groups.size() > 1) {
-        for (const QStringList& group : groups)
-            for (const QString& path : group)
-                if (open.contains(path) && !order.contains(path))
-                    order << path;
-    }
+    for (const QStringList& group : groups)
+        for (const QString& path : group)
+            if (open.contains(path) && !order.contains(path))
+                order << path;
     for (const QString& path : open)
         if (!order.contains(path))
             order << path;
@@ -819,12 +816,11 @@ bool MainFrame::restoreWorkspace(const std::function<ui::Document*(const QString
             keptLengths << lengths[g];
         }
     }
-    if (frames.size() > 1) {
+    if (frames.size() > 1)
         tabGroups()->arrange(frames, orientation, keptLengths);
-        ui::Document* active = open.isEmpty() ? nullptr : docs_->findOpen(open.constLast());
-        if (active && active->firstView() && active->firstView()->frame())
-            activateFrame(active->firstView()->frame());
-    }
+    ui::Document* active = open.isEmpty() ? nullptr : docs_->findOpen(open.constLast());
+    if (active && active->firstView() && active->firstView()->frame())
+        activateFrame(active->firstView()->frame());
     return found;
 }
 

@@ -509,8 +509,9 @@ Arrangement ArrangementOf(app::MainFrame& frame)
 
 // The first run of a restart: documents d, e, f and g, imported from
 // copies of the sample in `folder`, arranged [d e] [g] [f] by `command`
-// with d active; then the program is left by its Exit command. `before` is
-// the arrangement it left, `paths` the documents d, e, f and g.
+// with d active (no command: [d e f g] with f active); then the program is
+// left by its Exit command. `before` is the arrangement it left, `paths`
+// the documents d, e, f and g.
 void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QStringList& paths)
 {
     QuietGuiApp first;
@@ -527,15 +528,19 @@ void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QSt
         ASSERT_NE(first.app().mainFrame()->activeDocument(), nullptr);
         paths << first.app().mainFrame()->activeDocument()->path();
     }
-    ASSERT_TRUE(frame.routeCommand(command));
-    QuietGuiApp::settle();
-    frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
-    QuietGuiApp::settle();
-    ASSERT_TRUE(frame.routeCommand(command));
-    QuietGuiApp::settle();
-    ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
+    if (command) {
+        ASSERT_TRUE(frame.routeCommand(command));
+        QuietGuiApp::settle();
+        frame.activateFrame(frame.tabGroups()->groupedFrames()[0][2]);
+        QuietGuiApp::settle();
+        ASSERT_TRUE(frame.routeCommand(command));
+        QuietGuiApp::settle();
+        ClickChart(frame.tabGroups()->groupedFrames()[0][0]);
+    } else {
+        ClickChart(frame.tabGroups()->groupedFrames()[0][2]);
+    }
     before = ArrangementOf(frame);
-    ASSERT_EQ(before.groups.size(), 3);
+    ASSERT_EQ(before.groups.size(), command ? 3 : 1);
     for (ui::Document* d : first.app().docs()->documents())
         d->setModified(false);
     ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
@@ -570,6 +575,29 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
     EXPECT_EQ(after.active, before.active);
     EXPECT_EQ(restarted.app().mainFrame()->activeFrame(),
               restarted.app().mainFrame()->tabGroups()->groupedFrames()[0][0]);
+}
+
+// One group: its tabs come back in their order, not from the active one
+// round, and the active one is active again.
+TEST(TabGroupsRestartOneGroupTest, TheTabsComeBackInTheirOrder)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    Arrangement before;
+    QStringList paths;
+    ASSERT_NO_FATAL_FAILURE(ArrangeAndExit(files.path(), 0, before, paths));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QuietGuiApp restarted(false);
+        QuietGuiApp::settle();
+        const Arrangement after = ArrangementOf(*restarted.app().mainFrame());
+        EXPECT_EQ(after.groups, before.groups);
+        EXPECT_EQ(after.active, before.active);
+        for (ui::Document* d : restarted.app().docs()->documents())
+            d->setModified(false);
+        ASSERT_TRUE(restarted.app().mainFrame()->routeCommand(cmd::kAppExit));
+        QuietGuiApp::settle();
+    }
 }
 
 // A document deleted or renamed before the next start is told of once, in
