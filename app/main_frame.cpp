@@ -227,10 +227,10 @@ void MainFrame::createBars()
     idleText->setObjectName(QStringLiteral("IdleText"));
     statusBar()->addWidget(idleText, 1);
 
-    // Accelerators of commands without a menu item or button: they reach
-    // the command routing like Ctrl+C does (an edit box with the focus
-    // still takes its own cut and paste keys first).
-    for (int id : {cmd::kEditCut, cmd::kEditPaste, cmd::kHelp})
+    // Accelerators of commands without a menu item: they reach the command
+    // routing whether or not a toolbar shows their button (an edit box with
+    // the focus still takes its own cut, copy and paste keys first).
+    for (int id : {cmd::kEditCut, cmd::kEditCopy, cmd::kEditPaste, cmd::kHelp})
         addAction(actions()->action(id));
 
     lockKeys_ = new ui::LockKeyPanes(statusBar());

@@ -618,6 +618,22 @@ TEST_F(ChartViewsTest, CopyPutsTheChartOnTheClipboard)
     EXPECT_TRUE(found);
 }
 
+// Ctrl+C in the chart copies it as the toolbar's Copy does, also with the
+// main toolbar hidden.
+TEST_F(ChartViewsTest, CtrlCCopiesTheChartWithOrWithoutTheToolbar)
+{
+    for (const bool toolbar : {true, false}) {
+        SCOPED_TRACE(toolbar);
+        frame().mainToolbar()->setVisible(toolbar);
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(TakesTheKeys(view));
+        view->setFocus(Qt::OtherFocusReason);
+        frame().updateCommandStates();
+        QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->image().size(), view->size());
+    }
+}
+
 // The printed chart is the chart the screen shows in the paper theme's
 // colours, whatever theme the screen has.
 TEST_F(ChartViewsTest, PrintingDrawsWhatTheScreenShowsOnPaper)
