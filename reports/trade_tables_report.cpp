@@ -219,7 +219,8 @@ std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t c
         case Field::Risk:
             return r.riskNA ? std::string("NA") : NumberText(r.risk, lcid);
         case Field::Parameter:
-            return table.noParameter ? std::string("NA") : RatioText(r.parameter, lcid);
+            return table.noParameter || r.parameter == -9999 ? std::string("NA")
+                                                             : RatioText(r.parameter, lcid);
         case Field::Method:
             return MemberText(table.memberMethods, r.member);
         case Field::Size:

@@ -385,6 +385,12 @@ void EquityTableWindow::buildFrom(AnalysisDocument* doc)
             cell = std::max(cell, fm.horizontalAdvance(cellText(r, c)) + 12);
         grid_->setColumnWidth(c, std::max({given, header, cell}));
     }
+    showSortMark();
+}
+
+void EquityTableWindow::showSortMark()
+{
+    const EquityTableSortState& s = state();
     QHeaderView* header = grid_->horizontalHeader();
     header->setSortIndicatorShown(s.sortColumn >= 0);
     if (s.sortColumn >= 0)
@@ -419,12 +425,14 @@ QString EquityTableWindow::cellText(int row, int column) const
 
 void EquityTableWindow::headerClicked(int column)
 {
+    // The header moved its mark on the click already: a click that sorts
+    // nothing puts it back where the rows' order is.
     AnalysisDocument* doc = document();
     if (!doc || kind_->busy(doc) || column < 0 || column >= columnCount_)
-        return;
+        return showSortMark();
     std::vector<double> keys;
     if (!kind_->sortKeys(doc, column, keys) || static_cast<int>(keys.size()) != rows_)
-        return;
+        return showSortMark();
     EquityTableSortState& s = state();
     s.ascending = column == s.sortColumn ? !s.ascending : 1;
     s.sortColumn = column;
@@ -523,11 +531,9 @@ bool EquityTableWindow::print()
 {
     if (!ensureReport() || report_.lines().empty())
         return false;
-    const std::string face = ToUtf8(ReportWindowFonts().face);
     // The table prints with the fonts' other attributes only, as it shows.
-    ReportWindowFonts().face.clear();
-    const bool printed = PrintReportWindow(this, caption_, {&report_}, {&markup_}, lcid_);
-    ReportWindowFonts().face = ToQString(face);
+    const bool printed = PrintReportWindow(this, caption_, {&report_}, {&markup_}, lcid_,
+                                           QStringLiteral("KEQ"), QString());
     layoutForScreen(400, 400);
     return printed;
 }

@@ -102,6 +102,8 @@ public:
     // Sorts by `column` (a second click on it flips the direction); nothing
     // while the document calculates or is gone.
     void headerClicked(int column);
+    // The header's sort mark as the rows stand sorted.
+    void showSortMark();
 
     void copyTable();
     void copyToCsv();

@@ -222,7 +222,7 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent)
 
 bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
                     const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
-                    const QString& failureCaption)
+                    const QString& failureCaption, const std::optional<QString>& face)
 {
     printer.setDocName(caption);
     QPainter painter;
@@ -241,7 +241,7 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
     job.physicalHeightDots =
         static_cast<int32_t>(printer.paperRect(QPrinter::DevicePixel).height());
     job.dpiY = dpiY;
-    job.face = ToUtf8(ReportWindowFonts().face);
+    job.face = ToUtf8(face ? *face : ReportWindowFonts().face);
     job.lcid = lcid;
     job.headerDate = FormatDateText(OleDate::now(), lcid, 0);
 
@@ -263,12 +263,12 @@ bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector
 
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
                        const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
-                       const QString& failureCaption)
+                       const QString& failureCaption, const std::optional<QString>& face)
 {
     QPrinter& printer = SharedPrinter();
     if (!RunPrintDialog(printer, parent))
         return false;
-    return PrintReportsOn(printer, caption, reports, markups, lcid, failureCaption);
+    return PrintReportsOn(printer, caption, reports, markups, lcid, failureCaption, face);
 }
 
 int ExportReportsWithDialog(QWidget* parent, const QString& title,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,14 +96,17 @@ bool RunPrintDialog(QPrinter& printer, QWidget* parent);
 // named `caption`, with the page header in `lcid`. The caller lays the
 // reports out for the screen again afterwards. Failures show "Printer
 // wouldn't initalize" or "Could not start page" under `failureCaption`.
-// True when something was printed.
+// True when something was printed. The fonts take the report windows' face
+// unless `face` names another (empty: chosen by their other attributes).
 bool PrintReportWindow(QWidget* parent, const QString& caption, const std::vector<Report*>& reports,
                        const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
-                       const QString& failureCaption = QStringLiteral("KEQ"));
+                       const QString& failureCaption = QStringLiteral("KEQ"),
+                       const std::optional<QString>& face = std::nullopt);
 // The same on a printer already chosen (no dialog), black on white.
 bool PrintReportsOn(QPrinter& printer, const QString& caption, const std::vector<Report*>& reports,
                     const std::vector<const std::vector<std::string>*>& markups, Lcid lcid,
-                    const QString& failureCaption = QStringLiteral("KEQ"));
+                    const QString& failureCaption = QStringLiteral("KEQ"),
+                    const std::optional<QString>& face = std::nullopt);
 
 // The save command: asks for a file ("Export " + caption as the dialog
 // title) and writes every report into it in the form its extension picks.

@@ -492,11 +492,17 @@ TEST_F(ReportWindowsTest, EquityTableSortsServesCachedTextsWhileBusyAndCopies)
         before.push_back(w->cellText(r, 15));
     ms.busy = 1;
     ms.tradeNetProfits.assign(ms.tradeNetProfits.size(), 12345.0);
-    w->headerClicked(3);
-    EXPECT_EQ(w->sortState().permutation, sorted);
-    EXPECT_EQ(w->sortState().sortColumn, 12);
     ui::ChildFrame* active = frame()->activeFrame();
     w->show();
+    // A click on a header that sorts nothing leaves its mark where the
+    // rows' order is.
+    QHeaderView* header = w->grid()->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(3) + 5, header->height() / 2));
+    EXPECT_EQ(w->sortState().permutation, sorted);
+    EXPECT_EQ(w->sortState().sortColumn, 12);
+    EXPECT_EQ(header->sortIndicatorSection(), 12);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     w->grid()->grab();
     for (int r = 0; r < n; ++r)
         EXPECT_EQ(w->cellText(r, 15), before[static_cast<size_t>(r)]);

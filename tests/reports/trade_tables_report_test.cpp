@@ -247,6 +247,17 @@ TEST(EquityTable, GridShowsASharesPerUnitResultsToSixSignificantDigits)
     }
 }
 
+// A trade for which the run used no parameter shows "NA" in the method's
+// column, as a method without parameter does.
+TEST(EquityTable, ATradeWithoutParameterShowsNA)
+{
+    MarketSystem ms = Document();
+    ms.tradePSParameters[3] = -9999;
+    const EquityTableData table = ReadEquityTable(ms);
+    EXPECT_EQ(EquityGridCell(table, 3, 9), "NA");
+    EXPECT_NE(EquityGridCell(table, 0, 9), "NA");
+}
+
 TEST(TradeDataTable, StorageOrderBoundsAndBlanks)
 {
     MarketSystem ms = Document();
