@@ -415,8 +415,7 @@ KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shar
     } else {
         TextFileFmt layout = previousCreated ? shared : ms.tradesFileFormat;
         Lcid lcid = ms.fileLcid;
-        if (GetDocumentPrompts()->editTradesFileLayout(ms, file, layout, previousCreated ? 1 : 0,
-                                                       lcid)) {
+        if (GetDocumentPrompts()->editTradesFileLayout(ms, file, layout, 1, lcid)) {
             shared = layout;
             ms.tradesFromFile = 1;
             if (combine) {

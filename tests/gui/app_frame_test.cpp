@@ -238,6 +238,10 @@ TEST_F(AppFrameTest, CombinedTradeFilesMakeOneDocument)
     EXPECT_EQ(QFileInfo(doc->path()).fileName(), "c1_Combined.keq");
     EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 28);
     EXPECT_EQ(gui.prompts().layoutDialogs, 2);
+    // Each layout dialog starts from the layout it is given, never from its
+    // own guess: the first from the new market system's, the next from the
+    // one the first settled.
+    EXPECT_EQ(gui.prompts().layoutStartsFromGiven, (std::vector<int32_t>{1, 1}));
     // Linked to a new back-up file that holds every trade.
     EXPECT_EQ(doc->marketSystem.tradesUnsaved, 0);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(doc->marketSystem.tradesFilePath)));

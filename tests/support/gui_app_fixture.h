@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/keq_app.h"
 #include "app/main_frame.h"
@@ -64,6 +65,7 @@ public:
     Lcid layoutLcid = kLcidEnglishUS; // the locale chosen with the layout
     std::deque<std::string> files;
     int layoutDialogs = 0;
+    std::vector<int32_t> layoutStartsFromGiven; // each layout dialog's flag, in order
 
     std::optional<std::string> chooseTradesFile(const std::string&, const std::string&,
                                                 const std::string&, const std::string&,
@@ -71,10 +73,11 @@ public:
     {
         return next();
     }
-    bool editTradesFileLayout(const MarketSystem&, const std::string&, TextFileFmt& out, int32_t,
-                              Lcid& lcid) override
+    bool editTradesFileLayout(const MarketSystem&, const std::string&, TextFileFmt& out,
+                              int32_t startFromGiven, Lcid& lcid) override
     {
         ++layoutDialogs;
+        layoutStartsFromGiven.push_back(startFromGiven);
         if (!layout)
             return false;
         out = *layout;
