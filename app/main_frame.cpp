@@ -937,7 +937,9 @@ void MainFrame::RegisterResultWindow(int command, int closedMessage, QPointer<Wi
         command,
         [this, &window, closedMessage, open = std::move(open)] {
             if (window && window->isMinimized()) {
-                window->showNormal();
+                // As it was before, maximised or not.
+                window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+                window->show();
                 window->raise();
                 window->activateWindow();
                 return;

@@ -14,8 +14,13 @@ ChildFrame::ChildFrame(View* view, QWidget* parent) : QMdiSubWindow(parent), vie
     // The main window closes the active frame on the close keys; the
     // frame's own binding of them would make the keys ambiguous.
     if (QMenu* menu = systemMenu()) {
-        for (QAction* action : menu->actions())
+        for (QAction* action : menu->actions()) {
+            if (action->shortcuts().isEmpty())
+                continue;
             action->setShortcuts({});
+            // Its item still names the key that does it.
+            action->setText(action->text() + QStringLiteral("\tCtrl+F4"));
+        }
     }
     setWidget(view);
     Document* doc = view->document();

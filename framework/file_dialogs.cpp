@@ -5,6 +5,7 @@
 
 #include "framework/dialog_parent.h"
 #include "framework/file_filter.h"
+#include "framework/message_box_qt.h"
 
 namespace keq::ui {
 
@@ -118,10 +119,24 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
     // window that owns it.
     QFileDialog dialog(parent ? parent : DialogParent());
     ConfigureFileDialog(dialog, request);
-    const int result = run ? run(dialog) : dialog.exec();
-    if (result != QDialog::Accepted)
-        return std::nullopt;
-    return ChosenFile(dialog);
+    for (;;) {
+        const int result = run ? run(dialog) : dialog.exec();
+        if (result != QDialog::Accepted)
+            return std::nullopt;
+        const std::optional<std::string> chosen = ChosenFile(dialog);
+        // A platform dialog that handed back the bare name asked about that
+        // name, if at all, not about the one its type gives it: the
+        // question is asked here, and No goes back to the dialog.
+        const QString file = chosen ? QString::fromStdString(*chosen) : QString();
+        if (request.style == FileDialogStyle::Save && chosen &&
+            file != dialog.selectedFiles().value(0) && QFileInfo::exists(file) &&
+            ShowMessageBox(dialog.windowTitle(),
+                           QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                               .arg(QFileInfo(file).fileName()),
+                           MbYesNo, MbIconExclamation) != IdYes)
+            continue;
+        return chosen;
+    }
 }
 
 FileDialogService& FileDialogs()

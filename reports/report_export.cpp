@@ -315,9 +315,11 @@ int ExportReportsToFile(const std::string& path, const std::vector<const Report*
     if (!SaveFileAtomically(path, bytes, nullptr)) {
         // Nothing of the export is left behind: not the empty file the
         // check made.
-        std::error_code ignored;
-        if (probe.created)
-            std::filesystem::remove(path, ignored);
+        // (the file itself: the path may be a link the check made it for)
+        std::error_code ec;
+        const std::filesystem::path made = std::filesystem::canonical(path, ec);
+        if (probe.created && !ec)
+            std::filesystem::remove(made, ec);
         PlatformMessageBox(std::string(kExportCaption),
                            "Exporting failed. Please try exporting to another file.", MbOk,
                            MbIconExclamation);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/market_system.h"
+#include "engine/optim_data.h"
 #include "engine/ps_texts.h"
 #include "platform/date_text.h"
 #include "reports/markup.h"
@@ -219,8 +220,9 @@ std::string EquityTableCell(const EquityTableData& table, int32_t row, int32_t c
         case Field::Risk:
             return r.riskNA ? std::string("NA") : NumberText(r.risk, lcid);
         case Field::Parameter:
-            return table.noParameter || r.parameter == -9999 ? std::string("NA")
-                                                             : RatioText(r.parameter, lcid);
+            return table.noParameter || r.parameter == kOptimNoParameter
+                ? std::string("NA")
+                : RatioText(r.parameter, lcid);
         case Field::Method:
             return MemberText(table.memberMethods, r.member);
         case Field::Size:

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/optim_data.h"
 #include "engine/market_system.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_units.h"
@@ -682,7 +683,7 @@ void SortKeys(MarketSystem& ms, int column, std::vector<double>& keys)
             }
             case 9:
                 key = noParameter ? 0.0 : At(ms.tradePSParameters, p);
-                if (key == -9999)
+                if (key == kOptimNoParameter)
                     key = 0;
                 break;
             case 10: {

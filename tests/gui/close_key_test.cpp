@@ -5,6 +5,7 @@
 // Offscreen and on a real X server, where Qt's own bindings differ.
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -53,20 +54,11 @@ public:
         ui::View* chart = doc->firstView();
         ASSERT_TRUE(TakesTheKeys(&frame()));
         QTest::mouseClick(chart, Qt::LeftButton, {}, chart->rect().center());
-        runEvents();
+        QuietGuiApp::runPosted(); // not settle(): a calculation may be under way
         ASSERT_EQ(frame().activeDocument(), doc);
         ASSERT_EQ(QApplication::focusWidget(), chart);
         QTest::keyClick(chart, key, Qt::ControlModifier);
-        runEvents();
-    }
-
-    // Not settle(): it would wait for a calculation to end.
-    static void runEvents()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QApplication::processEvents();
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
+        QuietGuiApp::runPosted();
     }
 
     bool isOpen(ui::Document* doc) { return gui_.app().docs()->documents().contains(doc); }
@@ -90,6 +82,14 @@ void ExpectTheCloseKeyClosesTheActiveWindow(Qt::Key key)
     app::KEQDoc* b = walk.open("b.txt");
     app::KEQDoc* c = walk.open("c.txt");
     ASSERT_TRUE(a && b && c);
+    // The window's own Close item names the key, and leaves it to the main
+    // window.
+    QList<QAction*> closeItems;
+    for (QAction* item : c->firstView()->frame()->systemMenu()->actions())
+        if (item->text().endsWith("\tCtrl+F4"))
+            closeItems << item;
+    ASSERT_EQ(closeItems.size(), 1);
+    EXPECT_TRUE(closeItems[0]->shortcuts().isEmpty());
     // [a b] [c]
     ASSERT_TRUE(frame.routeCommand(cmd::kWindowNewVertTabGroup));
     QuietGuiApp::settle();

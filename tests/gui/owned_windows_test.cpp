@@ -1,14 +1,17 @@
 // The performance-results windows and the equity tables belong to the main
 // window: the window system keeps them above it, a click in the main
 // window never hides them, and the keys that show and hide them act on
-// what the user sees. So do the file dialogs. Offscreen, and on a real X server with a window
+// what the user sees. So do the file dialogs. Offscreen covers the keys;
+// ownership shows only on the X server. Offscreen, and on a real X server with a window
 // manager and clicks made through the server.
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
 
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
@@ -85,13 +88,22 @@ void ExpectResultWindowsStayAboveTheMainWindow()
         QWidget* window = Shown(frame, c);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        EXPECT_EQ(window->windowHandle()->transientParent(), frame.windowHandle());
+        // (Offscreen, Qt gives every window with a parent an owner; only
+        // the X server tells whether the window manager learns of it.)
         if (onX) {
             EXPECT_EQ(x11::TransientFor(window->winId()), frame.winId());
         }
 
-        // Off the part of the chart the user clicks.
-        window->move(frame.x() + 450, frame.y() + 120);
+        // Off the part of the chart the user clicks: the window manager
+        // moves it in its own time.
+        const QPoint moved(frame.x() + 450, frame.y() + 120);
+        window->move(moved);
+        if (onX) {
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const std::optional<QPoint> at = x11::ScreenPosition(window->winId());
+                return at && at->x() >= moved.x();
+            }));
+        }
         QuietGuiApp::settle();
         // Each time elsewhere: two clicks on one spot would be a double
         // click, which opens the chart's format sheet.
@@ -112,8 +124,13 @@ void ExpectResultWindowsStayAboveTheMainWindow()
             EXPECT_GE(StackPlace(frame.winId()), 0);
         }
 
-        // Minimised, the key shows it again; seen, the key closes it. (The
-        // window manager minimises and shows it again in its own time.)
+        // Minimised, the key shows it again as it was, maximised; seen, the
+        // key closes it. (The window manager minimises and shows it again in
+        // its own time.)
+        const QRect screen = window->screen()->availableGeometry();
+        auto fillsTheScreen = [&] { return window->frameGeometry().width() >= screen.width() - 8; };
+        window->showMaximized();
+        ASSERT_TRUE(QTest::qWaitFor(fillsTheScreen));
         window->showMinimized();
         if (onX) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !window->windowHandle()->isExposed(); }));
@@ -125,6 +142,8 @@ void ExpectResultWindowsStayAboveTheMainWindow()
             [&] { return !window->isMinimized() && window->windowHandle()->isExposed(); }));
         QuietGuiApp::settle();
         EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isMaximized());
+        EXPECT_TRUE(QTest::qWaitFor(fillsTheScreen));
         ASSERT_TRUE(PressOnMainWindow(frame, c.key, Qt::AltModifier));
         QuietGuiApp::settle();
         EXPECT_EQ(Shown(frame, c), nullptr);
@@ -135,7 +154,6 @@ void ExpectResultWindowsStayAboveTheMainWindow()
     InModal([&] { frame.routeCommand(cmd::kFileSaveAs); },
             [&](QDialog* dialog) {
                 EXPECT_EQ(dialog->windowTitle(), "Save As");
-                EXPECT_EQ(dialog->windowHandle()->transientParent(), frame.windowHandle());
                 if (onX) {
                     EXPECT_EQ(x11::TransientFor(dialog->winId()), frame.winId());
                 }
@@ -151,6 +169,8 @@ TEST(OwnedResultWindows, StayAboveTheMainWindowAndFollowTheirKeys)
 
 TEST(OwnedResultWindows, StayAboveTheMainWindowOnAnXServer)
 {
+    if (const std::string why = x11::WhyNoWindowManager(); !why.empty())
+        GTEST_SKIP() << why;
     KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
     ExpectResultWindowsStayAboveTheMainWindow();
 }

@@ -181,6 +181,44 @@ TEST_F(SaveDialogTypesTest, SaveAsKeepsTheDocumentExtensionUnderEveryType)
     }
 }
 
+// A platform dialog that hands back the bare name asked about that name,
+// if at all: the document's Save As asks about the name the type gives it
+// before it replaces that file, and No goes back to the dialog.
+TEST_F(SaveDialogTypesTest, ABareNameOfAnExistingDocumentIsAskedAboutOnce)
+{
+    const QString existing = gui.folder() + "/kept.keq";
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    struct Case {
+        int answer;
+        bool chosen;
+    };
+    for (const Case c : {Case{IdNo, false}, Case{IdYes, true}}) {
+        SCOPED_TRACE(c.answer);
+        int runs = 0;
+        gui.boxes().queueAnswer(c.answer);
+        const size_t boxes = gui.boxes().count();
+        const std::optional<std::string> chosen = ui::RunFileDialog(
+            &frame(),
+            {"Save As", "keq", "MarketSystem Files (*.keq)|*.keq|All Files (*.*)|*.*||", "",
+             ui::FileDialogStyle::Save},
+            [&](QDialog& dialog) {
+                // The second time, the user gives up.
+                if (++runs > 1)
+                    return int(QDialog::Rejected);
+                auto* files = qobject_cast<QFileDialog*>(&dialog);
+                files->setDefaultSuffix(QString());
+                files->selectFile(gui.folder() + "/kept");
+                return int(QDialog::Accepted);
+            });
+        ASSERT_EQ(gui.boxes().count(), boxes + 1);
+        EXPECT_EQ(gui.boxes().last().text, "kept.keq already exists.\nDo you want to replace it?");
+        EXPECT_EQ(runs, c.chosen ? 1 : 2);
+        EXPECT_EQ(chosen, c.chosen ? std::optional(existing.toStdString()) : std::nullopt);
+    }
+}
+
 // The trade-file writer's dialog, set up in the same place.
 TEST_F(SaveDialogTypesTest, TradeFileDialogTakesTheExtensionOfTheChosenType)
 {

@@ -188,6 +188,13 @@ public:
         waited.start();
         while (anyBusy() && waited.elapsed() < 10000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+        runPosted();
+    }
+
+    // Runs what is posted (deferred deletes too) without waiting for any
+    // calculation to end.
+    static void runPosted()
+    {
         for (int i = 0; i < 10; ++i) {
             QApplication::processEvents();
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

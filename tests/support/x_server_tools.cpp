@@ -125,6 +125,29 @@ bool ClickAt(const QPoint& global)
 #endif
 }
 
+std::optional<QPoint> ScreenPosition(unsigned long window)
+{
+    Connection c;
+    if (!c.get())
+        return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(c.get(), window, DefaultRootWindow(c.get()), 0, 0, &x, &y, &child))
+        return std::nullopt;
+    return QPoint(x, y);
+}
+
+std::string WhyNoWindowManager()
+{
+#if !defined(KEQ_TEST_HAVE_XTEST)
+    return "no XTest to click with: install libxtst-dev and build again";
+#else
+    if (QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty())
+        return "no window manager to run: install openbox";
+    return {};
+#endif
+}
+
 WindowManager::WindowManager()
 {
     Connection c;
@@ -185,6 +208,14 @@ std::vector<unsigned long> StackingOrder()
 bool ClickAt(const QPoint&)
 {
     return false;
+}
+std::optional<QPoint> ScreenPosition(unsigned long)
+{
+    return std::nullopt;
+}
+std::string WhyNoWindowManager()
+{
+    return "no Xlib";
 }
 WindowManager::WindowManager() : whyNot_("no Xlib")
 {

@@ -31,6 +31,14 @@ std::vector<unsigned long> StackingOrder();
 // mouse makes it (XTest), so that the window manager sees it too.
 bool ClickAt(const QPoint& global);
 
+// Where the server has `window` now, in screen coordinates (a move asked
+// of the window manager is made in its own time).
+std::optional<QPoint> ScreenPosition(unsigned long window);
+
+// Why the tests that need a window manager and real clicks cannot run
+// here; empty when they can.
+std::string WhyNoWindowManager();
+
 // A window manager on the server for as long as the object lives
 // (openbox, where installed).
 class WindowManager {
