@@ -314,12 +314,13 @@ int ExportReportsToFile(const std::string& path, const std::vector<const Report*
     const std::string bytes = ReportExportBytes(reports, ExportFormForFileName(path));
     if (!SaveFileAtomically(path, bytes, nullptr)) {
         // Nothing of the export is left behind: not the empty file the
-        // check made.
-        // (the file itself: the path may be a link the check made it for)
-        std::error_code ec;
-        const std::filesystem::path made = std::filesystem::canonical(path, ec);
-        if (probe.created && !ec)
-            std::filesystem::remove(made, ec);
+        // check made, which is where the path leads when it is a link.
+        if (probe.created) {
+            std::error_code ec;
+            const std::filesystem::path made = std::filesystem::canonical(path, ec);
+            if (!ec)
+                std::filesystem::remove(made, ec);
+        }
         PlatformMessageBox(std::string(kExportCaption),
                            "Exporting failed. Please try exporting to another file.", MbOk,
                            MbIconExclamation);

@@ -2,7 +2,6 @@
 // question, never while it calculates, and the last window of a kind takes
 // that kind's equity table and results window with it.
 #include <QApplication>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
@@ -13,6 +12,7 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 
 namespace keq::test {
 namespace {
@@ -38,11 +38,7 @@ protected:
 
     app::KEQDoc* openMarket(const QString& name)
     {
-        const QString path = gui.folder() + "/" + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        gui.openTradeFile(path);
-        auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        app::KEQDoc* doc = OpenTabSampleCopy(gui, name);
         EXPECT_NE(doc, nullptr);
         return doc;
     }

@@ -4,7 +4,6 @@
 // and the last window of a kind takes that kind's result windows first.
 // Offscreen and on a real X server, where Qt's own bindings differ.
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
@@ -18,6 +17,7 @@
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
 #include "support/x_server_child.h"
+#include "tests/gui/tab_sample_test.h"
 
 namespace keq::test {
 namespace {
@@ -37,11 +37,7 @@ public:
 
     app::KEQDoc* open(const QString& name)
     {
-        const QString path = gui_.folder() + "/" + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        gui_.openTradeFile(path);
-        auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        app::KEQDoc* doc = OpenTabSampleCopy(gui_, name);
         // A trade file opens as a new document that asks to be saved.
         if (doc)
             doc->setModified(false);

@@ -508,25 +508,34 @@ Arrangement ArrangementOf(app::MainFrame& frame)
 }
 
 // The first run of a restart: documents d, e, f and g, imported from
-// copies of the sample in `folder`, arranged [d e] [g] [f] by `command`
-// with d active (no command: [d e f g] with f active); then the program is
-// left by its Exit command. `before` is the arrangement it left, `paths`
-// the documents d, e, f and g.
-void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QStringList& paths)
+// copies of the sample in a folder of the test's own, arranged [d e] [g] [f]
+// by `command` with d active (no command: [d e f g] with f active); then the
+// program is left by its Exit command.
+struct FirstRun {
+    QTemporaryDir files; // where the documents stay for the next start
+    Arrangement before;  // the arrangement it left
+    QStringList paths;   // the documents d, e, f and g
+
+    void arrangeAndExit(int command);
+};
+
+void FirstRun::arrangeAndExit(int command)
 {
-    QuietGuiApp first;
-    app::MainFrame& frame = *first.app().mainFrame();
+    ASSERT_TRUE(files.isValid());
+    const QString folder = files.path();
+    QuietGuiApp gui;
+    app::MainFrame& frame = *gui.app().mainFrame();
     frame.resize(1200, 800);
     frame.show();
-    for (ui::Document* d : first.app().docs()->documents())
+    for (ui::Document* d : gui.app().docs()->documents())
         d->onCloseDocument();
     for (const char* name : {"d.txt", "e.txt", "f.txt", "g.txt"}) {
         const QString path = folder + "/" + name;
         ASSERT_TRUE(QFile::copy(kTabSample, path));
-        first.app().openFiles({path});
+        gui.app().openFiles({path});
         QuietGuiApp::settle();
-        ASSERT_NE(first.app().mainFrame()->activeDocument(), nullptr);
-        paths << first.app().mainFrame()->activeDocument()->path();
+        ASSERT_NE(gui.app().mainFrame()->activeDocument(), nullptr);
+        paths << gui.app().mainFrame()->activeDocument()->path();
     }
     if (command) {
         ASSERT_TRUE(frame.routeCommand(command));
@@ -541,7 +550,7 @@ void ArrangeAndExit(const QString& folder, int command, Arrangement& before, QSt
     }
     before = ArrangementOf(frame);
     ASSERT_EQ(before.groups.size(), command ? 3 : 1);
-    for (ui::Document* d : first.app().docs()->documents())
+    for (ui::Document* d : gui.app().docs()->documents())
         d->setModified(false);
     ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
     QuietGuiApp::settle();
@@ -559,12 +568,9 @@ class TabGroupsRestartTest : public ::testing::TestWithParam<NewGroupCase> { };
 TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
 {
     const NewGroupCase c = GetParam();
-    // The documents stay where the next start finds them.
-    QTemporaryDir files;
-    ASSERT_TRUE(files.isValid());
-    Arrangement before;
-    QStringList paths;
-    ASSERT_NO_FATAL_FAILURE(ArrangeAndExit(files.path(), c.command, before, paths));
+    FirstRun first;
+    ASSERT_NO_FATAL_FAILURE(first.arrangeAndExit(c.command));
+    const Arrangement& before = first.before;
     // Kept as plain text, which the next start checks as it reads it.
     EXPECT_FALSE(SettingsFileText().contains("@Variant")) << SettingsFileText().toStdString();
     QuietGuiApp restarted(false);
@@ -581,11 +587,9 @@ TEST_P(TabGroupsRestartTest, TheGroupsComeBackAtTheNextStart)
 // round, and the active one is active again.
 TEST(TabGroupsRestartOneGroupTest, TheTabsComeBackInTheirOrder)
 {
-    QTemporaryDir files;
-    ASSERT_TRUE(files.isValid());
-    Arrangement before;
-    QStringList paths;
-    ASSERT_NO_FATAL_FAILURE(ArrangeAndExit(files.path(), 0, before, paths));
+    FirstRun first;
+    ASSERT_NO_FATAL_FAILURE(first.arrangeAndExit(0));
+    const Arrangement& before = first.before;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         QuietGuiApp restarted(false);
@@ -605,14 +609,12 @@ TEST(TabGroupsRestartOneGroupTest, TheTabsComeBackInTheirOrder)
 // that was active active again, and nothing else is asked.
 TEST(TabGroupsRestartMissingTest, EachMissingDocumentIsToldOfOnceAndTheOthersComeBack)
 {
-    QTemporaryDir files;
-    ASSERT_TRUE(files.isValid());
-    Arrangement before;
-    QStringList paths; // d e f g
-    ASSERT_NO_FATAL_FAILURE(
-        ArrangeAndExit(files.path(), cmd::kWindowNewVertTabGroup, before, paths));
+    FirstRun first;
+    ASSERT_NO_FATAL_FAILURE(first.arrangeAndExit(cmd::kWindowNewVertTabGroup));
+    const Arrangement& before = first.before;
+    const QStringList& paths = first.paths; // d e f g
     ASSERT_TRUE(QFile::remove(paths[1]));
-    ASSERT_TRUE(QFile::rename(paths[2], files.filePath("f renamed.keq")));
+    ASSERT_TRUE(QFile::rename(paths[2], first.files.filePath("f renamed.keq")));
 
     QuietGuiApp restarted(false);
     QuietGuiApp::settle();
@@ -728,13 +730,10 @@ class TabGroupsRestartDamageTest : public ::testing::TestWithParam<DamageCase> {
 TEST_P(TabGroupsRestartDamageTest, EveryGroupKeepsAUsableSize)
 {
     const DamageCase c = GetParam();
-    QTemporaryDir files;
-    ASSERT_TRUE(files.isValid());
-    Arrangement before;
-    QStringList paths;
-    ASSERT_NO_FATAL_FAILURE(
-        ArrangeAndExit(files.path(), cmd::kWindowNewHorzTabGroup, before, paths));
-    ASSERT_NO_FATAL_FAILURE(c.damage(paths));
+    FirstRun first;
+    ASSERT_NO_FATAL_FAILURE(first.arrangeAndExit(cmd::kWindowNewHorzTabGroup));
+    const Arrangement& before = first.before;
+    ASSERT_NO_FATAL_FAILURE(c.damage(first.paths));
 
     QuietGuiApp restarted(false);
     QuietGuiApp::settle();

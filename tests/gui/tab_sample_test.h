@@ -30,11 +30,12 @@ int WaitForEnd(Dialog& dialog, Signal finished)
     return value;
 }
 
-// Opens a writable copy of the tab sample in the scratch folder as File
-// Open would; the document it became the active one.
-inline app::KEQDoc* OpenTabSampleCopy(QuietGuiApp& gui)
+// Opens a writable copy of the tab sample, named `name`, in the scratch
+// folder as File Open would; the document it became the active one.
+inline app::KEQDoc* OpenTabSampleCopy(QuietGuiApp& gui,
+                                      const QString& name = QStringLiteral("futures.txt"))
 {
-    const QString path = gui.folder() + "/futures.txt";
+    const QString path = gui.folder() + "/" + name;
     QFile::remove(path);
     EXPECT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt"), path));
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);

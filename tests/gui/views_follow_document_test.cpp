@@ -29,6 +29,7 @@
 #include "portfolio/port_settings.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "tests/gui/tab_sample_test.h"
 
 namespace keq::test {
 namespace {
@@ -88,11 +89,7 @@ protected:
     // File Open does; its view painted.
     app::KEQDoc* openSample(const QString& name)
     {
-        const QString path = gui.folder() + "/" + name;
-        QFile::remove(path);
-        EXPECT_TRUE(QFile::copy(kTabSample, path));
-        gui.openTradeFile(path);
-        auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        app::KEQDoc* doc = OpenTabSampleCopy(gui, name);
         if (doc)
             paint(viewOf(doc));
         return doc;
