@@ -156,7 +156,10 @@ void KEQApp::registerCommands()
                 recent_->remove(path);
                 return;
             }
-            openDocumentFile(path);
+            // An entry that gives no document (a name that is no document's,
+            // a refused file) would do nothing every time it is chosen.
+            if (!openDocumentFile(path))
+                recent_->remove(path);
         },
         [this](int id, ui::CommandState& s) {
             s.enabled = id - cmd::kFileMruFirst < recent_->paths().size();

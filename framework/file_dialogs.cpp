@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeDatabase>
 
 #include "framework/dialog_parent.h"
 #include "framework/file_filter.h"
@@ -14,6 +16,8 @@ namespace {
 // The extension a save dialog gives a name under each type of its list, in
 // the order of QFileDialog::nameFilters.
 constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
+// Every extension the patterns of the dialog's types name.
+constexpr const char* kOwnExtensionsProperty = "keqOwnExtensions";
 
 QString ChosenTypeExtension(const QFileDialog& dialog)
 {
@@ -24,13 +28,25 @@ QString ChosenTypeExtension(const QFileDialog& dialog)
     return extensions[chosen];
 }
 
+QString SaveName(const QFileDialog& dialog, const QString& file)
+{
+    return NameForSaveType(file, ChosenTypeExtension(dialog),
+                           dialog.property(kOwnExtensionsProperty).toStringList());
+}
+
 void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
 {
     const QString fallback = QString::fromStdString(request.defaultExtension);
     QStringList extensions;
-    for (const QtFileType& type : QtFileTypes(request.filter))
+    QStringList own;
+    if (!fallback.isEmpty())
+        own << fallback;
+    for (const QtFileType& type : QtFileTypes(request.filter)) {
         extensions << (type.extension.isEmpty() ? fallback : type.extension);
+        own << type.extensions;
+    }
     dialog.setProperty(kTypeExtensionsProperty, extensions);
+    dialog.setProperty(kOwnExtensionsProperty, own);
     dialog.setDefaultSuffix(fallback); // while no type of the list is chosen
     dialog.setDefaultSuffix(ChosenTypeExtension(dialog));
     // Qt adds the default suffix itself, before it asks about replacing an
@@ -38,6 +54,35 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog] { dialog.setDefaultSuffix(ChosenTypeExtension(dialog)); });
 }
+
+// Qt's own dialog adds its default suffix only to a name without a dot,
+// and asks about replacing the name as it stands. The name the chosen type
+// gives is put in the name field first, so that the question, if any, is
+// about the file that will be written; No leaves the field as typed.
+class SaveFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        const QString selected = selectedFiles().value(0);
+        if (acceptMode() != AcceptSave || !edit || !edit->isVisible() || selected.isEmpty()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString named = SaveName(*this, selected);
+        if (named == selected) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString typed = edit->text();
+        edit->setText(named);
+        QFileDialog::accept();
+        if (result() != Accepted)
+            edit->setText(typed);
+    }
+};
 
 class QtFileDialogService : public FileDialogService {
 public:
@@ -71,6 +116,30 @@ std::shared_ptr<FileDialogService>& Installed()
 
 } // namespace
 
+QString NameForSaveType(const QString& file, const QString& typeExtension,
+                        const QStringList& ownExtensions)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName();
+    if (typeExtension.isEmpty() || name.isEmpty() || info.isDir())
+        return file;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const QString extension = name.mid(dot + 1);
+        if (!extension.isEmpty() &&
+            (ownExtensions.contains(extension, Qt::CaseInsensitive) ||
+             !QMimeDatabase().suffixForFileName(name).isEmpty()))
+            return file;
+    }
+    // A name that ends in dots ends in no extension; the dots go.
+    QString stem = file;
+    while (stem.endsWith(QLatin1Char('.')) && stem.size() > file.size() - name.size() + 1)
+        stem.chop(1);
+    if (stem.endsWith(QLatin1Char('.')))
+        return file;
+    return stem + QLatin1Char('.') + typeExtension;
+}
+
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     dialog.setWindowTitle(QString::fromStdString(request.title));
@@ -103,12 +172,8 @@ std::optional<std::string> ChosenFile(const QFileDialog& dialog)
     if (files.isEmpty() || files.front().isEmpty())
         return std::nullopt;
     QString file = files.front();
-    if (dialog.acceptMode() == QFileDialog::AcceptSave) {
-        const QFileInfo info(file);
-        const QString extension = ChosenTypeExtension(dialog);
-        if (!extension.isEmpty() && !info.fileName().contains(QLatin1Char('.')) && !info.isDir())
-            file += QLatin1Char('.') + extension;
-    }
+    if (dialog.acceptMode() == QFileDialog::AcceptSave)
+        file = SaveName(dialog, file);
     return file.toStdString();
 }
 
@@ -117,7 +182,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
 {
     // Never a window of its own: the window system keeps a dialog above the
     // window that owns it.
-    QFileDialog dialog(parent ? parent : DialogParent());
+    SaveFileDialog dialog(parent ? parent : DialogParent());
     ConfigureFileDialog(dialog, request);
     for (;;) {
         const int result = run ? run(dialog) : dialog.exec();

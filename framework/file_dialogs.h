@@ -35,11 +35,22 @@ struct FileDialogRequest {
     FileDialogStyle style = FileDialogStyle::Open;
 };
 
-// Sets `dialog` up for `request`. A name typed without an extension in a
-// save dialog gets the first extension of the type chosen in the list
-// ("htm" under "Web Files (*.htm;*.html)"), or `defaultExtension` under a
-// type that names none ("All Files (*.*)"); an open dialog adds
-// `defaultExtension`. A name with a dot stays as typed.
+// The file a save dialog writes for `file` under a type whose extension is
+// `typeExtension`: `file` itself when its name ends in a known extension,
+// one of `ownExtensions` (those of the dialog's types) or one the system's
+// MIME database knows for the name ("x.html", "list.xml"); else the name
+// with `typeExtension` added, so that a dot inside a name is no extension
+// ("ES.Breakout" gives "ES.Breakout.keq", "NQ v1.2" gives "NQ v1.2.keq",
+// "name." gives "name.keq"). A folder, and any name when `typeExtension` is
+// empty, stay as they are.
+QString NameForSaveType(const QString& file, const QString& typeExtension,
+                        const QStringList& ownExtensions);
+
+// Sets `dialog` up for `request`. In a save dialog a name gets, as above,
+// the first extension of the type chosen in the list ("htm" under "Web
+// Files (*.htm;*.html)"), or `defaultExtension` under a type that names
+// none ("All Files (*.*)"); an open dialog adds `defaultExtension` to a
+// name without a dot.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The chosen file of a dialog set up by ConfigureFileDialog that ended with

@@ -43,12 +43,16 @@ std::vector<QtFileType> QtFileTypes(const std::string& windowsFilter)
 
         QStringList patterns;
         QString extension;
+        QStringList extensions;
         for (const QString& raw : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
             const QString pattern = QtPattern(raw);
             if (pattern.isEmpty())
                 continue;
             if (patterns.isEmpty())
                 extension = ExtensionOf(pattern);
+            const QString own = ExtensionOf(pattern);
+            if (!own.isEmpty() && !extensions.contains(own))
+                extensions << own;
             if (!patterns.contains(pattern))
                 patterns << pattern;
             const QString upper = pattern.toUpper();
@@ -60,8 +64,8 @@ std::vector<QtFileType> QtFileTypes(const std::string& windowsFilter)
         if (description.isEmpty())
             description = patterns.join(QLatin1Char(' '));
         types.push_back(
-            {QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))),
-             extension});
+            {QStringLiteral("%1 (%2)").arg(description, patterns.join(QLatin1Char(' '))), extension,
+             extensions});
     }
     return types;
 }

@@ -20,6 +20,8 @@ struct QtFileType {
     // extension of the type's first pattern as written ("htm" for
     // "*.htm;*.html"); empty when that pattern names none ("*.*").
     QString extension;
+    // The extensions of all its patterns, as written ("htm", "html").
+    QStringList extensions;
 };
 
 // One type per description/pattern pair, in order. A pair without

@@ -266,7 +266,27 @@ WriteProbe ProbeForWriting(const std::string& path)
     probe.opened = true;
     probe.created = !existed;
     probe.empty = now.st_size == 0;
+    if (probe.created) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            probe.made = resolved;
+            std::free(resolved);
+            probe.madeDevice = now.st_dev;
+            probe.madeInode = now.st_ino;
+        }
+    }
     return probe;
+}
+
+void RemoveProbedFile(const WriteProbe& probe)
+{
+    if (probe.made.empty())
+        return;
+    // Only the file that was made: not another one that took its place.
+    struct stat there { };
+    if (::lstat(probe.made.c_str(), &there) != 0 || !S_ISREG(there.st_mode) ||
+        there.st_dev != probe.madeDevice || there.st_ino != probe.madeInode)
+        return;
+    ::unlink(probe.made.c_str());
 }
 
 } // namespace keq

@@ -27,6 +27,11 @@ struct WriteProbe {
     bool opened = false;
     bool created = false;
     bool empty = false;
+    // The file the open made, where the path led (through any link); empty
+    // when it made none.
+    std::string made;
+    unsigned long long madeDevice = 0;
+    unsigned long long madeInode = 0;
 };
 
 // Opens `path` for writing (creating it when missing, never truncating it)
@@ -34,6 +39,10 @@ struct WriteProbe {
 // about. Only a regular file counts; a FIFO without a reader fails instead
 // of blocking.
 WriteProbe ProbeForWriting(const std::string& path);
+
+// Removes the file `probe` made, when it made one and that file is still
+// there: the file itself, never a link that led to it.
+void RemoveProbedFile(const WriteProbe& probe);
 
 constexpr size_t kReadWholeFileLimit = size_t{1} << 30;
 

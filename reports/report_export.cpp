@@ -1,8 +1,6 @@
 #include "reports/report_export.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -315,12 +313,7 @@ int ExportReportsToFile(const std::string& path, const std::vector<const Report*
     if (!SaveFileAtomically(path, bytes, nullptr)) {
         // Nothing of the export is left behind: not the empty file the
         // check made, which is where the path leads when it is a link.
-        if (probe.created) {
-            std::error_code ec;
-            const std::filesystem::path made = std::filesystem::canonical(path, ec);
-            if (!ec)
-                std::filesystem::remove(made, ec);
-        }
+        RemoveProbedFile(probe);
         PlatformMessageBox(std::string(kExportCaption),
                            "Exporting failed. Please try exporting to another file.", MbOk,
                            MbIconExclamation);

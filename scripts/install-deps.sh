@@ -19,6 +19,9 @@ PACKAGES=(
   xvfb xauth openbox libxtst-dev
   # The desktop's validator, for the test of the desktop entry.
   desktop-file-utils
+  # The system's MIME database: a save dialog keeps a typed extension that
+  # it knows ("x.html", "list.xml") and adds the chosen type's to any other.
+  shared-mime-info
   clang-14 libclang-rt-14-dev clang-format
 )
 

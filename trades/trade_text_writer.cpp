@@ -6,8 +6,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/codec_1252.h"
@@ -185,9 +183,8 @@ std::optional<std::string> ChooseNewTradeFile(const std::string& currentPath,
             ShowMessageBox(kTradeFileDialogTitle, kCantOpenFileText, MbOk, MbIconExclamation);
         } else if (isXml) {
             // An XML list is never overwritten; do not leave behind an empty
-            // one we made.
-            if (probe.created)
-                ::unlink(target.c_str());
+            // one we made, nor take away a link the user chose.
+            RemoveProbedFile(probe);
         } else if (probe.empty) {
             return AbsolutePath(target);
         } else if (ShowMessageBox(kTradeFileDialogTitle,

@@ -374,6 +374,56 @@ TEST_F(AppDocumentsTest, RecentFilesKeepFifteenNewestFirst)
     EXPECT_FALSE(settings->contains("Recent File List/File16"));
 }
 
+// An entry of the recent-file list that gives no document, after what its
+// open says, leaves the list; one that opens stays on top.
+TEST_F(AppDocumentsTest, RecentEntryThatOpensNothingLeavesTheList)
+{
+    app::KEQDoc* doc = importSample();
+    ASSERT_NE(doc, nullptr);
+    const QString good = doc->path();
+    doc->onCloseDocument();
+    QuietGuiApp::settle();
+
+    struct Case {
+        const char* name;
+        QByteArray bytes; // empty: no file there
+        const char* box;  // what the open says, after the path for "was not found."
+        bool opens;
+    };
+    const Case cases[] = {
+        {"gone.keq", {}, " was not found.", false},
+        {"old.keqport", Int32(29999), "Data not read. Incompatible version.", false},
+        {"damaged.keq", QByteArray("not a document"),
+         "Data not read. Incompatible file or version.", false},
+        // A name that is no document's, as an earlier version saved.
+        {"ES.Breakout", QByteArray("not a document"), nullptr, false},
+        {nullptr, {}, nullptr, true},
+    };
+    ui::RecentFiles& recent = *app().recentFiles();
+    recent.add(gui.folder() + "/other.keq");
+    for (const Case& c : cases) {
+        const QString path = c.name ? gui.folder() + "/" + c.name : good;
+        SCOPED_TRACE(path.toStdString());
+        if (!c.bytes.isEmpty())
+            writeBytes(path, c.bytes);
+        recent.add(path);
+        const size_t boxes = gui.boxes().count();
+        ASSERT_TRUE(frame().routeCommand(cmd::kFileMruFirst));
+        QuietGuiApp::settle();
+        if (c.box) {
+            ASSERT_EQ(gui.boxes().count(), boxes + 1);
+            const std::string said = gui.boxes().last().text;
+            EXPECT_EQ(said,
+                      std::string(c.box).front() == ' ' ? (path + c.box).toStdString()
+                                                        : std::string(c.box));
+        }
+        EXPECT_EQ(app().docs()->findOpen(path) != nullptr, c.opens);
+        EXPECT_EQ(recent.paths().contains(path), c.opens);
+        EXPECT_TRUE(recent.paths().contains(gui.folder() + "/other.keq"));
+    }
+    EXPECT_EQ(recent.paths().value(0), good);
+}
+
 TEST_F(AppDocumentsTest, ThemeSwitchChangesColoursAndRedrawsWithoutRecalculating)
 {
     app::KEQDoc* doc = importSample();

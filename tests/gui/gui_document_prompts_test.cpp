@@ -59,18 +59,62 @@ TEST(FileFilter, EachTypeGivesTheExtensionOfItsFirstPattern)
     struct Case {
         const char* windows;
         QStringList extensions;
+        QStringList all; // of every type, joined by "|"
     };
     const Case cases[] = {
-        {"Web Files (HTML) (*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||", {"htm", ""}},
-        {"Documents|*.Keqport;*.keq|Any|*", {"Keqport", ""}},
-        {"Backups (*.csv.bak)|*.csv.bak|Numbered|trades?.t*||", {"bak", ""}},
+        {"Web Files (HTML) (*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||",
+         {"htm", ""},
+         {"htm html", ""}},
+        {"Documents|*.Keqport;*.keq|Any|*", {"Keqport", ""}, {"Keqport keq", ""}},
+        {"Backups (*.csv.bak)|*.csv.bak|Numbered|trades?.t*||", {"bak", ""}, {"bak", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.windows);
         QStringList extensions;
-        for (const QtFileType& type : QtFileTypes(c.windows))
+        QStringList all;
+        for (const QtFileType& type : QtFileTypes(c.windows)) {
             extensions << type.extension;
+            all << type.extensions.join(' ');
+        }
         EXPECT_EQ(extensions, c.extensions);
+        EXPECT_EQ(all, c.all);
+    }
+}
+
+// What a name typed in a save dialog turns into under the chosen type.
+TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.d"));
+    const QStringList own = {"keq", "htm", "html"};
+    struct Case {
+        QString typed;
+        const char* type; // the chosen type's extension
+        QString saved;
+    };
+    const QString d = dir.path() + "/";
+    const Case cases[] = {
+        {d + "ES.Breakout", "keq", d + "ES.Breakout.keq"},
+        {d + "NQ v1.2", "keq", d + "NQ v1.2.keq"}, // "*.[1-9]" is no extension
+        {d + "my.report", "htm", d + "my.report.htm"},
+        {d + "plain", "keq", d + "plain.keq"},
+        {d + "name.", "keq", d + "name.keq"},
+        {d + "name..", "keq", d + "name.keq"},
+        {d + "...", "keq", d + "..."},
+        // The dialog's own types, in any case, and what the system knows.
+        {d + "x.html", "txt", d + "x.html"},
+        {d + "X.KEQ", "txt", d + "X.KEQ"},
+        {d + "report.csv", "htm", d + "report.csv"},
+        {d + "list.xml", "csv", d + "list.xml"},
+        {d + "backup.tar.gz", "csv", d + "backup.tar.gz"},
+        {d + ".keq", "keq", d + ".keq"},
+        // Nothing to add, and a folder.
+        {d + "ES.Breakout", "", d + "ES.Breakout"},
+        {d + "folder.d", "keq", d + "folder.d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(NameForSaveType(c.typed, c.type, own), c.saved);
     }
 }
 
@@ -196,7 +240,10 @@ TEST_F(GuiDocumentPromptsTest, SaveDialogGivesABareNameTheChosenTypesExtension)
         {1, "trades", "trades.txt"},
         {0, "trades", "trades.csv"},
         {2, "trades", "trades.csv"}, // All Files: the default extension
-        {1, "trades.v2", "trades.v2"},
+        // A dot inside a name is no extension; a known extension stays.
+        {1, "trades.v2", "trades.v2.txt"},
+        {0, "list.xml", "list.xml"},
+        {0, "TRADES.TXT", "TRADES.TXT"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);

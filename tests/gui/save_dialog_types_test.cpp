@@ -1,12 +1,13 @@
 // The save dialogs worked as the user works them, with Qt's own file dialog:
-// the type chosen in the list gives a name typed without an extension its
-// extension, and so the form the file is written in.
+// the type chosen in the list gives a name typed without a known extension
+// its extension, and so the form the file is written in.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
+#include "support/x_server_child.h"
 #include "trades/trade_text_writer.h"
 
 namespace keq::test {
@@ -106,6 +108,8 @@ protected:
         return SavedBytes(path);
     }
 
+    void expectADottedNameAskedAboutAsSaved();
+
     QuietGuiApp gui;
     app::KEQDoc* doc = nullptr;
 
@@ -130,6 +134,10 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
         {"Text Files", "plain", "plain.txt", nullptr},
         // A typed extension stays, and chooses the form.
         {"Text Files", "typed.html", "typed.html", "<html>\r\n"},
+        {"Web Files (HTML)", "x.html", "x.html", "<html>\r\n"},
+        {"Spreadsheet Files (Comma Separated)", "report.csv", "report.csv", nullptr},
+        // A dot inside a name is no extension.
+        {"Web Files (HTML)", "my.report", "my.report.htm", "<html>\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -139,8 +147,9 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
                     EXPECT_TRUE(dialog->windowTitle().startsWith("Export Analysis Report"));
                     // The export asks itself, and only about a file with
                     // contents: the dialog asks nothing.
-                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
                         EXPECT_TRUE(files->testOption(QFileDialog::DontConfirmOverwrite));
+                    }
                     SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
                 });
         QuietGuiApp::settle();
@@ -150,8 +159,9 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
         EXPECT_EQ(written.join(", ").toStdString(), c.saved);
 
         const std::string bytes = SavedBytes(gui.folder() + "/" + c.saved);
-        if (c.head)
+        if (c.head) {
             EXPECT_EQ(bytes.substr(0, std::string(c.head).size()), c.head);
+        }
         EXPECT_TRUE(bytes == referenceExport(c.saved)) << "not in the form its name chooses";
     }
     EXPECT_EQ(gui.boxes().count(), 0u);
@@ -170,8 +180,9 @@ TEST_F(SaveDialogTypesTest, SaveAsKeepsTheDocumentExtensionUnderEveryType)
                 [&](QDialog* dialog) {
                     EXPECT_EQ(dialog->windowTitle(), "Save As");
                     // Qt's own question guards an existing document.
-                    if (auto* files = qobject_cast<QFileDialog*>(dialog))
+                    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
                         EXPECT_FALSE(files->testOption(QFileDialog::DontConfirmOverwrite));
+                    }
                     SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
                 });
         QuietGuiApp::settle();
@@ -179,6 +190,108 @@ TEST_F(SaveDialogTypesTest, SaveAsKeepsTheDocumentExtensionUnderEveryType)
         EXPECT_TRUE(QFileInfo::exists(saved));
         EXPECT_EQ(doc->path(), saved);
     }
+}
+
+TEST_F(SaveDialogTypesTest, ADottedNameIsSavedAsADocumentThatOpensAgain)
+{
+    struct Case {
+        const char* type;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"MarketSystem Files", "ES.Breakout"},
+        {"MarketSystem Files", "NQ v1.2"},
+        {"All Files", "GC.v3"}, // the dialog's default extension
+    };
+    const std::string head = SavedBytes(gui.folder() + "/futures_tab.keq").substr(0, 16);
+    ASSERT_EQ(head.size(), 16u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        gui.boxes().queueAnswer(IdYes); // keep the file of trades
+        InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
+                [&](QDialog* dialog) {
+                    SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
+                });
+        QuietGuiApp::settle();
+        const QString saved = gui.folder() + "/" + c.typed + ".keq";
+        EXPECT_EQ(doc->path(), saved);
+        EXPECT_FALSE(QFileInfo::exists(gui.folder() + "/" + c.typed));
+        EXPECT_EQ(SavedBytes(saved).substr(0, head.size()), head);
+
+        // Closed, it comes back from the top of the recent-file list.
+        ASSERT_TRUE(frame().routeCommand(cmd::kFileClose));
+        QuietGuiApp::settle();
+        ASSERT_EQ(gui.app().docs()->findOpen(saved), nullptr);
+        frame().routeCommand(cmd::kFileMruFirst);
+        QuietGuiApp::settle();
+        doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        ASSERT_NE(doc, nullptr) << "the recent-file entry opened nothing";
+        EXPECT_EQ(doc->path(), saved);
+        EXPECT_TRUE(doc->hasTrades());
+    }
+    for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
+        EXPECT_EQ(box.text.find("not found"), std::string::npos) << box.text;
+}
+
+// Qt's own question is about the file that is written, asked once a
+// Return; No goes back to the dialog with the name as typed.
+void SaveDialogTypesTest::expectADottedNameAskedAboutAsSaved()
+{
+    const QString typed = gui.folder() + "/ES.Breakout";
+    const QString saved = typed + ".keq";
+    for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{typed, "other"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    int questions = 0;
+    gui.boxes().queueAnswer(IdYes); // keep the file of trades
+    InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
+            [&](QDialog* dialog) {
+                auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(nameEdit, nullptr);
+                for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Y}) {
+                    SCOPED_TRACE(answer == Qt::Key_Y ? "Yes" : "No");
+                    InModal([&] { SaveUnderTypeByKeys(dialog, "MarketSystem Files", typed); },
+                            [&](QDialog* question) {
+                                ++questions;
+                                auto* box = qobject_cast<QMessageBox*>(question);
+                                ASSERT_NE(box, nullptr);
+                                EXPECT_EQ(
+                                    box->text(),
+                                    "ES.Breakout.keq already exists.\nDo you want to replace it?");
+                                QTest::keyClick(box, answer);
+                                // A key of a button clicks it in its own time.
+                                for (int i = 0; i < 300 && box->isVisible(); ++i)
+                                    QTest::qWait(10);
+                            });
+                    if (answer == Qt::Key_Escape) {
+                        // The keys go back to the dialog as the question goes.
+                        ASSERT_TRUE(TakesTheKeys(dialog));
+                        EXPECT_EQ(QApplication::focusWidget(), nameEdit);
+                        EXPECT_EQ(nameEdit->text(), typed);
+                        EXPECT_EQ(SavedBytes(saved), "earlier");
+                    }
+                }
+            });
+    QuietGuiApp::settle();
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(doc->path(), saved);
+    EXPECT_NE(SavedBytes(saved), "earlier");
+    EXPECT_EQ(SavedBytes(typed), "other");
+    for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
+        EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
+}
+
+TEST_F(SaveDialogTypesTest, ADottedNameIsAskedAboutAsItIsSaved)
+{
+    expectADottedNameAskedAboutAsSaved();
+}
+
+TEST_F(SaveDialogTypesTest, ADottedNameIsAskedAboutAsItIsSavedOnAnXServer)
+{
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
+    expectADottedNameAskedAboutAsSaved();
 }
 
 // A platform dialog that hands back the bare name asked about that name,
@@ -229,7 +342,9 @@ TEST_F(SaveDialogTypesTest, TradeFileDialogTakesTheExtensionOfTheChosenType)
         const char* chosen;
     };
     for (const Case c :
-         {Case{"Text Files", "trades", "trades.txt"}, Case{"All Files", "others", "others.csv"}}) {
+         {Case{"Text Files", "trades", "trades.txt"}, Case{"All Files", "others", "others.csv"},
+          Case{"Text Files", "trades.v2", "trades.v2.txt"},
+          Case{"Comma Separated Files", "list.xml", "list.xml"}}) {
         SCOPED_TRACE(c.chosen);
         std::optional<std::string> chosen;
         InModal(

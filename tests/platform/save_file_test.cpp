@@ -200,6 +200,49 @@ TEST_F(SaveFile, ALinkToAFileNotYetMadeMakesIt)
     EXPECT_EQ(names, std::vector<std::string>{"system.keq"});
 }
 
+// What the check before a write made is taken away again: the file where
+// the path led, never a link on the way, and never a file that took its
+// place or was there before.
+TEST_F(SaveFile, RemovingWhatTheProbeMadeKeepsLinksAndOtherFiles)
+{
+    fs::create_directory(dir_ + "/real");
+    fs::create_symlink("real/later.xml", dir_ + "/link.xml");
+    Put(dir_ + "/old.csv", "kept");
+    struct Case {
+        const char* path;
+        bool created;
+        bool replacedMeanwhile; // another file put at the made path before the removal
+        const char* left;       // what is at the made path afterwards
+    };
+    const Case cases[] = {
+        {"/link.xml", true, false, nullptr},
+        {"/new.csv", true, false, nullptr},
+        {"/old.csv", false, false, "kept"},
+        {"/other.csv", true, true, "someone else's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = dir_ + c.path;
+        const WriteProbe probe = ProbeForWriting(path);
+        ASSERT_TRUE(probe.opened);
+        EXPECT_EQ(probe.created, c.created);
+        const std::string made = fs::weakly_canonical(path).string();
+        EXPECT_EQ(probe.made, c.created ? made : std::string());
+        if (c.replacedMeanwhile) {
+            // Made while the probed file still holds its inode number.
+            Put(made + ".new", c.left);
+            fs::rename(made + ".new", made);
+        }
+        RemoveProbedFile(probe);
+        if (c.left)
+            EXPECT_EQ(Contents(made), c.left);
+        else
+            EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
+    }
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ + "/link.xml")));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"link.xml", "old.csv", "other.csv", "real"}));
+}
+
 TEST_F(SaveFile, FailuresReportTheCauseAndLeaveNothingBehind)
 {
     Put(dir_ + "/plain", "keep me");

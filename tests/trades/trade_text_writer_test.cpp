@@ -752,6 +752,27 @@ TEST_F(SaveTradesFileTest, ChosenXmlFileIsNeverWrittenNorLeftBehind)
     EXPECT_THAT(Files(), ::testing::ElementsAre(fs::path(link_.path).filename().string()));
 }
 
+// The check that the chosen file opens made the file the link leads to:
+// that file goes, and the user's link stays as it was.
+TEST_F(SaveTradesFileTest, ChosenLinkToAnXmlListNotYetThereIsKept)
+{
+    fs::create_directory(dir_ / "lists");
+    const fs::path target = dir_ / "lists" / "later.xml";
+    fs::create_symlink(target, dir_ / "list.xml");
+    prompts_.answer = PathIn("list.xml");
+
+    EXPECT_EQ(SaveTradesFile(link_, seq_, prompts_), 1);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "list.xml")));
+    EXPECT_EQ(fs::read_symlink(dir_ / "list.xml"), target);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(IsBackupInFolder(link_.path, "list")) << link_.path;
+    EXPECT_EQ(Read(link_.path), DefaultText());
+    EXPECT_EQ(boxes_->count(), 0u);
+    EXPECT_THAT(Files(),
+                ::testing::UnorderedElementsAre(fs::path(link_.path).filename().string(),
+                                                "list.xml", "lists"));
+}
+
 TEST_F(SaveTradesFileTest, NothingWritableLeavesTheSystemUnlinked)
 {
     // Neither the chosen file nor a back-up beside it can be created.
