@@ -88,33 +88,33 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.d"));
     const QStringList own = {"keq", "htm", "html"};
     struct Case {
-        QString typed;
-        const char* type; // the chosen type's extension
-        QString saved;
+        const char* typed; // in the scratch folder
+        const char* type;  // the chosen type's extension
+        const char* saved;
     };
-    const QString d = dir.path() + "/";
     const Case cases[] = {
-        {d + "ES.Breakout", "keq", d + "ES.Breakout.keq"},
-        {d + "NQ v1.2", "keq", d + "NQ v1.2.keq"}, // "*.[1-9]" is no extension
-        {d + "my.report", "htm", d + "my.report.htm"},
-        {d + "plain", "keq", d + "plain.keq"},
-        {d + "name.", "keq", d + "name.keq"},
-        {d + "name..", "keq", d + "name.keq"},
-        {d + "...", "keq", d + "..."},
+        {"ES.Breakout", "keq", "ES.Breakout.keq"},
+        {"NQ v1.2", "keq", "NQ v1.2.keq"}, // "*.[1-9]" is no extension
+        {"my.report", "htm", "my.report.htm"},
+        {"plain", "keq", "plain.keq"},
+        {"folder.d/plain", "keq", "folder.d/plain.keq"}, // a dot in the folder's name
+        {"name.", "keq", "name.keq"},
+        {"name..", "keq", "name.keq"},
+        {"...", "keq", "..."},
         // The dialog's own types, in any case, and what the system knows.
-        {d + "x.html", "txt", d + "x.html"},
-        {d + "X.KEQ", "txt", d + "X.KEQ"},
-        {d + "report.csv", "htm", d + "report.csv"},
-        {d + "list.xml", "csv", d + "list.xml"},
-        {d + "backup.tar.gz", "csv", d + "backup.tar.gz"},
-        {d + ".keq", "keq", d + ".keq"},
+        {"x.html", "txt", "x.html"},
+        {"X.KEQ", "txt", "X.KEQ"},
+        {"report.csv", "htm", "report.csv"},
+        {"list.xml", "csv", "list.xml"},
+        {"backup.tar.gz", "csv", "backup.tar.gz"},
+        {".keq", "keq", ".keq"},
         // Nothing to add, and a folder.
-        {d + "ES.Breakout", "", d + "ES.Breakout"},
-        {d + "folder.d", "keq", d + "folder.d"},
+        {"ES.Breakout", "", "ES.Breakout"},
+        {"folder.d", "keq", "folder.d"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed.toStdString());
-        EXPECT_EQ(NameForSaveType(c.typed, c.type, own), c.saved);
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, own), dir.filePath(c.saved));
     }
 }
 
