@@ -1,5 +1,6 @@
 #include "framework/file_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -77,6 +78,10 @@ public:
             return;
         }
         const QString typed = edit->text();
+        // A file picked in the list counts before the name field: the pick
+        // goes, or the question would be about it.
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->clearSelection();
         edit->setText(named);
         QFileDialog::accept();
         if (result() != Accepted)

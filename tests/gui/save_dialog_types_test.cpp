@@ -2,18 +2,23 @@
 // the type chosen in the list gives a name typed without a known extension
 // its extension, and so the form the file is written in.
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/keq_doc.h"
 #include "dialogs/gui_document_prompts.h"
@@ -38,8 +43,8 @@ bool MoveSaveTypeFocusUntil(Qt::Key key, const std::function<bool(QWidget*)>& re
 
 // In the Qt file dialog `dialog`, by keys: Tab from the name field to the
 // type list, Down or Up to the type whose text begins with `type`, back to
-// the name field, `name` typed over what it holds, Return.
-void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
+// the name field.
+void ChooseTypeByKeys(QDialog* dialog, const QString& type)
 {
     auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -58,6 +63,14 @@ void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& na
     ASSERT_EQ(types->currentIndex(), wanted);
     ASSERT_TRUE(
         MoveSaveTypeFocusUntil(Qt::Key_Backtab, [nameEdit](QWidget* w) { return w == nameEdit; }));
+}
+
+// The type chosen as above, then `name` typed over what the name field
+// holds, Return.
+void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseTypeByKeys(dialog, type));
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(nameEdit, name);
     QTest::keyClick(nameEdit, Qt::Key_Return);
@@ -292,6 +305,69 @@ TEST_F(SaveDialogTypesTest, ADottedNameIsAskedAboutAsItIsSavedOnAnXServer)
 {
     KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
     expectADottedNameAskedAboutAsSaved();
+}
+
+// A file picked in the list with the mouse, then the dialog's Save button
+// clicked: the question is about the file its name turns into, and only
+// that file is written.
+TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
+{
+    const QString picked = gui.folder() + "/notes.report";
+    const QString saved = picked + ".keq";
+    for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{picked, "notes"}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    std::vector<std::string> questions;
+    gui.boxes().queueAnswer(IdYes); // keep the file of trades
+    InModal(
+        [&] { frame().routeCommand(cmd::kFileSaveAs); },
+        [&](QDialog* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_TRUE(files && list && buttons);
+            ASSERT_EQ(QDir(files->directory()).absolutePath(), QDir(gui.folder()).absolutePath());
+            ASSERT_NO_FATAL_FAILURE(ChooseTypeByKeys(dialog, "All Files"));
+            // The folder is read in the background.
+            QModelIndex row;
+            ASSERT_TRUE(RunEventsUntil([&] {
+                for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i) {
+                    const QModelIndex at = list->model()->index(i, 0, list->rootIndex());
+                    if (at.data().toString() == "notes.report")
+                        row = at;
+                }
+                return row.isValid();
+            }));
+            list->scrollTo(row);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+            ASSERT_EQ(files->selectedFiles().value(0), picked);
+            QPushButton* save = nullptr;
+            for (QAbstractButton* b : buttons->buttons()) {
+                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+                    save = qobject_cast<QPushButton*>(b);
+            }
+            ASSERT_NE(save, nullptr);
+            InModal([&] { QTest::mouseClick(save, Qt::LeftButton); },
+                    [&](QDialog* question) {
+                        auto* box = qobject_cast<QMessageBox*>(question);
+                        ASSERT_NE(box, nullptr);
+                        questions.push_back(box->text().toStdString());
+                        QTest::keyClick(box, Qt::Key_Y);
+                        for (int i = 0; i < 300 && box->isVisible(); ++i)
+                            QTest::qWait(10);
+                    });
+        });
+    QuietGuiApp::settle();
+    EXPECT_EQ(
+        questions,
+        std::vector<std::string>{"notes.report.keq already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(doc->path(), saved);
+    EXPECT_NE(SavedBytes(saved), "earlier");
+    EXPECT_EQ(SavedBytes(picked), "notes");
+    for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
+        EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
 }
 
 // A platform dialog that hands back the bare name asked about that name,
