@@ -140,7 +140,7 @@ bool Document::doSave(const QString& path, bool replacePath)
             : QStringLiteral("All Files (*.*)|*.*||");
         const QString suffix = t ? t->filterExt.mid(1) : QString();
         target = FileDialogs().saveFile(nullptr, QStringLiteral("Save As"), filter, proposed,
-                                        suffix, FileDialogStyle::Save);
+                                        suffix, FileDialogStyle::SaveDocument);
         if (target.isEmpty())
             return false;
         if (pathInUse_ && pathInUse_(target)) {

@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
 // Every extension the patterns of the dialog's types name.
 constexpr const char* kOwnExtensionsProperty = "keqOwnExtensions";
+// Whether a name also keeps an extension the system knows.
+constexpr const char* kSystemExtensionsProperty = "keqSystemExtensions";
 
 QString ChosenTypeExtension(const QFileDialog& dialog)
 {
@@ -32,7 +34,8 @@ QString ChosenTypeExtension(const QFileDialog& dialog)
 QString SaveName(const QFileDialog& dialog, const QString& file)
 {
     return NameForSaveType(file, ChosenTypeExtension(dialog),
-                           dialog.property(kOwnExtensionsProperty).toStringList());
+                           dialog.property(kOwnExtensionsProperty).toStringList(),
+                           dialog.property(kSystemExtensionsProperty).toBool());
 }
 
 void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
@@ -48,6 +51,7 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
     }
     dialog.setProperty(kTypeExtensionsProperty, extensions);
     dialog.setProperty(kOwnExtensionsProperty, own);
+    dialog.setProperty(kSystemExtensionsProperty, request.style != FileDialogStyle::SaveDocument);
     dialog.setDefaultSuffix(fallback); // while no type of the list is chosen
     dialog.setDefaultSuffix(ChosenTypeExtension(dialog));
     // Qt adds the default suffix itself, before it asks about replacing an
@@ -122,7 +126,7 @@ std::shared_ptr<FileDialogService>& Installed()
 } // namespace
 
 QString NameForSaveType(const QString& file, const QString& typeExtension,
-                        const QStringList& ownExtensions)
+                        const QStringList& ownExtensions, bool systemExtensions)
 {
     const QFileInfo info(file);
     const QString name = info.fileName();
@@ -133,7 +137,7 @@ QString NameForSaveType(const QString& file, const QString& typeExtension,
         const QString extension = name.mid(dot + 1);
         if (!extension.isEmpty() &&
             (ownExtensions.contains(extension, Qt::CaseInsensitive) ||
-             !QMimeDatabase().suffixForFileName(name).isEmpty()))
+             (systemExtensions && !QMimeDatabase().suffixForFileName(name).isEmpty())))
             return file;
     }
     // A name that ends in dots ends in no extension; the dots go.
@@ -159,7 +163,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
             dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
             break;
         case FileDialogStyle::ChooseSave:
-        case FileDialogStyle::Save:
+        case FileDialogStyle::SaveDocument:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             dialog.setOption(QFileDialog::DontConfirmOverwrite,
@@ -198,7 +202,7 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
         // name, if at all, not about the one its type gives it: the
         // question is asked here, and No goes back to the dialog.
         const QString file = chosen ? QString::fromStdString(*chosen) : QString();
-        if (request.style == FileDialogStyle::Save && chosen &&
+        if (request.style == FileDialogStyle::SaveDocument && chosen &&
             file != dialog.selectedFiles().value(0) && QFileInfo::exists(file) &&
             ShowMessageBox(dialog.windowTitle(),
                            QStringLiteral("%1 already exists.\nDo you want to replace it?")

@@ -22,9 +22,12 @@ enum class FileDialogStyle {
     // A new name may be typed; an existing file is taken without a question,
     // since every caller asks itself before it replaces a file's contents.
     ChooseSave,
-    // A new name may be typed; the dialog asks before an existing file is
-    // replaced.
-    Save,
+    // A document's Save As: a new name may be typed, and the dialog asks
+    // before an existing file is replaced. The program opens a document by
+    // its extension, so a name keeps only an extension of the dialog's own
+    // types ("Breakout.ES" gives "Breakout.ES.keq", whatever the system
+    // knows ".ES" for).
+    SaveDocument,
 };
 
 struct FileDialogRequest {
@@ -37,14 +40,15 @@ struct FileDialogRequest {
 
 // The file a save dialog writes for `file` under a type whose extension is
 // `typeExtension`: `file` itself when its name ends in a known extension,
-// one of `ownExtensions` (those of the dialog's types) or one the system's
-// MIME database knows for the name ("x.html", "list.xml"); else the name
-// with `typeExtension` added, so that a dot inside a name is no extension
-// ("ES.Breakout" gives "ES.Breakout.keq", "NQ v1.2" gives "NQ v1.2.keq",
-// "name." gives "name.keq"). A folder, and any name when `typeExtension` is
-// empty, stay as they are.
+// one of `ownExtensions` (those of the dialog's types) or, where
+// `systemExtensions`, one the system's MIME database knows for the name
+// ("x.html", "list.xml"); else the name with `typeExtension` added, so that
+// a dot inside a name is no extension ("ES.Breakout" gives
+// "ES.Breakout.keq", "NQ v1.2" gives "NQ v1.2.keq", "name." gives
+// "name.keq"). A folder, and any name when `typeExtension` is empty, stay
+// as they are.
 QString NameForSaveType(const QString& file, const QString& typeExtension,
-                        const QStringList& ownExtensions);
+                        const QStringList& ownExtensions, bool systemExtensions = true);
 
 // Sets `dialog` up for `request`. In a save dialog a name gets, as above,
 // the first extension of the type chosen in the list ("htm" under "Web

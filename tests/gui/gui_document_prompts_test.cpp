@@ -116,6 +116,19 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, own), dir.filePath(c.saved));
     }
+    // A document's name keeps only an extension of the dialog's own types,
+    // whatever the system knows the rest for.
+    const Case documents[] = {
+        {"Breakout.ES", "keq", "Breakout.ES.keq"},
+        {"trades.csv", "keq", "trades.csv.keq"},
+        {"x.keqport", "keq", "x.keqport.keq"},
+        {"kept.KEQ", "keq", "kept.KEQ"},
+    };
+    for (const Case& c : documents) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, {"keq"}, false),
+                  dir.filePath(c.saved));
+    }
 }
 
 TEST(FileFilter, UpperCaseTwinMatchesAnUpperCaseName)

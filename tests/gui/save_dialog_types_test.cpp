@@ -215,6 +215,9 @@ TEST_F(SaveDialogTypesTest, ADottedNameIsSavedAsADocumentThatOpensAgain)
         {"MarketSystem Files", "ES.Breakout"},
         {"MarketSystem Files", "NQ v1.2"},
         {"All Files", "GC.v3"}, // the dialog's default extension
+        // What the system knows ".ES" and ".csv" for is no document.
+        {"MarketSystem Files", "Breakout.ES"},
+        {"All Files", "trades.csv"},
     };
     const std::string head = SavedBytes(gui.folder() + "/futures_tab.keq").substr(0, 16);
     ASSERT_EQ(head.size(), 16u);
@@ -391,7 +394,7 @@ TEST_F(SaveDialogTypesTest, ABareNameOfAnExistingDocumentIsAskedAboutOnce)
         const std::optional<std::string> chosen = ui::RunFileDialog(
             &frame(),
             {"Save As", "keq", "MarketSystem Files (*.keq)|*.keq|All Files (*.*)|*.*||", "",
-             ui::FileDialogStyle::Save},
+             ui::FileDialogStyle::SaveDocument},
             [&](QDialog& dialog) {
                 // The second time, the user gives up.
                 if (++runs > 1)

@@ -115,7 +115,7 @@ public:
     std::deque<QString> saves;
     int saveDialogs = 0;
     QString saveTitle;                                         // of the last save dialog
-    ui::FileDialogStyle saveStyle = ui::FileDialogStyle::Save; // of the last save dialog
+    ui::FileDialogStyle saveStyle = ui::FileDialogStyle::SaveDocument; // of the last save dialog
 
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, bool) override
     {
