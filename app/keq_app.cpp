@@ -330,7 +330,7 @@ void KEQApp::openFiles(const QStringList& paths)
         doc->setModified(true);
         // Only a member whose file was written can be read by the portfolio,
         // and a file whose trades were not read is written nowhere.
-        if (!combine && options.portfolio && doc->hasTrades() && doc->onSaveDocument(doc->path()))
+        if (!combine && options.portfolio && doc->hasTrades() && writeImportedDocument(doc))
             portfolioFiles << doc->path();
     }
     if (!combine && options.portfolio)
@@ -390,10 +390,26 @@ bool KEQApp::saveImportedDocument(KEQDoc* doc)
     ms.CalcLargestLoss();
     ms.CalcKellyAndOptimalF();
     ms.SetDefaultStartingEquity();
-    if (!doc->onSaveDocument(doc->path()))
+    if (!writeImportedDocument(doc))
         return false;
     docs_->noteRecentFile(doc->path());
     return true;
+}
+
+bool KEQApp::writeImportedDocument(KEQDoc* doc)
+{
+    // Only the document is written. Trades that reading changed (sorted
+    // into date order) go to their file when the user saves, not as the
+    // file is opened: the user's trade file stays as it was made until then.
+    MarketSystem& ms = doc->marketSystem;
+    const int32_t pending = ms.tradesUnsaved;
+    ms.tradesUnsaved = 0;
+    const bool written = doc->onSaveDocument(doc->path());
+    if (pending) {
+        ms.tradesUnsaved = 1;
+        doc->setModified(true);
+    }
+    return written;
 }
 
 KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shared,

@@ -72,6 +72,9 @@ public:
     // Writes a document that an import filled; false when it could not be
     // written.
     bool saveImportedDocument(KEQDoc* doc);
+    // The document of an import written without its trade file; false when
+    // it could not be written.
+    bool writeImportedDocument(KEQDoc* doc);
     PortDoc* createPortfolioFromFiles(const QStringList& paths);
 
     // Hooks the dialogs fill in: the options for several trade files (false

@@ -94,6 +94,41 @@ TEST_F(AppDocumentsTest, TradeFileBecomesAnalysedDocumentSavedBesideIt)
     EXPECT_EQ(app().recentFiles()->paths().value(0), doc->path());
 }
 
+// Trades out of date order are sorted as they are read. Opening the file
+// writes the new document only: the trade file stays as the user made it
+// until the user saves the document.
+TEST_F(AppDocumentsTest, ImportOfTradesOutOfOrderLeavesTheTradeFileAsItIs)
+{
+    const QString path = copySample("unsorted.txt");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    ASSERT_GT(lines.size(), 3);
+    lines.swapItemsAt(1, 2);
+    const QByteArray original = lines.join('\n');
+    writeBytes(path, original);
+    auto bytesOf = [](const QString& p) {
+        QFile f(p);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 14);
+    EXPECT_TRUE(QFileInfo::exists(doc->path()));
+    EXPECT_EQ(bytesOf(path), original);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
+
+    // The user's own save writes the sorted trades to their file.
+    ASSERT_TRUE(doc->doFileSave());
+    EXPECT_NE(bytesOf(path), original);
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 0);
+    EXPECT_FALSE(doc->isModified());
+}
+
 TEST_F(AppDocumentsTest, SavedDocumentReopensWithTheSameContent)
 {
     app::KEQDoc* doc = importSample();
