@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -722,10 +723,14 @@ void MainFrame::saveWorkspace()
     settings->beginGroup(QString::fromLatin1(ui::kWorkspaceSection));
     settings->setValue(QStringLiteral("MainWindowGeometry"), saveGeometry());
     settings->setValue(QStringLiteral("MainWindowState"), saveState());
+    // A document whose file was never written (an import whose trades were
+    // not read) has nothing to reopen.
+    auto reopens = [](const ui::Document* doc) {
+        return doc && !doc->path().isEmpty() && QFileInfo::exists(doc->path());
+    };
     QStringList open;
     for (ui::ChildFrame* f : frames()) {
-        if (f->document() && !f->document()->path().isEmpty() &&
-            !open.contains(f->document()->path()))
+        if (reopens(f->document()) && !open.contains(f->document()->path()))
             open << f->document()->path();
     }
     // The active document reopens last, so it is active again.
@@ -747,7 +752,7 @@ void MainFrame::saveWorkspace()
         QStringList paths;
         for (ui::ChildFrame* f : grouped[g]) {
             ui::Document* doc = f->document();
-            if (doc && !doc->path().isEmpty() && doc->firstView() == f->view())
+            if (reopens(doc) && doc->firstView() == f->view())
                 paths << doc->path();
         }
         if (paths.isEmpty())

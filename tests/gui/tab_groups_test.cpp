@@ -636,6 +636,44 @@ TEST(TabGroupsRestartMissingTest, EachMissingDocumentIsToldOfOnceAndTheOthersCom
     EXPECT_EQ(after.active, before.active);
 }
 
+// An import whose trades were not read (its layout dialog cancelled) leaves
+// a document with a name but no file: the next start has nothing of it to
+// reopen and says nothing of it.
+TEST(TabGroupsRestartUnwrittenTest, ADocumentNeverWrittenIsNotLookedFor)
+{
+    QTemporaryDir files;
+    ASSERT_TRUE(files.isValid());
+    QString kept;
+    {
+        QuietGuiApp gui;
+        app::MainFrame& frame = *gui.app().mainFrame();
+        for (const char* name : {"kept.txt", "unread.txt"}) {
+            const QString path = files.filePath(name);
+            ASSERT_TRUE(QFile::copy(kTabSample, path));
+            if (QString(name) == "unread.txt")
+                gui.prompts().layout.reset();
+            gui.app().openFiles({path});
+            QuietGuiApp::settle();
+            ASSERT_NE(frame.activeDocument(), nullptr);
+        }
+        kept = files.filePath("kept.keq");
+        ASSERT_TRUE(QFileInfo::exists(kept));
+        ASSERT_EQ(frame.activeDocument()->path(), files.filePath("unread.keq"));
+        ASSERT_FALSE(QFileInfo::exists(files.filePath("unread.keq")));
+        for (ui::Document* d : gui.app().docs()->documents())
+            d->setModified(false);
+        ASSERT_TRUE(frame.routeCommand(cmd::kAppExit));
+        QuietGuiApp::settle();
+    }
+    QuietGuiApp restarted(false);
+    QuietGuiApp::settle();
+    EXPECT_EQ(restarted.boxes().count(), 0u) << restarted.boxes().last().text;
+    QStringList reopened;
+    for (ui::Document* d : restarted.app().docs()->documents())
+        reopened << d->path();
+    EXPECT_EQ(reopened, QStringList{kept});
+}
+
 // Damaged arrangement values in the settings: the next start reopens the
 // documents, keeps what still fits, and gives every group a usable size,
 // so that the key stepping through the documents always lands on one the
