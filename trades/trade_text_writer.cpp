@@ -149,11 +149,14 @@ void AppendColumn(std::string& out, const ColumnContext& cx, int32_t index, cons
     }
 }
 
-// The file is replaced by renaming a new one over it, which needs a
-// writable folder rather than a writable file.
+// The file is replaced by renaming a new one over it in the folder of the
+// file the path leads to (through any link), which needs that folder to be
+// writable rather than the file.
 bool CanReplace(const std::string& path)
 {
-    const std::string folder = PathFolder(path);
+    std::error_code ec;
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+    const std::string folder = PathFolder(ec ? path : resolved.string());
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 

@@ -55,10 +55,11 @@ public:
     virtual ~TradeFilePrompts() = default;
     // Asks for a file to write to. `filter` is in the Windows form
     // "Name (*.ext)|*.ext|...||"; `proposedName` may carry a folder, which
-    // the dialog should open in. Returns the chosen path, with
-    // `defaultExtension` added when the user typed none, or nothing when the
-    // user cancelled. The dialog must not ask about replacing an existing
-    // file: SaveTradesFile asks itself.
+    // the dialog should open in. Returns the chosen path, with the chosen
+    // type's extension (`defaultExtension` under a type that names none)
+    // added unless the name ends in a known one, or nothing when the user
+    // cancelled. The dialog must not ask about replacing an existing file:
+    // SaveTradesFile asks itself.
     virtual std::optional<std::string> chooseSaveFile(const std::string& title,
                                                       const std::string& defaultExtension,
                                                       const std::string& filter,

@@ -18,6 +18,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/message_box_recorder.h"
 #include "platform/ole_date.h"
@@ -700,6 +703,41 @@ TEST_F(SaveTradesFileTest, ReplacingAChosenFileAsksFirst)
     EXPECT_EQ(link_.path, chosen);
     EXPECT_EQ(link_.tradesLinked, 1);
     EXPECT_EQ(Read(chosen), DefaultText());
+}
+
+// A chosen link in a folder the user may not write, to a file in one the
+// user may: the file is replaced where it is, and the link stays. Run as
+// an unprivileged user, for whom the folders' permissions count.
+TEST_F(SaveTradesFileTest, ReplacingThroughALinkNeedsOnlyTheFileFolderWritable)
+{
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    fs::create_directory(dir_ / "files");
+    fs::create_directory(dir_ / "links");
+    const std::string file = (dir_ / "files" / "mine.txt").string();
+    const std::string chosen = (dir_ / "links" / "mine.txt").string();
+    Write(file, "precious\r\n");
+    fs::create_symlink(file, chosen);
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir_ / "files").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir_ / "links").c_str(), 0555), 0);
+    prompts_.answer = chosen;
+    boxes_->queueAnswer(IdYes);
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const int saved = SaveTradesFile(link_, seq_, prompts_);
+        ::_exit(saved == 1 && link_.path == chosen && boxes_->count() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod((dir_ / "links").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not linked to the chosen file, or asked more than once";
+    EXPECT_EQ(Read(file), DefaultText());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(chosen)));
 }
 
 TEST_F(SaveTradesFileTest, DecliningTheReplacementBacksUpBesideTheChosenFile)
