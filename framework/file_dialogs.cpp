@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeDatabase>
+#include <QSignalBlocker>
 
 #include "framework/dialog_parent.h"
 #include "framework/file_filter.h"
@@ -21,6 +22,10 @@ constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
 constexpr const char* kOwnExtensionsProperty = "keqOwnExtensions";
 // Whether a name also keeps an extension the system knows.
 constexpr const char* kSystemExtensionsProperty = "keqSystemExtensions";
+// Whether the user is asked before an existing file is replaced.
+constexpr const char* kAsksBeforeReplacingProperty = "keqAsksBeforeReplacing";
+// Set once Qt's own dialog took the name, and asked where it asks.
+constexpr const char* kAskedInDialogProperty = "keqAskedInDialog";
 
 QString ChosenTypeExtension(const QFileDialog& dialog)
 {
@@ -61,9 +66,12 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
 }
 
 // Qt's own dialog adds its default suffix only to a name without a dot,
-// and asks about replacing the name as it stands. The name the chosen type
-// gives is put in the name field first, so that the question, if any, is
-// about the file that will be written; No leaves the field as typed.
+// and asks about replacing the name as it stands, or a file picked in its
+// list over the name typed. The name the chosen type gives is put in the
+// name field first, the picks cleared, so that the question is about the
+// file that will be written; No leaves the field as typed. Only Qt's own
+// dialog asks: a platform dialog would ask about the name as typed, so
+// RunFileDialog asks after it instead.
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -71,25 +79,32 @@ public:
     void accept() override
     {
         auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() != AcceptSave || !edit || !edit->isVisible()) {
+            QFileDialog::accept();
+            return;
+        }
+        setProperty(kAskedInDialogProperty, true);
         const QString selected = selectedFiles().value(0);
-        if (acceptMode() != AcceptSave || !edit || !edit->isVisible() || selected.isEmpty()) {
-            QFileDialog::accept();
-            return;
-        }
-        const QString named = SaveName(*this, selected);
-        if (named == selected) {
-            QFileDialog::accept();
-            return;
-        }
+        const QString named = selected.isEmpty() ? selected : SaveName(*this, selected);
         const QString typed = edit->text();
-        // A file picked in the list counts before the name field: the pick
-        // goes, or the question would be about it.
-        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
-            list->clearSelection();
-        edit->setText(named);
+        if (named != selected)
+            putName(*edit, named);
+        setOption(DontConfirmOverwrite, !property(kAsksBeforeReplacingProperty).toBool());
         QFileDialog::accept();
-        if (result() != Accepted)
-            edit->setText(typed);
+        setOption(DontConfirmOverwrite, true);
+        if (result() != Accepted && named != selected)
+            putName(*edit, typed);
+    }
+
+private:
+    // Qt picks in its list what the name field names, and a pick counts
+    // before the field: neither may happen behind the name.
+    void putName(QLineEdit& edit, const QString& name)
+    {
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+            list->selectionModel()->clear(); // the detail view shares it
+        const QSignalBlocker quiet(&edit);
+        edit.setText(name);
     }
 };
 
@@ -166,8 +181,12 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         case FileDialogStyle::SaveDocument:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setOption(QFileDialog::DontConfirmOverwrite,
-                             request.style == FileDialogStyle::ChooseSave);
+            // A platform dialog would ask about the name as typed, not the
+            // one its type gives it: Qt's own dialog asks as it takes the
+            // name, else RunFileDialog asks afterwards.
+            dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+            dialog.setProperty(kAsksBeforeReplacingProperty,
+                               request.style == FileDialogStyle::SaveDocument);
             FollowChosenType(dialog, request);
             break;
     }
@@ -194,16 +213,17 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
     SaveFileDialog dialog(parent ? parent : DialogParent());
     ConfigureFileDialog(dialog, request);
     for (;;) {
+        dialog.setProperty(kAskedInDialogProperty, false);
         const int result = run ? run(dialog) : dialog.exec();
         if (result != QDialog::Accepted)
             return std::nullopt;
         const std::optional<std::string> chosen = ChosenFile(dialog);
-        // A platform dialog that handed back the bare name asked about that
-        // name, if at all, not about the one its type gives it: the
-        // question is asked here, and No goes back to the dialog.
+        // A platform dialog asked nothing: the question about the file that
+        // will be written is asked here, and No goes back to the dialog.
         const QString file = chosen ? QString::fromStdString(*chosen) : QString();
-        if (request.style == FileDialogStyle::SaveDocument && chosen &&
-            file != dialog.selectedFiles().value(0) && QFileInfo::exists(file) &&
+        if (dialog.property(kAsksBeforeReplacingProperty).toBool() &&
+            !dialog.property(kAskedInDialogProperty).toBool() && chosen &&
+            QFileInfo::exists(file) &&
             ShowMessageBox(dialog.windowTitle(),
                            QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                .arg(QFileInfo(file).fileName()),

@@ -66,14 +66,45 @@ void ChooseTypeByKeys(QDialog* dialog, const QString& type)
 }
 
 // The type chosen as above, then `name` typed over what the name field
-// holds, Return.
-void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
+// holds.
+void TypeNameByKeys(QDialog* dialog, const QString& type, const QString& name)
 {
     ASSERT_NO_FATAL_FAILURE(ChooseTypeByKeys(dialog, type));
     auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(nameEdit, name);
-    QTest::keyClick(nameEdit, Qt::Key_Return);
+}
+
+// The name typed under the type as above, then Return.
+void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
+{
+    ASSERT_NO_FATAL_FAILURE(TypeNameByKeys(dialog, type, name));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+// The button of Qt's file dialog that takes the name (Save).
+QPushButton* SaveButtonOf(QDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    for (QAbstractButton* b : buttons ? buttons->buttons() : QList<QAbstractButton*>()) {
+        if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
+            return qobject_cast<QPushButton*>(b);
+    }
+    return nullptr;
+}
+
+// Answers Qt's own question `question` by `key` and returns its text.
+std::string AnswerQuestion(QDialog* question, Qt::Key key)
+{
+    auto* box = qobject_cast<QMessageBox*>(question);
+    if (!box)
+        return "not a message box";
+    const std::string text = box->text().toStdString();
+    QTest::keyClick(box, key);
+    // A key of a button clicks it in its own time.
+    for (int i = 0; i < 300 && box->isVisible(); ++i)
+        QTest::qWait(10);
+    return text;
 }
 
 std::string SavedBytes(const QString& path)
@@ -192,16 +223,12 @@ TEST_F(SaveDialogTypesTest, SaveAsKeepsTheDocumentExtensionUnderEveryType)
         InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
                 [&](QDialog* dialog) {
                     EXPECT_EQ(dialog->windowTitle(), "Save As");
-                    // Qt's own question guards an existing document.
-                    if (auto* files = qobject_cast<QFileDialog*>(dialog)) {
-                        EXPECT_FALSE(files->testOption(QFileDialog::DontConfirmOverwrite));
-                    }
                     SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
                 });
         QuietGuiApp::settle();
         const QString saved = gui.folder() + "/" + c.typed + ".keq";
         EXPECT_TRUE(QFileInfo::exists(saved));
-        EXPECT_EQ(doc->path(), saved);
+        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
     }
 }
 
@@ -230,7 +257,7 @@ TEST_F(SaveDialogTypesTest, ADottedNameIsSavedAsADocumentThatOpensAgain)
                 });
         QuietGuiApp::settle();
         const QString saved = gui.folder() + "/" + c.typed + ".keq";
-        EXPECT_EQ(doc->path(), saved);
+        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
         EXPECT_FALSE(QFileInfo::exists(gui.folder() + "/" + c.typed));
         EXPECT_EQ(SavedBytes(saved).substr(0, head.size()), head);
 
@@ -242,7 +269,7 @@ TEST_F(SaveDialogTypesTest, ADottedNameIsSavedAsADocumentThatOpensAgain)
         QuietGuiApp::settle();
         doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
         ASSERT_NE(doc, nullptr) << "the recent-file entry opened nothing";
-        EXPECT_EQ(doc->path(), saved);
+        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
         EXPECT_TRUE(doc->hasTrades());
     }
     for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
@@ -253,48 +280,62 @@ TEST_F(SaveDialogTypesTest, ADottedNameIsSavedAsADocumentThatOpensAgain)
 // Return; No goes back to the dialog with the name as typed.
 void SaveDialogTypesTest::expectADottedNameAskedAboutAsSaved()
 {
+    struct Case {
+        const char* type;
+        bool clickSave; // else Return in the name field
+    };
+    // Under "All Files" the typed name's own file is listed, and Qt picks it
+    // as the name is typed.
+    const Case cases[] = {{"MarketSystem Files", false}, {"All Files", false}, {"All Files", true}};
     const QString typed = gui.folder() + "/ES.Breakout";
     const QString saved = typed + ".keq";
-    for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{typed, "other"}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    int questions = 0;
-    gui.boxes().queueAnswer(IdYes); // keep the file of trades
-    InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
-            [&](QDialog* dialog) {
-                auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                ASSERT_NE(nameEdit, nullptr);
-                for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Y}) {
-                    SCOPED_TRACE(answer == Qt::Key_Y ? "Yes" : "No");
-                    InModal([&] { SaveUnderTypeByKeys(dialog, "MarketSystem Files", typed); },
-                            [&](QDialog* question) {
-                                ++questions;
-                                auto* box = qobject_cast<QMessageBox*>(question);
-                                ASSERT_NE(box, nullptr);
-                                EXPECT_EQ(
-                                    box->text(),
-                                    "ES.Breakout.keq already exists.\nDo you want to replace it?");
-                                QTest::keyClick(box, answer);
-                                // A key of a button clicks it in its own time.
-                                for (int i = 0; i < 300 && box->isVisible(); ++i)
-                                    QTest::qWait(10);
-                            });
-                    if (answer == Qt::Key_Escape) {
-                        // The keys go back to the dialog as the question goes.
-                        ASSERT_TRUE(TakesTheKeys(dialog));
-                        EXPECT_EQ(QApplication::focusWidget(), nameEdit);
-                        EXPECT_EQ(nameEdit->text(), typed);
-                        EXPECT_EQ(SavedBytes(saved), "earlier");
+    const std::string question = "ES.Breakout.keq already exists.\nDo you want to replace it?";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + (c.clickSave ? ", Save clicked" : ", Return"));
+        for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{typed, "other"}}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        std::vector<std::string> questions;
+        gui.boxes().queueAnswer(IdYes); // keep the file of trades
+        InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
+                [&](QDialog* dialog) {
+                    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    QPushButton* save = SaveButtonOf(dialog);
+                    ASSERT_TRUE(nameEdit && save);
+                    for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Y}) {
+                        SCOPED_TRACE(answer == Qt::Key_Y ? "Yes" : "No");
+                        if (QApplication::focusWidget() != nameEdit)
+                            QTest::mouseClick(nameEdit, Qt::LeftButton);
+                        InModal(
+                            [&] {
+                                if (!c.clickSave) {
+                                    SaveUnderTypeByKeys(dialog, c.type, typed);
+                                    return;
+                                }
+                                ASSERT_NO_FATAL_FAILURE(TypeNameByKeys(dialog, c.type, typed));
+                                QTest::mouseClick(save, Qt::LeftButton);
+                            },
+                            [&](QDialog* q) { questions.push_back(AnswerQuestion(q, answer)); });
+                        if (answer == Qt::Key_Escape) {
+                            // The keys go back to the dialog as the question
+                            // goes, with the name as typed.
+                            ASSERT_TRUE(TakesTheKeys(dialog));
+                            EXPECT_EQ(nameEdit->text().toStdString(), typed.toStdString());
+                            EXPECT_EQ(SavedBytes(saved), "earlier");
+                            if (!c.clickSave) {
+                                EXPECT_EQ(QApplication::focusWidget(), nameEdit);
+                            }
+                        }
                     }
-                }
-            });
-    QuietGuiApp::settle();
-    EXPECT_EQ(questions, 2);
-    EXPECT_EQ(doc->path(), saved);
-    EXPECT_NE(SavedBytes(saved), "earlier");
-    EXPECT_EQ(SavedBytes(typed), "other");
+                });
+        QuietGuiApp::settle();
+        EXPECT_EQ(questions, std::vector<std::string>(2, question));
+        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
+        EXPECT_NE(SavedBytes(saved), "earlier");
+        EXPECT_EQ(SavedBytes(typed), "other");
+    }
     for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
         EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
 }
@@ -329,8 +370,7 @@ TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
         [&](QDialog* dialog) {
             auto* files = qobject_cast<QFileDialog*>(dialog);
             auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
-            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-            ASSERT_TRUE(files && list && buttons);
+            ASSERT_TRUE(files && list);
             ASSERT_EQ(QDir(files->directory()).absolutePath(), QDir(gui.folder()).absolutePath());
             ASSERT_NO_FATAL_FAILURE(ChooseTypeByKeys(dialog, "All Files"));
             // The folder is read in the background.
@@ -346,50 +386,47 @@ TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
             list->scrollTo(row);
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
             ASSERT_EQ(files->selectedFiles().value(0), picked);
-            QPushButton* save = nullptr;
-            for (QAbstractButton* b : buttons->buttons()) {
-                if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole)
-                    save = qobject_cast<QPushButton*>(b);
-            }
+            QPushButton* save = SaveButtonOf(dialog);
             ASSERT_NE(save, nullptr);
             InModal([&] { QTest::mouseClick(save, Qt::LeftButton); },
-                    [&](QDialog* question) {
-                        auto* box = qobject_cast<QMessageBox*>(question);
-                        ASSERT_NE(box, nullptr);
-                        questions.push_back(box->text().toStdString());
-                        QTest::keyClick(box, Qt::Key_Y);
-                        for (int i = 0; i < 300 && box->isVisible(); ++i)
-                            QTest::qWait(10);
-                    });
+                    [&](QDialog* q) { questions.push_back(AnswerQuestion(q, Qt::Key_Y)); });
         });
     QuietGuiApp::settle();
     EXPECT_EQ(
         questions,
         std::vector<std::string>{"notes.report.keq already exists.\nDo you want to replace it?"});
-    EXPECT_EQ(doc->path(), saved);
+    EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
     EXPECT_NE(SavedBytes(saved), "earlier");
     EXPECT_EQ(SavedBytes(picked), "notes");
     for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
         EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
 }
 
-// A platform dialog that hands back the bare name asked about that name,
-// if at all: the document's Save As asks about the name the type gives it
-// before it replaces that file, and No goes back to the dialog.
-TEST_F(SaveDialogTypesTest, ABareNameOfAnExistingDocumentIsAskedAboutOnce)
+// A platform dialog asks nothing (a platform's question would be about the
+// name as typed): the document's Save As asks about the file the name
+// turns into before it replaces it, once, and No goes back to the dialog.
+TEST_F(SaveDialogTypesTest, APlatformDialogsNameIsAskedAboutOnce)
 {
-    const QString existing = gui.folder() + "/kept.keq";
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    for (const char* name : {"kept.keq", "ES.Breakout.keq"}) {
+        QFile file(gui.folder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     struct Case {
-        int answer;
-        bool chosen;
+        const char* typed;
+        bool suffixAdded; // the dialog handed the name back with Qt's default suffix
+        int answer;       // to the question; 0: none asked
+        const char* chosen;
     };
-    for (const Case c : {Case{IdNo, false}, Case{IdYes, true}}) {
-        SCOPED_TRACE(c.answer);
+    const Case cases[] = {
+        {"kept", true, IdNo, nullptr},     {"kept", false, IdYes, "kept.keq"},
+        {"kept", true, IdYes, "kept.keq"}, {"ES.Breakout", true, IdYes, "ES.Breakout.keq"},
+        {"fresh", true, 0, "fresh.keq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.suffixAdded ? " +suffix" : ""));
         int runs = 0;
-        gui.boxes().queueAnswer(c.answer);
+        if (c.answer)
+            gui.boxes().queueAnswer(c.answer);
         const size_t boxes = gui.boxes().count();
         const std::optional<std::string> chosen = ui::RunFileDialog(
             &frame(),
@@ -400,14 +437,26 @@ TEST_F(SaveDialogTypesTest, ABareNameOfAnExistingDocumentIsAskedAboutOnce)
                 if (++runs > 1)
                     return int(QDialog::Rejected);
                 auto* files = qobject_cast<QFileDialog*>(&dialog);
-                files->setDefaultSuffix(QString());
-                files->selectFile(gui.folder() + "/kept");
+                EXPECT_TRUE(files->testOption(QFileDialog::DontConfirmOverwrite));
+                if (!c.suffixAdded)
+                    files->setDefaultSuffix(QString());
+                files->selectFile(gui.folder() + "/" + c.typed);
                 return int(QDialog::Accepted);
             });
-        ASSERT_EQ(gui.boxes().count(), boxes + 1);
-        EXPECT_EQ(gui.boxes().last().text, "kept.keq already exists.\nDo you want to replace it?");
+        if (c.answer) {
+            ASSERT_EQ(gui.boxes().count(), boxes + 1);
+            EXPECT_EQ(
+                gui.boxes().last().text,
+                (QFileInfo(gui.folder() + "/" + (c.chosen ? c.chosen : "kept.keq")).fileName() +
+                 " already exists.\nDo you want to replace it?")
+                    .toStdString());
+        } else {
+            EXPECT_EQ(gui.boxes().count(), boxes);
+        }
         EXPECT_EQ(runs, c.chosen ? 1 : 2);
-        EXPECT_EQ(chosen, c.chosen ? std::optional(existing.toStdString()) : std::nullopt);
+        EXPECT_EQ(chosen,
+                  c.chosen ? std::optional((gui.folder() + "/" + c.chosen).toStdString())
+                           : std::nullopt);
     }
 }
 

@@ -114,7 +114,7 @@ public:
     std::deque<QStringList> opens;
     std::deque<QString> saves;
     int saveDialogs = 0;
-    QString saveTitle;                                         // of the last save dialog
+    QString saveTitle;                                                 // of the last save dialog
     ui::FileDialogStyle saveStyle = ui::FileDialogStyle::SaveDocument; // of the last save dialog
 
     QStringList openFiles(QWidget*, const QString&, const QString&, const QString&, bool) override
