@@ -107,6 +107,14 @@ std::string AnswerQuestion(QDialog* question, Qt::Key key)
     return text;
 }
 
+// Puts `bytes` in a file at `path`, in place of what it holds.
+void PutFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 std::string SavedBytes(const QString& path)
 {
     QFile f(path);
@@ -153,6 +161,18 @@ protected:
     }
 
     void expectADottedNameAskedAboutAsSaved();
+
+    // The document was saved over `saved`, which held "earlier", and the
+    // file at `other` still holds `otherBytes`; only Qt's own dialog asked
+    // about replacing a file.
+    void expectSavedOver(const QString& saved, const QString& other, const char* otherBytes)
+    {
+        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
+        EXPECT_NE(SavedBytes(saved), "earlier");
+        EXPECT_EQ(SavedBytes(other), otherBytes);
+        for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
+            EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
+    }
 
     QuietGuiApp gui;
     app::KEQDoc* doc = nullptr;
@@ -292,11 +312,8 @@ void SaveDialogTypesTest::expectADottedNameAskedAboutAsSaved()
     const std::string question = "ES.Breakout.keq already exists.\nDo you want to replace it?";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + (c.clickSave ? ", Save clicked" : ", Return"));
-        for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{typed, "other"}}) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
+        ASSERT_NO_FATAL_FAILURE(PutFile(saved, "earlier"));
+        ASSERT_NO_FATAL_FAILURE(PutFile(typed, "other"));
         std::vector<std::string> questions;
         gui.boxes().queueAnswer(IdYes); // keep the file of trades
         InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
@@ -332,12 +349,8 @@ void SaveDialogTypesTest::expectADottedNameAskedAboutAsSaved()
                 });
         QuietGuiApp::settle();
         EXPECT_EQ(questions, std::vector<std::string>(2, question));
-        EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
-        EXPECT_NE(SavedBytes(saved), "earlier");
-        EXPECT_EQ(SavedBytes(typed), "other");
+        expectSavedOver(saved, typed, "other");
     }
-    for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
-        EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
 }
 
 TEST_F(SaveDialogTypesTest, ADottedNameIsAskedAboutAsItIsSaved)
@@ -358,11 +371,8 @@ TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
 {
     const QString picked = gui.folder() + "/notes.report";
     const QString saved = picked + ".keq";
-    for (const auto& [path, bytes] : {std::pair{saved, "earlier"}, std::pair{picked, "notes"}}) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
+    ASSERT_NO_FATAL_FAILURE(PutFile(saved, "earlier"));
+    ASSERT_NO_FATAL_FAILURE(PutFile(picked, "notes"));
     std::vector<std::string> questions;
     gui.boxes().queueAnswer(IdYes); // keep the file of trades
     InModal(
@@ -395,11 +405,7 @@ TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
     EXPECT_EQ(
         questions,
         std::vector<std::string>{"notes.report.keq already exists.\nDo you want to replace it?"});
-    EXPECT_EQ(doc->path().toStdString(), saved.toStdString());
-    EXPECT_NE(SavedBytes(saved), "earlier");
-    EXPECT_EQ(SavedBytes(picked), "notes");
-    for (const MessageBoxRecorder::Call& box : gui.boxes().calls())
-        EXPECT_EQ(box.text.find("already exists"), std::string::npos) << box.text;
+    expectSavedOver(saved, picked, "notes");
 }
 
 // A platform dialog asks nothing (a platform's question would be about the
@@ -407,10 +413,8 @@ TEST_F(SaveDialogTypesTest, AFilePickedInTheListIsAskedAboutAsItIsSaved)
 // turns into before it replaces it, once, and No goes back to the dialog.
 TEST_F(SaveDialogTypesTest, APlatformDialogsNameIsAskedAboutOnce)
 {
-    for (const char* name : {"kept.keq", "ES.Breakout.keq"}) {
-        QFile file(gui.folder() + "/" + name);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"kept.keq", "ES.Breakout.keq"})
+        ASSERT_NO_FATAL_FAILURE(PutFile(gui.folder() + "/" + name, {}));
     struct Case {
         const char* typed;
         bool suffixAdded; // the dialog handed the name back with Qt's default suffix
