@@ -725,13 +725,12 @@ void MainFrame::saveWorkspace()
     settings->setValue(QStringLiteral("MainWindowState"), saveState());
     // A document whose file was never written (an import whose trades were
     // not read) has nothing to reopen.
-    auto reopens = [](const ui::Document* doc) {
-        return doc && !doc->path().isEmpty() && QFileInfo::exists(doc->path());
-    };
     QStringList open;
     for (ui::ChildFrame* f : frames()) {
-        if (reopens(f->document()) && !open.contains(f->document()->path()))
-            open << f->document()->path();
+        const ui::Document* doc = f->document();
+        if (doc && !doc->path().isEmpty() && !open.contains(doc->path()) &&
+            QFileInfo::exists(doc->path()))
+            open << doc->path();
     }
     // The active document reopens last, so it is active again.
     if (!open.isEmpty())
@@ -752,7 +751,7 @@ void MainFrame::saveWorkspace()
         QStringList paths;
         for (ui::ChildFrame* f : grouped[g]) {
             ui::Document* doc = f->document();
-            if (reopens(doc) && doc->firstView() == f->view())
+            if (doc && doc->firstView() == f->view() && open.contains(doc->path()))
                 paths << doc->path();
         }
         if (paths.isEmpty())

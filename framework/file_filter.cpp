@@ -48,9 +48,9 @@ std::vector<QtFileType> QtFileTypes(const std::string& windowsFilter)
             const QString pattern = QtPattern(raw);
             if (pattern.isEmpty())
                 continue;
-            if (patterns.isEmpty())
-                extension = ExtensionOf(pattern);
             const QString own = ExtensionOf(pattern);
+            if (patterns.isEmpty())
+                extension = own;
             if (!own.isEmpty() && !extensions.contains(own))
                 extensions << own;
             if (!patterns.contains(pattern))

@@ -264,9 +264,8 @@ WriteProbe ProbeForWriting(const std::string& path)
     if (!regular)
         return probe;
     probe.opened = true;
-    probe.created = !existed;
     probe.empty = now.st_size == 0;
-    if (probe.created) {
+    if (!existed) {
         if (char* resolved = ::realpath(path.c_str(), nullptr)) {
             probe.made = resolved;
             std::free(resolved);

@@ -22,10 +22,9 @@ namespace keq {
 bool SaveFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
 
 // What opening a file for writing, without truncating it, found: whether
-// it opened, whether the open made it, and whether it is empty.
+// it opened, whether it is empty, and what the open made.
 struct WriteProbe {
     bool opened = false;
-    bool created = false;
     bool empty = false;
     // The file the open made, where the path led (through any link); empty
     // when it made none.

@@ -91,6 +91,7 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         const char* typed; // in the scratch folder
         const char* type;  // the chosen type's extension
         const char* saved;
+        bool systemExtensions = true; // false: a document's own dialog
     };
     const Case cases[] = {
         {"ES.Breakout", "keq", "ES.Breakout.keq"},
@@ -111,22 +112,16 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         // Nothing to add, and a folder.
         {"ES.Breakout", "", "ES.Breakout"},
         {"folder.d", "keq", "folder.d"},
+        // A document's name keeps only an extension of the dialog's own
+        // types, whatever the system knows the rest for.
+        {"Breakout.ES", "keq", "Breakout.ES.keq", false},
+        {"trades.csv", "keq", "trades.csv.keq", false},
+        {"x.keqport", "keq", "x.keqport.keq", false},
+        {"kept.KEQ", "keq", "kept.KEQ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, own), dir.filePath(c.saved));
-    }
-    // A document's name keeps only an extension of the dialog's own types,
-    // whatever the system knows the rest for.
-    const Case documents[] = {
-        {"Breakout.ES", "keq", "Breakout.ES.keq"},
-        {"trades.csv", "keq", "trades.csv.keq"},
-        {"x.keqport", "keq", "x.keqport.keq"},
-        {"kept.KEQ", "keq", "kept.KEQ"},
-    };
-    for (const Case& c : documents) {
-        SCOPED_TRACE(c.typed);
-        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, {"keq"}, false),
+        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, own, c.systemExtensions),
                   dir.filePath(c.saved));
     }
 }

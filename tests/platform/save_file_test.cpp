@@ -225,7 +225,6 @@ TEST_F(SaveFile, RemovingWhatTheProbeMadeKeepsLinksAndOtherFiles)
         const std::string path = dir_ + c.path;
         const WriteProbe probe = ProbeForWriting(path);
         ASSERT_TRUE(probe.opened);
-        EXPECT_EQ(probe.created, c.created);
         const std::string made = fs::weakly_canonical(path).string();
         EXPECT_EQ(probe.made, c.created ? made : std::string());
         if (c.replacedMeanwhile) {
