@@ -16,8 +16,18 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 cmake --preset sanitize-gui
 cmake --build --preset sanitize-gui
+status=0
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" ctest --preset sanitize-gui
+  LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp" ctest --preset sanitize-gui || status=$?
+if [ "$status" -ne 0 ]; then
+  # A shard's whole output scrolls far above the summary; a reader of the
+  # last lines alone still sees what failed, where and why.
+  log=build/sanitize-gui/Testing/Temporary/LastTest.log
+  echo "---- the failures (the whole output is in $log) ----"
+  grep -E -A8 ': Failure$|^(==[0-9]+==ERROR|SUMMARY): ' "$log" | grep -v '^This plugin does not support' | head -n 60 || true
+  grep -E '^\[  FAILED  \] [^ ]+ \(' "$log" || true
+  exit "$status"
+fi
 
 if [ -d fuzz ]; then
   bash scripts/fuzz.sh "${KEQ_FUZZ_SECONDS:-30}"
