@@ -24,7 +24,7 @@ if [ "$status" -ne 0 ]; then
   # last lines alone still sees what failed, where and why.
   log=build/sanitize-gui/Testing/Temporary/LastTest.log
   echo "---- the failures (the whole output is in $log) ----"
-  grep -E -A8 ': Failure$|^(==[0-9]+==ERROR|SUMMARY): ' "$log" | grep -v '^This plugin does not support' | head -n 60 || true
+  grep -E -A8 ': Failure$|^==[0-9]+==|runtime error: |^SUMMARY: ' "$log" | grep -v '^This plugin does not support' | head -n 60 || true
   grep -E '^\[  FAILED  \] [^ ]+ \(' "$log" || true
   exit "$status"
 fi

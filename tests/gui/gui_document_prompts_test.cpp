@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -119,10 +120,14 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         {"x.keqport", "keq", "x.keqport.keq", false},
         {"kept.KEQ", "keq", "kept.KEQ", false},
     };
+    // What the system knows comes from its MIME database.
+    ASSERT_TRUE(QMimeDatabase().mimeTypeForName(QStringLiteral("text/html")).isValid())
+        << "no MIME database here: install shared-mime-info";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        EXPECT_EQ(NameForSaveType(dir.filePath(c.typed), c.type, own, c.systemExtensions),
-                  dir.filePath(c.saved));
+        EXPECT_EQ(
+            NameForSaveType(dir.filePath(c.typed), c.type, own, c.systemExtensions).toStdString(),
+            dir.filePath(c.saved).toStdString());
     }
 }
 
