@@ -162,8 +162,17 @@ public:
     }
     ~QuietGuiApp()
     {
-        // Nothing may ask the user while the application goes.
+        // Nothing may ask the user while the application goes, and no
+        // background run may outlive the documents it works on: on a slow
+        // machine it is given longer than a step's settle.
         settle();
+        QElapsedTimer waited;
+        waited.start();
+        while (anyBusy() && waited.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (anyBusy())
+            qFatal("A background run outlived its test: its documents cannot go.");
+        runPosted();
         for (ui::Document* d : app_->docs()->documents())
             d->setModified(false);
         app_.reset();
