@@ -365,10 +365,7 @@ KEQDoc* KEQApp::newMarketSystemForFile(QString& path)
         name = FreeDocumentName(name, open);
     } else if (QFileInfo::exists(name)) {
         const int answer =
-            ui::ShowMessageBox("KEQ",
-                               QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                   .arg(QFileInfo(name).fileName()),
-                               MbYesNo, MbIconQuestion);
+            ui::ShowMessageBox("KEQ", ui::ReplaceFileQuestion(name), MbYesNo, MbIconQuestion);
         if (answer != IdYes)
             name = FreeDocumentName(name, open);
     }

@@ -164,6 +164,12 @@ QString NameForSaveType(const QString& file, const QString& typeExtension,
     return stem + QLatin1Char('.') + typeExtension;
 }
 
+QString ReplaceFileQuestion(const QString& path)
+{
+    return QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        .arg(QFileInfo(path).fileName());
+}
+
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     dialog.setWindowTitle(QString::fromStdString(request.title));
@@ -224,10 +230,8 @@ std::optional<std::string> RunFileDialog(QWidget* parent, const FileDialogReques
         if (dialog.property(kAsksBeforeReplacingProperty).toBool() &&
             !dialog.property(kAskedInDialogProperty).toBool() && chosen &&
             QFileInfo::exists(file) &&
-            ShowMessageBox(dialog.windowTitle(),
-                           QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                               .arg(QFileInfo(file).fileName()),
-                           MbYesNo, MbIconExclamation) != IdYes)
+            ShowMessageBox(dialog.windowTitle(), ReplaceFileQuestion(file), MbYesNo,
+                           MbIconExclamation) != IdYes)
             continue;
         return chosen;
     }

@@ -50,6 +50,9 @@ struct FileDialogRequest {
 QString NameForSaveType(const QString& file, const QString& typeExtension,
                         const QStringList& ownExtensions, bool systemExtensions = true);
 
+// The question asked before the file at `path` is replaced by a new one.
+QString ReplaceFileQuestion(const QString& path);
+
 // Sets `dialog` up for `request`. In a save dialog a name gets, as above,
 // the first extension of the type chosen in the list ("htm" under "Web
 // Files (*.htm;*.html)"), or `defaultExtension` under a type that names
@@ -76,8 +79,8 @@ public:
     virtual QStringList openFiles(QWidget* parent, const QString& title, const QString& filter,
                                   const QString& directory, bool multiple) = 0;
     // Empty when cancelled. `defaultSuffix` without the dot; `style` says
-    // whether the dialog asks before an existing file is replaced (Save) or
-    // the caller does (ChooseSave).
+    // whether the dialog asks before an existing file is replaced
+    // (SaveDocument) or the caller does (ChooseSave).
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                              const QString& proposedPath, const QString& defaultSuffix,
                              FileDialogStyle style) = 0;

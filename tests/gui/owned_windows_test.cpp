@@ -1,8 +1,8 @@
 // The performance-results windows and the equity tables belong to the main
 // window: the window system keeps them above it, a click in the main
 // window never hides them, and the keys that show and hide them act on
-// what the user sees. So do the file dialogs. Offscreen covers the keys;
-// ownership shows only on the X server. Offscreen, and on a real X server with a window
+// what the user sees. The file dialogs belong to it too. Offscreen covers
+// the keys; the ownership shows only on a real X server, with a window
 // manager and clicks made through the server.
 #include <QApplication>
 #include <QScreen>

@@ -165,14 +165,9 @@ public:
         // Nothing may ask the user while the application goes, and no
         // background run may outlive the documents it works on: on a slow
         // machine it is given longer than a step's settle.
-        settle();
-        QElapsedTimer waited;
-        waited.start();
-        while (anyBusy() && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        settle(120000);
         if (anyBusy())
             qFatal("A background run outlived its test: its documents cannot go.");
-        runPosted();
         for (ui::Document* d : app_->docs()->documents())
             d->setModified(false);
         app_.reset();
@@ -190,12 +185,12 @@ public:
     QString folder() const { return settingsDir_.path(); }
 
     // Runs queued calls (the main window's refresh, finished workers),
-    // waiting up to 10 s for background runs to end.
-    static void settle()
+    // waiting up to `ms` for background runs to end.
+    static void settle(int ms = 10000)
     {
         QElapsedTimer waited;
         waited.start();
-        while (anyBusy() && waited.elapsed() < 10000)
+        while (anyBusy() && waited.elapsed() < ms)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         runPosted();
     }
