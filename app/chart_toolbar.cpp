@@ -16,6 +16,7 @@
 #include "app/port_doc.h"
 #include "engine/perf_stats.h"
 #include "framework/action_manager.h"
+#include "framework/date_format.h"
 #include "framework/dialog_units.h"
 #include "framework/mdi_main_window.h"
 #include "framework/message_box_qt.h"
@@ -116,7 +117,8 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
         auto* d = new QDateTimeEdit(QDateTime::currentDateTime());
         ui::SetControlId(d, id);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("M/d/yyyy"));
+        // The user's short date, as every other date of the program reads.
+        d->setDisplayFormat(ui::ShortDateDisplayFormat());
         d->setMinimumWidth(100);
         addItem(id, d);
         return d;

@@ -436,6 +436,26 @@ TEST_F(TextsInTheAppTest, SetDateRangeShowsTheLocalesShortDate)
     EXPECT_FALSE(start->text().contains('-'));
 }
 
+TEST_F(TextsInTheAppTest, ChartToolbarDatesShowTheLocalesShortDate)
+{
+    // The user's locale is the desktop's (LC_ALL over LANG), read as the
+    // toolbar is built.
+    const QByteArray previous = qgetenv("LC_ALL");
+    const bool hadPrevious = qEnvironmentVariableIsSet("LC_ALL");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    app::ChartToolbar bar(&frame());
+    if (hadPrevious)
+        qputenv("LC_ALL", previous);
+    else
+        qunsetenv("LC_ALL");
+    bar.loadFrom(doc);
+    const QDate first = bar.startDate()->date();
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(bar.startDate()->text(), first.toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(bar.endDate()->text(), bar.endDate()->date().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_NE(bar.startDate()->date(), bar.endDate()->date());
+}
+
 TEST_F(TextsInTheAppTest, FieldsAndHeadingsShowTheirWholeText)
 {
     // Monte Carlo confidence as loaded: two decimals.
