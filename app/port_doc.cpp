@@ -94,26 +94,8 @@ void PortDoc::onPortfolioReload()
     if (isBusy())
         return;
     Portfolio& p = *portfolio;
-    // The members' trades come back as they are read; a member that cannot
-    // be read must not leave the old list behind.
-    p.combined.sequence.Resize(0, 0, 0);
-    std::vector<SavedMemberOrder> saved;
-    saved.reserve(p.members.size());
-    for (const MarketSystem& m : p.members) {
-        const Sequence& seq = m.sequence;
-        SavedMemberOrder s;
-        s.tradeCount = seq.tradeCount;
-        s.orderLength = seq.orderLength;
-        s.first = seq.firstIndex;
-        s.last = seq.lastIndex;
-        s.orderChanged = seq.orderChanged;
-        const size_t n =
-            std::min(static_cast<size_t>(std::max(seq.orderLength, 0)), seq.order.size());
-        s.order.assign(seq.order.begin(), seq.order.begin() + static_cast<std::ptrdiff_t>(n));
-        saved.push_back(std::move(s));
-    }
     std::string failed;
-    if (p.LoadMarketSystems(saved, failed) == 0)
+    if (p.ReloadMarketSystems(failed) == 0)
         ui::ShowMessageBox("KEQ", QString::fromStdString(MemberNotOpenedText(failed)), MbOk,
                            MbIconExclamation);
     setModified(true);

@@ -2,6 +2,7 @@
 // the small operations on the member files and their paths.
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -54,12 +55,17 @@ void ReadChartTitle(Archive& ar, int version, MemberTitle& out)
         out.autoTitle = 0;
 }
 
+enum class MemberRead {
+    NotOpened, // the file could not be opened at all
+    NotRead,   // refused or damaged: nothing of it counts
+    Read,
+};
+
 // Reads the document at `path` into `doc` as the market-system document
 // does: version, record, chart format. Reports a refused or damaged
 // document with the document's own messages; `doc` keeps what was read.
-// False when the file could not be opened at all.
-bool ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle& title,
-                        DocumentPrompts& prompts)
+MemberRead ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle& title,
+                              DocumentPrompts& prompts)
 {
     // Only a regular file is a document: a path naming a device or a pipe
     // (a damaged or crafted portfolio) must not block or read without end.
@@ -67,7 +73,7 @@ bool ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle&
     std::string bytes;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec) ||
         !ReadWholeFile(path, bytes, nullptr, kMaxMemberDocumentBytes))
-        return false;
+        return MemberRead::NotOpened;
 
     Archive ar = Archive::forLoading(std::string_view(bytes));
     int32_t result = kDocumentDamaged;
@@ -96,7 +102,7 @@ bool ReadMemberDocument(const std::string& path, MarketSystem& doc, MemberTitle&
         prompts.message(kCaption, kDocumentVersionRefusedText, MbOk, MbIconExclamation);
     else if (result != kDocumentRead)
         prompts.message(kCaption, kDocumentDamagedText, MbOk, MbIconExclamation);
-    return true;
+    return result == kDocumentRead ? MemberRead::Read : MemberRead::NotRead;
 }
 
 // The member's own order as its document left it, to fall back on.
@@ -199,6 +205,10 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
     // with the trades it already holds.
     std::vector<const MarketSystem*> read;
     int32_t held = std::max(pf.combined.sequence.tradeCount, 0);
+    // A new member list starts from its files' own orders.
+    if (saved == nullptr)
+        pf.unreadMemberOrders.clear();
+    pf.unreadMemberOrders.resize(pf.members.size());
 
     size_t j = 0;
     for (const MSSettings& entry : pf.settings.settings) {
@@ -210,7 +220,16 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
             break;
         const size_t member = j++;
         MemberTitle title;
-        if (!ReadMemberDocument(entry.path, doc, title, *prompts)) {
+        const MemberRead got = ReadMemberDocument(entry.path, doc, title, *prompts);
+        // A member not read this time is out of this load's figures, but
+        // keeps the order it had for the loads that follow: a drive away for
+        // a moment must not cost it its range for good.
+        std::optional<SavedMemberOrder>& unread = pf.unreadMemberOrders[member];
+        if (got == MemberRead::Read)
+            unread.reset();
+        else if (saved != nullptr && member < saved->size())
+            unread = (*saved)[member];
+        if (got == MemberRead::NotOpened) {
             if (!failed) {
                 failed = true;
                 firstFailedPath = entry.path;
@@ -276,6 +295,36 @@ int32_t Portfolio::LoadMarketSystems(std::vector<SavedMemberOrder>& saved,
     SetPortfolioTradeRange(combined.sequence.firstIndex + 1, combined.sequence.lastIndex + 1);
     MapCombinedOrder();
     return result;
+}
+
+SavedMemberOrder Portfolio::MemberOrderToKeep(size_t j) const
+{
+    if (j < unreadMemberOrders.size() && unreadMemberOrders[j])
+        return *unreadMemberOrders[j];
+    SavedMemberOrder s;
+    if (j >= members.size())
+        return s;
+    const Sequence& seq = members[j].sequence;
+    s.tradeCount = seq.tradeCount;
+    s.orderLength = seq.orderLength;
+    s.first = seq.firstIndex;
+    s.last = seq.lastIndex;
+    s.orderChanged = seq.orderChanged;
+    const size_t n = std::min(static_cast<size_t>(std::max(seq.orderLength, 0)), seq.order.size());
+    s.order.assign(seq.order.begin(), seq.order.begin() + static_cast<std::ptrdiff_t>(n));
+    return s;
+}
+
+int32_t Portfolio::ReloadMarketSystems(std::string& firstFailedPath)
+{
+    std::vector<SavedMemberOrder> saved;
+    saved.reserve(members.size());
+    for (size_t j = 0; j < members.size(); ++j)
+        saved.push_back(MemberOrderToKeep(j));
+    // The members' trades come back as they are read; a member that cannot
+    // be read must not leave the old list behind.
+    combined.sequence.Resize(0, 0, 0);
+    return LoadMarketSystems(saved, firstFailedPath);
 }
 
 void Portfolio::FillDefaultPSParameters(int32_t j)

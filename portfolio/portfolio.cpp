@@ -21,6 +21,7 @@ Portfolio::~Portfolio() = default;
 void Portfolio::FreeMembers()
 {
     members.clear();
+    unreadMemberOrders.clear();
     memberOfTrade.clear();
     positionInMember.clear();
 }
@@ -46,6 +47,7 @@ Portfolio& Portfolio::CopyFrom(const Portfolio& source)
     }
     settings = source.settings;
     searchRanges = source.searchRanges;
+    unreadMemberOrders = source.unreadMemberOrders;
     KeepTradeResults(false);
     return *this;
 }
@@ -68,7 +70,9 @@ void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,
     combined.isCombined = 1;
     for (MarketSystem& m : members)
         m.Reset(1, 0, 0, 1, keepSettings, 0);
-    // The trade maps describe trades that are gone now.
+    // The trade maps describe trades that are gone now, and a new member
+    // list starts from its files' own orders.
+    unreadMemberOrders.clear();
     memberOfTrade.clear();
     positionInMember.clear();
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -155,6 +156,12 @@ public:
     // Saved orders that do not fit the file's trades are dropped for the
     // member's own. Return as InitMarketSystems.
     int32_t LoadMarketSystems(std::vector<SavedMemberOrder>& saved, std::string& firstFailedPath);
+    // Reads every included file again, each member keeping the order and
+    // range it has now (MemberOrderToKeep). Return as InitMarketSystems.
+    int32_t ReloadMarketSystems(std::string& firstFailedPath);
+    // The order and range member j keeps: the last good one of a member
+    // that could not be read at the latest load, else its current one.
+    SavedMemberOrder MemberOrderToKeep(size_t j) const;
     // Fills the empty parameter cells of member j's settings from its file.
     void FillDefaultPSParameters(int32_t j);
     // Every member's largest loss, Kelly f and optimal f from its own trades
@@ -277,6 +284,12 @@ public:
     int32_t deactivateMemberCrossover = 0;  // members' own crossover rules off
     int32_t deactivateMemberDependency = 0; // members' dependency and profit/loss rules off
     int32_t pathsChanged = 0;               // member paths were re-based on load
+    // Per member, the order and range it had when its document could last
+    // be read, while it cannot be (unopened or unreadable at the latest
+    // load); nothing for a member that was read. Such a member is out of
+    // that load's figures, but its range comes back with it, and a save
+    // stores it meanwhile.
+    std::vector<std::optional<SavedMemberOrder>> unreadMemberOrders;
     std::vector<ccData> dailyCorrelations;
     std::vector<ccData> monthlyCorrelations;
     std::vector<ccData> annualCorrelations;

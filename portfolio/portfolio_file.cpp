@@ -46,17 +46,17 @@ constexpr size_t kSequenceBlockBytes = 5 * sizeof(int32_t);
     throw ArchiveException(ArchiveException::Cause::BadCount, what);
 }
 
-void WriteSequenceBlock(Archive& ar, const Sequence& seq)
+void WriteSequenceBlock(Archive& ar, const SavedMemberOrder& s)
 {
-    const int32_t length = std::max(seq.orderLength, 0);
-    ar.writeInt32(seq.tradeCount);
+    const int32_t length = std::max(s.orderLength, 0);
+    ar.writeInt32(s.tradeCount);
     ar.writeInt32(length);
-    ar.writeInt32(seq.firstIndex);
-    ar.writeInt32(seq.lastIndex);
-    ar.writeInt32(seq.orderChanged);
+    ar.writeInt32(s.first);
+    ar.writeInt32(s.last);
+    ar.writeInt32(s.orderChanged);
     for (int32_t p = 0; p < length; ++p)
-        ar.writeInt32(static_cast<size_t>(p) < seq.order.size() ? seq.order[static_cast<size_t>(p)]
-                                                                : 0);
+        ar.writeInt32(static_cast<size_t>(p) < s.order.size() ? s.order[static_cast<size_t>(p)]
+                                                              : 0);
 }
 
 void WriteEmptySequenceBlock(Archive& ar)
@@ -131,7 +131,7 @@ int32_t Portfolio::Serialize(Archive& ar, const std::string& documentPath)
         // follows always agree.
         for (int32_t j = 0; j < n; ++j) {
             if (static_cast<size_t>(j) < members.size())
-                WriteSequenceBlock(ar, members[static_cast<size_t>(j)].sequence);
+                WriteSequenceBlock(ar, MemberOrderToKeep(static_cast<size_t>(j)));
             else
                 WriteEmptySequenceBlock(ar);
         }

@@ -127,6 +127,59 @@ TEST_F(PortfolioCommandsTest, ReloadFromTheMenuReadsTheMembersAgain)
     EXPECT_FALSE(enabled(cmd::kPortfolioReload));
 }
 
+// A member document away for one reload (a share that did not answer) is
+// out of that reload's figures and counts again at the next, with the range
+// the user gave it: the last member's trades lie a year beyond the others'.
+TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
+{
+    for (const auto& [name, year] : {std::pair{"m2.txt", "/2023"}, std::pair{"m3.txt", "/2024"}}) {
+        QFile file(gui.folder() + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray moved = file.readAll().replace("/2022", year);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(moved);
+    }
+    ASSERT_TRUE(route(cmd::kPortfolioReload));
+    ASSERT_TRUE(boxTexts().empty());
+    // The user leaves out the first two trades with the chart toolbar.
+    app::ChartToolbar& bar = *frame().chartToolbar();
+    bar.firstEdit()->setText(QStringLiteral("3"));
+    QTest::mouseClick(bar.recalculateButton(), Qt::LeftButton);
+    QuietGuiApp::settle();
+    Portfolio& p = *doc->portfolio;
+    ASSERT_EQ(p.combined.sequence.orderLength, 40);
+    std::vector<std::vector<int32_t>> orders;
+    for (const MarketSystem& m : p.members)
+        orders.push_back(test::OrderOf(m.sequence));
+    ASSERT_EQ(orders[0].size(), 12u);
+    const std::vector<int32_t> combinedOrder = test::OrderOf(p.combined.sequence);
+
+    const QString member = gui.folder() + "/m3.keq";
+    const QString away = member + ".away";
+    ASSERT_TRUE(QFile::rename(member, away));
+    for (int reload = 0; reload < 2; ++reload) {
+        gui.boxes().clear();
+        ASSERT_TRUE(route(cmd::kPortfolioReload));
+        EXPECT_EQ(boxTexts(),
+                  std::vector<std::string>{"Market system file " + member.toStdString() +
+                                           " could not be opened."});
+        EXPECT_EQ(p.combined.sequence.tradeCount, 28);
+        EXPECT_EQ(p.combined.sequence.orderLength, 26);
+        EXPECT_EQ(p.members[2].sequence.orderLength, 0);
+    }
+
+    ASSERT_TRUE(QFile::rename(away, member));
+    gui.boxes().clear();
+    ASSERT_TRUE(route(cmd::kPortfolioReload));
+    EXPECT_TRUE(boxTexts().empty());
+    for (size_t j = 0; j < orders.size(); ++j)
+        EXPECT_EQ(test::OrderOf(p.members[j].sequence), orders[j]) << j;
+    EXPECT_EQ(test::OrderOf(p.combined.sequence), combinedOrder);
+    EXPECT_EQ(bar.firstEdit()->text(), "3");
+    EXPECT_EQ(bar.lastEdit()->text(), "42");
+}
+
 // Three copies of one file: every test is computed, and every pair of
 // members correlates perfectly.
 TEST_F(PortfolioCommandsTest, RecalculationRunsTheTestsAndTheCorrelations)

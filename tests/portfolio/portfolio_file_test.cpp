@@ -275,6 +275,87 @@ TEST_F(PortfolioFileTest, MissingMemberIsNamedAndTheRestLoads)
     EXPECT_EQ(loaded.combined.sequence.tradeCount, 3);
 }
 
+// A member whose document cannot be read at one reload is out of that
+// reload's figures, but not for good: its order and its range, narrowed by
+// the user, come back with it, and a save meanwhile stores them.
+TEST_F(PortfolioFileTest, AMemberNotReadKeepsItsRangeThroughReloadsAndSaves)
+{
+    struct Case {
+        const char* how;
+        bool damaged; // else the document is moved away
+    };
+    for (const Case& c : {Case{"moved away", false}, Case{"damaged", true}}) {
+        SCOPED_TRACE(c.how);
+        // One year each: the last member's trades lie beyond the others'.
+        const std::string a = MakeMember("alpha", 4, 0);
+        const std::string b = MakeMember("beta", 4, 336);
+        const std::string g = MakeMember("gamma", 4, 672);
+        Portfolio pf;
+        Build(pf, {a, b, g});
+        ASSERT_EQ(pf.combined.sequence.tradeCount, 12);
+        pf.SetPortfolioTradeRange(2, 12); // the user leaves out the first trade
+        Sequence& own = pf.members[2].sequence;
+        const std::vector<int32_t> reversed{3, 2, 1, 0};
+        own.SetOrder(4, reversed.data(), 0, 3);
+        own.orderChanged = 1;
+        pf.MapCombinedOrder();
+        auto expectAsBefore = [&](const Portfolio& p) {
+            ASSERT_EQ(p.members.size(), 3u);
+            EXPECT_EQ(p.members[0].sequence.firstIndex, 1);
+            EXPECT_EQ(p.members[0].sequence.lastIndex, 3);
+            EXPECT_EQ(OrderOf(p.members[2].sequence), reversed);
+            EXPECT_EQ(p.members[2].sequence.orderChanged, 1);
+            EXPECT_EQ(p.combined.sequence.firstIndex, 1);
+            EXPECT_EQ(p.combined.sequence.lastIndex, 11);
+            EXPECT_EQ(OrderOf(p.combined.sequence),
+                      (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 11, 10, 9, 8}));
+        };
+        expectAsBefore(pf);
+
+        const std::string away = g + ".away";
+        if (c.damaged) {
+            fs::copy_file(g, away);
+            WriteFile(g, {0x40, 0x9C, 0x00, 0x00, 0x00});
+        } else {
+            fs::rename(g, away);
+        }
+        const size_t toldBefore = messages_->count();
+        std::string failed;
+        for (int reload = 0; reload < 2; ++reload) {
+            EXPECT_EQ(pf.ReloadMarketSystems(failed), c.damaged ? 1 : 0);
+            EXPECT_EQ(failed, c.damaged ? "" : g);
+            EXPECT_EQ(pf.combined.sequence.tradeCount, 8);
+            EXPECT_EQ(pf.members[2].sequence.orderLength, 0);
+            EXPECT_EQ(pf.combined.sequence.orderLength, 7);
+        }
+        // A damaged document is told by the loader; the reload command
+        // tells the one that could not be opened.
+        EXPECT_EQ(messages_->count() - toldBefore, c.damaged ? 2u : 0u);
+        const std::vector<uint8_t> saved = Store(pf);
+
+        fs::remove(g);
+        fs::rename(away, g);
+        const size_t toldAfter = messages_->count();
+        EXPECT_EQ(pf.ReloadMarketSystems(failed), 1);
+        EXPECT_EQ(messages_->count(), toldAfter);
+        expectAsBefore(pf);
+
+        Portfolio reopened;
+        ASSERT_EQ(Load(reopened, saved), kDocumentRead);
+        expectAsBefore(reopened);
+
+        // A new member list starts from the files' own orders.
+        fs::rename(g, away);
+        EXPECT_EQ(pf.ReloadMarketSystems(failed), 0);
+        pf.SetMarketSystems(3, 1, {a, b, g}, {1, 1, 1});
+        fs::rename(away, g);
+        ASSERT_EQ(pf.InitMarketSystems(failed), 1);
+        EXPECT_EQ(pf.members[2].sequence.firstIndex, 0);
+        EXPECT_EQ(OrderOf(pf.members[2].sequence), (std::vector<int32_t>{0, 1, 2, 3}));
+        fs::remove(g);
+    }
+}
+
 TEST_F(PortfolioFileTest, MovedMembersAreFoundBesideThePortfolio)
 {
     fs::create_directory(dir_ / "old");
