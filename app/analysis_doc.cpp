@@ -89,11 +89,13 @@ bool AnalysisDoc<Interface>::serializeToBytes(const QString& path, std::string& 
     fileVersion = kCurrentDocumentVersion;
     ar.writeInt32(kCurrentDocumentVersion);
     ar.setObjectSchema(kCurrentDocumentVersion);
-    serializeRecord(ar, path.toStdString());
+    error.clear();
+    // The reason has been told: the save fails without a second message.
+    if (serializeRecord(ar, path.toStdString()) != kDocumentRead)
+        return false;
     this->chartFormatRecord().Serialize(ar);
     WriteSummaryMetrics(ar, summaryMetrics);
     bytes = ArchiveBytes(ar);
-    error.clear();
     return true;
 }
 

@@ -456,7 +456,13 @@ KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shar
             if (ms.SaveTradesFile(documentFolder))
                 ms.tradesUnsaved = 0;
         }
-        saveImportedDocument(doc);
+        // Combined trades that could not be written have no file to reopen
+        // from: the document stays open unsaved rather than be written
+        // linked to none.
+        if (!combine || !ms.tradesUnsaved)
+            saveImportedDocument(doc);
+        else
+            doc->setModified(true);
     } else {
         // Nothing was read: no file is written (one that stands under the
         // name stays as it is); the empty document stays open.

@@ -95,19 +95,41 @@ bool KEQDoc::confirmTradeFileCreation()
     return false;
 }
 
+KEQDoc::TradeFileState KEQDoc::tradeFileState() const
+{
+    const MarketSystem& ms = marketSystem;
+    return {ms.tradesFromFile, ms.tradesFilePath, ms.tradesFileFormat, ms.tradesUnsaved,
+            tradesPathFromDocument};
+}
+
+void KEQDoc::restoreTradeFileState(const TradeFileState& state)
+{
+    MarketSystem& ms = marketSystem;
+    ms.tradesFromFile = state.linked;
+    ms.tradesFilePath = state.path;
+    ms.tradesFileFormat = state.layout;
+    ms.tradesUnsaved = state.unsaved;
+    tradesPathFromDocument = state.pathFromDocument;
+}
+
 bool KEQDoc::onSaveDocument(const QString& path)
 {
     if (isBusy())
         return false;
     MarketSystem& ms = marketSystem;
+    const TradeFileState before = tradeFileState();
     if (ms.sequence.tradeCount > 0 && ms.tradesFromFile && TradeFileMissing(ms.tradesFilePath) &&
         !confirmTradeFileCreation()) {
         // Unlinked, the save asks for a new file of trades.
         ms.tradesFromFile = 0;
         ms.tradesUnsaved = 1;
     }
-    if (!ui::Document::onSaveDocument(path))
+    if (!ui::Document::onSaveDocument(path)) {
+        // Trades written to a new file before the document failed stay in
+        // that file, but the document keeps the link it can reopen with.
+        restoreTradeFileState(before);
         return false;
+    }
     if (ms.tradesFromFile)
         tradesPathFromDocument = false;
     if (ms.tradesUnsaved)
@@ -117,6 +139,7 @@ bool KEQDoc::onSaveDocument(const QString& path)
 
 bool KEQDoc::fileSaveAs()
 {
+    const TradeFileState before = tradeFileState();
     marketSystem.tradesUnsaved = 1;
     if (marketSystem.tradesFromFile) {
         const int answer = ui::ShowMessageBox(
@@ -127,7 +150,11 @@ bool KEQDoc::fileSaveAs()
         else
             marketSystem.tradesFromFile = 0;
     }
-    return doSave(QString());
+    // Cancelled or failed, the document stays as it was.
+    if (doSave(QString()))
+        return true;
+    restoreTradeFileState(before);
+    return false;
 }
 
 bool KEQDoc::saveModifiedPrompt()
@@ -145,9 +172,12 @@ bool KEQDoc::saveModifiedPrompt()
             TradeFileEmpty(file) || (missing && fileVersion != 20000 && fileVersion != 10000);
         if (rewrite) {
             if (!missing || confirmTradeFileCreation()) {
-                ms.SaveTradesFile(path().isEmpty()
-                                      ? std::string()
-                                      : QFileInfo(path()).absolutePath().toStdString());
+                // Trades that could not be written live only in memory: the
+                // save question follows, as for any change.
+                if (!ms.SaveTradesFile(path().isEmpty()
+                                           ? std::string()
+                                           : QFileInfo(path()).absolutePath().toStdString()))
+                    setModified(true);
             } else {
                 // The trades live only in memory now: the save question
                 // follows, and its save asks for another file of trades.

@@ -80,6 +80,17 @@ protected:
     void afterRead() override;
 
 private:
+    // What a save may change of the trades' file: a save that fails puts it
+    // back, so that the document keeps its trades and its earlier link.
+    struct TradeFileState {
+        int32_t linked = 0;
+        std::string path;
+        TextFileFmt layout;
+        int32_t unsaved = 0;
+        bool pathFromDocument = false;
+    };
+    TradeFileState tradeFileState() const;
+    void restoreTradeFileState(const TradeFileState& state);
     // The linked file of trades is missing: true when it may be created
     // at its path (asked when the path came from a document file).
     bool confirmTradeFileCreation();

@@ -34,6 +34,9 @@ enum DocumentReadResult : int32_t {
                            // portfolio beyond the limit of one trade list
     kDocumentDamaged = 0,  // truncated or inconsistent; reading stopped
     kDocumentRead = 1,
+    // Storing only: the trades had to be written to their file and were not
+    // (the reason has been told); nothing of the record may be written.
+    kDocumentTradesNotStored = 2,
 };
 
 // Lowest and highest document version a load accepts.

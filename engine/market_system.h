@@ -388,7 +388,9 @@ public:
     // The market-system record of a document, in the layout of the
     // archive's object schema (the document version). Storing writes the
     // trades back to their file first when needed and returns
-    // kDocumentRead. Loading re-reads the linked trade file (looking for a
+    // kDocumentRead, or kDocumentTradesNotStored (the reason told, the
+    // record unfinished) when trades had to be written and were not.
+    // Loading re-reads the linked trade file (looking for a
     // moved one beside `documentPath`, then asking the user through the
     // installed DocumentPrompts) and returns a DocumentReadResult
     // (engine/document_prompts.h); it throws nothing.

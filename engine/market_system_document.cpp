@@ -102,7 +102,10 @@ int32_t StorableCurveLength(const MarketSystem& ms)
     return static_cast<int32_t>(m);
 }
 
-void StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
+// False when the trades had to be written and could not be: the record is
+// then left unfinished, since a document linked to a file without its
+// trades would reopen without them.
+bool StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
 {
     ar.writeInt32(ms.isCombined);
     ar.writeString(ms.name);
@@ -113,9 +116,14 @@ void StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
             TradeFileMissingOrEmpty(ms.tradesFilePath))
             ms.tradesUnsaved = 1;
         // Saving may pick a new file, link it and give it the default layout:
-        // the link is written as it stands afterwards.
-        if (ms.tradesUnsaved && ms.SaveTradesFile(GetFolderPath(documentPath)))
-            ms.tradesUnsaved = 0;
+        // the link is written as it stands afterwards. A system without
+        // trades loses nothing by a file that was not written.
+        if (ms.tradesUnsaved) {
+            if (ms.SaveTradesFile(GetFolderPath(documentPath)))
+                ms.tradesUnsaved = 0;
+            else if (ms.sequence.tradeCount > 0)
+                return false;
+        }
         ar.writeInt32(ms.tradesFromFile);
         ar.writeString(ms.tradesFilePath);
         ar.writeInt32(ms.autoReload);
@@ -132,6 +140,7 @@ void StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
             for (int32_t k = 0; k < m; ++k)
                 ar.writeDouble((*curve)[static_cast<std::size_t>(k)]);
     }
+    return true;
 }
 
 // Puts the stored order and range back on trades just read from the file:
@@ -401,10 +410,8 @@ int32_t MarketSystem::Serialize(Archive& ar, const std::string& documentPath)
 {
     const int version = ar.objectSchema();
     ar.setObjectSchema(version);
-    if (ar.isStoring()) {
-        StoreRecord(*this, ar, documentPath);
-        return kDocumentRead;
-    }
+    if (ar.isStoring())
+        return StoreRecord(*this, ar, documentPath) ? kDocumentRead : kDocumentTradesNotStored;
     if (version < kOldestDocumentVersion || version > kCurrentDocumentVersion)
         return kDocumentRefused;
     // A damaged file ends the load wherever it is found; the system goes

@@ -100,7 +100,8 @@ bool Document::onSaveDocument(const QString& path)
     std::string bytes;
     QString error;
     if (!serializeToBytes(path, bytes, error)) {
-        ShowMessageBox("KEQ", saveFailedMessage(path, error));
+        if (!error.isEmpty())
+            ShowMessageBox("KEQ", saveFailedMessage(path, error));
         return false;
     }
     std::string writeError;

@@ -85,7 +85,7 @@ signals:
 
 protected:
     // The document's bytes for the file at `path`; false with `error` on
-    // failure.
+    // failure, or with an empty `error` when the user has been told.
     virtual bool serializeToBytes(const QString& path, std::string& bytes, QString& error) = 0;
     // Reads `bytes` of the file at `path`; false (after telling the user)
     // when the content was refused or damaged.

@@ -167,14 +167,30 @@ std::string AbsolutePath(const std::string& path)
     return ec ? path : full.string();
 }
 
-// The file an unlinked market system is to be linked to: one the user picks,
-// else a back-up copy beside it (or beside `currentPath`). Nothing when no
-// file could be had.
-std::optional<std::string> ChooseNewTradeFile(const std::string& currentPath,
-                                              const std::string& backupFolder,
-                                              TradeFilePrompts& prompts)
+// The file an unlinked market system is to be linked to, and what checking
+// it for writing made (removed again when the trades cannot be written).
+struct ChosenTradeFile {
+    std::string path;
+    WriteProbe probe;
+};
+
+// A file the check opened may be linked when the trades can replace it: a
+// file the check made, or an existing one only where its folder lets the
+// new text be renamed over it, as for a file with content.
+bool MayTake(const std::string& path, const WriteProbe& probe)
+{
+    return !probe.made.empty() || CanReplace(path);
+}
+
+// One the user picks, else a back-up copy beside it (or beside
+// `currentPath`). Nothing when no file could be had; every failure but the
+// user's own No has been told.
+std::optional<ChosenTradeFile> ChooseNewTradeFile(const std::string& currentPath,
+                                                  const std::string& backupFolder,
+                                                  TradeFilePrompts& prompts)
 {
     std::string target = currentPath;
+    bool told = false;
     const std::optional<std::string> chosen =
         prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
                                kTradeFileDialogFilter, MakeBackupTradesFileName("", backupFolder));
@@ -184,33 +200,44 @@ std::optional<std::string> ChooseNewTradeFile(const std::string& currentPath,
         const bool isXml = GetFileExtension(target) == "xml";
         if (!probe.opened) {
             ShowMessageBox(kTradeFileDialogTitle, kCantOpenFileText, MbOk, MbIconExclamation);
+            told = true;
         } else if (isXml) {
             // An XML list is never overwritten; do not leave behind an empty
             // one we made, nor take away a link the user chose.
             RemoveProbedFile(probe);
         } else if (probe.empty) {
-            return AbsolutePath(target);
+            if (MayTake(target, probe))
+                return ChosenTradeFile{AbsolutePath(target), probe};
+            ShowMessageBox(kTradeFileDialogTitle, kCantOpenSelectedText, MbOk, MbIconExclamation);
+            told = true;
         } else if (ShowMessageBox(kTradeFileDialogTitle,
                                   WithName(kReplaceContentsText, GetFileName(target)), MbYesNo,
                                   MbIconQuestion) == IdYes) {
             // The old contents stay until the new text replaces them whole.
             if (CanReplace(target))
-                return AbsolutePath(target);
+                return ChosenTradeFile{AbsolutePath(target), probe};
             ShowMessageBox(kTradeFileDialogTitle, kCantOpenSelectedText, MbOk, MbIconExclamation);
+            told = true;
         }
     }
 
     target = MakeBackupTradesFileName(target, backupFolder);
     const WriteProbe probe = ProbeForWriting(target);
-    if (!probe.opened)
+    if (!probe.opened) {
+        // Nothing at all can be written: the caller's save fails, and says
+        // why unless the chosen file already did.
+        if (!told)
+            ShowMessageBox(kCantOpenFileText, MbOk, MbIconExclamation);
         return std::nullopt;
+    }
     target = AbsolutePath(target);
-    if (probe.empty)
-        return target;
-    if (ShowMessageBox(WithName(kReplaceContentsText, target), MbYesNo, MbIconQuestion) != IdYes)
+    if (probe.empty && MayTake(target, probe))
+        return ChosenTradeFile{target, probe};
+    if (!probe.empty &&
+        ShowMessageBox(WithName(kReplaceContentsText, target), MbYesNo, MbIconQuestion) != IdYes)
         return std::nullopt;
     if (CanReplace(target))
-        return target;
+        return ChosenTradeFile{target, probe};
     ShowMessageBox(kCantOpenSelectedText, MbOk, MbIconExclamation);
     return std::nullopt;
 }
@@ -255,7 +282,9 @@ std::string BuildTradesText(const Sequence& trades, const TextFileFmt& layout, L
 
 int SaveTradesFile(TradeFileLink& link, const Sequence& trades, TradeFilePrompts& prompts)
 {
-    std::string remembered = link.path;
+    // A save that writes nothing leaves the link as it was: linking to a file
+    // that never got the trades would let the document reopen without them.
+    const TradeFileLink before = link;
     std::string writePath = link.path;
     const std::string backupFolder =
         link.documentFolder.empty() ? DocumentsFolder() : link.documentFolder;
@@ -270,30 +299,32 @@ int SaveTradesFile(TradeFileLink& link, const Sequence& trades, TradeFilePrompts
         }
     }
 
+    WriteProbe made;
     if (!link.tradesLinked) {
-        const std::optional<std::string> target =
+        const std::optional<ChosenTradeFile> target =
             ChooseNewTradeFile(link.path, backupFolder, prompts);
         if (!target) {
-            link.path = remembered;
+            link = before;
             return 0;
         }
         link.tradesLinked = 1;
-        link.path = *target;
+        link.path = target->path;
         link.layout.SetDefault();
-        remembered = *target;
-        writePath = *target;
+        writePath = target->path;
+        made = target->probe;
     }
 
     // Built before the file is touched: the linked file is the only copy of
     // the trades, so it is replaced whole or not at all.
     const std::string bytes = BuildTradesText(trades, link.layout, link.fileLcid);
-    int result = 1;
     if (!SaveFileAtomically(writePath, bytes, nullptr)) {
         ShowMessageBox(kCantWriteTradesText, MbOk, MbIconExclamation);
-        result = 0;
+        // Neither the empty file the check made nor a link to it stays.
+        RemoveProbedFile(made);
+        link = before;
+        return 0;
     }
-    link.path = remembered;
-    return result;
+    return 1;
 }
 
 } // namespace keq

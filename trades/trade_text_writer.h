@@ -77,11 +77,15 @@ inline constexpr const char* kTradeFileDialogFilter =
 //    new data source (Yes: go on as unlinked) or to write a back-up copy
 //    beside the list this once (No: the link stays).
 //  - Without a link, the user picks a file (an existing one with content
-//    only after confirming its replacement); a cancelled or failed choice
-//    falls back to a back-up copy. The chosen file is linked and gets the
-//    default layout.
+//    only after confirming its replacement, and an existing one only where
+//    its folder lets it be replaced); a cancelled or failed choice falls
+//    back to a back-up copy. The chosen file is linked and gets the default
+//    layout.
 //  - The text is built first and then replaces the file atomically, so a
 //    failed write leaves the old file whole.
+//  - Whatever writes nothing leaves `link` as it was, and removes the empty
+//    file the check of a chosen file made; every cause but the user's own
+//    No to replacing a back-up copy has been told.
 // Messages go through ShowMessageBox.
 int SaveTradesFile(TradeFileLink& link, const Sequence& trades, TradeFilePrompts& prompts);
 

@@ -22,6 +22,7 @@
 #include "platform/message_box_recorder.h"
 #include "support/byte_builder.h"
 #include "support/document_folder_test.h"
+#include "support/full_drive.h"
 #include "support/market_system_fixtures.h"
 
 // Counts the bytes a load asks for, so a test can bound its memory. The
@@ -424,6 +425,53 @@ TEST_F(DocumentTest, ChangedTradesAreWrittenToTheirFileFirst)
     EXPECT_EQ(dst.tradesFilePath, At("picked.csv"));
     EXPECT_EQ(ProfitsInOrder(dst), (std::vector<double>{100, 200, 300}));
     EXPECT_EQ(dst.sequence.trades[1].exitDate.linear(), OleDate::fromParts(2021, 3, 3).linear());
+}
+
+// Trades that must be written and cannot be fail the store: no record
+// links the document to a file without them, and the system keeps its
+// trades, its link and its unsaved mark for another try.
+TEST_F(DocumentTest, TradesThatCannotBeWrittenFailTheStore)
+{
+    struct Case {
+        const char* name;
+        bool linked; // to a file on the full drive that went missing; else no file yet
+    };
+    for (const Case& c : {Case{"no file yet", false}, Case{"the linked file gone", true}}) {
+        SCOPED_TRACE(c.name);
+        test::FullDrive drive;
+        MarketSystem src;
+        MakeLinked(src, drive.at("es.csv"), 5);
+        fs::remove(drive.at("es.csv"));
+        if (!c.linked) {
+            src.tradesFromFile = 0;
+            src.tradesUnsaved = 1;
+            prompts_->saveFile = drive.at("picked.csv");
+        }
+        const std::string linkedPath = src.tradesFilePath;
+        messages_->clear();
+
+        int32_t stored = 0;
+        {
+            const test::FullDrive::Full full(drive);
+            Archive ar = Archive::forStoring();
+            ar.setObjectSchema(40000);
+            stored = src.Serialize(ar, DocPath());
+        }
+        EXPECT_EQ(stored, kDocumentTradesNotStored);
+        EXPECT_EQ(src.sequence.tradeCount, 5);
+        EXPECT_EQ(src.tradesUnsaved, 1);
+        EXPECT_EQ(src.tradesFromFile, c.linked ? 1 : 0);
+        EXPECT_EQ(src.tradesFilePath, linkedPath);
+        EXPECT_TRUE(fs::is_empty(drive.folder()));
+        EXPECT_EQ(messages_->count(), 1u);
+
+        // With room again the same store writes the trades and the record.
+        const std::vector<uint8_t> bytes = Store(src);
+        EXPECT_EQ(src.tradesUnsaved, 0);
+        MarketSystem back;
+        ASSERT_EQ(Load(back, bytes), kDocumentRead);
+        EXPECT_EQ(back.sequence.tradeCount, 5);
+    }
 }
 
 TEST_F(DocumentTest, MissingOrEmptyLinkedFileIsWrittenAgain)

@@ -25,6 +25,7 @@
 #include "platform/message_box_recorder.h"
 #include "platform/ole_date.h"
 #include "trades/locale_number.h"
+#include "support/full_drive.h"
 #include "support/list_target.h"
 #include "trades/trade_list_target.h"
 #include "trades/trade_text_reader.h"
@@ -625,6 +626,98 @@ TEST_F(SaveTradesFileTest, FailedWriteLeavesTheOldFileWhole)
     EXPECT_EQ(boxes_->last().text, kCantWrite);
     EXPECT_EQ(boxes_->last().icon, MbIconExclamation);
     EXPECT_EQ(link_.path, PathIn("es.csv"));
+}
+
+// Trades that could not be written leave the system linked as it was, and
+// no empty file the choice made: a link to one would let the document
+// reopen without its trades.
+TEST_F(SaveTradesFileTest, AWriteThatFailsForWantOfRoomLeavesTheLinkAsItWas)
+{
+    struct Case {
+        const char* name;
+        const char* chosen; // on the full drive; nullptr: the dialog is cancelled
+        bool xmlList;       // linked to an XML list, whose question is answered Yes
+        bool chosenExists;  // an empty file already there
+    };
+    const Case cases[] = {
+        {"a new file", "new.csv", false, false},
+        {"an empty file", "empty.csv", false, true},
+        {"the XML list's new data source", "new.csv", true, false},
+        {"a back-up copy after Cancel", nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FullDrive drive;
+        boxes_->clear();
+        link_ = TradeFileLink();
+        link_.documentFolder = drive.folder();
+        link_.layout = Columns({ColSymbol});
+        if (c.xmlList) {
+            link_.path = PathIn("list.xml");
+            link_.tradesLinked = 1;
+            Write(link_.path, "<Symbol>ES</Symbol>");
+            boxes_->queueAnswer(IdYes);
+        }
+        if (c.chosenExists)
+            Write(drive.at(c.chosen), "");
+        prompts_.answer = c.chosen ? std::optional<std::string>(drive.at(c.chosen)) : std::nullopt;
+        const TradeFileLink before = link_;
+
+        int result = -1;
+        {
+            const test::FullDrive::Full full(drive);
+            result = SaveTradesFile(link_, seq_, prompts_);
+        }
+
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(link_.path, before.path);
+        EXPECT_EQ(link_.tradesLinked, before.tradesLinked);
+        EXPECT_TRUE(link_.layout.SameLayout(before.layout));
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(drive.folder()))
+            left.push_back(e.path().filename().string());
+        EXPECT_EQ(left,
+                  c.chosenExists ? std::vector<std::string>{c.chosen} : std::vector<std::string>{});
+        if (c.chosenExists)
+            EXPECT_EQ(Read(drive.at(c.chosen)), "");
+        ASSERT_FALSE(boxes_->calls().empty());
+        EXPECT_EQ(boxes_->calls().size(), c.xmlList ? 2u : 1u);
+        EXPECT_EQ(boxes_->last().text, kCantWrite);
+    }
+}
+
+// An empty file in a folder the user may not write cannot be replaced by
+// the new text: it is refused as a file with content would be, not linked
+// and then found unwritable. Run as an unprivileged user, for whom the
+// folder's permissions count.
+TEST_F(SaveTradesFileTest, AnEmptyFileTheUserCannotReplaceIsNotTaken)
+{
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    fs::create_directory(dir_ / "shared");
+    const std::string chosen = (dir_ / "shared" / "empty.csv").string();
+    Write(chosen, "");
+    ASSERT_EQ(::chmod(chosen.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod((dir_ / "shared").c_str(), 0555), 0);
+    prompts_.answer = chosen;
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        const int saved = SaveTradesFile(link_, seq_, prompts_);
+        const auto calls = boxes_->calls();
+        const bool toldOnce = calls.size() == 1 && calls[0].caption == kTradeFileDialogTitle &&
+            calls[0].text == "Can't open selected file. Please select another file.";
+        ::_exit(saved == 0 && link_.path == "Undef" && link_.tradesLinked == 0 && toldOnce ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod((dir_ / "shared").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "linked to a file it could not write, or not told once";
+    EXPECT_EQ(Read(chosen), "");
+    EXPECT_EQ(fs::directory_iterator(dir_ / "shared")->path(), fs::path(chosen));
 }
 
 TEST_F(SaveTradesFileTest, XmlListAnsweredNoWritesABackUpAndKeepsTheList)

@@ -1,0 +1,170 @@
+// A save whose trades cannot be written, as on a full USB stick, fails as a
+// whole: no document file is written linked to a file without the trades,
+// the document keeps its trades and its earlier link, the user is told
+// once, and Yes in the close question keeps the document open. What is on
+// disk afterwards reopens with every trade.
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "resources/command_ids.h"
+#include "support/full_drive.h"
+#include "support/gui_app_fixture.h"
+
+namespace keq::test {
+namespace {
+
+constexpr const char* kCantWriteTrades =
+    "Can't open trades file for writing. Possible reasons: (1) file is already open or (2) don't "
+    "have permission.";
+
+class FailedTradeWriteTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+    FullDrive drive;
+
+    app::KEQApp& app() { return gui.app(); }
+    app::MainFrame& frame() { return *app().mainFrame(); }
+
+    QString copySample(const QString& name)
+    {
+        const QString path = gui.folder() + "/" + name;
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(kTabSample, path));
+        return path;
+    }
+
+    std::vector<std::string> boxTexts()
+    {
+        std::vector<std::string> out;
+        for (const auto& c : gui.boxes().calls())
+            out.push_back(c.text);
+        return out;
+    }
+
+    // Runs a command as its menu item does while the drive is full.
+    void routeOnFullDrive(int id)
+    {
+        const FullDrive::Full full(drive);
+        frame().routeCommand(id);
+        QuietGuiApp::settle();
+    }
+
+    bool isOpen(const ui::Document* doc) { return app().docs()->documents().contains(doc); }
+
+    // The trades the document file at `path` opens with, as File Open
+    // opens it; -1 when it does not open.
+    int reopenedTrades(const QString& path)
+    {
+        auto* doc = qobject_cast<app::KEQDoc*>(app().openDocumentFile(path));
+        if (!doc)
+            return -1;
+        const int trades = doc->marketSystem.sequence.tradeCount;
+        doc->setModified(false);
+        frame().routeCommand(cmd::kFileClose);
+        QuietGuiApp::settle();
+        return trades;
+    }
+
+    bool driveIsEmpty() { return QDir(QString::fromStdString(drive.folder())).isEmpty(); }
+};
+
+// File > Save As, No to keeping the file of trades, the document saved as
+// copy.keq, and a new file of trades named on the full drive.
+TEST_F(FailedTradeWriteTest, SaveAsWithANewFileOfTradesOnAFullDriveWritesNothing)
+{
+    gui.openTradeFile(copySample("futures.txt"));
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    MarketSystem& ms = doc->marketSystem;
+    ASSERT_EQ(ms.sequence.tradeCount, 14);
+    const QString original = doc->path();
+    const std::string linked = ms.tradesFilePath;
+    const bool modified = doc->isModified();
+    const QString copy = gui.folder() + "/copy.keq";
+    const std::string chosen = drive.at("new.csv");
+
+    gui.boxes().clear();
+    gui.boxes().queueAnswer(IdNo); // Keep current file of trades?
+    gui.dialogs().saves.push_back(copy);
+    gui.prompts().files.push_back(chosen);
+    routeOnFullDrive(cmd::kFileSaveAs);
+
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"Keep current file of trades? Click 'No' to "
+                                        "save trades to a new file.",
+                                        kCantWriteTrades}));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(driveIsEmpty()) << "the empty file the check made stayed";
+    EXPECT_EQ(doc->path(), original);
+    EXPECT_EQ(doc->isModified(), modified);
+    EXPECT_EQ(ms.tradesFromFile, 1);
+    EXPECT_EQ(ms.tradesFilePath, linked);
+    EXPECT_EQ(ms.sequence.tradeCount, 14);
+
+    // With room on the drive the same steps write both files.
+    gui.boxes().queueAnswer(IdNo);
+    gui.dialogs().saves.push_back(copy);
+    gui.prompts().files.push_back(chosen);
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileSaveAs));
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->path(), QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(ms.tradesFilePath, chosen);
+    EXPECT_EQ(reopenedTrades(original), 14);
+    EXPECT_EQ(reopenedTrades(copy), 14);
+}
+
+// Trades imported into a new market system are in no file yet: its Save
+// names a file of trades on the full drive.
+TEST_F(FailedTradeWriteTest, TradesInNoFileYetKeepTheDocumentOpenUntilTheyAreWritten)
+{
+    auto* doc = qobject_cast<app::KEQDoc*>(app().docs()->documents().first());
+    ASSERT_NE(doc, nullptr);
+    gui.prompts().files.push_back(copySample("more.txt").toStdString());
+    ASSERT_TRUE(frame().routeCommand(cmd::kTradesImport));
+    MarketSystem& ms = doc->marketSystem;
+    ASSERT_EQ(ms.sequence.tradeCount, 14);
+    ASSERT_EQ(ms.tradesFromFile, 0);
+    ASSERT_TRUE(doc->isModified());
+    const QString saved = gui.folder() + "/fresh.keq";
+    const std::string chosen = drive.at("trades.csv");
+
+    gui.boxes().clear();
+    gui.dialogs().saves.push_back(saved);
+    gui.prompts().files.push_back(chosen);
+    routeOnFullDrive(cmd::kFileSave);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{kCantWriteTrades});
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_TRUE(driveIsEmpty());
+    EXPECT_TRUE(doc->path().isEmpty());
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_EQ(ms.tradesFromFile, 0);
+    EXPECT_EQ(ms.tradesUnsaved, 1);
+
+    // Yes in the close question: the save fails again, the document stays.
+    gui.boxes().clear();
+    gui.boxes().queueAnswer(IdYes);
+    gui.dialogs().saves.push_back(saved);
+    gui.prompts().files.push_back(chosen);
+    routeOnFullDrive(cmd::kFileClose);
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"Save changes to MarketSystem1?", kCantWriteTrades}));
+    ASSERT_TRUE(isOpen(doc));
+    EXPECT_FALSE(QFileInfo::exists(saved));
+    EXPECT_TRUE(driveIsEmpty());
+
+    // With room, the close writes both files and the document goes.
+    gui.boxes().queueAnswer(IdYes);
+    gui.dialogs().saves.push_back(saved);
+    gui.prompts().files.push_back(chosen);
+    frame().routeCommand(cmd::kFileClose);
+    QuietGuiApp::settle();
+    EXPECT_FALSE(isOpen(doc));
+    EXPECT_EQ(reopenedTrades(saved), 14);
+}
+
+} // namespace
+} // namespace keq::test
