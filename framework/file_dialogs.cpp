@@ -1,6 +1,7 @@
 #include "framework/file_dialogs.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -18,6 +19,8 @@ namespace {
 // The extension a save dialog gives a name under each type of its list, in
 // the order of QFileDialog::nameFilters.
 constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
+// The extension each type names itself (empty for "*.*"), in the same order.
+constexpr const char* kTypeOwnExtensionProperty = "keqTypeOwnExtension";
 // Every extension the patterns of the dialog's types name.
 constexpr const char* kOwnExtensionsProperty = "keqOwnExtensions";
 // Whether a name also keeps an extension the system knows.
@@ -43,18 +46,56 @@ QString SaveName(const QFileDialog& dialog, const QString& file)
                            dialog.property(kSystemExtensionsProperty).toBool());
 }
 
+// Qt picks in its list what the name field names, and a pick counts before
+// the field: neither may happen behind a name the program puts there.
+void PutName(QFileDialog& dialog, QLineEdit& edit, const QString& name)
+{
+    if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
+        list->selectionModel()->clear(); // the detail view shares it
+    const QSignalBlocker quiet(&edit);
+    edit.setText(name);
+}
+
+// Qt's own dialog, on a type chosen in its list, puts the new type's
+// extension in place of whatever follows the last dot of the name, which
+// cuts "NQ v1.4" to "NQ v1.keq". Its handler gives way to one that keeps
+// the name unless it ends in an extension the dialog keeps.
+void KeepNamesOnTypeChange(QFileDialog& dialog)
+{
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!types || !edit)
+        return; // a platform dialog
+    QObject::disconnect(types, &QComboBox::activated, &dialog, nullptr);
+    QObject::connect(types, &QComboBox::activated, &dialog, [&dialog, types, edit](int index) {
+        const QString typed = edit->text();
+        // Applies the type to the list, as Qt's handler did (and cuts the
+        // name as it did).
+        dialog.selectNameFilter(types->itemText(index));
+        const QString named = NameAfterTypeChange(
+            typed, dialog.property(kTypeOwnExtensionProperty).toStringList().value(index),
+            dialog.property(kOwnExtensionsProperty).toStringList(),
+            dialog.property(kSystemExtensionsProperty).toBool());
+        if (edit->text() != named)
+            PutName(dialog, *edit, named);
+    });
+}
+
 void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
 {
     const QString fallback = QString::fromStdString(request.defaultExtension);
     QStringList extensions;
+    QStringList typeOwn;
     QStringList own;
     if (!fallback.isEmpty())
         own << fallback;
     for (const QtFileType& type : QtFileTypes(request.filter)) {
         extensions << (type.extension.isEmpty() ? fallback : type.extension);
+        typeOwn << type.extension;
         own << type.extensions;
     }
     dialog.setProperty(kTypeExtensionsProperty, extensions);
+    dialog.setProperty(kTypeOwnExtensionProperty, typeOwn);
     dialog.setProperty(kOwnExtensionsProperty, own);
     dialog.setProperty(kSystemExtensionsProperty, request.style != FileDialogStyle::SaveDocument);
     dialog.setDefaultSuffix(fallback); // while no type of the list is chosen
@@ -63,15 +104,17 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
     // existing file, so the suffix follows the type as the user picks it.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog] { dialog.setDefaultSuffix(ChosenTypeExtension(dialog)); });
+    KeepNamesOnTypeChange(dialog);
 }
 
 // Qt's own dialog adds its default suffix only to a name without a dot,
 // and asks about replacing the name as it stands, or a file picked in its
 // list over the name typed. The name the chosen type gives is put in the
-// name field first, the picks cleared, so that the question is about the
-// file that will be written; No leaves the field as typed. Only Qt's own
-// dialog asks: a platform dialog would ask about the name as typed, so
-// RunFileDialog asks after it instead.
+// name field first (as typed, a folder only where one was typed), the picks
+// cleared, so that the question is about the file that will be written; No
+// leaves the field as typed. Only Qt's own dialog asks: a platform dialog
+// would ask about the name as typed, so RunFileDialog asks after it
+// instead.
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -87,24 +130,16 @@ public:
         const QString selected = selectedFiles().value(0);
         const QString named = selected.isEmpty() ? selected : SaveName(*this, selected);
         const QString typed = edit->text();
-        if (named != selected)
-            putName(*edit, named);
+        if (named != selected) {
+            // What was typed before the name stays: a bare name shows as one.
+            const qsizetype folderEnd = typed.lastIndexOf(QLatin1Char('/')) + 1;
+            PutName(*this, *edit, typed.left(folderEnd) + QFileInfo(named).fileName());
+        }
         setOption(DontConfirmOverwrite, !property(kAsksBeforeReplacingProperty).toBool());
         QFileDialog::accept();
         setOption(DontConfirmOverwrite, true);
         if (result() != Accepted && named != selected)
-            putName(*edit, typed);
-    }
-
-private:
-    // Qt picks in its list what the name field names, and a pick counts
-    // before the field: neither may happen behind the name.
-    void putName(QLineEdit& edit, const QString& name)
-    {
-        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
-            list->selectionModel()->clear(); // the detail view shares it
-        const QSignalBlocker quiet(&edit);
-        edit.setText(name);
+            PutName(*this, *edit, typed);
     }
 };
 
@@ -140,6 +175,27 @@ std::shared_ptr<FileDialogService>& Installed()
 
 } // namespace
 
+namespace {
+
+// The length of the extension `name` (a file name, no folder) ends in when
+// it is one a save dialog keeps: one of `ownExtensions` (any case) or, where
+// `systemExtensions`, one the system's MIME database knows for the name;
+// else 0.
+qsizetype KeptExtensionLength(const QString& name, const QStringList& ownExtensions,
+                              bool systemExtensions)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot + 1 == name.size())
+        return 0;
+    const QString extension = name.mid(dot + 1);
+    if (ownExtensions.contains(extension, Qt::CaseInsensitive) ||
+        (systemExtensions && !QMimeDatabase().suffixForFileName(name).isEmpty()))
+        return extension.size();
+    return 0;
+}
+
+} // namespace
+
 QString NameForSaveType(const QString& file, const QString& typeExtension,
                         const QStringList& ownExtensions, bool systemExtensions)
 {
@@ -147,14 +203,8 @@ QString NameForSaveType(const QString& file, const QString& typeExtension,
     const QString name = info.fileName();
     if (typeExtension.isEmpty() || name.isEmpty() || info.isDir())
         return file;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) {
-        const QString extension = name.mid(dot + 1);
-        if (!extension.isEmpty() &&
-            (ownExtensions.contains(extension, Qt::CaseInsensitive) ||
-             (systemExtensions && !QMimeDatabase().suffixForFileName(name).isEmpty())))
-            return file;
-    }
+    if (KeptExtensionLength(name, ownExtensions, systemExtensions) > 0)
+        return file;
     // A name that ends in dots ends in no extension; the dots go.
     QString stem = file;
     while (stem.endsWith(QLatin1Char('.')) && stem.size() > file.size() - name.size() + 1)
@@ -162,6 +212,18 @@ QString NameForSaveType(const QString& file, const QString& typeExtension,
     if (stem.endsWith(QLatin1Char('.')))
         return file;
     return stem + QLatin1Char('.') + typeExtension;
+}
+
+QString NameAfterTypeChange(const QString& text, const QString& typeExtension,
+                            const QStringList& ownExtensions, bool systemExtensions)
+{
+    if (typeExtension.isEmpty())
+        return text;
+    const QString name = text.mid(text.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype kept = KeptExtensionLength(name, ownExtensions, systemExtensions);
+    if (kept == 0)
+        return text;
+    return text.left(text.size() - kept) + typeExtension;
 }
 
 QString ReplaceFileQuestion(const QString& path)

@@ -50,6 +50,15 @@ struct FileDialogRequest {
 QString NameForSaveType(const QString& file, const QString& typeExtension,
                         const QStringList& ownExtensions, bool systemExtensions = true);
 
+// The name field's `text` (a name, or a path typed with it) once the type
+// whose own extension is `typeExtension` is chosen in the list: a name that
+// ends in an extension the dialog keeps (as NameForSaveType keeps it) takes
+// the type's extension in its place ("report.htm" gives "report.csv"); any
+// other name stays as typed ("NQ v1.4"), to get the extension when it is
+// saved. A type without an extension of its own ("*.*") changes nothing.
+QString NameAfterTypeChange(const QString& text, const QString& typeExtension,
+                            const QStringList& ownExtensions, bool systemExtensions = true);
+
 // The question asked before the file at `path` is replaced by a new one.
 QString ReplaceFileQuestion(const QString& path);
 

@@ -131,6 +131,43 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
     }
 }
 
+// What the name field holds once another type is chosen in the list.
+TEST(FileFilter, TypeChangeReplacesOnlyAKeptExtension)
+{
+    const QStringList own = {"keq", "csv", "htm", "html", "txt"};
+    struct Case {
+        const char* field;
+        const char* type; // the chosen type's own extension
+        const char* after;
+        bool systemExtensions = true; // false: a document's own dialog
+    };
+    const Case cases[] = {
+        {"NQ v1.4", "keq", "NQ v1.4"},
+        {"Q1.2024 results", "csv", "Q1.2024 results"},
+        {"NQ v1.5", "txt", "NQ v1.5"},
+        {"report.htm", "csv", "report.csv"},
+        {"REPORT.HTML", "txt", "REPORT.txt"},
+        {"/data/my.folder/NQ v1.4", "keq", "/data/my.folder/NQ v1.4"},
+        {"/data/my.folder/report.htm", "csv", "/data/my.folder/report.csv"},
+        {"name.", "keq", "name."},
+        {"plain", "keq", "plain"},
+        {"", "keq", ""},
+        // "All Files" names no extension of its own.
+        {"report.htm", "", "report.htm"},
+        // What the system knows, except in a document's own dialog.
+        {"list.xml", "csv", "list.csv"},
+        {"Breakout.ES", "keq", "Breakout.ES", false},
+        {"trades.csv", "keq", "trades.keq", false},
+    };
+    ASSERT_TRUE(QMimeDatabase().mimeTypeForName(QStringLiteral("application/xml")).isValid())
+        << "no MIME database here: install shared-mime-info";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(NameAfterTypeChange(c.field, c.type, own, c.systemExtensions).toStdString(),
+                  c.after);
+    }
+}
+
 TEST(FileFilter, UpperCaseTwinMatchesAnUpperCaseName)
 {
     QTemporaryDir dir;

@@ -75,6 +75,20 @@ void TypeNameByKeys(QDialog* dialog, const QString& type, const QString& name)
     QTest::keyClicks(nameEdit, name);
 }
 
+// `name` typed over what the name field holds, then each of `types`
+// chosen in turn as above.
+void TypeThenChooseTypesByKeys(QDialog* dialog, const QString& name,
+                               const std::vector<QString>& types)
+{
+    auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameEdit, nullptr) << "not Qt's own file dialog";
+    ASSERT_EQ(QApplication::focusWidget(), nameEdit);
+    QTest::keyClick(nameEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(nameEdit, name);
+    for (const QString& type : types)
+        ASSERT_NO_FATAL_FAILURE(ChooseTypeByKeys(dialog, type));
+}
+
 // The name typed under the type as above, then Return.
 void SaveUnderTypeByKeys(QDialog* dialog, const QString& type, const QString& name)
 {
@@ -161,6 +175,7 @@ protected:
     }
 
     void expectADottedNameAskedAboutAsSaved();
+    void expectTypesPickedAfterANameKeepIt();
 
     // The document was saved over `saved`, which held "earlier", and the
     // file at `other` still holds `otherBytes`; only Qt's own dialog asked
@@ -462,6 +477,99 @@ TEST_F(SaveDialogTypesTest, APlatformDialogsNameIsAskedAboutOnce)
                   c.chosen ? std::optional((gui.folder() + "/" + c.chosen).toStdString())
                            : std::nullopt);
     }
+}
+
+// A name typed first and the type picked after it, by keys: a dot inside
+// the name is no extension to replace, so the name stays whole and gets
+// the type's extension as it is saved; an extension the dialog keeps is
+// replaced. While the replace question is up the name field shows the name
+// the question is about, without the folder the user did not type.
+void SaveDialogTypesTest::expectTypesPickedAfterANameKeepIt()
+{
+    ASSERT_NO_FATAL_FAILURE(PutFile(gui.folder() + "/NQ v1.keq", "another analysis"));
+    ASSERT_NO_FATAL_FAILURE(PutFile(gui.folder() + "/NQ v1.4.keq", "earlier"));
+    ASSERT_NO_FATAL_FAILURE(PutFile(gui.folder() + "/Q1.csv", "another export"));
+    std::vector<std::string> shownInQuestion;
+    gui.boxes().queueAnswer(IdYes); // keep the file of trades
+    InModal([&] { frame().routeCommand(cmd::kFileSaveAs); },
+            [&](QDialog* dialog) {
+                ASSERT_NO_FATAL_FAILURE(TypeThenChooseTypesByKeys(
+                    dialog, "NQ v1.4", {"All Files", "MarketSystem Files"}));
+                auto* nameEdit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                EXPECT_EQ(nameEdit->text().toStdString(), "NQ v1.4");
+                InModal([&] { QTest::keyClick(nameEdit, Qt::Key_Return); },
+                        [&](QDialog* q) {
+                            shownInQuestion.push_back(nameEdit->text().toStdString());
+                            AnswerQuestion(q, Qt::Key_Y);
+                        });
+            });
+    QuietGuiApp::settle();
+    EXPECT_EQ(shownInQuestion, std::vector<std::string>{"NQ v1.4.keq"});
+    expectSavedOver(gui.folder() + "/NQ v1.4.keq", gui.folder() + "/NQ v1.keq", "another analysis");
+
+    struct Export {
+        const char* typed;
+        std::vector<QString> types;
+        const char* saved;
+        const char* head; // the first bytes of the form the name chooses
+    };
+    const Export exports[] = {
+        {"Q1.2024 results",
+         {"Spreadsheet Files (Comma Separated)"},
+         "Q1.2024 results.csv",
+         nullptr},
+        {"report.htm",
+         {"Web Files (HTML)", "Spreadsheet Files (Comma Separated)"},
+         "report.csv",
+         nullptr},
+        {"week.2 notes",
+         {"Spreadsheet Files", "Web Files (HTML)"},
+         "week.2 notes.htm",
+         "<html>\r\n"},
+    };
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.typed);
+        InModal([&] { EXPECT_TRUE(PressOnMainWindow(frame(), Qt::Key_E, Qt::ControlModifier)); },
+                [&](QDialog* dialog) {
+                    ASSERT_NO_FATAL_FAILURE(
+                        TypeThenChooseTypesByKeys(dialog, gui.folder() + "/" + e.typed, e.types));
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                });
+        QuietGuiApp::settle();
+        const std::string bytes = SavedBytes(gui.folder() + "/" + e.saved);
+        EXPECT_FALSE(bytes.empty()) << e.saved << " was not written";
+        if (e.head) {
+            EXPECT_EQ(bytes.substr(0, std::string(e.head).size()), e.head);
+        }
+        EXPECT_TRUE(bytes == referenceExport(e.saved)) << "not in the form its name chooses";
+    }
+    EXPECT_EQ(SavedBytes(gui.folder() + "/Q1.csv"), "another export");
+
+    ui::GuiDocumentPrompts prompts(&frame());
+    std::optional<std::string> chosen;
+    InModal(
+        [&] {
+            chosen = prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
+                                            kTradeFileDialogFilter,
+                                            (gui.folder() + "/KEQTrades.csv").toStdString());
+        },
+        [&](QDialog* dialog) {
+            ASSERT_NO_FATAL_FAILURE(
+                TypeThenChooseTypesByKeys(dialog, gui.folder() + "/NQ v1.5", {"Text Files"}));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    EXPECT_EQ(chosen, (gui.folder() + "/NQ v1.5.txt").toStdString());
+}
+
+TEST_F(SaveDialogTypesTest, TypesPickedAfterADottedNameKeepIt)
+{
+    expectTypesPickedAfterANameKeepIt();
+}
+
+TEST_F(SaveDialogTypesTest, TypesPickedAfterADottedNameKeepItOnAnXServer)
+{
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
+    expectTypesPickedAfterANameKeepIt();
 }
 
 // The trade-file writer's dialog, set up in the same place.
