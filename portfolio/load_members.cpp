@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/document_prompts.h"
@@ -305,13 +306,13 @@ SavedMemberOrder Portfolio::MemberOrderToKeep(size_t j) const
     if (j >= members.size())
         return s;
     const Sequence& seq = members[j].sequence;
+    OwnOrder own = RememberOwnOrder(seq);
     s.tradeCount = seq.tradeCount;
     s.orderLength = seq.orderLength;
-    s.first = seq.firstIndex;
-    s.last = seq.lastIndex;
-    s.orderChanged = seq.orderChanged;
-    const size_t n = std::min(static_cast<size_t>(std::max(seq.orderLength, 0)), seq.order.size());
-    s.order.assign(seq.order.begin(), seq.order.begin() + static_cast<std::ptrdiff_t>(n));
+    s.first = own.first;
+    s.last = own.last;
+    s.orderChanged = own.orderChanged;
+    s.order = std::move(own.order);
     return s;
 }
 

@@ -135,6 +135,22 @@ std::string SavedBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
 
+// The file the trade-file writer's dialog gives after `inside` worked it.
+std::optional<std::string> ChooseTradeFile(QWidget* window, const QString& folder,
+                                           const std::function<void(QDialog*)>& inside)
+{
+    ui::GuiDocumentPrompts prompts(window);
+    std::optional<std::string> chosen;
+    InModal(
+        [&] {
+            chosen = prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
+                                            kTradeFileDialogFilter,
+                                            (folder + "/KEQTrades.csv").toStdString());
+        },
+        inside);
+    return chosen;
+}
+
 // The application with Qt's file dialogs in place of the scripted ones, and
 // the tab sample open.
 class SaveDialogTypesTest : public ::testing::Test {
@@ -545,15 +561,8 @@ void SaveDialogTypesTest::expectTypesPickedAfterANameKeepIt()
     }
     EXPECT_EQ(SavedBytes(gui.folder() + "/Q1.csv"), "another export");
 
-    ui::GuiDocumentPrompts prompts(&frame());
-    std::optional<std::string> chosen;
-    InModal(
-        [&] {
-            chosen = prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
-                                            kTradeFileDialogFilter,
-                                            (gui.folder() + "/KEQTrades.csv").toStdString());
-        },
-        [&](QDialog* dialog) {
+    const std::optional<std::string> chosen =
+        ChooseTradeFile(&frame(), gui.folder(), [&](QDialog* dialog) {
             ASSERT_NO_FATAL_FAILURE(
                 TypeThenChooseTypesByKeys(dialog, gui.folder() + "/NQ v1.5", {"Text Files"}));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -575,7 +584,6 @@ TEST_F(SaveDialogTypesTest, TypesPickedAfterADottedNameKeepItOnAnXServer)
 // The trade-file writer's dialog, set up in the same place.
 TEST_F(SaveDialogTypesTest, TradeFileDialogTakesTheExtensionOfTheChosenType)
 {
-    ui::GuiDocumentPrompts prompts(&frame());
     struct Case {
         const char* type;
         const char* typed;
@@ -586,14 +594,8 @@ TEST_F(SaveDialogTypesTest, TradeFileDialogTakesTheExtensionOfTheChosenType)
           Case{"Text Files", "trades.v2", "trades.v2.txt"},
           Case{"Comma Separated Files", "list.xml", "list.xml"}}) {
         SCOPED_TRACE(c.chosen);
-        std::optional<std::string> chosen;
-        InModal(
-            [&] {
-                chosen = prompts.chooseSaveFile(kTradeFileDialogTitle, kTradeFileDefaultExtension,
-                                                kTradeFileDialogFilter,
-                                                (gui.folder() + "/KEQTrades.csv").toStdString());
-            },
-            [&](QDialog* dialog) {
+        const std::optional<std::string> chosen =
+            ChooseTradeFile(&frame(), gui.folder(), [&](QDialog* dialog) {
                 SaveUnderTypeByKeys(dialog, c.type, gui.folder() + "/" + c.typed);
             });
         EXPECT_EQ(chosen, (gui.folder() + "/" + c.chosen).toStdString());

@@ -511,6 +511,22 @@ const char* const kCantWrite =
     "Can't open trades file for writing. Possible reasons: (1) file is already open or (2) don't "
     "have permission.";
 
+// Runs `work` in a child process as an unprivileged user, for whom the
+// permissions of folders count (they do not for root); whether it gave true.
+bool TrueAsAnUnprivilegedUser(const std::function<bool()>& work)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class SaveTradesFileTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -700,22 +716,15 @@ TEST_F(SaveTradesFileTest, AnEmptyFileTheUserCannotReplaceIsNotTaken)
     ASSERT_EQ(::chmod((dir_ / "shared").c_str(), 0555), 0);
     prompts_.answer = chosen;
 
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+    const bool refusedOnce = TrueAsAnUnprivilegedUser([&] {
         const int saved = SaveTradesFile(link_, seq_, prompts_);
         const auto calls = boxes_->calls();
         const bool toldOnce = calls.size() == 1 && calls[0].caption == kTradeFileDialogTitle &&
             calls[0].text == "Can't open selected file. Please select another file.";
-        ::_exit(saved == 0 && link_.path == "Undef" && link_.tradesLinked == 0 && toldOnce ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return saved == 0 && link_.path == "Undef" && link_.tradesLinked == 0 && toldOnce;
+    });
     ::chmod((dir_ / "shared").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "linked to a file it could not write, or not told once";
+    EXPECT_TRUE(refusedOnce) << "linked to a file it could not write, or not told once";
     EXPECT_EQ(Read(chosen), "");
     EXPECT_EQ(fs::directory_iterator(dir_ / "shared")->path(), fs::path(chosen));
 }
@@ -816,19 +825,12 @@ TEST_F(SaveTradesFileTest, ReplacingThroughALinkNeedsOnlyTheFileFolderWritable)
     prompts_.answer = chosen;
     boxes_->queueAnswer(IdYes);
 
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(2);
+    const bool linkedAskedOnce = TrueAsAnUnprivilegedUser([&] {
         const int saved = SaveTradesFile(link_, seq_, prompts_);
-        ::_exit(saved == 1 && link_.path == chosen && boxes_->count() == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        return saved == 1 && link_.path == chosen && boxes_->count() == 1;
+    });
     ::chmod((dir_ / "links").c_str(), 0755);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "not linked to the chosen file, or asked more than once";
+    EXPECT_TRUE(linkedAskedOnce) << "not linked to the chosen file, or asked more than once";
     EXPECT_EQ(Read(file), DefaultText());
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(chosen)));
 }
