@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMimeDatabase>
 #include <QSignalBlocker>
 
@@ -47,13 +48,19 @@ QString SaveName(const QFileDialog& dialog, const QString& file)
 }
 
 // Qt picks in its list what the name field names, and a pick counts before
-// the field: neither may happen behind a name the program puts there.
+// the field: neither may happen behind a name the program puts there. The
+// field's signals are held back for that, so the Save button is brought up
+// to date with the new name here (Qt's own slot; where a later Qt lacks
+// it, the button keeps the state of the name before).
 void PutName(QFileDialog& dialog, QLineEdit& edit, const QString& name)
 {
+    {
+        const QSignalBlocker quiet(&edit);
+        edit.setText(name);
+    }
     if (auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView")))
         list->selectionModel()->clear(); // the detail view shares it
-    const QSignalBlocker quiet(&edit);
-    edit.setText(name);
+    QMetaObject::invokeMethod(&dialog, "_q_updateOkButton");
 }
 
 // Qt's own dialog, on a type chosen in its list, puts the new type's
@@ -66,12 +73,13 @@ void KeepNamesOnTypeChange(QFileDialog& dialog)
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (!types || !edit)
         return; // a platform dialog
+    // Also takes away this handler where it was put before.
     QObject::disconnect(types, &QComboBox::activated, &dialog, nullptr);
     QObject::connect(types, &QComboBox::activated, &dialog, [&dialog, types, edit](int index) {
         const QString typed = edit->text();
         // Applies the type to the list, as Qt's handler did (and cuts the
         // name as it did).
-        dialog.selectNameFilter(types->itemText(index));
+        dialog.selectNameFilter(dialog.nameFilters().value(index));
         const QString named = NameAfterTypeChange(
             typed, dialog.property(kTypeOwnExtensionProperty).toStringList().value(index),
             dialog.property(kOwnExtensionsProperty).toStringList(),
@@ -104,7 +112,6 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
     // existing file, so the suffix follows the type as the user picks it.
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog] { dialog.setDefaultSuffix(ChosenTypeExtension(dialog)); });
-    KeepNamesOnTypeChange(dialog);
 }
 
 // Qt's own dialog adds its default suffix only to a name without a dot,
@@ -118,6 +125,15 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
 class SaveFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
+
+    // Qt builds its own widgets as it shows the dialog where a platform
+    // dialog could not be shown: the type list is followed from then on.
+    void setVisible(bool visible) override
+    {
+        QFileDialog::setVisible(visible);
+        if (visible && acceptMode() == AcceptSave)
+            KeepNamesOnTypeChange(*this);
+    }
 
     void accept() override
     {
