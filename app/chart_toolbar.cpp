@@ -119,6 +119,10 @@ ChartToolbar::ChartToolbar(ui::MdiMainWindow* frame)
         d->setCalendarPopup(true);
         // The user's short date, as every other date of the program reads.
         d->setDisplayFormat(ui::ShortDateDisplayFormat());
+        // A date typed by keys counts once it is entered: each key would
+        // otherwise pick a trade, whose own date then replaces the text
+        // being typed.
+        d->setKeyboardTracking(false);
         d->setMinimumWidth(100);
         addItem(id, d);
         return d;
@@ -292,19 +296,19 @@ void ChartToolbar::onTradeNumberEntered(bool last)
 void ChartToolbar::onDateChanged(bool end)
 {
     const Sequence* seq = activeSequence();
+    if (!seq)
+        return;
     const double d = ToOleDate((end ? endDate_ : startDate_)->dateTime()).value();
     int best = 0;
     double bestDistance = -1;
-    if (seq) {
-        for (int i = 0; i < seq->tradeCount && i < static_cast<int>(seq->trades.size()); ++i) {
-            const OleDate& exit = seq->trades[i].exitDate;
-            if (!exit.isValid())
-                continue;
-            const double distance = std::fabs(std::trunc(d) - std::trunc(exit.value()));
-            if (bestDistance < 0 || distance < bestDistance) {
-                bestDistance = distance;
-                best = i;
-            }
+    for (int i = 0; i < seq->tradeCount && i < static_cast<int>(seq->trades.size()); ++i) {
+        const OleDate& exit = seq->trades[i].exitDate;
+        if (!exit.isValid())
+            continue;
+        const double distance = std::fabs(std::trunc(d) - std::trunc(exit.value()));
+        if (bestDistance < 0 || distance < bestDistance) {
+            bestDistance = distance;
+            best = i;
         }
     }
     QLineEdit* edit = end ? lastEdit_ : firstEdit_;
@@ -330,7 +334,7 @@ void ChartToolbar::onRecalculate()
     const int first = std::min(std::max(a, 1), n);
     const int last = std::min(std::max(first, b), n);
     if (auto* pf = qobject_cast<PortDoc*>(doc))
-        pf->portfolio->SetPortfolioTradeRange(first, last);
+        pf->portfolio->SetUserTradeRange(first, last);
     else
         ms->sequence.SetRange(first - 1, last - 1);
     setRangeEdited(false);

@@ -1247,6 +1247,7 @@ void PortView::registerCommands()
             Portfolio& p = *doc()->portfolio;
             for (MarketSystem& m : p.members)
                 RestoreIndexOrder(m.sequence);
+            p.RestoreUnreadOrders();
             RestoreIndexOrder(p.combined.sequence);
             orderChanged();
         },

@@ -475,6 +475,9 @@ KEQDoc* KEQApp::createMarketSystemFromTradeFile(QString& path, TextFileFmt& shar
 bool KEQApp::appendTradeFileToDocument(KEQDoc* doc, TextFileFmt& shared, const QString& path)
 {
     MarketSystem& ms = doc->marketSystem;
+    // The combined trades could not be written before: they go to their
+    // file when the user saves, rather than fail again with every file.
+    const bool writeFailed = ms.tradesUnsaved != 0;
     const std::string file = path.toStdString();
     bool ok = false;
     if (ui::FileNameExtension(path) != "xml") {
@@ -493,7 +496,7 @@ bool KEQApp::appendTradeFileToDocument(KEQDoc* doc, TextFileFmt& shared, const Q
     doc->setModified(true);
     ms.tradesUnsaved = 1;
     ResetResultsAfterRead(doc);
-    if (ms.SaveTradesFile(QFileInfo(doc->path()).absolutePath().toStdString()))
+    if (!writeFailed && ms.SaveTradesFile(QFileInfo(doc->path()).absolutePath().toStdString()))
         ms.tradesUnsaved = 0;
     return true;
 }

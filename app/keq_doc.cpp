@@ -98,8 +98,8 @@ bool KEQDoc::confirmTradeFileCreation()
 KEQDoc::TradeFileState KEQDoc::tradeFileState() const
 {
     const MarketSystem& ms = marketSystem;
-    return {ms.tradesFromFile, ms.tradesFilePath, ms.tradesFileFormat, ms.tradesUnsaved,
-            tradesPathFromDocument};
+    return {ms.tradesFromFile, ms.tradesFilePath,      ms.tradesFileFormat,
+            ms.tradesUnsaved,  tradesPathFromDocument, fileVersion};
 }
 
 void KEQDoc::restoreTradeFileState(const TradeFileState& state)
@@ -110,6 +110,7 @@ void KEQDoc::restoreTradeFileState(const TradeFileState& state)
     ms.tradesFileFormat = state.layout;
     ms.tradesUnsaved = state.unsaved;
     tradesPathFromDocument = state.pathFromDocument;
+    fileVersion = state.fileVersion;
 }
 
 bool KEQDoc::onSaveDocument(const QString& path)
@@ -145,8 +146,10 @@ bool KEQDoc::fileSaveAs()
         const int answer = ui::ShowMessageBox(
             "File Save As", "Keep current file of trades? Click 'No' to save trades to a new file.",
             MbYesNo, MbIconQuestion);
+        // Kept, the file gets the trades only where they changed since it
+        // was written: edits the file lacks must not be dropped by the save.
         if (answer == IdYes)
-            marketSystem.tradesUnsaved = 0;
+            marketSystem.tradesUnsaved = before.unsaved;
         else
             marketSystem.tradesFromFile = 0;
     }
@@ -172,11 +175,18 @@ bool KEQDoc::saveModifiedPrompt()
             TradeFileEmpty(file) || (missing && fileVersion != 20000 && fileVersion != 10000);
         if (rewrite) {
             if (!missing || confirmTradeFileCreation()) {
-                // Trades that could not be written live only in memory: the
-                // save question follows, as for any change.
-                if (!ms.SaveTradesFile(path().isEmpty()
-                                           ? std::string()
-                                           : QFileInfo(path()).absolutePath().toStdString()))
+                // Trades that could not be written live only in memory, and
+                // trades written to another file (a new data source for an
+                // XML list, a back-up copy) are found through the document
+                // only once it stores the new link: either way the save
+                // question follows, as for any change.
+                const TradeFileState before = tradeFileState();
+                const bool written = ms.SaveTradesFile(
+                    path().isEmpty() ? std::string()
+                                     : QFileInfo(path()).absolutePath().toStdString());
+                const TradeFileState after = tradeFileState();
+                if (!written || after.linked != before.linked || after.path != before.path ||
+                    !after.layout.SameLayout(before.layout))
                     setModified(true);
             } else {
                 // The trades live only in memory now: the save question

@@ -80,14 +80,16 @@ protected:
     void afterRead() override;
 
 private:
-    // What a save may change of the trades' file: a save that fails puts it
-    // back, so that the document keeps its trades and its earlier link.
+    // What a save may change of the trades' file (and the version the file
+    // on disk has): a save that fails puts it back, so that the document
+    // keeps its trades and its earlier link.
     struct TradeFileState {
         int32_t linked = 0;
         std::string path;
         TextFileFmt layout;
         int32_t unsaved = 0;
         bool pathFromDocument = false;
+        int32_t fileVersion = 0;
     };
     TradeFileState tradeFileState() const;
     void restoreTradeFileState(const TradeFileState& state);

@@ -117,11 +117,12 @@ bool StoreRecord(MarketSystem& ms, Archive& ar, const std::string& documentPath)
             ms.tradesUnsaved = 1;
         // Saving may pick a new file, link it and give it the default layout:
         // the link is written as it stands afterwards. A system without
-        // trades loses nothing by a file that was not written.
+        // trades or risk entries loses nothing by a file that was not
+        // written.
         if (ms.tradesUnsaved) {
             if (ms.SaveTradesFile(GetFolderPath(documentPath)))
                 ms.tradesUnsaved = 0;
-            else if (ms.sequence.tradeCount > 0)
+            else if (ms.sequence.tradeCount > 0 || ms.sequence.riskCount > 0)
                 return false;
         }
         ar.writeInt32(ms.tradesFromFile);

@@ -92,8 +92,10 @@ MemberRead ReadMemberDocument(const std::string& path, MarketSystem& doc, Member
     } catch (const std::exception&) {
         result = kDocumentDamaged;
     }
-    if (result == kDocumentDamaged && doc.isCombined != 0) {
-        // What a damaged market-system document leaves.
+    if (result != kDocumentRead) {
+        // Nothing of a refused or damaged document counts, not even trades
+        // read before the damage was found: what a damaged market-system
+        // document leaves.
         doc.Reset(1, 0, 0, 1, 0, 0);
         doc.tradesFromFile = 0;
         doc.tradesFilePath = "Undef";
@@ -159,6 +161,7 @@ void RestoreSavedOrder(MarketSystem& member, SavedMemberOrder& s)
             extended[static_cast<size_t>(l)] =
                 static_cast<int32_t>(s.last + (l - s.orderLength) + 1);
         s.order = std::move(extended);
+        s.tradeCount = n;
         s.last = n - 1;
         s.orderLength = static_cast<int32_t>(length);
     }
@@ -224,12 +227,18 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
         const MemberRead got = ReadMemberDocument(entry.path, doc, title, *prompts);
         // A member not read this time is out of this load's figures, but
         // keeps the order it had for the loads that follow: a drive away for
-        // a moment must not cost it its range for good.
+        // a moment must not cost it its range for good. So does a member
+        // whose document opened without the trades it had (its file of
+        // trades away).
+        const SavedMemberOrder* given =
+            saved != nullptr && member < saved->size() ? &(*saved)[member] : nullptr;
+        const bool tradesAway = got == MemberRead::Read && doc.sequence.tradeCount <= 0 && given &&
+            given->tradeCount > 0;
         std::optional<SavedMemberOrder>& unread = pf.unreadMemberOrders[member];
-        if (got == MemberRead::Read)
+        if (got == MemberRead::Read && !tradesAway)
             unread.reset();
-        else if (saved != nullptr && member < saved->size())
-            unread = (*saved)[member];
+        else if (given)
+            unread = *given;
         if (got == MemberRead::NotOpened) {
             if (!failed) {
                 failed = true;
@@ -262,6 +271,11 @@ int32_t ReadMembers(Portfolio& pf, std::vector<SavedMemberOrder>* saved,
 
         if (!CombinedListTakes(held, m.sequence.tradeCount)) {
             DropMemberTrades(pf);
+            // No member counts in a portfolio refused for its size, and each
+            // keeps the order it came with for a load that can take them.
+            if (saved != nullptr)
+                for (size_t k = 0; k < saved->size() && k < pf.unreadMemberOrders.size(); ++k)
+                    pf.unreadMemberOrders[k] = (*saved)[k];
             prompts->message(kCaption, kCombinedListLimitText, MbOk, MbIconExclamation);
             return kMembersBeyondLimit;
         }
@@ -322,10 +336,83 @@ int32_t Portfolio::ReloadMarketSystems(std::string& firstFailedPath)
     saved.reserve(members.size());
     for (size_t j = 0; j < members.size(); ++j)
         saved.push_back(MemberOrderToKeep(j));
+    const std::vector<std::optional<SavedMemberOrder>> unreadBefore = unreadMemberOrders;
     // The members' trades come back as they are read; a member that cannot
     // be read must not leave the old list behind.
     combined.sequence.Resize(0, 0, 0);
-    return LoadMarketSystems(saved, firstFailedPath);
+    const int32_t result = LoadMarketSystems(saved, firstFailedPath);
+    if (result == kMembersBeyondLimit)
+        return result;
+    bool cameBack = false;
+    bool stillAway = false;
+    for (size_t j = 0; j < unreadMemberOrders.size(); ++j) {
+        stillAway = stillAway || unreadMemberOrders[j].has_value();
+        cameBack =
+            cameBack || (j < unreadBefore.size() && unreadBefore[j] && !unreadMemberOrders[j]);
+    }
+    // The range the user set while members were away holds for them too.
+    if (cameBack && rangeSetWhileUnread)
+        ApplyTradeRangeByDates(*rangeSetWhileUnread);
+    if (!stillAway)
+        rangeSetWhileUnread.reset();
+    return result;
+}
+
+void Portfolio::SetUserTradeRange(int32_t first, int32_t last)
+{
+    SetPortfolioTradeRange(first, last);
+    const bool away = std::any_of(unreadMemberOrders.begin(), unreadMemberOrders.end(),
+                                  [](const auto& o) { return o.has_value(); });
+    const Sequence& cs = combined.sequence;
+    const int32_t n =
+        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
+    if (!away || n == 0) {
+        rangeSetWhileUnread.reset();
+        return;
+    }
+    TradeRangeDates window;
+    window.fromStart = cs.firstIndex <= 0;
+    window.toEnd = cs.lastIndex >= n - 1;
+    if (cs.firstIndex >= 0 && cs.firstIndex < n)
+        window.first = cs.trades[static_cast<size_t>(cs.firstIndex)].exitDate.linear();
+    if (cs.lastIndex >= 0 && cs.lastIndex < n)
+        window.last = cs.trades[static_cast<size_t>(cs.lastIndex)].exitDate.linear();
+    window.empty = cs.lastIndex < cs.firstIndex;
+    rangeSetWhileUnread = window;
+}
+
+void Portfolio::ApplyTradeRangeByDates(const TradeRangeDates& window)
+{
+    const Sequence& cs = combined.sequence;
+    const int32_t n =
+        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
+    if (window.empty) {
+        SetPortfolioTradeRange(1, 0);
+        return;
+    }
+    int32_t lo = window.fromStart ? 0 : n;
+    int32_t hi = window.toEnd ? n - 1 : -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const double exit = cs.trades[static_cast<size_t>(i)].exitDate.linear();
+        if (!window.fromStart && exit >= window.first)
+            lo = std::min(lo, i);
+        if (!window.toEnd && exit <= window.last)
+            hi = std::max(hi, i);
+    }
+    SetPortfolioTradeRange(lo + 1, hi + 1);
+}
+
+void Portfolio::RestoreUnreadOrders()
+{
+    for (std::optional<SavedMemberOrder>& held : unreadMemberOrders) {
+        if (!held)
+            continue;
+        held->orderLength = std::max(held->last - held->first + 1, 0);
+        held->order.resize(static_cast<size_t>(held->orderLength));
+        for (int32_t i = 0; i < held->orderLength; ++i)
+            held->order[static_cast<size_t>(i)] = held->first + i;
+        held->orderChanged = 0;
+    }
 }
 
 void Portfolio::FillDefaultPSParameters(int32_t j)

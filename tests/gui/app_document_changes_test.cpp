@@ -163,6 +163,32 @@ TEST_F(DocumentChangesTest, TradeOrderCommandsChangeTheDocument)
     EXPECT_EQ(a.runsTestDone, 0);
 }
 
+// Save As keeping the file of trades: trades changed since that file was
+// written go to it, so the new document opens with them.
+TEST_F(DocumentChangesTest, SaveAsKeepingTheFileOfTradesWritesTheChangedTradesToIt)
+{
+    app::KEQDoc* doc = import("kept.txt");
+    ASSERT_NE(doc, nullptr);
+    gui.prompts().files.push_back(copySample("more.txt").toStdString());
+    answerReplace(1000); // append
+    ASSERT_TRUE(frame().routeCommand(cmd::kTradesImport));
+    ASSERT_EQ(doc->marketSystem.sequence.tradeCount, 28);
+    ASSERT_EQ(doc->marketSystem.tradesUnsaved, 1);
+
+    const QString copy = gui.folder() + "/copy.keq";
+    gui.boxes().queueAnswer(IdYes); // keep current file of trades
+    gui.dialogs().saves.push_back(copy);
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileSaveAs));
+    QuietGuiApp::settle();
+    EXPECT_EQ(doc->path(), QFileInfo(copy).absoluteFilePath());
+    EXPECT_EQ(doc->marketSystem.tradesFilePath, (gui.folder() + "/kept.txt").toStdString());
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 0);
+    EXPECT_FALSE(doc->isModified());
+    app::KEQDoc onDisk;
+    ASSERT_TRUE(onDisk.readFile(copy));
+    EXPECT_EQ(onDisk.marketSystem.sequence.tradeCount, 28);
+}
+
 TEST_F(DocumentChangesTest, ImportWritesTheAnalysisWithItsStartingEquity)
 {
     app::KEQDoc* doc = import("written.txt");

@@ -123,6 +123,23 @@ TEST_F(ChartViewsTest, ToolbarShowsTheDocumentAndFollowsItsChoices)
     EXPECT_TRUE(boxTexts().empty());
 }
 
+// A date typed by keys picks its trade once it is entered: before, each
+// key picked a trade whose date then replaced the text being typed.
+TEST_F(ChartViewsTest, ADateTypedInTheToolbarPicksItsTradeOnceEntered)
+{
+    QDateTimeEdit* start = toolbar().startDate();
+    ASSERT_EQ(start->displayFormat(), "M/d/yyyy");
+    ASSERT_EQ(toolbar().firstEdit()->text(), "1");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Home);
+    QTest::keyClicks(start, "3/18/2022");
+    EXPECT_EQ(toolbar().firstEdit()->text().toStdString(), "1") << "picked while typed";
+    QTest::keyClick(start, Qt::Key_Return);
+    QuietGuiApp::settle();
+    EXPECT_EQ(start->date(), QDate(2022, 3, 18));
+    EXPECT_EQ(toolbar().firstEdit()->text().toStdString(), "9"); // exits on that day
+}
+
 TEST_F(ChartViewsTest, ToolbarRefusesWhatCannotBeDrawn)
 {
     // Monte Carlo before a run.

@@ -2,7 +2,8 @@
 // whole: no document file is written linked to a file without the trades,
 // the document keeps its trades and its earlier link, the user is told
 // once, and Yes in the close question keeps the document open. What is on
-// disk afterwards reopens with every trade.
+// disk afterwards reopens with every trade; so does a document whose
+// trades went to a new file as it was closed.
 #include <QFile>
 #include <QFileInfo>
 #include <QDir>
@@ -84,6 +85,7 @@ TEST_F(FailedTradeWriteTest, SaveAsWithANewFileOfTradesOnAFullDriveWritesNothing
     const QString original = doc->path();
     const std::string linked = ms.tradesFilePath;
     const bool modified = doc->isModified();
+    doc->fileVersion = 30000; // as a document of an earlier version opened
     const QString copy = gui.folder() + "/copy.keq";
     const std::string chosen = drive.at("new.csv");
 
@@ -104,6 +106,7 @@ TEST_F(FailedTradeWriteTest, SaveAsWithANewFileOfTradesOnAFullDriveWritesNothing
     EXPECT_EQ(ms.tradesFromFile, 1);
     EXPECT_EQ(ms.tradesFilePath, linked);
     EXPECT_EQ(ms.sequence.tradeCount, 14);
+    EXPECT_EQ(doc->fileVersion, 30000) << "the file on disk is as it was";
 
     // With room on the drive the same steps write both files.
     gui.boxes().queueAnswer(IdNo);
@@ -164,6 +167,73 @@ TEST_F(FailedTradeWriteTest, TradesInNoFileYetKeepTheDocumentOpenUntilTheyAreWri
     QuietGuiApp::settle();
     EXPECT_FALSE(isOpen(doc));
     EXPECT_EQ(reopenedTrades(saved), 14);
+}
+
+// Several trade files opened as one market system, on a full drive: the
+// combined trades cannot be written, which is told once, not once a file.
+TEST_F(FailedTradeWriteTest, CombinedTradeFilesOnAFullDriveAreToldOnceAndStayOpen)
+{
+    QStringList files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        const QString file = QString::fromStdString(drive.at(name));
+        ASSERT_TRUE(QFile::copy(kTabSample, file));
+        files << file;
+    }
+    app().askFileCreationOptions = [](app::FileCreationOptions& o) {
+        o.mode = 1; // one market system
+        o.portfolio = false;
+        return true;
+    };
+    gui.boxes().clear();
+    {
+        const FullDrive::Full full(drive);
+        app().openFiles(files);
+        QuietGuiApp::settle();
+    }
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{kCantWriteTrades});
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 42);
+    EXPECT_EQ(doc->marketSystem.tradesUnsaved, 1);
+    EXPECT_TRUE(doc->isModified());
+    EXPECT_FALSE(QFileInfo::exists(doc->path()));
+    EXPECT_EQ(QDir(QString::fromStdString(drive.folder())).entryList(QDir::Files).size(), 3);
+}
+
+// An unmodified document whose XML list went away writes its trades as it
+// is closed, to a new data source the user picks: the document is saved
+// with the new link, so that it opens with them.
+TEST_F(FailedTradeWriteTest, ClosingAfterTheXmlListWentAwayStoresTheNewFileOfTrades)
+{
+    const QString list = gui.folder() + "/nq_trade_list.xml";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/nq_trade_list.xml"), list));
+    gui.openTradeFile(list);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    const int trades = doc->marketSystem.sequence.tradeCount;
+    ASSERT_GT(trades, 0);
+    ASSERT_EQ(doc->marketSystem.tradesFilePath, list.toStdString());
+    const QString path = doc->path();
+    ASSERT_TRUE(QFileInfo::exists(path));
+    doc->setModified(false); // as saved
+    ASSERT_TRUE(QFile::remove(list));
+
+    gui.boxes().clear();
+    gui.boxes().queueAnswer(IdYes); // a new data source
+    const std::string chosen = (gui.folder() + "/nq.csv").toStdString();
+    gui.prompts().files.push_back(chosen);
+    gui.boxes().queueAnswer(IdYes); // save changes
+    frame().routeCommand(cmd::kFileClose);
+    QuietGuiApp::settle();
+    const std::vector<std::string> texts = boxTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[1], "Save changes to " + QFileInfo(path).fileName().toStdString() + "?");
+    EXPECT_FALSE(isOpen(doc));
+
+    app::KEQDoc onDisk;
+    ASSERT_TRUE(onDisk.readFile(path));
+    EXPECT_EQ(onDisk.marketSystem.tradesFilePath, chosen);
+    EXPECT_EQ(onDisk.marketSystem.sequence.tradeCount, trades);
 }
 
 } // namespace

@@ -178,6 +178,23 @@ TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
     EXPECT_EQ(test::OrderOf(p.combined.sequence), combinedOrder);
     EXPECT_EQ(bar.firstEdit()->text(), "3");
     EXPECT_EQ(bar.lastEdit()->text(), "42");
+
+    // A range the user sets while the member is away holds when it is back.
+    ASSERT_TRUE(QFile::rename(member, away));
+    ASSERT_TRUE(route(cmd::kPortfolioReload));
+    bar.lastEdit()->setText(QStringLiteral("20"));
+    QTest::mouseClick(bar.recalculateButton(), Qt::LeftButton);
+    QuietGuiApp::settle();
+    ASSERT_EQ(p.combined.sequence.orderLength, 18);
+    ASSERT_TRUE(QFile::rename(away, member));
+    gui.boxes().clear();
+    ASSERT_TRUE(route(cmd::kPortfolioReload));
+    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_EQ(p.combined.sequence.tradeCount, 42);
+    EXPECT_EQ(p.combined.sequence.orderLength, 18);
+    EXPECT_EQ(p.members[2].sequence.orderLength, 0);
+    EXPECT_EQ(bar.firstEdit()->text(), "3");
+    EXPECT_EQ(bar.lastEdit()->text(), "20");
 }
 
 // Three copies of one file: every test is computed, and every pair of

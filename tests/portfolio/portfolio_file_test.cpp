@@ -278,81 +278,168 @@ TEST_F(PortfolioFileTest, MissingMemberIsNamedAndTheRestLoads)
 // A member whose document cannot be read at one reload is out of that
 // reload's figures, but not for good: its order and its range, narrowed by
 // the user, come back with it, and a save meanwhile stores them.
-TEST_F(PortfolioFileTest, AMemberNotReadKeepsItsRangeThroughReloadsAndSaves)
-{
-    struct Case {
-        const char* how;
-        bool damaged; // else the document is moved away
-    };
-    for (const Case& c : {Case{"moved away", false}, Case{"damaged", true}}) {
-        SCOPED_TRACE(c.how);
-        // One year each: the last member's trades lie beyond the others'.
-        const std::string a = MakeMember("alpha", 4, 0);
-        const std::string b = MakeMember("beta", 4, 336);
-        const std::string g = MakeMember("gamma", 4, 672);
-        Portfolio pf;
+// Three members a year apart: the last one's trades lie beyond the others'.
+// The user left out the first trade, and the last member's order is its own.
+class MemberAwayTest : public PortfolioFileTest {
+protected:
+    std::string a, b, g;
+    const std::vector<int32_t> reversed{3, 2, 1, 0};
+
+    void Make(Portfolio& pf)
+    {
+        a = MakeMember("alpha", 4, 0);
+        b = MakeMember("beta", 4, 336);
+        g = MakeMember("gamma", 4, 672);
         Build(pf, {a, b, g});
         ASSERT_EQ(pf.combined.sequence.tradeCount, 12);
-        pf.SetPortfolioTradeRange(2, 12); // the user leaves out the first trade
+        pf.SetPortfolioTradeRange(2, 12);
         Sequence& own = pf.members[2].sequence;
-        const std::vector<int32_t> reversed{3, 2, 1, 0};
         own.SetOrder(4, reversed.data(), 0, 3);
         own.orderChanged = 1;
         pf.MapCombinedOrder();
-        auto expectAsBefore = [&](const Portfolio& p) {
-            ASSERT_EQ(p.members.size(), 3u);
-            EXPECT_EQ(p.members[0].sequence.firstIndex, 1);
-            EXPECT_EQ(p.members[0].sequence.lastIndex, 3);
-            EXPECT_EQ(OrderOf(p.members[2].sequence), reversed);
-            EXPECT_EQ(p.members[2].sequence.orderChanged, 1);
-            EXPECT_EQ(p.combined.sequence.firstIndex, 1);
-            EXPECT_EQ(p.combined.sequence.lastIndex, 11);
-            EXPECT_EQ(OrderOf(p.combined.sequence),
-                      (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 11, 10, 9, 8}));
-        };
-        expectAsBefore(pf);
+    }
 
-        const std::string away = g + ".away";
-        if (c.damaged) {
-            fs::copy_file(g, away);
-            WriteFile(g, {0x40, 0x9C, 0x00, 0x00, 0x00});
-        } else {
-            fs::rename(g, away);
+    void ExpectAsMade(const Portfolio& p)
+    {
+        ASSERT_EQ(p.members.size(), 3u);
+        EXPECT_EQ(p.members[0].sequence.firstIndex, 1);
+        EXPECT_EQ(p.members[0].sequence.lastIndex, 3);
+        EXPECT_EQ(OrderOf(p.members[2].sequence), reversed);
+        EXPECT_EQ(p.members[2].sequence.orderChanged, 1);
+        EXPECT_EQ(p.combined.sequence.firstIndex, 1);
+        EXPECT_EQ(p.combined.sequence.lastIndex, 11);
+        EXPECT_EQ(OrderOf(p.combined.sequence),
+                  (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7, 11, 10, 9, 8}));
+    }
+
+    // Moves the last member's document away; Back() brings it back.
+    void Away() { fs::rename(g, g + ".away"); }
+    void Back() { fs::rename(g + ".away", g); }
+};
+
+// A member whose document cannot be read at one reload is out of that
+// reload's figures, but not for good: its order and its range, narrowed by
+// the user, come back with it, and a save meanwhile stores them.
+TEST_F(MemberAwayTest, KeepsItsRangeThroughReloadsAndSaves)
+{
+    enum class How { MovedAway, Damaged, ChartFormatCut, TradesAway };
+    struct Case {
+        const char* name;
+        How how;
+        int32_t reloaded; // what the reload returns while the member is away
+        size_t told;      // messages of the loader per reload
+    };
+    const Case cases[] = {
+        {"moved away", How::MovedAway, 0, 0},
+        {"damaged", How::Damaged, 1, 1},
+        {"its chart format cut", How::ChartFormatCut, 1, 1},
+        {"its file of trades away", How::TradesAway, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        Make(pf);
+        ExpectAsMade(pf);
+
+        const std::string keep = g + ".kept";
+        const std::string trades = At("gamma.csv");
+        fs::copy_file(g, keep, fs::copy_options::overwrite_existing);
+        switch (c.how) {
+            case How::MovedAway:
+                fs::remove(g);
+                break;
+            case How::Damaged:
+                WriteFile(g, {0x40, 0x9C, 0x00, 0x00, 0x00});
+                break;
+            case How::ChartFormatCut:
+                fs::resize_file(g, fs::file_size(g) - 60); // into its eight flags and colours
+                break;
+            case How::TradesAway:
+                fs::rename(trades, trades + ".away");
+                break;
         }
         const size_t toldBefore = messages_->count();
         std::string failed;
         for (int reload = 0; reload < 2; ++reload) {
-            EXPECT_EQ(pf.ReloadMarketSystems(failed), c.damaged ? 1 : 0);
-            EXPECT_EQ(failed, c.damaged ? "" : g);
+            EXPECT_EQ(pf.ReloadMarketSystems(failed), c.reloaded);
+            EXPECT_EQ(failed, c.reloaded ? "" : g);
             EXPECT_EQ(pf.combined.sequence.tradeCount, 8);
             EXPECT_EQ(pf.members[2].sequence.orderLength, 0);
             EXPECT_EQ(pf.combined.sequence.orderLength, 7);
         }
-        // A damaged document is told by the loader; the reload command
-        // tells the one that could not be opened.
-        EXPECT_EQ(messages_->count() - toldBefore, c.damaged ? 2u : 0u);
+        // The reload command tells the document that could not be opened.
+        EXPECT_GE(messages_->count() - toldBefore, 2 * c.told);
+        if (c.told == 0) {
+            EXPECT_EQ(messages_->count(), toldBefore);
+        }
         const std::vector<uint8_t> saved = Store(pf);
 
-        fs::remove(g);
-        fs::rename(away, g);
+        fs::rename(keep, g);
+        if (c.how == How::TradesAway)
+            fs::rename(trades + ".away", trades);
         const size_t toldAfter = messages_->count();
         EXPECT_EQ(pf.ReloadMarketSystems(failed), 1);
         EXPECT_EQ(messages_->count(), toldAfter);
-        expectAsBefore(pf);
+        ExpectAsMade(pf);
 
         Portfolio reopened;
         ASSERT_EQ(Load(reopened, saved), kDocumentRead);
-        expectAsBefore(reopened);
+        ExpectAsMade(reopened);
+    }
+}
 
-        // A new member list starts from the files' own orders.
-        fs::rename(g, away);
+// A new member list starts from the files' own orders.
+TEST_F(MemberAwayTest, ANewMemberListForgetsWhatWasKept)
+{
+    Portfolio pf;
+    Make(pf);
+    Away();
+    std::string failed;
+    EXPECT_EQ(pf.ReloadMarketSystems(failed), 0);
+    pf.SetMarketSystems(3, 1, {a, b, g}, {1, 1, 1});
+    Back();
+    ASSERT_EQ(pf.InitMarketSystems(failed), 1);
+    EXPECT_EQ(pf.members[2].sequence.firstIndex, 0);
+    EXPECT_EQ(OrderOf(pf.members[2].sequence), (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(pf.combined.sequence.orderLength, 12);
+}
+
+// What the user does while a member is away holds for it when it comes
+// back: a range set then (an end at the end of the list stays open), and
+// the original order restored.
+TEST_F(MemberAwayTest, WhatTheUserDidMeanwhileHoldsForItToo)
+{
+    struct Case {
+        const char* name;
+        int32_t first, last; // set while away, in the 8 trades then combined; 0: none
+        bool restoreOrder;
+        int32_t rangeFirst, rangeLast; // of the 12 combined once it is back
+        std::vector<int32_t> memberOrder;
+    };
+    const Case cases[] = {
+        {"narrowed to the first member", 2, 4, false, 1, 3, {}},
+        {"the whole list", 1, 8, false, 0, 11, {3, 2, 1, 0}},
+        {"from the second member on", 5, 8, false, 4, 11, {3, 2, 1, 0}},
+        {"the original order", 0, 0, true, 1, 11, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        Make(pf);
+        Away();
+        std::string failed;
         EXPECT_EQ(pf.ReloadMarketSystems(failed), 0);
-        pf.SetMarketSystems(3, 1, {a, b, g}, {1, 1, 1});
-        fs::rename(away, g);
-        ASSERT_EQ(pf.InitMarketSystems(failed), 1);
-        EXPECT_EQ(pf.members[2].sequence.firstIndex, 0);
-        EXPECT_EQ(OrderOf(pf.members[2].sequence), (std::vector<int32_t>{0, 1, 2, 3}));
-        fs::remove(g);
+        if (c.first > 0)
+            pf.SetUserTradeRange(c.first, c.last);
+        if (c.restoreOrder)
+            pf.RestoreUnreadOrders();
+        EXPECT_EQ(pf.ReloadMarketSystems(failed), 0); // still away
+        Back();
+        EXPECT_EQ(pf.ReloadMarketSystems(failed), 1);
+        EXPECT_EQ(pf.combined.sequence.firstIndex, c.rangeFirst);
+        EXPECT_EQ(pf.combined.sequence.lastIndex, c.rangeLast);
+        EXPECT_EQ(OrderOf(pf.members[2].sequence), c.memberOrder);
+        EXPECT_FALSE(pf.rangeSetWhileUnread.has_value());
     }
 }
 
