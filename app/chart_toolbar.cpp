@@ -322,6 +322,10 @@ void ChartToolbar::onRecalculate()
     MarketSystem* ms = SystemOf(doc);
     if (!ms || ms->busy.load())
         return;
+    // A date typed and not yet entered counts: the button takes no focus
+    // from its box.
+    for (QDateTimeEdit* date : {startDate_, endDate_})
+        date->interpretText();
     int a = 0, b = 0;
     if (!ParseTradeNumber(firstEdit_->text(), a) || !ParseTradeNumber(lastEdit_->text(), b)) {
         ui::ShowMessageBox(QStringLiteral("KEQ"), QString::fromLatin1(kInvalidNumber), MbOk,

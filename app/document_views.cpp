@@ -1252,7 +1252,10 @@ void PortView::registerCommands()
             orderChanged();
         },
         [this](ui::CommandState& s) {
-            s.enabled = doc() && doc()->combined().sequence.orderChanged && !isBusy();
+            s.enabled = doc() &&
+                (doc()->combined().sequence.orderChanged ||
+                 doc()->portfolio->UnreadOrderChanged()) &&
+                !isBusy();
         });
 }
 

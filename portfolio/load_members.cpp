@@ -2,6 +2,7 @@
 // the small operations on the member files and their paths.
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -336,83 +337,104 @@ int32_t Portfolio::ReloadMarketSystems(std::string& firstFailedPath)
     saved.reserve(members.size());
     for (size_t j = 0; j < members.size(); ++j)
         saved.push_back(MemberOrderToKeep(j));
-    const std::vector<std::optional<SavedMemberOrder>> unreadBefore = unreadMemberOrders;
     // The members' trades come back as they are read; a member that cannot
     // be read must not leave the old list behind.
     combined.sequence.Resize(0, 0, 0);
-    const int32_t result = LoadMarketSystems(saved, firstFailedPath);
-    if (result == kMembersBeyondLimit)
-        return result;
-    bool cameBack = false;
-    bool stillAway = false;
-    for (size_t j = 0; j < unreadMemberOrders.size(); ++j) {
-        stillAway = stillAway || unreadMemberOrders[j].has_value();
-        cameBack =
-            cameBack || (j < unreadBefore.size() && unreadBefore[j] && !unreadMemberOrders[j]);
-    }
-    // The range the user set while members were away holds for them too.
-    if (cameBack && rangeSetWhileUnread)
-        ApplyTradeRangeByDates(*rangeSetWhileUnread);
-    if (!stillAway)
-        rangeSetWhileUnread.reset();
-    return result;
+    return LoadMarketSystems(saved, firstFailedPath);
 }
+
+namespace {
+
+// The order kept for a member that cannot be read, over the range of its
+// last good list `seq` whose trades exit inside [from, to]: the kept order's
+// trades in that range keep their places, the others join in index order.
+// Nothing changes where the list is not the one the order was kept for, or
+// its trades are not in date order (dates then say nothing of the range).
+void FitKeptOrderToDates(SavedMemberOrder& kept, const Sequence& seq, double from, double to)
+{
+    const int32_t n =
+        std::min<int64_t>(std::max(seq.tradeCount, 0), static_cast<int64_t>(seq.trades.size()));
+    if (n == 0 || n != kept.tradeCount || !seq.IsChronological())
+        return;
+    int32_t first = n;
+    int32_t last = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const double exit = seq.trades[static_cast<size_t>(i)].exitDate.linear();
+        if (exit >= from && exit <= to) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    }
+    if (last < first) {
+        first = 0;
+        last = -1;
+    }
+    std::vector<int32_t> order;
+    std::vector<char> placed(static_cast<size_t>(n), 0);
+    const size_t keptLength =
+        std::min(static_cast<size_t>(std::max(kept.orderLength, 0)), kept.order.size());
+    for (size_t k = 0; k < keptLength; ++k) {
+        const int32_t i = kept.order[k];
+        if (i >= first && i <= last && !placed[static_cast<size_t>(i)]) {
+            placed[static_cast<size_t>(i)] = 1;
+            order.push_back(i);
+        }
+    }
+    for (int32_t i = first; i <= last; ++i)
+        if (!placed[static_cast<size_t>(i)])
+            order.push_back(i);
+    kept.first = first;
+    kept.last = last;
+    kept.orderLength = static_cast<int32_t>(order.size());
+    kept.order = std::move(order);
+}
+
+} // namespace
 
 void Portfolio::SetUserTradeRange(int32_t first, int32_t last)
 {
+    const Sequence& cs = combined.sequence;
+    const bool unchanged = first - 1 == cs.firstIndex && last - 1 == cs.lastIndex;
     SetPortfolioTradeRange(first, last);
-    const bool away = std::any_of(unreadMemberOrders.begin(), unreadMemberOrders.end(),
-                                  [](const auto& o) { return o.has_value(); });
-    const Sequence& cs = combined.sequence;
     const int32_t n =
         std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
-    if (!away || n == 0) {
-        rangeSetWhileUnread.reset();
+    if (unchanged || n == 0 || !cs.IsChronological() || cs.lastIndex < cs.firstIndex ||
+        cs.firstIndex < 0 || cs.lastIndex >= n)
         return;
-    }
-    TradeRangeDates window;
-    window.fromStart = cs.firstIndex <= 0;
-    window.toEnd = cs.lastIndex >= n - 1;
-    if (cs.firstIndex >= 0 && cs.firstIndex < n)
-        window.first = cs.trades[static_cast<size_t>(cs.firstIndex)].exitDate.linear();
-    if (cs.lastIndex >= 0 && cs.lastIndex < n)
-        window.last = cs.trades[static_cast<size_t>(cs.lastIndex)].exitDate.linear();
-    window.empty = cs.lastIndex < cs.firstIndex;
-    rangeSetWhileUnread = window;
-}
-
-void Portfolio::ApplyTradeRangeByDates(const TradeRangeDates& window)
-{
-    const Sequence& cs = combined.sequence;
-    const int32_t n =
-        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
-    if (window.empty) {
-        SetPortfolioTradeRange(1, 0);
-        return;
-    }
-    int32_t lo = window.fromStart ? 0 : n;
-    int32_t hi = window.toEnd ? n - 1 : -1;
-    for (int32_t i = 0; i < n; ++i) {
-        const double exit = cs.trades[static_cast<size_t>(i)].exitDate.linear();
-        if (!window.fromStart && exit >= window.first)
-            lo = std::min(lo, i);
-        if (!window.toEnd && exit <= window.last)
-            hi = std::max(hi, i);
-    }
-    SetPortfolioTradeRange(lo + 1, hi + 1);
+    // The range by the exit dates it spans; an end at an end of the list
+    // stands open.
+    const double lowest = -std::numeric_limits<double>::infinity();
+    const double highest = std::numeric_limits<double>::infinity();
+    const double from = cs.firstIndex == 0
+        ? lowest
+        : cs.trades[static_cast<size_t>(cs.firstIndex)].exitDate.linear();
+    const double to = cs.lastIndex == n - 1
+        ? highest
+        : cs.trades[static_cast<size_t>(cs.lastIndex)].exitDate.linear();
+    for (size_t j = 0; j < unreadMemberOrders.size() && j < members.size(); ++j)
+        if (unreadMemberOrders[j])
+            FitKeptOrderToDates(*unreadMemberOrders[j], members[j].sequence, from, to);
 }
 
 void Portfolio::RestoreUnreadOrders()
 {
     for (std::optional<SavedMemberOrder>& held : unreadMemberOrders) {
-        if (!held)
+        // A range from a damaged file is left as it came.
+        if (!held || held->first < 0 || held->last >= held->tradeCount ||
+            held->last < held->first - 1)
             continue;
-        held->orderLength = std::max(held->last - held->first + 1, 0);
+        held->orderLength = held->last - held->first + 1;
         held->order.resize(static_cast<size_t>(held->orderLength));
         for (int32_t i = 0; i < held->orderLength; ++i)
             held->order[static_cast<size_t>(i)] = held->first + i;
         held->orderChanged = 0;
     }
+}
+
+bool Portfolio::UnreadOrderChanged() const
+{
+    return std::any_of(unreadMemberOrders.begin(), unreadMemberOrders.end(),
+                       [](const auto& held) { return held && held->orderChanged != 0; });
 }
 
 void Portfolio::FillDefaultPSParameters(int32_t j)

@@ -22,7 +22,6 @@ void Portfolio::FreeMembers()
 {
     members.clear();
     unreadMemberOrders.clear();
-    rangeSetWhileUnread.reset();
     memberOfTrade.clear();
     positionInMember.clear();
 }
@@ -49,7 +48,6 @@ Portfolio& Portfolio::CopyFrom(const Portfolio& source)
     settings = source.settings;
     searchRanges = source.searchRanges;
     unreadMemberOrders = source.unreadMemberOrders;
-    rangeSetWhileUnread = source.rangeSetWhileUnread;
     KeepTradeResults(false);
     return *this;
 }
@@ -75,7 +73,6 @@ void Portfolio::SetMarketSystems(int32_t nIncluded, int32_t keepSettings,
     // The trade maps describe trades that are gone now, and a new member
     // list starts from its files' own orders.
     unreadMemberOrders.clear();
-    rangeSetWhileUnread.reset();
     memberOfTrade.clear();
     positionInMember.clear();
 

@@ -162,15 +162,18 @@ public:
     // The order and range member j keeps: the last good one of a member
     // that could not be read at the latest load, else its current one.
     SavedMemberOrder MemberOrderToKeep(size_t j) const;
-    // The user's range, as SetPortfolioTradeRange; while members cannot be
-    // read it is also kept by the exit dates it spans (an end at the end of
-    // the list stands open), and applied again by the reload that brings
-    // such a member back, so that the member's earlier range does not undo
-    // it.
+    // The user's range, as SetPortfolioTradeRange. A member that cannot be
+    // read takes it too, where the range is a new one: the order kept for
+    // it narrows (or widens) to its last good trades inside the exit dates
+    // the range spans, an end at an end of the list standing open. Where
+    // the member's trades are not at hand or not in date order, its kept
+    // range stays.
     void SetUserTradeRange(int32_t first, int32_t last);
     // Restore Original Order for the orders kept for members that cannot be
     // read: each goes back to the index order of its range.
     void RestoreUnreadOrders();
+    // An order kept for a member that cannot be read is not its index order.
+    bool UnreadOrderChanged() const;
     // Fills the empty parameter cells of member j's settings from its file.
     void FillDefaultPSParameters(int32_t j);
     // Every member's largest loss, Kelly f and optimal f from its own trades
@@ -299,16 +302,6 @@ public:
     // that load's figures, but its range comes back with it, and a save
     // stores it meanwhile.
     std::vector<std::optional<SavedMemberOrder>> unreadMemberOrders;
-    // A combined range by the exit dates of its first and last trade.
-    struct TradeRangeDates {
-        double first = 0.0;
-        double last = 0.0;
-        bool fromStart = false; // began at the list's first trade
-        bool toEnd = false;     // ended at the list's last trade
-        bool empty = false;
-    };
-    // The range the user set while members could not be read.
-    std::optional<TradeRangeDates> rangeSetWhileUnread;
     std::vector<ccData> dailyCorrelations;
     std::vector<ccData> monthlyCorrelations;
     std::vector<ccData> annualCorrelations;
@@ -335,8 +328,6 @@ public:
 
 private:
     void FreeMembers();
-    // Makes the combined trades inside `window` the combined range.
-    void ApplyTradeRangeByDates(const TradeRangeDates& window);
 
     // What KeepTradeResults keeps: per member, per stored trade, the results
     // ComputeTradeResult gives at any equity (none for a percent addition or

@@ -138,6 +138,15 @@ TEST_F(ChartViewsTest, ADateTypedInTheToolbarPicksItsTradeOnceEntered)
     QuietGuiApp::settle();
     EXPECT_EQ(start->date(), QDate(2022, 3, 18));
     EXPECT_EQ(toolbar().firstEdit()->text().toStdString(), "9"); // exits on that day
+
+    // Recalculate takes a date typed and not yet entered.
+    QTest::keyClick(start, Qt::Key_Home);
+    QTest::keyClicks(start, "3/5/2022");
+    QTest::mouseClick(toolbar().recalculateButton(), Qt::LeftButton);
+    QuietGuiApp::settle();
+    EXPECT_EQ(toolbar().firstEdit()->text().toStdString(), "3");
+    EXPECT_EQ(doc->marketSystem.sequence.firstIndex, 2);
+    EXPECT_EQ(doc->marketSystem.sequence.lastIndex, 13);
 }
 
 TEST_F(ChartViewsTest, ToolbarRefusesWhatCannotBeDrawn)

@@ -405,8 +405,8 @@ TEST_F(MemberAwayTest, ANewMemberListForgetsWhatWasKept)
 }
 
 // What the user does while a member is away holds for it when it comes
-// back: a range set then (an end at the end of the list stays open), and
-// the original order restored.
+// back, and in a portfolio saved meanwhile: a new range (an end at an end
+// of the list stays open), and the original order restored.
 TEST_F(MemberAwayTest, WhatTheUserDidMeanwhileHoldsForItToo)
 {
     struct Case {
@@ -420,6 +420,7 @@ TEST_F(MemberAwayTest, WhatTheUserDidMeanwhileHoldsForItToo)
         {"narrowed to the first member", 2, 4, false, 1, 3, {}},
         {"the whole list", 1, 8, false, 0, 11, {3, 2, 1, 0}},
         {"from the second member on", 5, 8, false, 4, 11, {3, 2, 1, 0}},
+        {"the range as it was", 2, 8, false, 1, 11, {3, 2, 1, 0}},
         {"the original order", 0, 0, true, 1, 11, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
@@ -429,17 +430,24 @@ TEST_F(MemberAwayTest, WhatTheUserDidMeanwhileHoldsForItToo)
         Away();
         std::string failed;
         EXPECT_EQ(pf.ReloadMarketSystems(failed), 0);
+        EXPECT_TRUE(pf.UnreadOrderChanged());
         if (c.first > 0)
             pf.SetUserTradeRange(c.first, c.last);
-        if (c.restoreOrder)
+        if (c.restoreOrder) {
             pf.RestoreUnreadOrders();
+            EXPECT_FALSE(pf.UnreadOrderChanged());
+        }
         EXPECT_EQ(pf.ReloadMarketSystems(failed), 0); // still away
+        const std::vector<uint8_t> saved = Store(pf);
         Back();
         EXPECT_EQ(pf.ReloadMarketSystems(failed), 1);
-        EXPECT_EQ(pf.combined.sequence.firstIndex, c.rangeFirst);
-        EXPECT_EQ(pf.combined.sequence.lastIndex, c.rangeLast);
-        EXPECT_EQ(OrderOf(pf.members[2].sequence), c.memberOrder);
-        EXPECT_FALSE(pf.rangeSetWhileUnread.has_value());
+        Portfolio reopened;
+        ASSERT_EQ(Load(reopened, saved), kDocumentRead);
+        for (const Portfolio* p : {&pf, &reopened}) {
+            EXPECT_EQ(p->combined.sequence.firstIndex, c.rangeFirst);
+            EXPECT_EQ(p->combined.sequence.lastIndex, c.rangeLast);
+            EXPECT_EQ(OrderOf(p->members[2].sequence), c.memberOrder);
+        }
     }
 }
 
