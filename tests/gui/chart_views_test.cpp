@@ -88,14 +88,6 @@ protected:
                       r.top + static_cast<int>((r.bottom - r.top) * fy));
     }
 
-    std::vector<std::string> boxTexts()
-    {
-        std::vector<std::string> out;
-        for (const auto& c : gui.boxes().calls())
-            out.push_back(c.text);
-        return out;
-    }
-
     app::KEQDoc* doc = nullptr;
     app::KEQView* view = nullptr;
 };
@@ -120,7 +112,7 @@ TEST_F(ChartViewsTest, ToolbarShowsTheDocumentAndFollowsItsChoices)
     view->repaint();
     EXPECT_EQ(doc->chartFormat.logScale, 1);
     EXPECT_EQ(view->chart().logScale, 1);
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
 }
 
 // A date typed by keys picks its trade once it is entered: before, each
@@ -160,7 +152,7 @@ TEST_F(ChartViewsTest, ToolbarRefusesWhatCannotBeDrawn)
     doc->marketSystem.sequence.chronological = 0;
     toolbar().plotTypeCombo()->setCurrentIndex(1);
     QuietGuiApp::settle();
-    const std::vector<std::string> texts = boxTexts();
+    const std::vector<std::string> texts = gui.boxTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], "Monte Carlo plotting unavailable. Please run Monte Carlo analysis first.");
     EXPECT_EQ(texts[1], "Log plotting unavailable. Negative or zero equity values.");
@@ -178,12 +170,12 @@ TEST_F(ChartViewsTest, TradeNumbersAreCheckedOnReturnAndRecalculate)
     QLineEdit* first = toolbar().firstEdit();
     first->clear(); // on the way to a new number
     Key(first, Qt::Key_Minus, "-");
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
     first->setText("abc");
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
     Key(first, Qt::Key_Return);
-    ASSERT_EQ(boxTexts().size(), 1u);
-    EXPECT_EQ(boxTexts()[0], "Invalid trade number entered in menu bar.");
+    ASSERT_EQ(gui.boxTexts().size(), 1u);
+    EXPECT_EQ(gui.boxTexts()[0], "Invalid trade number entered in menu bar.");
 
     // 8 to 3 applies 8 to 8; the views recalculate the new range.
     first->setText("8");

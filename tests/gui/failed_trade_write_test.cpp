@@ -38,14 +38,6 @@ protected:
         return path;
     }
 
-    std::vector<std::string> boxTexts()
-    {
-        std::vector<std::string> out;
-        for (const auto& c : gui.boxes().calls())
-            out.push_back(c.text);
-        return out;
-    }
-
     // Runs a command as its menu item does while the drive is full.
     void routeOnFullDrive(int id)
     {
@@ -95,7 +87,7 @@ TEST_F(FailedTradeWriteTest, SaveAsWithANewFileOfTradesOnAFullDriveWritesNothing
     gui.prompts().files.push_back(chosen);
     routeOnFullDrive(cmd::kFileSaveAs);
 
-    EXPECT_EQ(boxTexts(),
+    EXPECT_EQ(gui.boxTexts(),
               (std::vector<std::string>{"Keep current file of trades? Click 'No' to "
                                         "save trades to a new file.",
                                         kCantWriteTrades}));
@@ -139,7 +131,7 @@ TEST_F(FailedTradeWriteTest, TradesInNoFileYetKeepTheDocumentOpenUntilTheyAreWri
     gui.dialogs().saves.push_back(saved);
     gui.prompts().files.push_back(chosen);
     routeOnFullDrive(cmd::kFileSave);
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{kCantWriteTrades});
+    EXPECT_EQ(gui.boxTexts(), std::vector<std::string>{kCantWriteTrades});
     EXPECT_FALSE(QFileInfo::exists(saved));
     EXPECT_TRUE(driveIsEmpty());
     EXPECT_TRUE(doc->path().isEmpty());
@@ -153,7 +145,7 @@ TEST_F(FailedTradeWriteTest, TradesInNoFileYetKeepTheDocumentOpenUntilTheyAreWri
     gui.dialogs().saves.push_back(saved);
     gui.prompts().files.push_back(chosen);
     routeOnFullDrive(cmd::kFileClose);
-    EXPECT_EQ(boxTexts(),
+    EXPECT_EQ(gui.boxTexts(),
               (std::vector<std::string>{"Save changes to MarketSystem1?", kCantWriteTrades}));
     ASSERT_TRUE(isOpen(doc));
     EXPECT_FALSE(QFileInfo::exists(saved));
@@ -190,7 +182,7 @@ TEST_F(FailedTradeWriteTest, CombinedTradeFilesOnAFullDriveAreToldOnceAndStayOpe
         app().openFiles(files);
         QuietGuiApp::settle();
     }
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{kCantWriteTrades});
+    EXPECT_EQ(gui.boxTexts(), std::vector<std::string>{kCantWriteTrades});
     auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->marketSystem.sequence.tradeCount, 42);
@@ -225,7 +217,7 @@ TEST_F(FailedTradeWriteTest, ClosingAfterTheXmlListWentAwayStoresTheNewFileOfTra
     gui.boxes().queueAnswer(IdYes); // save changes
     frame().routeCommand(cmd::kFileClose);
     QuietGuiApp::settle();
-    const std::vector<std::string> texts = boxTexts();
+    const std::vector<std::string> texts = gui.boxTexts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1], "Save changes to " + QFileInfo(path).fileName().toStdString() + "?");
     EXPECT_FALSE(isOpen(doc));

@@ -61,14 +61,6 @@ protected:
         return ran;
     }
 
-    std::vector<std::string> boxTexts()
-    {
-        std::vector<std::string> out;
-        for (const auto& c : gui.boxes().calls())
-            out.push_back(c.text);
-        return out;
-    }
-
     // A member's trade file gets its trades again, a year later.
     void growTradeFile(const QString& name)
     {
@@ -106,13 +98,13 @@ TEST_F(PortfolioCommandsTest, ReloadFromTheMenuReadsTheMembersAgain)
     EXPECT_EQ(doc->combined().sequence.orderLength, 56);
     EXPECT_TRUE(doc->isModified());
     EXPECT_EQ(doc->combined().analysis.runsTestDone, 1); // recalculated
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
 
     // A member file gone: named once; its trades leave the combined list.
     const QString gone = gui.folder() + "/m2.keq";
     ASSERT_TRUE(QFile::remove(gone));
     ASSERT_TRUE(route(cmd::kPortfolioReload));
-    EXPECT_EQ(boxTexts(),
+    EXPECT_EQ(gui.boxTexts(),
               std::vector<std::string>{"Market system file " + gone.toStdString() +
                                        " could not be opened."});
     EXPECT_EQ(doc->combined().sequence.tradeCount, 42);
@@ -141,7 +133,7 @@ TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
         file.write(moved);
     }
     ASSERT_TRUE(route(cmd::kPortfolioReload));
-    ASSERT_TRUE(boxTexts().empty());
+    ASSERT_TRUE(gui.boxTexts().empty());
     // The user leaves out the first two trades with the chart toolbar.
     app::ChartToolbar& bar = *frame().chartToolbar();
     bar.firstEdit()->setText(QStringLiteral("3"));
@@ -161,7 +153,7 @@ TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
     for (int reload = 0; reload < 2; ++reload) {
         gui.boxes().clear();
         ASSERT_TRUE(route(cmd::kPortfolioReload));
-        EXPECT_EQ(boxTexts(),
+        EXPECT_EQ(gui.boxTexts(),
                   std::vector<std::string>{"Market system file " + member.toStdString() +
                                            " could not be opened."});
         EXPECT_EQ(p.combined.sequence.tradeCount, 28);
@@ -172,7 +164,7 @@ TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
     ASSERT_TRUE(QFile::rename(away, member));
     gui.boxes().clear();
     ASSERT_TRUE(route(cmd::kPortfolioReload));
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
     for (size_t j = 0; j < orders.size(); ++j)
         EXPECT_EQ(test::OrderOf(p.members[j].sequence), orders[j]) << j;
     EXPECT_EQ(test::OrderOf(p.combined.sequence), combinedOrder);
@@ -189,7 +181,7 @@ TEST_F(PortfolioCommandsTest, MemberAwayForOneReloadComesBackWithItsRange)
     ASSERT_TRUE(QFile::rename(away, member));
     gui.boxes().clear();
     ASSERT_TRUE(route(cmd::kPortfolioReload));
-    EXPECT_TRUE(boxTexts().empty());
+    EXPECT_TRUE(gui.boxTexts().empty());
     EXPECT_EQ(p.combined.sequence.tradeCount, 42);
     EXPECT_EQ(p.combined.sequence.orderLength, 18);
     EXPECT_EQ(p.members[2].sequence.orderLength, 0);
@@ -349,7 +341,7 @@ TEST_F(PortfolioCommandsTest, SearchNoteCancelSkipsTheOtherMissingMembers)
     QuietGuiApp::settle();
     EXPECT_EQ(prompts->searches, 1);
     EXPECT_EQ(prompts->folders, 1);
-    EXPECT_EQ(boxTexts(),
+    EXPECT_EQ(gui.boxTexts(),
               std::vector<std::string>{"Market system file " +
                                        (gui.folder() + "/m1.keq").toStdString() +
                                        " could not be opened."});

@@ -179,6 +179,14 @@ public:
 
     app::KEQApp& app() { return *app_; }
     MessageBoxRecorder& boxes() { return *boxes_; }
+    // The texts of the message boxes shown so far, in order.
+    std::vector<std::string> boxTexts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : boxes_->calls())
+            out.push_back(c.text);
+        return out;
+    }
     ScriptedPrompts& prompts() { return *prompts_; }
     ScriptedFileDialogs& dialogs() { return *dialogs_; }
     // A scratch folder for the test's files.
