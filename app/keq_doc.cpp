@@ -184,9 +184,7 @@ bool KEQDoc::saveModifiedPrompt()
                 const bool written = ms.SaveTradesFile(
                     path().isEmpty() ? std::string()
                                      : QFileInfo(path()).absolutePath().toStdString());
-                const TradeFileState after = tradeFileState();
-                if (!written || after.linked != before.linked || after.path != before.path ||
-                    !after.layout.SameLayout(before.layout))
+                if (!written || !tradeFileState().sameLink(before))
                     setModified(true);
             } else {
                 // The trades live only in memory now: the save question

@@ -90,6 +90,11 @@ private:
         int32_t unsaved = 0;
         bool pathFromDocument = false;
         int32_t fileVersion = 0;
+        // Linked to the same file in the same layout.
+        bool sameLink(const TradeFileState& other) const
+        {
+            return linked == other.linked && path == other.path && layout.SameLayout(other.layout);
+        }
     };
     TradeFileState tradeFileState() const;
     void restoreTradeFileState(const TradeFileState& state);

@@ -17,11 +17,11 @@ namespace keq::ui {
 
 namespace {
 
-// The extension a save dialog gives a name under each type of its list, in
-// the order of QFileDialog::nameFilters.
+// The extension each type of a save dialog's list names itself (empty for
+// "*.*"), in the order of QFileDialog::nameFilters.
 constexpr const char* kTypeExtensionsProperty = "keqTypeExtensions";
-// The extension each type names itself (empty for "*.*"), in the same order.
-constexpr const char* kTypeOwnExtensionProperty = "keqTypeOwnExtension";
+// What a name gets under a type that names no extension.
+constexpr const char* kFallbackExtensionProperty = "keqFallbackExtension";
 // Every extension the patterns of the dialog's types name.
 constexpr const char* kOwnExtensionsProperty = "keqOwnExtensions";
 // Whether a name also keeps an extension the system knows.
@@ -37,7 +37,8 @@ QString ChosenTypeExtension(const QFileDialog& dialog)
     const qsizetype chosen = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
     if (chosen < 0 || chosen >= extensions.size())
         return dialog.defaultSuffix();
-    return extensions[chosen];
+    return extensions[chosen].isEmpty() ? dialog.property(kFallbackExtensionProperty).toString()
+                                        : extensions[chosen];
 }
 
 QString SaveName(const QFileDialog& dialog, const QString& file)
@@ -81,7 +82,7 @@ void KeepNamesOnTypeChange(QFileDialog& dialog)
         // name as it did).
         dialog.selectNameFilter(dialog.nameFilters().value(index));
         const QString named = NameAfterTypeChange(
-            typed, dialog.property(kTypeOwnExtensionProperty).toStringList().value(index),
+            typed, dialog.property(kTypeExtensionsProperty).toStringList().value(index),
             dialog.property(kOwnExtensionsProperty).toStringList(),
             dialog.property(kSystemExtensionsProperty).toBool());
         if (edit->text() != named)
@@ -93,17 +94,15 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
 {
     const QString fallback = QString::fromStdString(request.defaultExtension);
     QStringList extensions;
-    QStringList typeOwn;
     QStringList own;
     if (!fallback.isEmpty())
         own << fallback;
     for (const QtFileType& type : QtFileTypes(request.filter)) {
-        extensions << (type.extension.isEmpty() ? fallback : type.extension);
-        typeOwn << type.extension;
+        extensions << type.extension;
         own << type.extensions;
     }
     dialog.setProperty(kTypeExtensionsProperty, extensions);
-    dialog.setProperty(kTypeOwnExtensionProperty, typeOwn);
+    dialog.setProperty(kFallbackExtensionProperty, fallback);
     dialog.setProperty(kOwnExtensionsProperty, own);
     dialog.setProperty(kSystemExtensionsProperty, request.style != FileDialogStyle::SaveDocument);
     dialog.setDefaultSuffix(fallback); // while no type of the list is chosen

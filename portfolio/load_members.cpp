@@ -352,8 +352,7 @@ namespace {
 // its trades are not in date order (dates then say nothing of the range).
 void FitKeptOrderToDates(SavedMemberOrder& kept, const Sequence& seq, double from, double to)
 {
-    const int32_t n =
-        std::min<int64_t>(std::max(seq.tradeCount, 0), static_cast<int64_t>(seq.trades.size()));
+    const int32_t n = seq.StoredTradeCount();
     if (n == 0 || n != kept.tradeCount || !seq.IsChronological())
         return;
     int32_t first = n;
@@ -396,8 +395,7 @@ void Portfolio::SetUserTradeRange(int32_t first, int32_t last)
     const Sequence& cs = combined.sequence;
     const bool unchanged = first - 1 == cs.firstIndex && last - 1 == cs.lastIndex;
     SetPortfolioTradeRange(first, last);
-    const int32_t n =
-        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
+    const int32_t n = cs.StoredTradeCount();
     if (unchanged || n == 0 || !cs.IsChronological() || cs.lastIndex < cs.firstIndex ||
         cs.firstIndex < 0 || cs.lastIndex >= n)
         return;

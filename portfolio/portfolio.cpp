@@ -180,8 +180,7 @@ void Portfolio::MapCombinedOrder()
 void Portfolio::SetPortfolioTradeRange(int32_t first, int32_t last)
 {
     Sequence& cs = combined.sequence;
-    const int32_t n =
-        std::min<int64_t>(std::max(cs.tradeCount, 0), static_cast<int64_t>(cs.trades.size()));
+    const int32_t n = cs.StoredTradeCount();
     const int32_t lo = std::clamp(first - 1, 0, n);
     const int32_t hi = std::clamp(last - 1, lo - 1, n - 1);
     // Each member's first and last trade inside the stretch, in one pass
@@ -203,8 +202,7 @@ void Portfolio::SetPortfolioTradeRange(int32_t first, int32_t last)
         Sequence& ms = members[j].sequence;
         int32_t start = starts[j];
         int32_t end = ends[j];
-        const int32_t mc =
-            std::min<int64_t>(std::max(ms.tradeCount, 0), static_cast<int64_t>(ms.trades.size()));
+        const int32_t mc = ms.StoredTradeCount();
         start = std::clamp(start, 0, mc);
         end = std::clamp(end, start - 1, mc - 1);
         ms.SetRange(start, end);

@@ -18,6 +18,7 @@
 // trades; HasValidOrder is false meanwhile. Code that sets `capacity`
 // itself must use SetCapacity so the array follows; every accessor also
 // checks the real array sizes, so a stale count never reads outside them.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -132,6 +133,13 @@ public:
     OleDate GetEntryDate(int32_t i) const;
     OleDate GetExitDate(int32_t i) const;
     int32_t IsChronological() const { return chronological; }
+    // The trade count as far as the list holds the trades (a damaged count
+    // can claim more).
+    int32_t StoredTradeCount() const
+    {
+        return static_cast<int32_t>(
+            std::min<int64_t>(std::max(tradeCount, 0), static_cast<int64_t>(trades.size())));
+    }
     int32_t GetDirection(int32_t i) const;
     double GetEntryPriceConverted(int32_t i) const;
     double GetExitPriceConverted(int32_t i) const;

@@ -175,8 +175,8 @@ struct ChosenTradeFile {
 };
 
 // A file the check opened may be linked when the trades can replace it: a
-// file the check made, or an existing one only where its folder lets the
-// new text be renamed over it, as for a file with content.
+// file the check made, or an existing one (empty or with content) only
+// where its folder lets the new text be renamed over it.
 bool MayTake(const std::string& path, const WriteProbe& probe)
 {
     return !probe.made.empty() || CanReplace(path);
@@ -205,16 +205,12 @@ std::optional<ChosenTradeFile> ChooseNewTradeFile(const std::string& currentPath
             // An XML list is never overwritten; do not leave behind an empty
             // one we made, nor take away a link the user chose.
             RemoveProbedFile(probe);
-        } else if (probe.empty) {
-            if (MayTake(target, probe))
-                return ChosenTradeFile{AbsolutePath(target), probe};
-            ShowMessageBox(kTradeFileDialogTitle, kCantOpenSelectedText, MbOk, MbIconExclamation);
-            told = true;
-        } else if (ShowMessageBox(kTradeFileDialogTitle,
+        } else if (probe.empty ||
+                   ShowMessageBox(kTradeFileDialogTitle,
                                   WithName(kReplaceContentsText, GetFileName(target)), MbYesNo,
                                   MbIconQuestion) == IdYes) {
             // The old contents stay until the new text replaces them whole.
-            if (CanReplace(target))
+            if (MayTake(target, probe))
                 return ChosenTradeFile{AbsolutePath(target), probe};
             ShowMessageBox(kTradeFileDialogTitle, kCantOpenSelectedText, MbOk, MbIconExclamation);
             told = true;
@@ -231,12 +227,10 @@ std::optional<ChosenTradeFile> ChooseNewTradeFile(const std::string& currentPath
         return std::nullopt;
     }
     target = AbsolutePath(target);
-    if (probe.empty && MayTake(target, probe))
-        return ChosenTradeFile{target, probe};
     if (!probe.empty &&
         ShowMessageBox(WithName(kReplaceContentsText, target), MbYesNo, MbIconQuestion) != IdYes)
         return std::nullopt;
-    if (CanReplace(target))
+    if (MayTake(target, probe))
         return ChosenTradeFile{target, probe};
     ShowMessageBox(kCantOpenSelectedText, MbOk, MbIconExclamation);
     return std::nullopt;
