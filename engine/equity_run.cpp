@@ -126,6 +126,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 {
     sizingError = 0;
     closingPositions.clear(); // this run closes its trades in position order
+    settlesLater.clear();
     const int32_t n = sequence.orderLength;
     if (n < 1) {
         ComputeStatistics(0);
@@ -294,12 +295,16 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
                     tradeSlippages[p] = slippage;
                     tradeCommissions[p] = commission;
                 }
-                if (chronological && k + 1 < eventCount && runEvents_[k + 1].time == ev.time) {
+                const bool later =
+                    chronological && k + 1 < eventCount && runEvents_[k + 1].time == ev.time;
+                if (later) {
                     pending += net;
                 } else {
                     equity += net + pending;
                     pending = 0.0;
                 }
+                if (!firstPass)
+                    settlesLater[p] = later ? 1 : 0;
                 totalMargin -= tradeMargins[p];
                 totalValue -= runPositionValues_[p];
                 curve[static_cast<std::size_t>(p) + 1] = equity;
@@ -352,6 +357,8 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     std::fill_n(tradeNetRisks.begin(), trades, 0.0);
     std::fill_n(openPositionCounts.begin(), trades, 0);
     std::fill_n(streakCounts.begin(), trades, 0);
+    // A position the walk does not reach settles where the walk stopped.
+    settlesLater.assign(trades, 0);
     addedUnits = 0;
     openPositions = 0;
 

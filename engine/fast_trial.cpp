@@ -197,12 +197,15 @@ bool FastTrial::Prepare(MarketSystem& ms)
     std::vector<TradeEvent> scratch;
     BuildEquityRunEvents(seq, events, scratch);
     events_.resize(events.size());
+    settlesLater_.assign(un, 0);
     for (std::size_t k = 0; k < events.size(); ++k) {
         const TradeEvent& ev = events[k];
         const bool settlesLater =
             chronological && k + 1 < events.size() && events[k + 1].time == ev.time;
         events_[k] = static_cast<uint32_t>(ev.position) << 2 | (settlesLater ? 2u : 0u) |
             (ev.type == kTradeExit ? 1u : 0u);
+        if (ev.type == kTradeExit && settlesLater)
+            settlesLater_[static_cast<std::size_t>(ev.position)] = 1;
     }
 
     // The time slots.
@@ -574,6 +577,7 @@ void FastTrial::Statistics(const int32_t* order)
     const double startEquity = curve[0];
     double peak = startEquity;
     double addSincePeak = 0.0;
+    double addPending = 0.0; // additions of a moment not settled yet
     double maxDD = 0.0, maxDDPct = 0.0;
     bool episodeOpen = false;
     double episodeStart = 0.0;
@@ -746,8 +750,15 @@ void FastTrial::Statistics(const int32_t* order)
             kAllRegular ? TradeRegular : trades_[static_cast<std::size_t>(order[i])].type;
         const bool regular = type == TradeRegular;
         const bool addWith = IsAddWith(type);
-        if (addWith)
-            addSincePeak += a;
+        // Joined to the additions since the peak where the curve holds them.
+        if (!kAllRegular) {
+            if (addWith)
+                addPending += a;
+            if (addPending != 0.0 && !settlesLater_[ui]) {
+                addSincePeak += addPending;
+                addPending = 0.0;
+            }
+        }
 
         // Closed-trade drawdown, as UpdateDrawdown measures it.
         if (peak <= q - addSincePeak) {

@@ -123,6 +123,8 @@ private:
     std::vector<int32_t> positionOf_; // a position holding the trade, -1 when none
     // Events: position << 2 | settles-with-the-next << 1 | exit.
     std::vector<uint32_t> events_;
+    // Per position: 1 when its exit waits for a later exit of its moment.
+    std::vector<uint8_t> settlesLater_;
 
     // Per position (time slot).
     std::vector<double> entryTime_; // linear entry and exit dates of the slot's stored trade

@@ -62,6 +62,7 @@ MarketSystem& MarketSystem::operator=(const MarketSystem& other)
     ClearSeries();
     portfolioPositions.clear();
     closingPositions.clear();
+    settlesLater.clear();
     mcHighCurve.clear();
     mcLowCurve.clear();
     mcMidCurve.clear();
@@ -182,6 +183,7 @@ void MarketSystem::Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepR
     }
     portfolioPositions.clear();
     closingPositions.clear();
+    settlesLater.clear();
     FreeTradeCache();
 }
 

@@ -481,6 +481,12 @@ public:
     // Written by the portfolio simulation; emptied by Reset, assignment and
     // the equity run; not copied.
     std::vector<int32_t> closingPositions;
+    // [N] per closing number, written by the run: 1 when the exit waits for
+    // a later exit of the same moment, so its curve point still shows the
+    // equity before that moment. The drawdown books an addition or
+    // withdrawal once its moment settles, with the equity that holds it.
+    // Empty when every exit settles at once. Emptied like closingPositions.
+    std::vector<uint8_t> settlesLater;
     // [N] open positions at the entry of position p, itself included; 0
     // when it was not taken. Written by the run.
     std::vector<int32_t> openPositionCounts;

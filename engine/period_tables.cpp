@@ -86,15 +86,17 @@ double SharpeOf(double mean, double deviation, double riskFreeRate)
 }
 
 // PeriodAccumulator::Add on several accumulators that book the same
-// position: the tests on the position are made once.
+// position: the tests on the position are made once. `settled` is what
+// joins the additions since the peak with this position: the additions and
+// withdrawals of its moment, once q holds them.
 template <typename... Accumulators>
-[[gnu::always_inline]] inline void Accumulate(double a, bool taken, bool isAddWith, double q,
-                                              Accumulators&... accs)
+[[gnu::always_inline]] inline void Accumulate(double a, bool taken, bool isAddWith, double settled,
+                                              double q, Accumulators&... accs)
 {
-    if (isAddWith) {
+    if (isAddWith)
         ((accs.addWith += a), ...);
-        ((accs.addWithSincePeak += a), ...);
-    }
+    if (settled != 0.0)
+        ((accs.addWithSincePeak += settled), ...);
     if (taken)
         ((accs.trades += 1.0), ...);
     // Wins and losses alternate at random, so both are booked without a
@@ -122,7 +124,7 @@ void PeriodAccumulator::Clear(double peakEquity)
 
 void PeriodAccumulator::Add(double a, bool taken, bool isAddWith, double q)
 {
-    Accumulate(a, taken, isAddWith, q, *this);
+    Accumulate(a, taken, isAddWith, isAddWith ? a : 0.0, q, *this);
 }
 
 void PeriodAccumulator::CloseRow(PeriodRes& row, double endEquity) const
@@ -199,6 +201,7 @@ void PeriodTables::Begin()
     weekStart_ = SundayOf(first_);
     monthStartEquity_ = startEquity_;
     monthSlots_.fill(0.0);
+    addWithPending_ = 0.0;
     anyBooked_ = false;
 }
 
@@ -251,11 +254,18 @@ PeriodRes& PeriodTables::YearRow(int64_t index)
 }
 
 void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q, bool taken,
-                               bool isAddWith, double longEquity, double shortEquity)
+                               bool isAddWith, bool settles, double longEquity, double shortEquity)
 {
     if (!active_ || !exit.isValid())
         return;
     anyBooked_ = true;
+    if (isAddWith)
+        addWithPending_ += a;
+    double settled = 0.0;
+    if (settles) {
+        settled = addWithPending_;
+        addWithPending_ = 0.0;
+    }
 
     // The counter can report nothing but a new day for a later date before
     // the next Sunday and the next first of a month, and nothing at all for
@@ -282,7 +292,7 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     if (monthlyOnly_) {
         if (months > 0)
             CloseMonth(months, h, longEquity, shortEquity);
-        Accumulate(a, taken, isAddWith, q, month_);
+        Accumulate(a, taken, isAddWith, settled, q, month_);
         return;
     }
     if (newDay) {
@@ -299,7 +309,17 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
         CloseMonth(months, h, longEquity, shortEquity);
     if (years > 0)
         CloseYear(years, h);
-    Accumulate(a, taken, isAddWith, q, day_, week_, month_, year_);
+    Accumulate(a, taken, isAddWith, settled, q, day_, week_, month_, year_);
+}
+
+void PeriodTables::MomentSettled()
+{
+    if (addWithPending_ == 0.0)
+        return;
+    // The moment's own rows: no later date was booked since its additions.
+    for (PeriodAccumulator* acc : {&day_, &week_, &month_, &year_})
+        acc->addWithSincePeak += addWithPending_;
+    addWithPending_ = 0.0;
 }
 
 // The first day after `day` (a midnight value) on which the counter can see

@@ -16,7 +16,8 @@
 //
 // The object lives for one pass: the statistics pass builds it, calls Begin
 // before its trade loop, AddPosition for every taken trade and every entry
-// that is not a regular trade, then Finish and FinishSides. Emptying a table
+// that is not a regular trade (MomentSettled for any other position that
+// settles its moment), then Finish and FinishSides. Emptying a table
 // keeps its storage, so a pass on records that held tables as long before
 // allocates nothing.
 #include <array>
@@ -70,9 +71,16 @@ public:
     void Begin();
 
     // One booked position: exit date, net result a, equity h before and q
-    // after it, and the side equities before it.
+    // after it, whether q holds its moment (false while a later exit of the
+    // same moment is still to settle it, q then being the equity before the
+    // moment), and the side equities before it. An addition or withdrawal
+    // joins the drawdown's additions since the peak when its moment
+    // settles, so that it never reads as a gain or a loss.
     void AddPosition(const OleDate& exit, double a, double h, double q, bool taken, bool isAddWith,
-                     double longEquity, double shortEquity);
+                     bool settles, double longEquity, double shortEquity);
+    // A position that is not booked settles its moment: the additions and
+    // withdrawals booked before it in that moment join the drawdown's.
+    void MomentSettled();
     // An addition or withdrawal booked into a side's equity (side 0 long,
     // 1 short), which its monthly returns leave out.
     void AddSideAddWith(int side, double amount);
@@ -135,8 +143,9 @@ private:
     int64_t dayRow_ = 0, weekRow_ = 0, monthRow_ = 0, yearRow_ = 0;
     PeriodAccumulator day_, week_, month_, year_;
     double sideAddWith_[2] = {0.0, 0.0};
-    OleDate dayReference_; // midnight of the current day row
-    OleDate weekStart_;    // the Sunday that starts the current week row
+    double addWithPending_ = 0.0; // booked additions of a moment not yet settled
+    OleDate dayReference_;        // midnight of the current day row
+    OleDate weekStart_;           // the Sunday that starts the current week row
     double monthStartEquity_ = 0.0;
     std::array<double, 12> monthSlots_{};
     bool anyBooked_ = false;

@@ -8,7 +8,9 @@
 //   drawdown        D = P + A - q, Dp = D x 100 / P  (0 when P = 0)
 // where P is the equity peak and A the net additions and withdrawals booked
 // since it, so that neither opens nor deepens a drawdown; q >= P + A is a
-// new peak. A side record measures its drawdown on its own equity, without
+// new peak. Exits of one moment settle together: while a later exit of the
+// moment is still to come (settlesLater), q is the equity before the moment,
+// and the moment's additions join A only at the exit that settles it. A side record measures its drawdown on its own equity, without
 // additions. Dates of position i are those of stored trade first + i.
 //
 // Closing numbers. The series are indexed by closing number i; the trade
@@ -602,6 +604,11 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         return k >= 0 && k < n ? k : i;
     };
 
+    // Which curve points still show the equity before their moment.
+    const uint8_t* const waits = settlesLater.size() == un ? settlesLater.data() : nullptr;
+    // Additions and withdrawals of the moment not settled yet.
+    double addPending = 0.0;
+
     const double startEquity = equityAt(0);
     RecordPass allPass;
     allPass.Start(all, statsScratch_, 0, n, startEquity);
@@ -719,7 +726,15 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
                 v[kTotalWithdrawals] += pos.a;
             else if (pos.a > 0.0)
                 v[kTotalAdditions] += pos.a;
-            allPass.addSincePeak += pos.a;
+            addPending += pos.a;
+        }
+        // An addition or withdrawal joins the additions since the peak
+        // together with the equity that holds it, so it neither opens,
+        // deepens, ends nor hides a drawdown.
+        const bool settles = waits == nullptr || waits[i] == 0;
+        if (settles && addPending != 0.0) {
+            allPass.addSincePeak += addPending;
+            addPending = 0.0;
         }
 
         if (pos.taken)
@@ -731,8 +746,10 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
         UpdateDrawdown(allPass, pos.q, pos, pos.taken, chronological);
 
         if (chronological && (pos.taken || !regular))
-            periods.AddPosition(pos.exit, pos.a, h, pos.q, pos.taken, pos.addWith,
+            periods.AddPosition(pos.exit, pos.a, h, pos.q, pos.taken, pos.addWith, settles,
                                 sidePass[0].equity, sidePass[1].equity);
+        else if (chronological && settles)
+            periods.MomentSettled();
 
         if (sides && pos.taken && dir != 0) {
             const int s = dir > 0 ? 0 : 1;

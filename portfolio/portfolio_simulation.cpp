@@ -213,6 +213,12 @@ private:
     // portfolio's when its moment is complete; true when the member's
     // amount is to be booked now (false: its next slot exits at this moment).
     bool Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net);
+    // True when the exit at event k completes its moment for the portfolio.
+    bool PortfolioSettles(std::size_t k, const Portfolio::SimMember& sm) const
+    {
+        return !sm.dated || k + 1 == events_ ||
+            pf_.simEvents_[k + 1].time != pf_.simEvents_[k].time;
+    }
     void MemberCurvesPass();
     void PortfolioCurvePass();
     void MainWalk(int32_t& errorCode);
@@ -717,7 +723,7 @@ bool PortfolioSimulation::Settle(std::size_t k, Portfolio::SimMember& sm, int32_
     const TradeEvent& ev = pf_.simEvents_[k];
     sm.pending += net;
     pendingPortfolio_ += net;
-    if (!sm.dated || k + 1 == events_ || pf_.simEvents_[k + 1].time != ev.time) {
+    if (PortfolioSettles(k, sm)) {
         E_ += pendingPortfolio_;
         pendingPortfolio_ = 0.0;
     }
@@ -898,6 +904,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             // The passes before counted their own open positions here.
             std::fill_n(ms.openPositionCounts.begin(), sm.length, 0);
         }
+        ms.settlesLater.assign(static_cast<std::size_t>(std::max(sm.length, 0)), 0);
         ms.equity = S_;
         ms.openPositions = 0;
         sm.pending = 0.0;
@@ -917,6 +924,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
     combined_.streakCounts[0] = 0;
     combined_.openPositions = 0;
     std::fill_n(combined_.openPositionCounts.begin(), n_, 0);
+    // Closings the walk does not reach settle where it stopped.
+    combined_.settlesLater.assign(static_cast<std::size_t>(n_), 0);
     for (Portfolio::SimTrade& st : pf_.simTrades_)
         st.openCount = 0;
 
@@ -981,12 +990,14 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0,
                                              slippage, commission, FactsAt(ev.combinedIndex));
         const auto point = static_cast<std::size_t>(p);
+        const bool portfolioSettles = PortfolioSettles(k, sm);
         if (Settle(k, sm, p, net)) {
             ms.equity += sm.pending;
             ms.equityCurve[point + 1] = ms.equityCurve[point] + sm.pending;
             sm.pending = 0.0;
         } else {
             ms.equityCurve[point + 1] = ms.equityCurve[point];
+            ms.settlesLater[point] = 1;
         }
         totalMargin_ -= st.margin;
         totalValue_ -= st.positionValue;
@@ -1002,6 +1013,7 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             StoreClosedTrade(combined_, c, closedTrade);
             combined_.openPositionCounts[c] = st.openCount;
             combined_.equityCurve[c + 1] = E_;
+            combined_.settlesLater[c] = portfolioSettles ? 0 : 1;
             combined_.closingPositions[c] = st.listPosition;
             pf_.memberOfTrade[c] = m;
             pf_.positionInMember[c] = p;

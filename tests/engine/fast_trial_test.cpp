@@ -55,23 +55,27 @@ bool SameBits(double a, double b)
 // A random trade list: mostly Regular trades with results given as amounts
 // or by prices, some costs, additions and withdrawals (in money and in
 // percent), missing values, overlapping dated trades with shared exit
-// moments, and now and then a trade without any result.
-void RandomTrades(MarketSystem& ms, Draw& d, int32_t n, bool prices = true)
+// moments, and now and then a trade without any result. `crowded`: dated,
+// most exits sharing their moment with others, and a third of the records
+// additions and withdrawals.
+void RandomTrades(MarketSystem& ms, Draw& d, int32_t n, bool prices = true, bool crowded = false)
 {
     ms.Reset(1, 0, 0, 1, 0, 0);
     ms.sequence.Resize(0, 0, n);
     for (int32_t i = 0; i < n; ++i)
         ms.sequence.AddTrade(0, 0, 0, 0, 0, 0, OleDate(), 0, 0, OleDate(), 0, 0, 0, "", 0, 1, 0);
-    const bool dated = d.Chance(75);
-    const bool wholeDays = d.Chance(40); // exits share moments
+    const bool dated = crowded || d.Chance(75);
+    const bool wholeDays = crowded || d.Chance(40); // exits share moments
     double time = 40000.0 + d.Below(3000);
     for (int32_t i = 0; i < n; ++i) {
         Trade& t = ms.sequence.trades[static_cast<std::size_t>(i)];
-        const int32_t kind = d.Below(100);
+        const int32_t kind = crowded ? 17 + d.Below(83) : d.Below(100);
         t.tradeType = kind < 84 ? TradeRegular
             : kind < 89         ? TradeCostFee
             : kind < 95         ? TradeAddWithAmount
                                 : TradeAddWithPercent;
+        if (crowded && kind >= 67)
+            t.tradeType = kind < 84 ? TradeAddWithAmount : TradeAddWithPercent;
         if (d.Chance(99)) {
             t.hasProfitLoss = 1;
             t.profitLoss = t.tradeType == TradeAddWithPercent
@@ -104,7 +108,8 @@ void RandomTrades(MarketSystem& ms, Draw& d, int32_t n, bool prices = true)
         t.direction = d.Pick({1, 1, -1, -1, 0});
         t.currencyConv = d.Chance(80) ? 1.0 : d.Real(0.5, 1.5);
         if (dated) {
-            time += wholeDays ? static_cast<double>(d.Below(3)) : d.Real(0.0, 2.5);
+            const int32_t days = crowded ? (d.Chance(70) ? 0 : 1) : d.Below(3);
+            time += wholeDays ? static_cast<double>(days) : d.Real(0.0, 2.5);
             const double exit = wholeDays ? std::floor(time) + 0.5 : time;
             t.exitDate = OleDate(exit);
             t.entryDate = OleDate(d.Chance(4) ? exit + 1.0 : exit - d.Real(0.0, 40.0));
@@ -306,6 +311,24 @@ TEST(FastTrialDifferential, SettingsWithoutCostsOptionsOrLimitsToo)
         s.minMarginPercent = 0.0;
         FastTrial trial;
         ASSERT_TRUE(trial.Prepare(ms)) << Describe(seed, ms);
+        ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Additions and withdrawals that settle with other exits of their moment,
+// wherever an order puts them among those exits.
+TEST(FastTrialDifferential, CrowdedMomentsWithAdditionsAndWithdrawalsToo)
+{
+    for (uint64_t seed = 1; seed <= 1500; ++seed) {
+        Draw d(seed * 7919);
+        MarketSystem ms;
+        RandomTrades(ms, d, 2 + d.Below(40), d.Chance(50), true);
+        RandomSettings(ms, d);
+        FastTrial trial;
+        if (!trial.Prepare(ms))
+            continue;
         ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
         if (HasFatalFailure())
             return;

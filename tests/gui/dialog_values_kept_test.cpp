@@ -53,7 +53,7 @@ void NextDay(QDateEdit* edit)
 }
 
 template <class W>
-W* Control(QWidget* parent, int id)
+W* TypedControl(QWidget* parent, int id)
 {
     return parent->findChild<W*>(ui::ControlName(id));
 }
@@ -88,7 +88,7 @@ TEST(SetDateRangeKeepsTimeOfDay, APickedDayKeepsTheTimeOfTheDateItReplaces)
         SCOPED_TRACE(c.name);
         const OleDate end = OleDate::fromParts(2022, 6, 1, 16, 0, 0);
         ui::SetDateRangeDlg dlg(c.start, end, tools::DateRangeChoice{});
-        NextDay(Control<QDateEdit>(&dlg, 1431));
+        NextDay(TypedControl<QDateEdit>(&dlg, 1431));
         dlg.accept();
         ASSERT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(dlg.startDate(), c.picked)
@@ -120,14 +120,14 @@ TEST(SetDateRangeKeepsTimeOfDay, TheEditorSpreadsFromThePickedDayAtTheTradesTime
         // no length: each entry lies (E - S) / (n - 1) before its exit.
         offset = (lastExit.linear() - (firstExit.linear() + 1.0)) / (n - 1);
         WhenModal([](QWidget* range) {
-            auto* specify = Control<QCheckBox>(range, 1433);
+            auto* specify = TypedControl<QCheckBox>(range, 1433);
             if (specify->isChecked())
                 specify->click();
-            NextDay(Control<QDateEdit>(range, 1431));
-            Control<QPushButton>(range, 1)->click();
+            NextDay(TypedControl<QDateEdit>(range, 1431));
+            TypedControl<QPushButton>(range, 1)->click();
         });
         gui.boxes().queueAnswer(IdOk); // replace the dates
-        Control<QPushButton>(editor, 1475)->click();
+        TypedControl<QPushButton>(editor, 1475)->click();
         for (int i = 0; i < dlg->workingList().count(); ++i) {
             const Trade& t = dlg->workingList().trade(i);
             offsets.push_back(t.exitDate.linear() - t.entryDate.linear());
@@ -161,9 +161,9 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
     // is left on its second page.
     runSetup([](ui::PortSetupSheet& sheet) {
         sheet.tabs()->setCurrentIndex(0);
-        Type(Control<QLineEdit>(&sheet, 1310), QStringLiteral("2147483647"));
+        Type(TypedControl<QLineEdit>(&sheet, 1310), QStringLiteral("2147483647"));
         sheet.tabs()->setCurrentIndex(1);
-        Control<QPushButton>(&sheet, 1)->click();
+        TypedControl<QPushButton>(&sheet, 1)->click();
     });
     ASSERT_FALSE(combined.reloadDays.isValid());
     ASSERT_EQ(combined.autoReload, 1);
@@ -173,7 +173,7 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
     // OK on the second page: the first is never built.
     runSetup([](ui::PortSetupSheet& sheet) {
         EXPECT_EQ(sheet.tabs()->currentIndex(), 1);
-        Control<QPushButton>(&sheet, 1)->click();
+        TypedControl<QPushButton>(&sheet, 1)->click();
     });
     EXPECT_FALSE(combined.reloadDays.isValid());
     EXPECT_EQ(combined.reloadDays.totalDays(), stored);
@@ -182,8 +182,8 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
     // The page seen, its fields left alone.
     runSetup([](ui::PortSetupSheet& sheet) {
         sheet.tabs()->setCurrentIndex(0);
-        EXPECT_EQ(Control<QLineEdit>(&sheet, 1310)->text(), "0");
-        Control<QPushButton>(&sheet, 1)->click();
+        EXPECT_EQ(TypedControl<QLineEdit>(&sheet, 1310)->text(), "0");
+        TypedControl<QPushButton>(&sheet, 1)->click();
     });
     EXPECT_FALSE(combined.reloadDays.isValid());
     EXPECT_EQ(combined.reloadDays.totalDays(), stored);
@@ -192,8 +192,8 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
     // A number typed replaces it.
     runSetup([](ui::PortSetupSheet& sheet) {
         sheet.tabs()->setCurrentIndex(0);
-        Type(Control<QLineEdit>(&sheet, 1316), QStringLiteral("30"));
-        Control<QPushButton>(&sheet, 1)->click();
+        Type(TypedControl<QLineEdit>(&sheet, 1316), QStringLiteral("30"));
+        TypedControl<QPushButton>(&sheet, 1)->click();
     });
     EXPECT_TRUE(combined.reloadDays.isValid());
     EXPECT_DOUBLE_EQ(combined.reloadDays.totalDays(), 30.0 / 1440.0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "engine/metric_id.h"
+#include "engine/monte_carlo.h"
+#include "portfolio/portfolio_monte_carlo.h"
 #include "portfolio_fixtures.h"
 
 // Counts operator new calls, so a test can show that a repeated simulation
@@ -526,6 +529,49 @@ TEST(PortfolioSimulation, DepositIsBookedUnsizedAndRepeatsTheStreak)
     EXPECT_EQ(Units(pf.combined), (I{3, 0, 3}));
     EXPECT_EQ(Curve(pf.combined), (V{1000, 970, 1270, 1330}));
     EXPECT_EQ(Streaks(pf.combined), (I{-1, -1, 1}));
+}
+
+// Member A's deposit settles at the moment member B's trade exits. The
+// portfolio's curve holds it only once that moment settles, and its
+// drawdown is the trades' own, whichever member the moment lists first:
+//   10,000 -> 11,000 -> 10,500 -> 12,700 (+2,000 deposit) -> 12,400
+// gives one drawdown of 600 (5.45 %); A on its own ends 800 below its peak.
+TEST(PortfolioSimulation, ADepositSettlingWithAnotherMembersExitIsNoDrop)
+{
+    using test::Dated;
+    const std::vector<Trade> a = {Dated(1000, 1, 2), Dated(-500, 3, 4),
+                                  Dated(2000, 5, 5, TradeAddWithAmount), Dated(-300, 6, 7)};
+    const std::vector<Trade> b = {Dated(200, 4, 5)};
+    for (const bool depositFirst : {true, false}) {
+        SCOPED_TRACE(depositFirst ? "deposit listed first" : "deposit listed last");
+        Portfolio pf;
+        test::BuildFixedSize(pf, depositFirst ? std::vector{a, b} : std::vector{b, a}, 10000);
+        Simulate(pf);
+        EXPECT_NEAR(Metric(pf.combined, kMaxDrawdown), 600, 1e-9);
+        EXPECT_NEAR(Metric(pf.combined, kMaxPctDrawdown), 600 * 100.0 / 11000, 1e-9);
+        EXPECT_EQ(Metric(pf.combined, kTotalDrawdowns), 1);
+        const MarketSystem& memberA = pf.members[depositFirst ? 0 : 1];
+        EXPECT_NEAR(Metric(memberA, kMaxDrawdown), 800, 1e-9);
+        EXPECT_EQ(Metric(memberA, kTotalDrawdowns), 1);
+        double largestMonthRow = 0.0;
+        for (const PeriodRes& row : pf.combined.analysis.statsAll.monthly)
+            largestMonthRow = std::max(largestMonthRow, row.maxDD);
+        EXPECT_NEAR(largestMonthRow, 600, 1e-9);
+
+        // No Monte Carlo sample, wherever it puts the deposit among A's
+        // slots, reads it as a drop: no drawdown passes the sum of the
+        // losses.
+        pf.combined.analysis.mcSamples = 200;
+        pf.combined.busy.store(1);
+        PortfolioMonteCarloOptions o;
+        o.workers = 2;
+        o.seed = [](int32_t worker) { return 17u + 31u * static_cast<uint32_t>(worker); };
+        ASSERT_EQ(RunPortfolioMonteCarlo(pf, o), 1);
+        for (std::size_t r = 0; r < kKeyResultRows; ++r)
+            if (kKeyResultMetrics[r] == kMaxDrawdown)
+                for (double level : pf.combined.analysis.mcKeyResults[r])
+                    EXPECT_LE(level, 800.0);
+    }
 }
 
 TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)

@@ -24,6 +24,7 @@
 #include "framework/file_dialogs.h"
 #include "framework/settings.h"
 #include "platform/message_box_recorder.h"
+#include "support/market_system_fixtures.h"
 #include "trades/text_file_fmt.h"
 
 namespace keq::test {
@@ -37,24 +38,6 @@ inline void SendMouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseB
 {
     QMouseEvent e(type, p, w->mapToGlobal(p), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
-}
-
-// The layout of samples/futures_tab.txt: a heading line, then tab-separated
-// records.
-inline TextFileFmt TabSampleLayout()
-{
-    TextFileFmt f;
-    f.commaDelimiter = 0;
-    f.tabDelimiter = 1;
-    f.skipFirstLines = 1;
-    f.linesToSkip = 1;
-    const int32_t codes[] = {ColSymbol,     ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
-                             ColExitTime,   ColExitPrice, ColStopPrice, ColLongShort,  ColSize,
-                             ColProfitLoss, ColRisk,      ColTradeType};
-    f.columnCount = 13;
-    for (int i = 0; i < 13; ++i)
-        f.columnCodes[static_cast<size_t>(i)] = codes[i];
-    return f;
 }
 
 // Answers the document prompts: the layout dialog with `layout` (Cancel

@@ -106,6 +106,24 @@ inline TradeBuilder Long()
     return TradeBuilder{}.dir(1);
 }
 
+// The layout of samples/futures_tab.txt: a heading line, then tab-separated
+// records.
+inline TextFileFmt TabSampleLayout()
+{
+    TextFileFmt f;
+    f.commaDelimiter = 0;
+    f.tabDelimiter = 1;
+    f.skipFirstLines = 1;
+    f.linesToSkip = 1;
+    const int32_t codes[] = {ColSymbol,     ColEntryDate, ColEntryTime, ColEntryPrice, ColExitDate,
+                             ColExitTime,   ColExitPrice, ColStopPrice, ColLongShort,  ColSize,
+                             ColProfitLoss, ColRisk,      ColTradeType};
+    f.columnCount = 13;
+    for (int i = 0; i < 13; ++i)
+        f.columnCodes[static_cast<std::size_t>(i)] = codes[i];
+    return f;
+}
+
 // Day k of March 2021 at noon: the fixtures' calendar.
 inline OleDate D(int k)
 {
