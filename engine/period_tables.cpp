@@ -256,6 +256,7 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     if (!active_ || !exit.isValid())
         return;
     anyBooked_ = true;
+    lastBookedExit_ = exit;
 
     // The counter can report nothing but a new day for a later date before
     // the next Sunday and the next first of a month, and nothing at all for
@@ -404,9 +405,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
         EmptyTables();
     } else {
         if (!monthlyOnly_) {
-            const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
-            CloseDay(lastExit, finalEquity);
-            CloseWeek(lastExit, finalEquity);
+            // The last rows end at the exit of the last position they hold:
+            // a trade after it that was not taken would date them on a day
+            // they hold nothing of.
+            CloseDay(lastBookedExit_, finalEquity);
+            CloseWeek(lastBookedExit_, finalEquity);
         }
 
         const double sideEquity[2] = {longEquity, shortEquity};
