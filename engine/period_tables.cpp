@@ -259,6 +259,7 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     if (!active_ || !exit.isValid())
         return;
     anyBooked_ = true;
+    lastBookedExit_ = exit;
     if (isAddWith)
         addWithPending_ += a;
     double settled = 0.0;
@@ -424,9 +425,11 @@ void PeriodTables::Finish(double finalEquity, double longEquity, double shortEqu
         EmptyTables();
     } else {
         if (!monthlyOnly_) {
-            const OleDate lastExit = system_.sequence.GetExitDate(system_.sequence.lastIndex);
-            CloseDay(lastExit, finalEquity);
-            CloseWeek(lastExit, finalEquity);
+            // The last rows end at the exit of the last position they hold:
+            // a trade after it that was not taken would date them on a day
+            // they hold nothing of.
+            CloseDay(lastBookedExit_, finalEquity);
+            CloseWeek(lastBookedExit_, finalEquity);
         }
 
         const double sideEquity[2] = {longEquity, shortEquity};

@@ -151,6 +151,7 @@ private:
     bool anyBooked_ = false;
     bool active_ = false; // F is a usable date
     bool monthlyOnly_ = false;
+    OleDate lastBookedExit_; // the exit of the last position booked
 };
 
 } // namespace keq

@@ -369,8 +369,14 @@ void Portfolio::StoreOptimum(const std::vector<double>& genes, double fitness, d
         // gene for them was never part of its fitness.
         if (!IsOptimisableMethod(s.method) || static_cast<std::size_t>(i) >= genes.size())
             continue;
-        s.parameters[kMSFirstOptimisedRow][static_cast<std::size_t>(s.method)] =
-            std::max(genes[static_cast<std::size_t>(i)], 0.0);
+        // The search runs over a continuous range, but a Fixed Size member
+        // trades only the whole units of its parameter: the optimum is kept
+        // as those units, so the figures shown for it, the units traded
+        // with it and its fitness describe the same run.
+        double value = std::max(genes[static_cast<std::size_t>(i)], 0.0);
+        if (s.method == kPSFixedSize && std::isfinite(value))
+            value = std::trunc(value);
+        s.parameters[kMSFirstOptimisedRow][static_cast<std::size_t>(s.method)] = value;
     }
     o.startingEquity = a.startingEquity;
     o.averageLength = a.maLength;

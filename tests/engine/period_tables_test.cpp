@@ -195,6 +195,64 @@ TEST_F(CalendarList, RiskFreeRateLowersSharpeOnly)
     EXPECT_LT(all().annual[1].sharpe, yearSharpe);
 }
 
+// Three trades sized by Fixed Risk 2 % from 10,000 in March 2022: +500 on
+// Tuesday the 1st and -300 on Wednesday the 2nd at one unit (risk 200), then
+// +800 on Monday the 21st, whose risk decides whether it is taken. The last
+// day and week rows end at the exit of the last trade they hold; the earlier
+// rows, the month and the trading period stay as they are.
+TEST(PeriodTables, LastDayAndWeekRowsEndAtTheLastTakenTrade)
+{
+    struct Case {
+        const char* name;
+        double lastRisk;
+        int32_t lastUnits;
+        std::vector<Row> daily, weekly, monthly;
+    };
+    const double dd = 300 * 100.0 / 10500;
+    const std::vector<Case> cases = {
+        {"last trade not taken",
+         1000, // 204 / 1000 of a unit
+         0,
+         {{EndOf(2022, 3, 1), 10500, 1, 100, 100, 0, 0, 0},
+          {At(2022, 3, 2, 16), 10200, 1, 0, 0, 300, dd, 0}},
+         {{At(2022, 3, 2, 16), 10200, 2, 50, 500.0 / 300, 300, dd, 0}},
+         {{EndOf(2022, 3, 31), 10200, 2, 50, 500.0 / 300, 300, dd, 0}}},
+        {"last trade taken",
+         200,
+         1,
+         {{EndOf(2022, 3, 1), 10500, 1, 100, 100, 0, 0, 0},
+          {EndOf(2022, 3, 2), 10200, 1, 0, 0, 300, dd, 0},
+          {At(2022, 3, 21, 16), 11000, 1, 100, 100, 0, 0, 0}},
+         {{EndOf(2022, 3, 5), 10200, 2, 50, 500.0 / 300, 300, dd, 0},
+          {At(2022, 3, 21, 16), 11000, 1, 100, 100, 0, 0, 0}},
+         {{EndOf(2022, 3, 31), 11000, 3, 100 * 2 / 3.0, 1300.0 / 300, 300, dd, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MarketSystem ms;
+        test::LoadFreshTrades(
+            ms,
+            {test::Long().pl(500).risk(200).dates(At(2022, 3, 1, 10), At(2022, 3, 1, 16)),
+             test::Long().pl(-300).risk(200).dates(At(2022, 3, 2, 10), At(2022, 3, 2, 16)),
+             test::Long().pl(800).risk(c.lastRisk).dates(At(2022, 3, 21, 10), At(2022, 3, 21, 16))},
+            1);
+        ms.analysis.startingEquity = 10000;
+        ms.analysis.psMethod = kPSFixedRisk;
+        ms.analysis.riskPercent = 2;
+        int32_t sizingError = 0;
+        ASSERT_EQ(ms.CalcEquity(sizingError), 1);
+        ASSERT_EQ(test::Units(ms), (std::vector<int32_t>{1, 1, c.lastUnits}));
+
+        const PerfStats& s = ms.analysis.statsAll;
+        CheckRows(s.daily, c.daily, "daily");
+        CheckRows(s.weekly, c.weekly, "weekly");
+        CheckRows(s.monthly, c.monthly, "monthly");
+        // The trading period still runs to the last trade of the range.
+        EXPECT_NEAR(s.GetMetric(73), At(2022, 3, 21, 16).linear() - ms.pointDates[0].linear(),
+                    1e-9);
+    }
+}
+
 TEST(PeriodTables, YearsWithoutTradesCarryTheEquity)
 {
     MarketSystem ms;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ps_texts.h"
 #include "mcga_fixture.h"
 #include "platform/crt_random.h"
 #include "portfolio/optimiser_candidates.h"
@@ -228,6 +229,65 @@ TEST_F(GeneticOptimiserTest, PopulationOfOneEvolves)
     PortOptimiserScope scope(Seeded(3));
     ASSERT_EQ(OptimizePortfolio(pf, message), 1);
     EXPECT_GT(pf.optData.fitness, kLowestFitness);
+}
+
+// Every member on Fixed Size, net profit with the drawdown limited to 15 %:
+// the search runs over continuous sizes, and the optimum stored is the
+// whole number of contracts each member trades with it. A run with the
+// stored values trades them and gives the fitness and drawdown reported,
+// and the summary text shows what is traded.
+TEST(GeneticOptimiserFixedSize, StoredOptimumIsTheWholeContractsItsRunTrades)
+{
+    std::vector<MemberPlan> plans(4);
+    plans[1].lossEvery = 1; // loses on every trade: trades nothing at the optimum
+    plans[2].lossEvery = 2;
+    plans[2].scale = 3;
+    plans[3].lossEvery = 5;
+    plans[3].scale = 2;
+    Portfolio pf;
+    BuildPortfolio(pf, plans);
+    Analysis& a = pf.combined.analysis;
+    a.objective = 0;
+    a.drawdownLimitOn = 1;
+    a.drawdownLimit = 15;
+    a.populationSize = 16;
+    a.generations = 20;
+    a.geneticStart = 1;
+    pf.combined.busy.store(1);
+    {
+        std::string message;
+        PortOptimiserScope scope(Seeded(1));
+        ASSERT_EQ(OptimizePortfolio(pf, message), 1);
+    }
+    ASSERT_GT(pf.optData.fitness, 0);
+    ASSERT_LE(pf.optData.maxDrawdown, 15);
+
+    std::vector<double> stored;
+    for (int32_t i = 0; i < pf.count; ++i) {
+        const MSSettings& s = pf.settings.Member(i);
+        ASSERT_EQ(s.method, kPSFixedSize);
+        EXPECT_EQ(s.parameterSource, kPSSourceOptimised);
+        stored.push_back(s.parameters[3][kPSFixedSize]);
+        EXPECT_EQ(stored.back(), std::trunc(stored.back())) << "member " << i;
+    }
+    EXPECT_EQ(stored[1], 0);
+
+    // The document's run once the optimiser has finished.
+    pf.combined.busy.store(0);
+    int32_t error = 0;
+    ASSERT_EQ(pf.Simulate(error), 1);
+    EXPECT_DOUBLE_EQ(pf.combined.analysis.statsAll.values[0], pf.optData.fitness);
+    EXPECT_DOUBLE_EQ(pf.combined.analysis.statsAll.values[36], pf.optData.maxDrawdown);
+    for (int32_t i = 0; i < pf.count; ++i) {
+        const MarketSystem& member = pf.members[static_cast<size_t>(i)];
+        for (int32_t p = 0; p < member.sequence.orderLength; ++p)
+            EXPECT_EQ(member.tradeUnits[static_cast<size_t>(p)], stored[static_cast<size_t>(i)])
+                << "member " << i << " trade " << p;
+        EXPECT_EQ(GetPSSummaryText(member.analysis, kPSFixedSize, stored[static_cast<size_t>(i)], 0,
+                                   0, member.accountLcid),
+                  "Contracts = " + std::to_string(member.tradeUnits[0]))
+            << "member " << i;
+    }
 }
 
 // A run whose every candidate has no result (no trades to simulate) has

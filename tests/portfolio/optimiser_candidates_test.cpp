@@ -550,7 +550,7 @@ TEST_F(CandidatesTest, StoreOptimumWritesSearchedMembersAndTheRecord)
     pf.settings.Member(2).parameters[3][kPSKellyFormula] = 12.5;
 
     pf.StoreOptimum({8.5, -3.0, 99.0}, 1234.5, 17.25);
-    EXPECT_EQ(pf.settings.Member(0).parameters[3][kPSFixedSize], 8.5);
+    EXPECT_EQ(pf.settings.Member(0).parameters[3][kPSFixedSize], 8.0);     // the units traded
     EXPECT_EQ(pf.settings.Member(1).parameters[3][kPSFixedRisk], 0.0);     // negative: 0
     EXPECT_EQ(pf.settings.Member(2).parameters[3][kPSKellyFormula], 12.5); // untouched
 
@@ -573,6 +573,47 @@ TEST_F(CandidatesTest, StoreOptimumWritesSearchedMembersAndTheRecord)
     EXPECT_EQ(o.openPositionsLimit, 4);
     EXPECT_EQ(o.openPositionsLimitOn, 1);
     EXPECT_EQ(o.memberCrossoverOff, 1);
+}
+
+// The Fixed Size member's optimum is kept as the whole units a run trades
+// with its gene; a Fixed Risk percentage is kept as it is. A run with the
+// stored values trades those units and gives the fitness and drawdown the
+// genes were measured with.
+TEST_F(CandidatesTest, StoreOptimumKeepsTheUnitsAFixedSizeMemberTrades)
+{
+    struct Case {
+        double size, risk;             // genes of members 0 and 1
+        double storedSize, storedRisk; // what is stored
+    };
+    const Case cases[] = {
+        {7.91, 2.75, 7, 2.75}, {0.99, 1.5, 0, 1.5}, {12, 0.4, 12, 0.4},
+        {19.999, 3, 19, 3},    {-2.5, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "genes " << c.size << ", " << c.risk);
+        const std::vector<double> genes{c.size, c.risk, 0};
+        Portfolio measured;
+        measured.CopyFrom(pf);
+        double drawdown = 0;
+        const double fitness = measured.EvaluateFitness(genes, drawdown);
+
+        pf.StoreOptimum(genes, fitness, drawdown);
+        EXPECT_EQ(pf.settings.Member(0).parameters[3][kPSFixedSize], c.storedSize);
+        EXPECT_EQ(pf.settings.Member(1).parameters[3][kPSFixedRisk], c.storedRisk);
+        EXPECT_EQ(pf.optData.fitness, fitness);
+        EXPECT_EQ(pf.optData.maxDrawdown, drawdown);
+
+        Portfolio run;
+        run.CopyFrom(pf);
+        run.combined.busy.store(0);
+        int32_t error = 0;
+        run.Simulate(error);
+        const MarketSystem& member = run.members[0];
+        for (int32_t p = 0; p < member.sequence.orderLength; ++p)
+            EXPECT_EQ(member.tradeUnits[static_cast<size_t>(p)], c.storedSize) << "trade " << p;
+        EXPECT_DOUBLE_EQ(run.combined.analysis.statsAll.values[0], fitness);
+        EXPECT_DOUBLE_EQ(run.combined.analysis.statsAll.values[36], drawdown);
+    }
 }
 
 TEST_F(CandidatesTest, CandidateReportSkipsWhileTheBlockIsTaken)

@@ -7,6 +7,7 @@
 
 #include "engine/significance_tests.h"
 #include "portfolio/portfolio.h"
+#include "portfolio_fixtures.h"
 #include "trades/shared_functions.h"
 #include "trades/trade.h"
 
@@ -622,6 +623,63 @@ TEST_F(CorrelationTables, StraightEquityLinesHaveNoDetrendedCorrelation)
     const double c = pf.detrendedCorrelations[2].correlation;
     EXPECT_GT(c, 0.9);
     EXPECT_LE(c, 1.0);
+}
+
+// Two members on Fixed Size 1 from 10,000, one open position allowed. Each
+// trades on 1 to 5 March, A from 10:00 to 11:00 and B from 12:00 to 13:00;
+// then B holds a trade from the 6th to the 7th at 18:00, so A's last trade,
+// on the 7th, is skipped. The daily cell pairs the two members' results of
+// the same five days; A's 5 March result is not B's 7 March result.
+TEST(PortfolioDailyCorrelation, AMemberWhoseLastTradeIsSkippedPairsByItsOwnDays)
+{
+    const auto at = [](int day, int hour) { return OleDate::fromParts(2021, 3, day, hour, 0, 0); };
+    const auto trade = [](double pl, const OleDate& in, const OleDate& out) {
+        Trade t;
+        t.profitLoss = pl;
+        t.hasProfitLoss = 1;
+        t.direction = 1;
+        t.entryDate = in;
+        t.exitDate = out;
+        return t;
+    };
+    const std::vector<double> a = {100, -50, 200, 30, -80};
+    const std::vector<double> b = {90, -40, 150, 60, -100};
+    std::vector<Trade> tradesA, tradesB;
+    for (int k = 0; k < 5; ++k) {
+        tradesA.push_back(trade(a[k], at(k + 1, 10), at(k + 1, 11)));
+        tradesB.push_back(trade(b[k], at(k + 1, 12), at(k + 1, 13)));
+    }
+    tradesA.push_back(trade(500, at(7, 10), at(7, 11)));
+    tradesB.push_back(trade(300, at(6, 9), at(7, 18)));
+
+    constexpr double kEquity = 10000.0;
+    Portfolio pf;
+    test::Build(pf, {test::MemberSetup(tradesA), test::MemberSetup(tradesB)}, kEquity,
+                [](AnalysisSettings& s) {
+                    s.openPositionLimitOn = 1;
+                    s.maxOpenPositions = 1;
+                });
+    int32_t error = 0;
+    ASSERT_EQ(pf.Simulate(error), 1);
+    ASSERT_EQ(test::Units(pf.members[0]), (std::vector<int32_t>{1, 1, 1, 1, 1, 0}));
+    ASSERT_EQ(test::Units(pf.members[1]), (std::vector<int32_t>{1, 1, 1, 1, 1, 1}));
+    pf.CalcCorrelations();
+
+    // Each member's return of each day on its own equity.
+    const auto returns = [](const std::vector<double>& results) {
+        std::vector<double> r;
+        double equity = kEquity;
+        for (double v : results) {
+            r.push_back(v / equity * 100.0);
+            equity += v;
+        }
+        return r;
+    };
+    ASSERT_EQ(pf.dailyCorrelations.size(), 1u);
+    EXPECT_NEAR(pf.dailyCorrelations[0].correlation, Pearson(returns(a), returns(b)), 1e-12);
+    const std::vector<PeriodRes>& daysA = pf.members[0].analysis.statsAll.daily;
+    ASSERT_EQ(daysA.size(), 5u);
+    EXPECT_TRUE(daysA.back().periodEnd == at(5, 11));
 }
 
 TEST_F(CorrelationTables, RecalculationReplacesTheTables)
