@@ -104,7 +104,7 @@ void FollowChosenType(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setProperty(kTypeExtensionsProperty, extensions);
     dialog.setProperty(kFallbackExtensionProperty, fallback);
     dialog.setProperty(kOwnExtensionsProperty, own);
-    dialog.setProperty(kSystemExtensionsProperty, request.style != FileDialogStyle::SaveDocument);
+    dialog.setProperty(kSystemExtensionsProperty, KeepsSystemExtensions(request.style));
     dialog.setDefaultSuffix(fallback); // while no type of the list is chosen
     dialog.setDefaultSuffix(ChosenTypeExtension(dialog));
     // Qt adds the default suffix itself, before it asks about replacing an
@@ -211,6 +211,13 @@ qsizetype KeptExtensionLength(const QString& name, const QStringList& ownExtensi
 
 } // namespace
 
+bool KeepsSystemExtensions(FileDialogStyle style)
+{
+    // A document is opened, and an export written, by its extension: there
+    // an extension the system knows for something else is part of the name.
+    return style == FileDialogStyle::ChooseSave;
+}
+
 QString NameForSaveType(const QString& file, const QString& typeExtension,
                         const QStringList& ownExtensions, bool systemExtensions)
 {
@@ -261,6 +268,7 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
             dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
             break;
         case FileDialogStyle::ChooseSave:
+        case FileDialogStyle::SaveExport:
         case FileDialogStyle::SaveDocument:
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);

@@ -22,6 +22,12 @@ enum class FileDialogStyle {
     // A new name may be typed; an existing file is taken without a question,
     // since every caller asks itself before it replaces a file's contents.
     ChooseSave,
+    // As ChooseSave, for a file written in the form its extension names
+    // (a report's text, CSV or HTML): a name keeps only an extension of the
+    // dialog's own types, so that a market's symbol is no extension
+    // ("Trend.CL" under CSV gives "Trend.CL.csv", not a text file named
+    // "Trend.CL" because the system knows ".cl" for something else).
+    SaveExport,
     // A document's Save As: a new name may be typed, and the dialog asks
     // before an existing file is replaced. The program opens a document by
     // its extension, so a name keeps only an extension of the dialog's own
@@ -37,6 +43,12 @@ struct FileDialogRequest {
     std::string proposedName;     // a name, or a path whose folder the dialog opens in
     FileDialogStyle style = FileDialogStyle::Open;
 };
+
+// Whether a save dialog of `style` keeps, besides its own types'
+// extensions, one the system's MIME database knows for the name: only
+// ChooseSave does (a file of trades, a saved layout), since no form is
+// chosen by the name there.
+bool KeepsSystemExtensions(FileDialogStyle style);
 
 // The file a save dialog writes for `file` under a type whose extension is
 // `typeExtension`: `file` itself when its name ends in a known extension,
@@ -89,7 +101,8 @@ public:
                                   const QString& directory, bool multiple) = 0;
     // Empty when cancelled. `defaultSuffix` without the dot; `style` says
     // whether the dialog asks before an existing file is replaced
-    // (SaveDocument) or the caller does (ChooseSave).
+    // (SaveDocument) or the caller does (ChooseSave, SaveExport), and
+    // which extensions a name keeps.
     virtual QString saveFile(QWidget* parent, const QString& title, const QString& filter,
                              const QString& proposedPath, const QString& defaultSuffix,
                              FileDialogStyle style) = 0;

@@ -280,8 +280,9 @@ int ExportReportsWithDialog(QWidget* parent, const QString& title,
                        "Spreadsheet Files (Comma Separated) (*.csv)|*.csv|Web Files (HTML) "
                        "(*.htm, *.html)|*.htm;*.html|All Files (*.*)|*.*||"),
         QString(), QStringLiteral("txt"),
-        // The export asks itself, and only about a file with contents.
-        FileDialogStyle::ChooseSave);
+        // The export asks itself, and only about a file with contents; the
+        // form follows the name's extension, so only the types' own count.
+        FileDialogStyle::SaveExport);
     if (path.isEmpty())
         return 0;
     return ExportReportsToFile(ToUtf8(path), reports);

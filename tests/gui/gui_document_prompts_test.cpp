@@ -92,7 +92,7 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         const char* typed; // in the scratch folder
         const char* type;  // the chosen type's extension
         const char* saved;
-        bool systemExtensions = true; // false: a document's own dialog
+        FileDialogStyle style = FileDialogStyle::ChooseSave; // of the dialog
     };
     const Case cases[] = {
         {"ES.Breakout", "keq", "ES.Breakout.keq"},
@@ -115,10 +115,20 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
         {"folder.d", "keq", "folder.d"},
         // A document's name keeps only an extension of the dialog's own
         // types, whatever the system knows the rest for.
-        {"Breakout.ES", "keq", "Breakout.ES.keq", false},
-        {"trades.csv", "keq", "trades.csv.keq", false},
-        {"x.keqport", "keq", "x.keqport.keq", false},
-        {"kept.KEQ", "keq", "kept.KEQ", false},
+        {"Breakout.ES", "keq", "Breakout.ES.keq", FileDialogStyle::SaveDocument},
+        {"trades.csv", "keq", "trades.csv.keq", FileDialogStyle::SaveDocument},
+        {"x.keqport", "keq", "x.keqport.keq", FileDialogStyle::SaveDocument},
+        {"kept.KEQ", "keq", "kept.KEQ", FileDialogStyle::SaveDocument},
+        // So does an export's, written in the form its extension names: a
+        // market's symbol is part of the name.
+        {"Trend.CL", "csv", "Trend.CL.csv", FileDialogStyle::SaveExport},
+        {"Breakout.ES", "htm", "Breakout.ES.htm", FileDialogStyle::SaveExport},
+        {"Gold.GC.m", "txt", "Gold.GC.m.txt", FileDialogStyle::SaveExport},
+        {"week.log", "htm", "week.log.htm", FileDialogStyle::SaveExport},
+        {"list.xml", "csv", "list.xml.csv", FileDialogStyle::SaveExport},
+        {"x.html", "txt", "x.html", FileDialogStyle::SaveExport},
+        {"REPORT.HTM", "csv", "REPORT.HTM", FileDialogStyle::SaveExport},
+        {"my.report", "htm", "my.report.htm", FileDialogStyle::SaveExport},
     };
     // What the system knows comes from its MIME database.
     ASSERT_TRUE(QMimeDatabase().mimeTypeForName(QStringLiteral("text/html")).isValid())
@@ -126,7 +136,8 @@ TEST(FileFilter, SaveNameKeepsOnlyAKnownExtension)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(
-            NameForSaveType(dir.filePath(c.typed), c.type, own, c.systemExtensions).toStdString(),
+            NameForSaveType(dir.filePath(c.typed), c.type, own, KeepsSystemExtensions(c.style))
+                .toStdString(),
             dir.filePath(c.saved).toStdString());
     }
 }
@@ -139,7 +150,7 @@ TEST(FileFilter, TypeChangeReplacesOnlyAKeptExtension)
         const char* field;
         const char* type; // the chosen type's own extension
         const char* after;
-        bool systemExtensions = true; // false: a document's own dialog
+        FileDialogStyle style = FileDialogStyle::ChooseSave; // of the dialog
     };
     const Case cases[] = {
         {"NQ v1.4", "keq", "NQ v1.4"},
@@ -154,17 +165,24 @@ TEST(FileFilter, TypeChangeReplacesOnlyAKeptExtension)
         {"", "keq", ""},
         // "All Files" names no extension of its own.
         {"report.htm", "", "report.htm"},
-        // What the system knows, except in a document's own dialog.
+        // What the system knows, except in a document's own dialog and an
+        // export's.
         {"list.xml", "csv", "list.csv"},
-        {"Breakout.ES", "keq", "Breakout.ES", false},
-        {"trades.csv", "keq", "trades.keq", false},
+        {"Breakout.ES", "keq", "Breakout.ES", FileDialogStyle::SaveDocument},
+        {"trades.csv", "keq", "trades.keq", FileDialogStyle::SaveDocument},
+        {"Breakout.ES", "csv", "Breakout.ES", FileDialogStyle::SaveExport},
+        {"/data/Trend.CL", "htm", "/data/Trend.CL", FileDialogStyle::SaveExport},
+        {"list.xml", "csv", "list.xml", FileDialogStyle::SaveExport},
+        {"report.htm", "csv", "report.csv", FileDialogStyle::SaveExport},
+        {"REPORT.HTML", "txt", "REPORT.txt", FileDialogStyle::SaveExport},
     };
     ASSERT_TRUE(QMimeDatabase().mimeTypeForName(QStringLiteral("application/xml")).isValid())
         << "no MIME database here: install shared-mime-info";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        EXPECT_EQ(NameAfterTypeChange(c.field, c.type, own, c.systemExtensions).toStdString(),
-                  c.after);
+        EXPECT_EQ(
+            NameAfterTypeChange(c.field, c.type, own, KeepsSystemExtensions(c.style)).toStdString(),
+            c.after);
     }
 }
 

@@ -228,8 +228,9 @@ TEST_F(ReportWindowsTest, MarketSystemResultsShowPrintCopyAndSave)
     const QString csv = gui.folder() + "/all.csv";
     gui.dialogs().saves.push_back(csv);
     EXPECT_EQ(w->saveToFile(), 1);
-    // The export asks itself about a file with contents, the dialog not.
-    EXPECT_EQ(gui.dialogs().saveStyle, ui::FileDialogStyle::ChooseSave);
+    // The export asks itself about a file with contents, the dialog not,
+    // and its form follows the name's extension.
+    EXPECT_EQ(gui.dialogs().saveStyle, ui::FileDialogStyle::SaveExport);
     QFile f(csv);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), ReportExportBytes(ReportsOf(*w), ReportExportForm::Csv));

@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +25,10 @@
 #include "app/keq_doc.h"
 #include "dialogs/gui_document_prompts.h"
 #include "platform/message_box.h"
+#include "reports/report.h"
+#include "reports/report_export.h"
+#include "reports/ui/report_view.h"
+#include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
@@ -190,6 +196,22 @@ protected:
         return SavedBytes(path);
     }
 
+    // The form `bytes` of the analysis report are written in, by the
+    // extension that names it ("txt" for the padded tab-delimited text,
+    // "csv", "htm"): the reference export in that form holds the same
+    // bytes. "none" when no form does.
+    std::string formOf(const std::string& bytes)
+    {
+        for (const char* form : {"txt", "csv", "htm"}) {
+            auto known = forms_.find(form);
+            if (known == forms_.end())
+                known = forms_.emplace(form, referenceExport(QStringLiteral("form.") + form)).first;
+            if (bytes == known->second)
+                return form;
+        }
+        return "none";
+    }
+
     void expectADottedNameAskedAboutAsSaved();
     void expectTypesPickedAfterANameKeepIt();
 
@@ -210,6 +232,7 @@ protected:
 
 private:
     std::shared_ptr<ui::FileDialogService> scripted_;
+    std::map<std::string, std::string> forms_; // the reference export in each form
 };
 
 TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
@@ -219,20 +242,28 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
         const char* typed; // into the name field
         const char* saved; // the file written
         const char* head;  // its first bytes
+        const char* form;  // the extension of the form it is written in
     };
     const Case cases[] = {
-        {"Web Files (HTML)", "web", "web.htm", "<html>\r\n"},
-        {"Spreadsheet Files (Comma Separated)", "sheet", "sheet.csv", nullptr},
-        {"Word Files", "word", "word.doc", nullptr},
+        {"Web Files (HTML)", "web", "web.htm", "<html>\r\n", "htm"},
+        {"Spreadsheet Files (Comma Separated)", "sheet", "sheet.csv", nullptr, "csv"},
+        {"Word Files", "word", "word.doc", nullptr, "txt"},
         // No extension of its own: the dialog's default.
-        {"All Files", "any", "any.txt", nullptr},
-        {"Text Files", "plain", "plain.txt", nullptr},
+        {"All Files", "any", "any.txt", nullptr, "txt"},
+        {"Text Files", "plain", "plain.txt", nullptr, "txt"},
         // A typed extension stays, and chooses the form.
-        {"Text Files", "typed.html", "typed.html", "<html>\r\n"},
-        {"Web Files (HTML)", "x.html", "x.html", "<html>\r\n"},
-        {"Spreadsheet Files (Comma Separated)", "report.csv", "report.csv", nullptr},
+        {"Text Files", "typed.html", "typed.html", "<html>\r\n", "htm"},
+        {"Web Files (HTML)", "x.html", "x.html", "<html>\r\n", "htm"},
+        {"Spreadsheet Files (Comma Separated)", "report.csv", "report.csv", nullptr, "csv"},
         // A dot inside a name is no extension.
-        {"Web Files (HTML)", "my.report", "my.report.htm", "<html>\r\n"},
+        {"Web Files (HTML)", "my.report", "my.report.htm", "<html>\r\n", "htm"},
+        // Nor is a market's symbol, whatever the system knows it for (".cl"
+        // OpenCL, ".es" ECMAScript, ".m" Objective-C, ".log" a log).
+        {"Spreadsheet Files (Comma Separated)", "Trend.CL", "Trend.CL.csv", nullptr, "csv"},
+        {"Web Files (HTML)", "Breakout.ES", "Breakout.ES.htm", "<html>\r\n", "htm"},
+        {"Spreadsheet Files (Comma Separated)", "Gold.GC.m", "Gold.GC.m.csv", nullptr, "csv"},
+        {"Web Files (HTML)", "week.log", "week.log.htm", "<html>\r\n", "htm"},
+        {"All Files", "Corn.ZC.d", "Corn.ZC.d.txt", nullptr, "txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.saved);
@@ -258,6 +289,77 @@ TEST_F(SaveDialogTypesTest, ExportTakesTheExtensionAndFormOfTheChosenType)
             EXPECT_EQ(bytes.substr(0, std::string(c.head).size()), c.head);
         }
         EXPECT_TRUE(bytes == referenceExport(c.saved)) << "not in the form its name chooses";
+        // Whatever its name, the file written is in the type's form.
+        EXPECT_EQ(formOf(SavedBytes(gui.folder() + "/" + written.value(0))), c.form);
+    }
+    EXPECT_EQ(gui.boxes().count(), 0u);
+}
+
+// A results window's Save to File, reached as the user reaches it (Shift+F10
+// and the item's letter): the name typed, the types picked by keys after
+// it, Return. A market's symbol after the dot stays in the name, and the
+// file holds every report of the window in the form of the type picked.
+TEST_F(SaveDialogTypesTest, AResultsWindowSavesInTheFormOfTheTypePickedAfterTheName)
+{
+    ASSERT_TRUE(frame().routeCommand(cmd::kViewPerformanceResults));
+    QuietGuiApp::settle();
+    ui::SimResultsDialog* results = frame().simResults();
+    ASSERT_NE(results, nullptr);
+    std::vector<const Report*> reports;
+    for (int i = 0; i < results->tabCount(); ++i)
+        reports.push_back(&results->report(i));
+    struct Case {
+        const char* typed;
+        std::vector<QString> types; // picked in turn after the name
+        const char* saved;
+        ReportExportForm form;
+    };
+    const Case cases[] = {
+        {"Trend.CL",
+         {"Spreadsheet Files (Comma Separated)"},
+         "Trend.CL.csv",
+         ReportExportForm::Csv},
+        {"Breakout.ES",
+         {"Spreadsheet Files (Comma Separated)", "Web Files (HTML)"},
+         "Breakout.ES.htm",
+         ReportExportForm::Html},
+        {"Gold.GC.m", {"Text Files"}, "Gold.GC.m.txt", ReportExportForm::Text},
+        // An extension of the dialog's own types gives way to the type's.
+        {"report.htm",
+         {"Web Files (HTML)", "Spreadsheet Files (Comma Separated)"},
+         "report.csv",
+         ReportExportForm::Csv},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = savedFiles();
+        InModal(
+            [&] {
+                QWidget* view = results->view();
+                ASSERT_TRUE(TakesTheKeys(view));
+                view->setFocus(Qt::OtherFocusReason);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+                // The menu opens once the key is through.
+                QMenu* menu = nullptr;
+                ASSERT_TRUE(RunEventsUntil([&menu] {
+                    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    return menu != nullptr;
+                })) << "no context menu";
+                QTest::keyClick(menu, Qt::Key_S); // "&Save to File..."
+            },
+            [&](QDialog* dialog) {
+                EXPECT_TRUE(dialog->windowTitle().startsWith("Export Performance Results"));
+                ASSERT_NO_FATAL_FAILURE(
+                    TypeThenChooseTypesByKeys(dialog, gui.folder() + "/" + c.typed, c.types));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+        QuietGuiApp::settle();
+        QStringList written = savedFiles();
+        for (const QString& old : before)
+            written.removeAll(old);
+        EXPECT_EQ(written.join(", ").toStdString(), c.saved);
+        EXPECT_TRUE(SavedBytes(gui.folder() + "/" + c.saved) == ReportExportBytes(reports, c.form))
+            << "not every report in the form of the type";
     }
     EXPECT_EQ(gui.boxes().count(), 0u);
 }
@@ -528,20 +630,33 @@ void SaveDialogTypesTest::expectTypesPickedAfterANameKeepIt()
         std::vector<QString> types;
         const char* saved;
         const char* head; // the first bytes of the form the name chooses
+        const char* form; // the extension of that form
     };
     const Export exports[] = {
         {"Q1.2024 results",
          {"Spreadsheet Files (Comma Separated)"},
          "Q1.2024 results.csv",
-         nullptr},
+         nullptr,
+         "csv"},
         {"report.htm",
          {"Web Files (HTML)", "Spreadsheet Files (Comma Separated)"},
          "report.csv",
-         nullptr},
+         nullptr,
+         "csv"},
         {"week.2 notes",
          {"Spreadsheet Files", "Web Files (HTML)"},
          "week.2 notes.htm",
-         "<html>\r\n"},
+         "<html>\r\n",
+         "htm"},
+        // A market's symbol after the dot is part of the name, whatever the
+        // system knows it for.
+        {"Breakout.ES", {"Spreadsheet Files (Comma Separated)"}, "Breakout.ES.csv", nullptr, "csv"},
+        {"Trend.CL",
+         {"Web Files (HTML)", "Spreadsheet Files (Comma Separated)"},
+         "Trend.CL.csv",
+         nullptr,
+         "csv"},
+        {"Gold.GC.m", {"Text Files"}, "Gold.GC.m.txt", nullptr, "txt"},
     };
     for (const Export& e : exports) {
         SCOPED_TRACE(e.typed);
@@ -558,6 +673,8 @@ void SaveDialogTypesTest::expectTypesPickedAfterANameKeepIt()
             EXPECT_EQ(bytes.substr(0, std::string(e.head).size()), e.head);
         }
         EXPECT_TRUE(bytes == referenceExport(e.saved)) << "not in the form its name chooses";
+        EXPECT_EQ(formOf(bytes), e.form);
+        EXPECT_FALSE(QFileInfo::exists(gui.folder() + "/" + e.typed)) << "written as typed";
     }
     EXPECT_EQ(SavedBytes(gui.folder() + "/Q1.csv"), "another export");
 
