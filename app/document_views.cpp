@@ -947,7 +947,8 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
         [this](ui::CommandState& s) { s.enabled = orderLength() >= 1 && !isBusy(); });
     // The timer reloads this view's own document, whichever window is
     // active; the reload itself waits for the next tick while the document
-    // calculates.
+    // calculates, and a market system's while its trades hold changes not
+    // yet saved to its file.
     connect(&reloadTimer_, &QTimer::timeout, this, [this] {
         DocT* d = this->doc();
         if (!d)
@@ -955,7 +956,7 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
         if constexpr (kPortfolio)
             d->onPortfolioReload();
         else
-            d->onTradesReload();
+            d->onReloadTimer();
     });
 }
 

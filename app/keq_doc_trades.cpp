@@ -172,6 +172,13 @@ void KEQDoc::onTradesClearAll()
     resetResults(true, 1, true);
 }
 
+void KEQDoc::onReloadTimer()
+{
+    if (marketSystem.tradesUnsaved)
+        return;
+    onTradesReload();
+}
+
 void KEQDoc::onTradesReload()
 {
     MarketSystem& ms = marketSystem;

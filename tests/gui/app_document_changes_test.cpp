@@ -5,13 +5,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
 #include "app/port_doc.h"
+#include "dialogs/edit_add_trades_dlg.h"
+#include "dialogs/tools/core/trade_working_list.h"
 #include "framework/dialog_units.h"
 #include "portfolio/portfolio.h"
 #include "resources/command_ids.h"
@@ -63,6 +68,23 @@ protected:
         QuietGuiApp::settle();
     }
 
+    // Trade 1's profit/loss typed over in Trades > Edit/Add, then OK.
+    void editFirstProfit(const QString& profit)
+    {
+        InModal([&] { ASSERT_TRUE(frame().routeCommand(cmd::kTradesEditAdd)); },
+                [&](QDialog* window) {
+                    auto* editor = qobject_cast<ui::EditAddTradesDlg*>(window);
+                    ASSERT_NE(editor, nullptr);
+                    QAbstractItemModel* model = editor->grid()->model();
+                    ASSERT_TRUE(model->setData(model->index(0, tools::GridProfitLoss), profit,
+                                               Qt::EditRole));
+                    QTest::mouseClick(
+                        editor->findChild<QPushButton*>(ui::ControlName(ui::EditAddTradesDlg::kOk)),
+                        Qt::LeftButton);
+                });
+        QuietGuiApp::settle();
+    }
+
     // Presses a button of the replace question once it is up.
     static void answerReplace(int buttonId)
     {
@@ -105,6 +127,82 @@ TEST_F(DocumentChangesTest, ReloadTimerReloadsItsOwnDocumentWhileAnotherIsActive
     EXPECT_EQ(active->marketSystem.sequence.tradeCount, 28);
     EXPECT_EQ(active->marketSystem.tradesUnsaved, 1);
     EXPECT_EQ(frame().activeDocument(), active);
+}
+
+// Trades changed and not yet saved to their file outlive the reload timer's
+// ticks, without a word, while the file changes beneath them; once they are
+// saved the timer reads the file again. The user's own Reload From File
+// still replaces them.
+TEST_F(DocumentChangesTest, ReloadTimerLeavesTradesNotYetSavedUntilTheyAre)
+{
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        int trades; // in the document afterwards
+    };
+    const Change changes[] = {
+        {"a profit edited in Edit/Add Trades", [&] { editFirstProfit(QStringLiteral("4321.5")); },
+         14},
+        {"trades imported",
+         [&] {
+             gui.prompts().files.push_back(copySample("more.txt").toStdString());
+             answerReplace(1000); // append
+             ASSERT_TRUE(frame().routeCommand(cmd::kTradesImport));
+             QuietGuiApp::settle();
+         },
+         28},
+    };
+    int file = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const QString name = QStringLiteral("unsaved%1.txt").arg(++file);
+        app::KEQDoc* timed = import(name);
+        ASSERT_NE(timed, nullptr);
+        MarketSystem& ms = timed->marketSystem;
+        reloadEverySecond(ms, *timed, timed->reloadChanged);
+        ASSERT_EQ(ms.tradesUnsaved, 0);
+
+        change.make();
+        ASSERT_EQ(ms.tradesUnsaved, 1);
+        ASSERT_EQ(ms.sequence.tradeCount, change.trades);
+        auto profits = [&ms] {
+            std::vector<double> out;
+            for (int i = 0; i < ms.sequence.tradeCount; ++i)
+                out.push_back(ms.sequence.trades[i].profitLoss);
+            return out;
+        };
+        const std::vector<double> changed = profits();
+        const std::size_t boxes = gui.boxes().count();
+        writeShortSample(gui.folder() + "/" + name, 10);
+        RunEventsFor(2500); // ticks of the one-second timer pass
+        EXPECT_EQ(profits(), changed);
+        EXPECT_EQ(ms.tradesUnsaved, 1);
+        EXPECT_EQ(gui.boxes().count(), boxes);
+
+        // Saved, the trades are the file's: the next tick after the file
+        // changes again reads it.
+        ASSERT_TRUE(timed->doFileSave());
+        ASSERT_EQ(ms.tradesUnsaved, 0);
+        writeShortSample(gui.folder() + "/" + name, 10);
+        ASSERT_TRUE(RunEventsUntil([&] { return ms.sequence.tradeCount == 10; }));
+        EXPECT_EQ(ms.tradesUnsaved, 0);
+        const double firstInFile = ms.sequence.trades[0].profitLoss;
+
+        // Changed again, the user's Reload From File replaces the change.
+        change.make();
+        ASSERT_EQ(ms.tradesUnsaved, 1);
+        ASSERT_TRUE(ms.sequence.tradeCount != 10 ||
+                    ms.sequence.trades[0].profitLoss != firstInFile);
+        ASSERT_TRUE(frame().routeCommand(cmd::kTradesReload));
+        QuietGuiApp::settle();
+        EXPECT_EQ(ms.sequence.tradeCount, 10);
+        EXPECT_EQ(ms.sequence.trades[0].profitLoss, firstInFile);
+        EXPECT_EQ(ms.tradesUnsaved, 0);
+        ms.autoReload = 0;
+        timed->reloadChanged = 1;
+        timed->updateAllViews();
+        QuietGuiApp::settle();
+    }
 }
 
 TEST_F(DocumentChangesTest, PortfolioReloadTimerReadsItsMembersWhileAnotherIsActive)

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -15,9 +16,11 @@
 #include <memory>
 #include <tuple>
 
+#include "app/chart_toolbar.h"
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/tools/core/trade_working_list.h"
 #include "dialogs/tools/core/trade_write_back.h"
+#include "engine/metric_id.h"
 #include "resources/command_ids.h"
 #include "tests/gui/tab_sample_test.h"
 #include "support/window_keys_helpers.h"
@@ -96,6 +99,31 @@ protected:
             ->trigger();
         return QApplication::clipboard()->text();
     }
+
+    // Add Trade pressed, then `profit` typed into the Profit/Loss cell of
+    // the trade it added (the one it selected).
+    static void addTradeWithProfit(EditAddTradesDlg& dlg, const QString& profit)
+    {
+        const int before = dlg.workingList().count();
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kAddTrade)),
+                          Qt::LeftButton);
+        ASSERT_EQ(dlg.workingList().count(), before + 1);
+        const int row = dlg.grid()->currentIndex().row();
+        ASSERT_GE(row, 0);
+        QWidget* editor = openCellEditor(dlg, row, tools::GridProfitLoss);
+        ASSERT_NE(editor, nullptr);
+        TypeIntoFocus(profit);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(dlg.workingList().trade(row).profitLoss, profit.toDouble());
+    }
+
+    static void pressOk(EditAddTradesDlg& dlg)
+    {
+        QTest::mouseClick(dlg.findChild<QPushButton*>(ui::ControlName(EditAddTradesDlg::kOk)),
+                          Qt::LeftButton);
+    }
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
 };
 
 TEST_F(EditAddTradesInputTest, TypingAfterAClickEditsTheClickedCellAndReturnStoresIt)
@@ -144,6 +172,66 @@ TEST_F(EditAddTradesInputTest, TypingAfterAClickEditsTheClickedCellAndReturnStor
     EXPECT_EQ(seq.trades.at(14).size, 25);
     EXPECT_EQ(seq.trades.at(0).size, first.size);
     EXPECT_EQ(seq.trades.at(0).risk, first.risk);
+}
+
+// Trades typed in by hand all count: every Add Trade goes in before the
+// trade the previous one selected, and after OK the run holds each of them.
+TEST_F(EditAddTradesInputTest, TradesAddedToANewDocumentAllCountInTheRun)
+{
+    ASSERT_TRUE(frame().routeCommand(cmd::kFileNewMarketSystem));
+    QuietGuiApp::settle();
+    auto* fresh = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh, doc);
+    ASSERT_EQ(fresh->marketSystem.sequence.tradeCount, 0);
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        for (const char* profit : {"100", "-50", "30"})
+            addTradeWithProfit(dlg, QString::fromLatin1(profit));
+        pressOk(dlg);
+    });
+    ASSERT_TRUE(ran);
+    QuietGuiApp::settle();
+
+    const MarketSystem& ms = fresh->marketSystem;
+    ASSERT_EQ(ms.sequence.tradeCount, 3);
+    EXPECT_EQ(ms.sequence.firstIndex, 0);
+    EXPECT_EQ(ms.sequence.lastIndex, 2);
+    EXPECT_EQ(ms.sequence.orderLength, 3);
+    EXPECT_EQ(frame().chartToolbar()->firstEdit()->text().toStdString(), "1");
+    EXPECT_EQ(frame().chartToolbar()->lastEdit()->text().toStdString(), "3");
+    EXPECT_EQ(ms.analysis.statsAll.GetMetric(kTotalTrades), 3);
+    EXPECT_NEAR(ms.analysis.statsAll.GetMetric(kNetProfit), 80, 1e-9);
+}
+
+// The whole list of the sample in the run, a trade added on trade 1: the
+// run takes in the new trade with the other fourteen.
+TEST_F(EditAddTradesInputTest, ATradeAddedOnTradeOneOfTheWholeListCountsInTheRun)
+{
+    const Sequence& seq = doc->marketSystem.sequence;
+    ASSERT_EQ(seq.tradeCount, 14);
+    ASSERT_EQ(seq.firstIndex, 0);
+    ASSERT_EQ(seq.lastIndex, 13);
+    const double netBefore = doc->marketSystem.analysis.statsAll.GetMetric(kNetProfit);
+    const double tradesBefore = doc->marketSystem.analysis.statsAll.GetMetric(kTotalTrades);
+    const bool ran = runEditor([&](EditAddTradesDlg& dlg) {
+        QTest::mouseClick(dlg.grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          cellCentre(dlg, 0, tools::GridSymbol));
+        addTradeWithProfit(dlg, QStringLiteral("500"));
+        EXPECT_EQ(dlg.grid()->currentIndex().row(), 0);
+        pressOk(dlg);
+    });
+    ASSERT_TRUE(ran);
+    QuietGuiApp::settle();
+
+    ASSERT_EQ(seq.tradeCount, 15);
+    EXPECT_EQ(seq.firstIndex, 0);
+    EXPECT_EQ(seq.lastIndex, 14);
+    EXPECT_EQ(seq.orderLength, 15);
+    EXPECT_EQ(frame().chartToolbar()->firstEdit()->text().toStdString(), "1");
+    EXPECT_EQ(frame().chartToolbar()->lastEdit()->text().toStdString(), "15");
+    const Analysis& a = doc->marketSystem.analysis;
+    EXPECT_EQ(a.statsAll.GetMetric(kTotalTrades), tradesBefore + 1);
+    EXPECT_NEAR(a.statsAll.GetMetric(kNetProfit), netBefore + 500, 1e-6);
 }
 
 TEST_F(EditAddTradesInputTest, ReturnInAnEditorOfAnExistingTradeStoresOnlyThatCell)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/market_system_fixtures.h"
 
 namespace keq::tools {
@@ -89,6 +91,75 @@ TEST(TradeWorkingList, InsertAndRemoveKeepTheRangeOnItsTrades)
     list.RemoveTradeAt(0);
     list.RemoveTradeAt(99);
     EXPECT_EQ(list.count(), 9);
+}
+
+// Trades entered by hand all count: a range over the whole list (or an
+// empty list) holds the whole list after an insert wherever it goes, by
+// Add Trade and Insert Trade(s) as the editor runs them (each Add selects
+// the row it added). A range the user narrowed still follows its trades.
+TEST(TradeWorkingList, ARangeOverTheWholeListTakesInEveryInsertedTrade)
+{
+    using Step = std::function<void(TradeWorkingList&)>;
+    auto insertAt = [](int number) -> Step {
+        return [number](TradeWorkingList& l) { l.InsertTradeAt(number, Numbered(9)); };
+    };
+    auto addOnRow = [](int row) -> Step {
+        return [row](TradeWorkingList& l) { l.AddTrade(row, D(20)); };
+    };
+    auto insertTwoOnRow = [](int row) -> Step {
+        return [row](TradeWorkingList& l) { l.InsertTrades(row, {Numbered(50), Numbered(60)}); };
+    };
+    const Step addThrice = [](TradeWorkingList& l) {
+        int row = l.AddTrade(-1, D(20));
+        row = l.AddTrade(row, D(20));
+        l.AddTrade(row, D(20));
+    };
+    // Indexes first..last in turn.
+    auto run = [](int32_t first, int32_t last) {
+        std::vector<int32_t> order;
+        for (int32_t i = first; i <= last; ++i)
+            order.push_back(i);
+        return order;
+    };
+    const TradeWorkingList ownOrder = ListOf(3, 0, 2, {2, 0, 1});
+    const TradeWorkingList fromStart = ListOf(5, 0, 3, run(0, 3));
+    const TradeWorkingList toEnd = ListOf(5, 2, 4, run(2, 4));
+    struct Case {
+        const char* name;
+        TradeWorkingList list;
+        Step step;
+        int count, first, last;
+        std::vector<int32_t> order;
+    };
+    const Case cases[] = {
+        {"empty list, append", ListOf(0), insertAt(-1), 1, 0, 0, {0}},
+        {"empty list, Add Trade three times", ListOf(0), addThrice, 3, 0, 2, run(0, 2)},
+        {"whole list, at trade 1", ListOf(1), insertAt(1), 2, 0, 1, run(0, 1)},
+        {"whole list of 14, Add Trade on trade 1", ListOf(14), addOnRow(0), 15, 0, 14, run(0, 14)},
+        {"whole list, inside", ListOf(5), insertAt(3), 6, 0, 5, run(0, 5)},
+        {"whole list, at the last trade", ListOf(5), insertAt(5), 6, 0, 5, run(0, 5)},
+        {"whole list, append", ListOf(5), insertAt(-1), 6, 0, 5, run(0, 5)},
+        {"whole list, Insert Trade(s) on trade 1", ListOf(3), insertTwoOnRow(0), 5, 0, 4,
+         run(0, 4)},
+        {"whole list, Insert Trade(s) on trade 3", ListOf(3), insertTwoOnRow(2), 5, 0, 4,
+         run(0, 4)},
+        {"whole list in an order of its own, at 1", ownOrder, insertAt(1), 4, 0, 3, {0, 3, 1, 2}},
+        // Narrowed ranges: a trade put before the range's first trade stays
+        // out of it; one appended to a range that ends the list joins it.
+        {"range 1..4 of 5, at trade 1", fromStart, insertAt(1), 6, 1, 4, run(1, 4)},
+        {"range 3..5 of 5, at trade 3", toEnd, insertAt(3), 6, 3, 5, run(3, 5)},
+        {"range 3..5 of 5, append", toEnd, insertAt(-1), 6, 2, 5, run(2, 5)},
+        {"no range over a list, at trade 1", ListOf(3, 0, -1, {}), insertAt(1), 4, 0, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TradeWorkingList list = c.list;
+        c.step(list);
+        EXPECT_EQ(list.count(), c.count);
+        EXPECT_EQ(list.first(), c.first);
+        EXPECT_EQ(list.last(), c.last);
+        EXPECT_EQ(list.order(), c.order);
+    }
 }
 
 TEST(TradeWorkingList, AddCopyInsertDelete)

@@ -119,8 +119,15 @@ void TradeWorkingList::setRange(int first, int last, std::vector<int32_t> order)
 void TradeWorkingList::InsertTradeAt(int position, const Trade& t)
 {
     const int n = count();
+    // A range over every trade (or over an empty list) is no choice of the
+    // user's: it takes in the new trade wherever it goes, so that trades
+    // entered by hand all count. A range the user narrowed follows its own
+    // trades instead.
+    const bool wholeList = n == 0 || (first_ == 0 && last_ == n - 1);
     if (position < 1 || position > n) {
         trades_.push_back(t);
+        if (n == 0)
+            first_ = 0;
         if (last_ >= n - 1) {
             order_.push_back(n);
             last_ = n;
@@ -135,7 +142,7 @@ void TradeWorkingList::InsertTradeAt(int position, const Trade& t)
     for (int32_t& e : order_)
         if (e >= at)
             e += 1;
-    if (first_ < at) {
+    if (first_ < at || wholeList) {
         const std::size_t pos = std::min<std::size_t>(at - first_, order_.size());
         order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(pos), at);
     } else {

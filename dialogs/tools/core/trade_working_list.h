@@ -84,8 +84,10 @@ public:
     Lcid lcid() const { return lcid_; }
     void setRange(int first, int last, std::vector<int32_t> order);
 
-    // Inserts a copy of t as 1-based trade `position` (below 1 appends); the
-    // range and order follow the trades they held.
+    // Inserts a copy of t as 1-based trade `position` (below 1 appends). A
+    // range over the whole list (or an empty list) holds the whole list
+    // afterwards, the new trade included; a narrower range and its order
+    // follow the trades they held.
     void InsertTradeAt(int position, const Trade& t);
     // Removes 1-based trade `number`; below 1 or beyond the list nothing.
     void RemoveTradeAt(int number);
