@@ -1,6 +1,8 @@
 // The Trades menu of the market-system document: the data source, import,
 // clear all and reload, with the steps every change of trades ends with.
 
+#include <QApplication>
+
 #include "app/keq_doc.h"
 #include "app/replace_dialog.h"
 #include "dialogs/setup_trades_dlg.h"
@@ -174,7 +176,11 @@ void KEQDoc::onTradesClearAll()
 
 void KEQDoc::onReloadTimer()
 {
-    if (marketSystem.tradesUnsaved)
+    // A modal window holds the user's attention on something that a reload
+    // must not change beneath it: the trade editor's own copy of the
+    // trades, which its OK writes back while a large list's recalculation
+    // would still be reading them, or the message of a failed reload.
+    if (marketSystem.tradesUnsaved || QApplication::activeModalWidget() != nullptr)
         return;
     onTradesReload();
 }

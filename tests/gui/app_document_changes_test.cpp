@@ -205,6 +205,32 @@ TEST_F(DocumentChangesTest, ReloadTimerLeavesTradesNotYetSavedUntilTheyAre)
     }
 }
 
+// While the trade editor holds its own copy of the trades, the ticks pass
+// them by: a reload beneath it would be overwritten by its OK, and a large
+// list's recalculation would still be reading the trades the OK rewrites.
+// Once it is closed without a change, the next tick reads the file.
+TEST_F(DocumentChangesTest, ReloadTimerWaitsWhileTheTradeEditorIsOpen)
+{
+    app::KEQDoc* timed = import(QStringLiteral("edited.txt"));
+    ASSERT_NE(timed, nullptr);
+    MarketSystem& ms = timed->marketSystem;
+    reloadEverySecond(ms, *timed, timed->reloadChanged);
+    writeShortSample(gui.folder() + "/edited.txt", 10);
+    InModal([&] { ASSERT_TRUE(frame().routeCommand(cmd::kTradesEditAdd)); },
+            [&](QDialog* window) {
+                RunEventsFor(2500); // ticks of the one-second timer pass
+                EXPECT_EQ(ms.sequence.tradeCount, 14);
+                QTest::mouseClick(
+                    window->findChild<QPushButton*>(ui::ControlName(ui::EditAddTradesDlg::kCancel)),
+                    Qt::LeftButton);
+            });
+    EXPECT_TRUE(RunEventsUntil([&] { return ms.sequence.tradeCount == 10; }));
+    ms.autoReload = 0;
+    timed->reloadChanged = 1;
+    timed->updateAllViews();
+    QuietGuiApp::settle();
+}
+
 TEST_F(DocumentChangesTest, PortfolioReloadTimerReadsItsMembersWhileAnotherIsActive)
 {
     gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
