@@ -587,6 +587,8 @@ void PortfolioSimulation::StartFixedRatio()
         pf_.GetPSParameters(j, p, kPSFixedRatio, p1, p2, p3, skip);
         MarketSystem& ms = pf_.members[static_cast<std::size_t>(j)];
         ms.ratioLevel = TruncToInt32(p2);
+        // As a market system starts its own: the first step up lies at
+        // S + delta x initial units, where the initial size is earned.
         ms.ratioUpper = S_ + p1 * p2;
         ms.ratioLower = ms.ratioUpper - p1 * p2 * p3;
         pf_.simMembers_[static_cast<std::size_t>(j)].ratioStarted = 1;
