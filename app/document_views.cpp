@@ -948,10 +948,14 @@ DocumentChartView<ViewT, DocT, ChartT>::DocumentChartView(DocT* doc, QWidget* pa
     // The timer reloads this view's own document, whichever window is
     // active; the reload itself waits for the next tick while the document
     // calculates, and a market system's while its trades hold changes not
-    // yet saved to its file.
+    // yet saved to its file. A modal window passes every tick by: what it
+    // shows or edits (the trade editor's own copy of the trades, a sheet's
+    // settings, the message of a failed reload) must not change beneath it,
+    // and its OK must not write into a document that a large list's
+    // recalculation, started by the reload, is still reading.
     connect(&reloadTimer_, &QTimer::timeout, this, [this] {
         DocT* d = this->doc();
-        if (!d)
+        if (!d || QApplication::activeModalWidget() != nullptr)
             return;
         if constexpr (kPortfolio)
             d->onPortfolioReload();

@@ -63,9 +63,9 @@ public:
     void onTradesClearAll();
     void onTradesReload();
     // The reload timer's tick: the trade file is read again only while the
-    // trades hold nothing it lacks and no modal window is up, so an edit not
-    // yet saved (or still in the trade editor) is never replaced behind the
-    // user's back; the first tick after the save reads the file again.
+    // trades hold nothing it lacks, so an edit not yet saved is never
+    // replaced behind the user's back; the first tick after the save reads
+    // the file again.
     void onReloadTimer();
     // The outcome of the Data Source dialog, applied as its OK does.
     struct DataSourceChoice {

@@ -1,8 +1,6 @@
 // The Trades menu of the market-system document: the data source, import,
 // clear all and reload, with the steps every change of trades ends with.
 
-#include <QApplication>
-
 #include "app/keq_doc.h"
 #include "app/replace_dialog.h"
 #include "dialogs/setup_trades_dlg.h"
@@ -176,11 +174,7 @@ void KEQDoc::onTradesClearAll()
 
 void KEQDoc::onReloadTimer()
 {
-    // A modal window holds the user's attention on something that a reload
-    // must not change beneath it: the trade editor's own copy of the
-    // trades, which its OK writes back while a large list's recalculation
-    // would still be reading them, or the message of a failed reload.
-    if (marketSystem.tradesUnsaved || QApplication::activeModalWidget() != nullptr)
+    if (marketSystem.tradesUnsaved)
         return;
     onTradesReload();
 }

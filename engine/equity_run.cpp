@@ -126,7 +126,6 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 {
     sizingError = 0;
     closingPositions.clear(); // this run closes its trades in position order
-    settlesLater.clear();
     const int32_t n = sequence.orderLength;
     if (n < 1) {
         ComputeStatistics(0);

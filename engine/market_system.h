@@ -485,7 +485,8 @@ public:
     // a later exit of the same moment, so its curve point still shows the
     // equity before that moment. The drawdown books an addition or
     // withdrawal once its moment settles, with the equity that holds it.
-    // Empty when every exit settles at once. Emptied like closingPositions.
+    // Until a run writes it (empty), every exit counts as settling at once.
+    // Emptied like closingPositions.
     std::vector<uint8_t> settlesLater;
     // [N] open positions at the entry of position p, itself included; 0
     // when it was not taken. Written by the run.

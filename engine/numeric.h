@@ -20,6 +20,13 @@ inline int32_t TruncToInt32(double v)
     return static_cast<int32_t>(v);
 }
 
+// The whole units of a size: v truncated toward zero, a value that is no
+// number (or infinite) left as it is.
+inline double TruncToWhole(double v)
+{
+    return std::isfinite(v) ? std::trunc(v) : v;
+}
+
 // x when `keep`, else +0.0, without a branch. Adding the +0.0 leaves a sum
 // unchanged: a sum that starts at +0.0 is never -0.0 (x + y is -0.0 only
 // when both are), and x + 0.0 is x for every other x.

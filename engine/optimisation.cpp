@@ -12,6 +12,7 @@
 #include "engine/market_system.h"
 #include "engine/metric_id.h"
 #include "engine/monte_carlo.h"
+#include "engine/numeric.h"
 #include "engine/optim_data.h"
 #include "engine/ps_method.h"
 
@@ -80,11 +81,6 @@ double MetricOrZero(const PerfStats& stats, int id)
     return id >= 0 && static_cast<std::size_t>(id) < stats.values.size()
         ? stats.values[static_cast<std::size_t>(id)]
         : 0.0;
-}
-
-double TruncToWhole(double v)
-{
-    return std::isfinite(v) ? std::trunc(v) : v;
 }
 
 bool Cancelled(const MarketSystem& ms)

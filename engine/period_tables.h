@@ -143,9 +143,11 @@ private:
     int64_t dayRow_ = 0, weekRow_ = 0, monthRow_ = 0, yearRow_ = 0;
     PeriodAccumulator day_, week_, month_, year_;
     double sideAddWith_[2] = {0.0, 0.0};
-    double addWithPending_ = 0.0; // booked additions of a moment not yet settled
-    OleDate dayReference_;        // midnight of the current day row
-    OleDate weekStart_;           // the Sunday that starts the current week row
+    // Booked additions of a moment not yet settled. The tables keep their
+    // own: an addition without a usable exit date is booked in none of them.
+    double addWithPending_ = 0.0;
+    OleDate dayReference_; // midnight of the current day row
+    OleDate weekStart_;    // the Sunday that starts the current week row
     double monthStartEquity_ = 0.0;
     std::array<double, 12> monthSlots_{};
     bool anyBooked_ = false;

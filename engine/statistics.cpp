@@ -10,8 +10,9 @@
 // since it, so that neither opens nor deepens a drawdown; q >= P + A is a
 // new peak. Exits of one moment settle together: while a later exit of the
 // moment is still to come (settlesLater), q is the equity before the moment,
-// and the moment's additions join A only at the exit that settles it. A side record measures its drawdown on its own equity, without
-// additions. Dates of position i are those of stored trade first + i.
+// and the moment's additions join A only at the exit that settles it. A
+// side record measures its drawdown on its own equity, without additions.
+// Dates of position i are those of stored trade first + i.
 //
 // Closing numbers. The series are indexed by closing number i; the trade
 // behind closing number i is the one at order position k(i) =

@@ -8,6 +8,7 @@
 #include <specialfunctions.h>
 
 #include "engine/metric_id.h"
+#include "engine/numeric.h"
 #include "engine/optim_data.h"
 #include "platform/crt_random.h"
 #include "portfolio/portfolio.h"
@@ -373,10 +374,9 @@ void Portfolio::StoreOptimum(const std::vector<double>& genes, double fitness, d
         // trades only the whole units of its parameter: the optimum is kept
         // as those units, so the figures shown for it, the units traded
         // with it and its fitness describe the same run.
-        double value = std::max(genes[static_cast<std::size_t>(i)], 0.0);
-        if (s.method == kPSFixedSize && std::isfinite(value))
-            value = std::trunc(value);
-        s.parameters[kMSFirstOptimisedRow][static_cast<std::size_t>(s.method)] = value;
+        const double value = std::max(genes[static_cast<std::size_t>(i)], 0.0);
+        s.parameters[kMSFirstOptimisedRow][static_cast<std::size_t>(s.method)] =
+            s.method == kPSFixedSize ? TruncToWhole(value) : value;
     }
     o.startingEquity = a.startingEquity;
     o.averageLength = a.maLength;

@@ -212,13 +212,9 @@ private:
     // Adds an exit's net result to the pending amounts and books the
     // portfolio's when its moment is complete; true when the member's
     // amount is to be booked now (false: its next slot exits at this moment).
-    bool Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net);
-    // True when the exit at event k completes its moment for the portfolio.
-    bool PortfolioSettles(std::size_t k, const Portfolio::SimMember& sm) const
-    {
-        return !sm.dated || k + 1 == events_ ||
-            pf_.simEvents_[k + 1].time != pf_.simEvents_[k].time;
-    }
+    // `portfolioSettles`, when given, tells whether the portfolio's was.
+    bool Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net,
+                bool* portfolioSettles = nullptr);
     void MemberCurvesPass();
     void PortfolioCurvePass();
     void MainWalk(int32_t& errorCode);
@@ -720,12 +716,16 @@ void PortfolioSimulation::ReadEntryRecords(std::size_t k) const
     asm volatile("" ::"r"(sink));
 }
 
-bool PortfolioSimulation::Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net)
+bool PortfolioSimulation::Settle(std::size_t k, Portfolio::SimMember& sm, int32_t p, double net,
+                                 bool* portfolioSettles)
 {
     const TradeEvent& ev = pf_.simEvents_[k];
     sm.pending += net;
     pendingPortfolio_ += net;
-    if (PortfolioSettles(k, sm)) {
+    const bool moment = !sm.dated || k + 1 == events_ || pf_.simEvents_[k + 1].time != ev.time;
+    if (portfolioSettles != nullptr)
+        *portfolioSettles = moment;
+    if (moment) {
         E_ += pendingPortfolio_;
         pendingPortfolio_ = 0.0;
     }
@@ -906,7 +906,8 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
             // The passes before counted their own open positions here.
             std::fill_n(ms.openPositionCounts.begin(), sm.length, 0);
         }
-        ms.settlesLater.assign(static_cast<std::size_t>(std::max(sm.length, 0)), 0);
+        if (memberSeries_)
+            ms.settlesLater.assign(static_cast<std::size_t>(std::max(sm.length, 0)), 0);
         ms.equity = S_;
         ms.openPositions = 0;
         sm.pending = 0.0;
@@ -992,14 +993,15 @@ void PortfolioSimulation::MainWalk(int32_t& errorCode)
         const double net = ms.NetTradeProfit(p, st.units, st.resultPerUnit, st.fromPrices, 0.0, 0,
                                              slippage, commission, FactsAt(ev.combinedIndex));
         const auto point = static_cast<std::size_t>(p);
-        const bool portfolioSettles = PortfolioSettles(k, sm);
-        if (Settle(k, sm, p, net)) {
+        bool portfolioSettles = true;
+        if (Settle(k, sm, p, net, &portfolioSettles)) {
             ms.equity += sm.pending;
             ms.equityCurve[point + 1] = ms.equityCurve[point] + sm.pending;
             sm.pending = 0.0;
         } else {
             ms.equityCurve[point + 1] = ms.equityCurve[point];
-            ms.settlesLater[point] = 1;
+            if (memberSeries_)
+                ms.settlesLater[point] = 1;
         }
         totalMargin_ -= st.margin;
         totalValue_ -= st.positionValue;

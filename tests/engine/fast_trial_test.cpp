@@ -321,7 +321,9 @@ TEST(FastTrialDifferential, SettingsWithoutCostsOptionsOrLimitsToo)
 // wherever an order puts them among those exits.
 TEST(FastTrialDifferential, CrowdedMomentsWithAdditionsAndWithdrawalsToo)
 {
-    for (uint64_t seed = 1; seed <= 1500; ++seed) {
+    int32_t covered = 0;
+    const int32_t configurations = 1500;
+    for (uint64_t seed = 1; seed <= static_cast<uint64_t>(configurations); ++seed) {
         Draw d(seed * 7919);
         MarketSystem ms;
         RandomTrades(ms, d, 2 + d.Below(40), d.Chance(50), true);
@@ -329,10 +331,12 @@ TEST(FastTrialDifferential, CrowdedMomentsWithAdditionsAndWithdrawalsToo)
         FastTrial trial;
         if (!trial.Prepare(ms))
             continue;
+        ++covered;
         ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
         if (HasFatalFailure())
             return;
     }
+    EXPECT_GT(covered, configurations * 9 / 10);
 }
 
 // Outside what the trial covers it refuses, and the caller keeps the

@@ -59,13 +59,19 @@ void Recalculate(MarketSystem& ms)
     ms.CalcEquity(sizingError);
 }
 
-void Load(MarketSystem& ms, const std::vector<Rec>& records, double startingEquity)
+// `riskPercent` above 0 sizes the trades by Fixed Risk at that percent.
+void Load(MarketSystem& ms, const std::vector<Rec>& records, double startingEquity,
+          double riskPercent = 0.0)
 {
     ms.Reset(1, 0, 0, 1, 0, 0);
     ASSERT_EQ(ReadTradesText(ms, TabFile(records), test::TabSampleLayout(), 1, 1), 1);
     ASSERT_EQ(ms.sequence.orderLength, static_cast<int32_t>(records.size()));
     ASSERT_EQ(ms.sequence.chronological, 1);
     ms.analysis.startingEquity = startingEquity;
+    if (riskPercent > 0.0) {
+        ms.analysis.psMethod = kPSFixedRisk;
+        ms.analysis.riskPercent = riskPercent;
+    }
     Recalculate(ms);
 }
 
@@ -89,6 +95,7 @@ struct MomentCase {
     std::vector<Rec> before, moment, after;
     double maxDD, maxDDPct;
     int drawdowns;
+    double riskPercent = 0.0; // Fixed Risk when above 0
 };
 
 std::vector<Rec> Joined(const MomentCase& c, bool additionFirst)
@@ -141,16 +148,18 @@ const std::vector<MomentCase>& MomentCases()
          600,
          600 * 100.0 / 11000,
          1},
-        // A trade that leaves at the same moment but is not taken (no
-        // result) still settles it.
-        {"deposit settled by a trade left out",
+        // Fixed Risk at 1 % takes one unit of each trade risking 100 and
+        // none of the one risking 1,000,000: that trade still settles the
+        // moment, though no table books it.
+        {"deposit settled by a trade not taken",
          10000,
-         {{3, "15:00:00", 1000}, {4, "15:00:00", -500}},
-         {{5, "15:00:00", 3000, "Add/With Amt"}, {5, "15:00:00", 0}},
-         {{6, "15:00:00", -300}},
+         {{3, "15:00:00", 1000, "Regular", 100}, {4, "15:00:00", -500, "Regular", 100}},
+         {{5, "15:00:00", 3000, "Add/With Amt"}, {5, "15:00:00", 999, "Regular", 1e6}},
+         {{6, "15:00:00", -300, "Regular", 100}},
          800,
          800 * 100.0 / 11000,
-         1},
+         1,
+         1.0},
     };
     return cases;
 }
@@ -164,7 +173,7 @@ TEST(MomentAdditions, AreNeitherGainNorLossWhereverTheListPutsThem)
             SCOPED_TRACE(std::string(c.name) +
                          (additionFirst ? ", listed first" : ", listed last"));
             MarketSystem ms;
-            Load(ms, Joined(c, additionFirst), c.start);
+            Load(ms, Joined(c, additionFirst), c.start, c.riskPercent);
             const PerfStats& s = ms.analysis.statsAll;
             EXPECT_NEAR(Metric(s, kMaxDrawdown), c.maxDD, 1e-9);
             EXPECT_NEAR(Metric(s, kMaxPctDrawdown), c.maxDDPct, 1e-9);
@@ -180,12 +189,14 @@ TEST(MomentAdditions, AreNeitherGainNorLossWhereverTheListPutsThem)
             const double chartLargest =
                 *std::max_element(ms.pointDrawdowns.begin(), ms.pointDrawdowns.begin() + n + 1);
             EXPECT_NEAR(chartLargest, c.maxDD, 1e-9);
-            // The day of the moment ends higher than it began.
+            // The day of the moment ends higher than it began, and no day
+            // falls further than the whole list does.
             const auto day = std::find_if(s.daily.begin(), s.daily.end(), [](const PeriodRes& r) {
                 return r.periodEnd.day() == 5;
             });
             ASSERT_NE(day, s.daily.end());
             EXPECT_EQ(day->maxDD, 0.0);
+            EXPECT_LE(LargestRowDrawdown(s.daily), c.maxDD + 1e-9);
             EXPECT_NEAR(LargestRowDrawdown(s.weekly), c.maxDD, 1e-9);
             EXPECT_NEAR(LargestRowDrawdown(s.monthly), c.maxDD, 1e-9);
             EXPECT_NEAR(LargestRowDrawdown(s.annual), c.maxDD, 1e-9);
@@ -193,10 +204,9 @@ TEST(MomentAdditions, AreNeitherGainNorLossWhereverTheListPutsThem)
     }
 }
 
-// A moment's addition in a day of its own with nothing after it leaves the
-// figures as a list without shared moments gives them: the same list with
-// the moment's trade an hour later.
-TEST(MomentAdditions, ListsWithoutSharedMomentsKeepTheirFigures)
+// A deposit that shares its moment with a trade gives the figures of the
+// same trades apart: the trade an hour after the deposit.
+TEST(MomentAdditions, ASharedMomentGivesTheFiguresOfTheSameTradesApart)
 {
     const std::vector<Rec> shared = {{3, "15:00:00", 100},
                                      {4, "15:00:00", -50},

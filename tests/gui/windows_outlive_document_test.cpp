@@ -184,9 +184,10 @@ TEST(WindowsOutliveDocument, ResultWindowsLeaveAClosedDocumentForTheNextOne)
 }
 
 // The Trade Size windows are modal: their document cannot close under them,
-// but its reload timer ticks on, and a reload rereads the trades (or a
-// portfolio's members) they size.
-TEST(WindowsOutliveDocument, TradeSizeWindowsOutlastAReloadOfTheirDocument)
+// and its reload timer passes them by, so the trades (or a portfolio's
+// members) they size stay as they are until they close; the first tick
+// after that rereads the file.
+TEST(WindowsOutliveDocument, TradeSizeWindowsKeepTheirDocumentFromReloadingUntilTheyClose)
 {
     for (bool portfolio : {false, true}) {
         SCOPED_TRACE(portfolio ? "portfolio" : "market system");
@@ -223,13 +224,15 @@ TEST(WindowsOutliveDocument, TradeSizeWindowsOutlastAReloadOfTheirDocument)
                                                          : cmd::kAnalysisTradeSize));
             },
             [&](QDialog* window) {
-                EXPECT_TRUE(RunEventsUntil([&] { return trades.tradeCount == 5; }, 5000));
+                RunEventsFor(2500); // ticks of the one-second timer pass
+                EXPECT_EQ(trades.tradeCount, 14);
                 auto* calculate =
                     window->findChild<QPushButton*>(ui::ControlName(portfolio ? 1539 : 1472));
                 ASSERT_NE(calculate, nullptr);
                 QTest::mouseClick(calculate, Qt::LeftButton);
                 window->close();
             });
+        EXPECT_TRUE(RunEventsUntil([&] { return trades.tradeCount == 5; }, 5000));
         timed.autoReload = 0;
     }
 }

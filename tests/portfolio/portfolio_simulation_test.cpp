@@ -531,34 +531,54 @@ TEST(PortfolioSimulation, DepositIsBookedUnsizedAndRepeatsTheStreak)
     EXPECT_EQ(Streaks(pf.combined), (I{-1, -1, 1}));
 }
 
-// Member A's deposit settles at the moment member B's trade exits. The
-// portfolio's curve holds it only once that moment settles, and its
-// drawdown is the trades' own, whichever member the moment lists first:
+// A deposit that settles at the moment of another exit, of another member
+// or of its own. The curves hold it only once that moment settles, and the
+// drawdowns are the trades' own, whichever exit the moment lists first:
 //   10,000 -> 11,000 -> 10,500 -> 12,700 (+2,000 deposit) -> 12,400
-// gives one drawdown of 600 (5.45 %); A on its own ends 800 below its peak.
-TEST(PortfolioSimulation, ADepositSettlingWithAnotherMembersExitIsNoDrop)
+// gives the portfolio one drawdown of 600 (5.45 %).
+TEST(PortfolioSimulation, ADepositSettlingWithAnotherExitIsNoDrop)
 {
     using test::Dated;
-    const std::vector<Trade> a = {Dated(1000, 1, 2), Dated(-500, 3, 4),
-                                  Dated(2000, 5, 5, TradeAddWithAmount), Dated(-300, 6, 7)};
-    const std::vector<Trade> b = {Dated(200, 4, 5)};
-    for (const bool depositFirst : {true, false}) {
-        SCOPED_TRACE(depositFirst ? "deposit listed first" : "deposit listed last");
+    const Trade deposit = Dated(2000, 5, 5, TradeAddWithAmount);
+    const Trade with = Dated(200, 4, 5); // exits with the deposit
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Trade>> members;
+        int32_t memberA;       // the member holding the deposit
+        double memberDrawdown; // its own Max $ Drawdown
+    };
+    const std::vector<Case> cases = {
+        // A alone ends 800 below its peak: 11,000, 10,500, 12,500, 12,200.
+        {"another member's exit, deposit listed first",
+         {{Dated(1000, 1, 2), Dated(-500, 3, 4), deposit, Dated(-300, 6, 7)}, {with}},
+         0,
+         800},
+        {"another member's exit, deposit listed last",
+         {{with}, {Dated(1000, 1, 2), Dated(-500, 3, 4), deposit, Dated(-300, 6, 7)}},
+         1,
+         800},
+        {"the member's own exit",
+         {{Dated(1000, 1, 2), Dated(-500, 3, 4), deposit, with, Dated(-300, 6, 7)}},
+         0,
+         600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Portfolio pf;
-        test::BuildFixedSize(pf, depositFirst ? std::vector{a, b} : std::vector{b, a}, 10000);
+        test::BuildFixedSize(pf, c.members, 10000);
         Simulate(pf);
         EXPECT_NEAR(Metric(pf.combined, kMaxDrawdown), 600, 1e-9);
         EXPECT_NEAR(Metric(pf.combined, kMaxPctDrawdown), 600 * 100.0 / 11000, 1e-9);
         EXPECT_EQ(Metric(pf.combined, kTotalDrawdowns), 1);
-        const MarketSystem& memberA = pf.members[depositFirst ? 0 : 1];
-        EXPECT_NEAR(Metric(memberA, kMaxDrawdown), 800, 1e-9);
+        const MarketSystem& memberA = pf.members[static_cast<std::size_t>(c.memberA)];
+        EXPECT_NEAR(Metric(memberA, kMaxDrawdown), c.memberDrawdown, 1e-9);
         EXPECT_EQ(Metric(memberA, kTotalDrawdowns), 1);
         double largestMonthRow = 0.0;
         for (const PeriodRes& row : pf.combined.analysis.statsAll.monthly)
             largestMonthRow = std::max(largestMonthRow, row.maxDD);
         EXPECT_NEAR(largestMonthRow, 600, 1e-9);
 
-        // No Monte Carlo sample, wherever it puts the deposit among A's
+        // No Monte Carlo sample, wherever it puts the deposit among the
         // slots, reads it as a drop: no drawdown passes the sum of the
         // losses.
         pf.combined.analysis.mcSamples = 200;
