@@ -263,27 +263,34 @@ void ExpectTrialsMatchTheGeneralRun(MarketSystem& ms, FastTrial& trial, Draw& d,
     }
 }
 
-TEST(FastTrialDifferential, EveryDefinedValueIsTheGeneralRunsBitForBit)
+// Seeds 1..count (each drawn from seed x factor): a list from `drawList`
+// and random settings, every system the trial covers run both ways. The
+// random settings mostly stay inside what the trial covers; a generator
+// that drifted outside would test nothing.
+template <typename DrawList>
+void ExpectCoveredSystemsMatch(uint64_t count, uint64_t factor, DrawList drawList)
 {
-    int32_t covered = 0;
-    int32_t configurations = 0;
-    for (uint64_t seed = 1; seed <= 3000; ++seed) {
-        Draw d(seed);
+    uint64_t covered = 0;
+    for (uint64_t seed = 1; seed <= count; ++seed) {
+        Draw d(seed * factor);
         MarketSystem ms;
-        RandomTrades(ms, d, 1 + d.Below(40));
+        drawList(ms, d);
         RandomSettings(ms, d);
-        ++configurations;
         FastTrial trial;
         if (!trial.Prepare(ms))
             continue;
         ++covered;
         ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
-        if (HasFatalFailure())
+        if (::testing::Test::HasFatalFailure())
             return;
     }
-    // The random settings mostly stay inside what the trial covers; a
-    // generator that drifted outside would test nothing.
-    EXPECT_GT(covered, configurations * 9 / 10);
+    EXPECT_GT(covered, count * 9 / 10);
+}
+
+TEST(FastTrialDifferential, EveryDefinedValueIsTheGeneralRunsBitForBit)
+{
+    ExpectCoveredSystemsMatch(
+        3000, 1, [](MarketSystem& ms, Draw& d) { RandomTrades(ms, d, 1 + d.Below(40)); });
 }
 
 // Without costs, size options or limits (the settings of most systems) the
@@ -321,22 +328,10 @@ TEST(FastTrialDifferential, SettingsWithoutCostsOptionsOrLimitsToo)
 // wherever an order puts them among those exits.
 TEST(FastTrialDifferential, CrowdedMomentsWithAdditionsAndWithdrawalsToo)
 {
-    int32_t covered = 0;
-    const int32_t configurations = 1500;
-    for (uint64_t seed = 1; seed <= static_cast<uint64_t>(configurations); ++seed) {
-        Draw d(seed * 7919);
-        MarketSystem ms;
-        RandomTrades(ms, d, 2 + d.Below(40), d.Chance(50), true);
-        RandomSettings(ms, d);
-        FastTrial trial;
-        if (!trial.Prepare(ms))
-            continue;
-        ++covered;
-        ExpectTrialsMatchTheGeneralRun(ms, trial, d, seed);
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_GT(covered, configurations * 9 / 10);
+    ExpectCoveredSystemsMatch(1500, 7919, [](MarketSystem& ms, Draw& d) {
+        const int32_t n = 2 + d.Below(40);
+        RandomTrades(ms, d, n, d.Chance(50), true);
+    });
 }
 
 // Outside what the trial covers it refuses, and the caller keeps the
