@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 #include <QStatusBar>
 #include <QTabBar>
@@ -690,11 +689,7 @@ TEST_F(ChartViewsTest, MonteCarloRunEndsInTheMonteCarloDisplay)
 {
     view->runCommand(cmd::kMonteCarloAnalysis);
     doc->showMonteCarloResults = 0; // no results window at the end
-    for (int i = 0; i < 600 && doc->marketSystem.busy.load(); ++i) {
-        QThread::msleep(50);
-        QApplication::processEvents();
-    }
-    QuietGuiApp::settle();
+    QuietGuiApp::settle(30000);     // the run ends on a worker
     ASSERT_EQ(doc->marketSystem.busy.load(), 0);
     EXPECT_EQ(doc->chartFormat.equityType, 1);
     EXPECT_TRUE(doc->marketSystem.analysis.monteCarloValid);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -81,11 +80,7 @@ TEST_F(DepositWithTradeTest, SummaryAndMonteCarloReadNoDropFromTheDeposit)
     ASSERT_NE(view, nullptr);
     view->runCommand(cmd::kMonteCarloAnalysis);
     doc->showMonteCarloResults = 0; // no results window at the end
-    for (int i = 0; i < 600 && doc->marketSystem.busy.load(); ++i) {
-        QThread::msleep(20);
-        QApplication::processEvents();
-    }
-    QuietGuiApp::settle();
+    QuietGuiApp::settle(30000);     // the run ends on a worker
     ASSERT_EQ(doc->marketSystem.busy.load(), 0);
     ASSERT_TRUE(doc->marketSystem.analysis.monteCarloValid);
     // No order of the results can fall further than the losses add up to.
