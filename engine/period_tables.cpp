@@ -313,13 +313,22 @@ void PeriodTables::AddPosition(const OleDate& exit, double a, double h, double q
     Accumulate(a, taken, isAddWith, settled, q, day_, week_, month_, year_);
 }
 
-void PeriodTables::MomentSettled()
+void PeriodTables::MomentSettled(const OleDate& exit, double q)
 {
-    if (addWithPending_ == 0.0)
+    if (!active_ || !exit.isValid())
         return;
-    // The moment's own rows: no later date was booked since its additions.
-    for (PeriodAccumulator* acc : {&day_, &week_, &month_, &year_})
-        acc->addWithSincePeak += addWithPending_;
+    // The moment's own rows: every position booked in it is in them, and a
+    // moment nothing booked in leaves the equity where the rows last saw it,
+    // so measuring it again changes nothing.
+    if (monthlyOnly_) {
+        month_.addWithSincePeak += addWithPending_;
+        TrackDrawdown(month_, q);
+    } else {
+        for (PeriodAccumulator* acc : {&day_, &week_, &month_, &year_}) {
+            acc->addWithSincePeak += addWithPending_;
+            TrackDrawdown(*acc, q);
+        }
+    }
     addWithPending_ = 0.0;
 }
 

@@ -78,9 +78,11 @@ public:
     // settles, so that it never reads as a gain or a loss.
     void AddPosition(const OleDate& exit, double a, double h, double q, bool taken, bool isAddWith,
                      bool settles, double longEquity, double shortEquity);
-    // A position that is not booked settles its moment: the additions and
-    // withdrawals booked before it in that moment join the drawdown's.
-    void MomentSettled();
+    // A position that is not booked settles its moment at equity q: the
+    // additions and withdrawals booked before it in that moment join the
+    // drawdown's, and the moment's rows measure their peak and drawdown at q,
+    // which no booked position of the moment carried.
+    void MomentSettled(const OleDate& exit, double q);
     // An addition or withdrawal booked into a side's equity (side 0 long,
     // 1 short), which its monthly returns leave out.
     void AddSideAddWith(int side, double amount);

@@ -750,7 +750,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             periods.AddPosition(pos.exit, pos.a, h, pos.q, pos.taken, pos.addWith, settles,
                                 sidePass[0].equity, sidePass[1].equity);
         else if (chronological && settles)
-            periods.MomentSettled();
+            periods.MomentSettled(pos.exit, pos.q);
 
         if (sides && pos.taken && dir != 0) {
             const int s = dir > 0 ? 0 : 1;

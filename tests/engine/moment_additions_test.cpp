@@ -1,8 +1,10 @@
-// Additions and withdrawals that settle at the moment of another exit. The
-// exits of one moment move the equity once, at the last of them, so the
-// curve point of every earlier one still shows the equity before the
-// moment; the drawdown must take an addition in with the equity that holds
-// it, wherever the list puts it among the moment's exits. Lists are read as
+// Additions and withdrawals that settle at the moment of another exit, and
+// moments settled by a trade not taken. The exits of one moment move the
+// equity once, at the last of them, so the curve point of every earlier one
+// still shows the equity before the moment; the drawdown must take an
+// addition in with the equity that holds it, and measure the equity the
+// moment settles at, wherever the list puts each record among the moment's
+// exits. Lists are read as
 // a trader's tab-separated file and recalculated as the document does.
 #include <gtest/gtest.h>
 
@@ -337,6 +339,89 @@ TEST(MomentAdditions, DrawdownLimitedOptimisationFindsItsOptimum)
         // A run at the optimum shows the drawdown the optimiser reported.
         Recalculate(ms);
         EXPECT_NEAR(Metric(ms.analysis.statsAll, kMaxPctDrawdown), r.drawdownAtOptimum, 1e-9);
+    }
+}
+
+// A moment whose last record is a trade the sizing leaves out: Fixed Risk
+// at 2 % of about 10,000 buys two units of a trade risking 100 and none of
+// one risking 5,000. No table books that trade, yet it is what settles the
+// moment, so the rows of the day, week, month and year must still measure
+// the equity the moment settles at, just as when the trade is listed first.
+struct UntakenLastCase {
+    const char* name;
+    std::vector<Rec> before, moment, after; // the moment's untaken trade last
+    double dayDD[3], dayDDPct[3];           // the rows of 3, 4 and 5 January
+    double longerDD, longerDDPct;           // the week, month and year
+};
+
+TEST(MomentSettledByATradeNotTaken, PeriodRowsMeasureTheEquityItSettlesAt)
+{
+    const Rec untaken = {4, "15:00:00", 300, "Regular", 5000};
+    const double lossPct = 1000 * 100.0 / 10200;
+    const double gainPct = 600 * 100.0 / 11200;
+    const std::vector<UntakenLastCase> cases = {
+        // 10,200, then 2 x -500 with the moment: 9,200; then 1 x +200.
+        {"a loss",
+         {{3, "15:00:00", 100, "Regular", 100}},
+         {{4, "15:00:00", -500, "Regular", 100}, untaken},
+         {{5, "15:00:00", 200, "Regular", 100}},
+         {0, 1000, 0},
+         {0, lossPct, 0},
+         1000,
+         lossPct},
+        // 10,200, then 2 x +500 with the moment: 11,200; then 2 x -300.
+        {"a gain",
+         {{3, "15:00:00", 100, "Regular", 100}},
+         {{4, "15:00:00", 500, "Regular", 100}, untaken},
+         {{5, "15:00:00", -300, "Regular", 100}},
+         {0, 0, 600},
+         {0, 0, gainPct},
+         600,
+         gainPct},
+    };
+    for (const UntakenLastCase& c : cases) {
+        const MomentCase joined{c.name, 10000, c.before, c.moment, c.after, 0, 0, 0, 2.0};
+        MarketSystem last;
+        MarketSystem first;
+        Load(last, Joined(joined, true), 10000, 2.0);
+        Load(first, Joined(joined, false), 10000, 2.0);
+        for (const MarketSystem* ms : {&last, &first}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (ms == &last ? ", not taken listed last" : ", not taken listed first"));
+            const PerfStats& s = ms->analysis.statsAll;
+            EXPECT_EQ(Metric(s, kTotalTrades), 4);
+            EXPECT_NEAR(Metric(s, kMaxDrawdown), c.longerDD, 1e-9);
+            EXPECT_NEAR(Metric(s, kMaxPctDrawdown), c.longerDDPct, 1e-9);
+            ASSERT_EQ(s.daily.size(), 3u);
+            for (std::size_t d = 0; d < 3; ++d) {
+                EXPECT_NEAR(s.daily[d].maxDD, c.dayDD[d], 1e-9) << "day " << d + 3;
+                EXPECT_NEAR(s.daily[d].maxDDPct, c.dayDDPct[d], 1e-9) << "day " << d + 3;
+            }
+            for (const std::vector<PeriodRes>* rows : {&s.weekly, &s.monthly, &s.annual}) {
+                ASSERT_EQ(rows->size(), 1u);
+                EXPECT_NEAR(rows->front().maxDD, c.longerDD, 1e-9);
+                EXPECT_NEAR(rows->front().maxDDPct, c.longerDDPct, 1e-9);
+            }
+        }
+        // Nothing else of a row depends on where the moment lists the
+        // trade not taken.
+        const PerfStats& a = last.analysis.statsAll;
+        const PerfStats& b = first.analysis.statsAll;
+        for (const auto table :
+             {&PerfStats::daily, &PerfStats::weekly, &PerfStats::monthly, &PerfStats::annual}) {
+            ASSERT_EQ((a.*table).size(), (b.*table).size());
+            for (std::size_t k = 0; k < (a.*table).size(); ++k) {
+                const PeriodRes& x = (a.*table)[k];
+                const PeriodRes& y = (b.*table)[k];
+                EXPECT_TRUE(x.periodEnd == y.periodEnd) << c.name << " row " << k;
+                EXPECT_EQ(x.endEquity, y.endEquity) << c.name << " row " << k;
+                EXPECT_EQ(x.trades, y.trades) << c.name << " row " << k;
+                EXPECT_EQ(x.winPct, y.winPct) << c.name << " row " << k;
+                EXPECT_EQ(x.profitFactor, y.profitFactor) << c.name << " row " << k;
+                EXPECT_EQ(x.addWith, y.addWith) << c.name << " row " << k;
+                EXPECT_EQ(x.sharpe, y.sharpe) << c.name << " row " << k;
+            }
+        }
     }
 }
 

@@ -587,10 +587,71 @@ TEST(PortfolioSimulation, ADepositSettlingWithAnotherExitIsNoDrop)
         o.workers = 2;
         o.seed = [](int32_t worker) { return 17u + 31u * static_cast<uint32_t>(worker); };
         ASSERT_EQ(RunPortfolioMonteCarlo(pf, o), 1);
-        for (std::size_t r = 0; r < kKeyResultRows; ++r)
-            if (kKeyResultMetrics[r] == kMaxDrawdown)
+        for (std::size_t r = 0; r < kKeyResultRows; ++r) {
+            if (kKeyResultMetrics[r] == kMaxDrawdown) {
                 for (double level : pf.combined.analysis.mcKeyResults[r])
                     EXPECT_LE(level, 800.0);
+            }
+        }
+    }
+}
+
+// A moment settled by a trade the open-position limit leaves out: B enters
+// at 10:00 while A's trade of 9:00 is open, and both exit on 4 January at
+// 15:00. With Fixed Size 1 from 10,000: 11,000, then 10,500 at that moment,
+// then 10,700. The rows of the day, week, month and year measure the 500
+// (4.545 %) whichever exit the moment lists last, in the combined tables
+// and in those of a member holding both trades.
+TEST(PortfolioSimulation, PeriodRowsMeasureAMomentSettledByATradeNotTaken)
+{
+    const auto timed = [](double pl, int inDay, int inHour, int outDay, int outHour) {
+        Trade t = test::Dated(pl, 1, 1);
+        t.entryDate = OleDate::fromParts(2022, 1, inDay, inHour, 0, 0);
+        t.exitDate = OleDate::fromParts(2022, 1, outDay, outHour, 0, 0);
+        return t;
+    };
+    const Trade up = timed(1000, 3, 9, 3, 15);
+    const Trade loss = timed(-500, 4, 9, 4, 15);
+    const Trade skipped = timed(300, 4, 10, 4, 15);
+    const Trade last = timed(200, 5, 9, 5, 15);
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Trade>> members;
+        int32_t memberWithMoment; // -1: the moment spans two members
+    };
+    const std::vector<Case> cases = {
+        {"skipped member listed last", {{up, loss, last}, {skipped}}, -1},
+        {"skipped member listed first", {{skipped}, {up, loss, last}}, -1},
+        {"one member's own moment", {{up, loss, skipped, last}}, 0},
+    };
+    const double pct = 500 * 100.0 / 11000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        test::BuildFixedSize(pf, c.members, 10000);
+        pf.combined.analysis.openPositionLimitOn = 1;
+        pf.combined.analysis.maxOpenPositions = 1;
+        Simulate(pf);
+        ASSERT_DOUBLE_EQ(pf.combined.equity, 10700);
+        std::vector<const MarketSystem*> measured = {&pf.combined};
+        if (c.memberWithMoment >= 0)
+            measured.push_back(&pf.members[static_cast<std::size_t>(c.memberWithMoment)]);
+        for (const MarketSystem* ms : measured) {
+            SCOPED_TRACE(ms == &pf.combined ? "combined" : "member");
+            const PerfStats& s = ms->analysis.statsAll;
+            EXPECT_NEAR(Metric(*ms, kMaxDrawdown), 500, 1e-9);
+            ASSERT_EQ(s.daily.size(), 3u);
+            EXPECT_NEAR(s.daily[1].maxDD, 500, 1e-9);
+            EXPECT_NEAR(s.daily[1].maxDDPct, pct, 1e-9);
+            EXPECT_EQ(s.daily[1].trades, 1);
+            EXPECT_EQ(s.daily[2].maxDD, 0);
+            for (const std::vector<PeriodRes>* rows : {&s.weekly, &s.monthly, &s.annual}) {
+                ASSERT_EQ(rows->size(), 1u);
+                EXPECT_NEAR(rows->front().maxDD, 500, 1e-9);
+                EXPECT_NEAR(rows->front().maxDDPct, pct, 1e-9);
+                EXPECT_EQ(rows->front().trades, 3);
+            }
+        }
     }
 }
 
