@@ -694,8 +694,9 @@ TEST_F(SaveTradesFileTest, AWriteThatFailsForWantOfRoomLeavesTheLinkAsItWas)
             left.push_back(e.path().filename().string());
         EXPECT_EQ(left,
                   c.chosenExists ? std::vector<std::string>{c.chosen} : std::vector<std::string>{});
-        if (c.chosenExists)
+        if (c.chosenExists) {
             EXPECT_EQ(Read(drive.at(c.chosen)), "");
+        }
         ASSERT_FALSE(boxes_->calls().empty());
         EXPECT_EQ(boxes_->calls().size(), c.xmlList ? 2u : 1u);
         EXPECT_EQ(boxes_->last().text, kCantWrite);
