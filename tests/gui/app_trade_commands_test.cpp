@@ -1,15 +1,20 @@
 // The Trades menu of a market-system document: data source, import, clear
-// all and reload, and the replace question.
+// all and reload, and the replace question. And a trade file opened as the
+// program's argument, read through the Trades File Format window.
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "app/replace_dialog.h"
+#include "dialogs/gui_document_prompts.h"
+#include "engine/metric_id.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 
@@ -200,6 +205,43 @@ TEST_F(TradeCommandsTest, TradeCommandsAreGreyedWhileCalculating)
                    cmd::kTradesReload, cmd::kFileSave, cmd::kFileClose})
         EXPECT_FALSE(frame.commandState(id).enabled) << id;
     doc->marketSystem.busy = 0;
+}
+
+// The sample TradeStation list, opened as `bash scripts/run.sh <file>`
+// opens it: in the real Trades File Format window one choice, the preset
+// "TradeStation Trades List", and OK read all its trades.
+TEST_F(TradeCommandsTest, TheTradeStationSampleOpensWithItsPresetChosen)
+{
+    SetDocumentPrompts(std::make_shared<ui::GuiDocumentPrompts>(gui.app().mainFrame()));
+    const QString path = gui.folder() + "/es_tradestation_1033.csv";
+    QFile::remove(path);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KEQ_SAMPLES_DIR "/es_tradestation_1033.csv"), path));
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget* window = QApplication::activeModalWidget();
+        ASSERT_NE(window, nullptr);
+        title = window->windowTitle();
+        auto* presets = window->findChild<QComboBox*>(QStringLiteral("ctl1517"));
+        ASSERT_NE(presets, nullptr);
+        ASSERT_EQ(presets->itemText(0), "TradeStation Trades List");
+        presets->setFocus();
+        QTest::keyClick(presets, Qt::Key_Home);
+        ASSERT_EQ(presets->currentIndex(), 0);
+        QTest::keyClick(window, Qt::Key_Return);
+    });
+    gui.app().openFromCommandLine(path);
+    QuietGuiApp::settle();
+    EXPECT_EQ(title, "Trades File Format: es_tradestation_1033.csv");
+    auto* doc = qobject_cast<app::KEQDoc*>(gui.app().mainFrame()->activeDocument());
+    ASSERT_NE(doc, nullptr);
+    const MarketSystem& ms = doc->marketSystem;
+    ASSERT_EQ(ms.sequence.orderLength, 20);
+    double sum = 0.0;
+    for (int32_t i = 0; i < 20; ++i)
+        sum += ms.sequence.trades[static_cast<std::size_t>(i)].profitLoss;
+    EXPECT_DOUBLE_EQ(sum, -2737.5); // the list's last Cum Profit
+    EXPECT_EQ(ms.analysis.statsAll.values[kTotalTrades], 20);
+    EXPECT_TRUE(gui.boxTexts().empty());
 }
 
 } // namespace
