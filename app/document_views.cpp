@@ -191,14 +191,15 @@ const MarketSystem& PlottedSystem(PortDoc& d)
     return PortChart::PlottedSystem(*d.portfolio, d.chartFormat);
 }
 
-int RunAnalysis(MarketSystem& ms, int& sizingError)
+int RunAnalysis(MarketSystem& ms, int& sizingError, bool)
 {
     return RecalculateMarketSystem(ms, sizingError);
 }
 
-int RunAnalysis(Portfolio& portfolio, int& sizingError)
+// `ownBusy`: the system is busy only by this recalculation's own mark.
+int RunAnalysis(Portfolio& portfolio, int& sizingError, bool ownBusy)
 {
-    return RecalculatePortfolio(portfolio, sizingError);
+    return RecalculatePortfolio(portfolio, sizingError, ownBusy);
 }
 
 // While a worker owns the system its results are not read or rerun.
@@ -290,9 +291,13 @@ void RecalculateDocument(DocT* d, bool full)
     auto result = std::make_shared<std::pair<int, int>>(0, 0);
     QPointer<DocT> guard(d);
     RunningSystems().insert(&system);
+    // A long run marks the system busy to hold the commands back; that mark
+    // must not read as a Monte Carlo run's, which leaves the members' results
+    // out.
+    const bool idle = system.busy.load() == 0;
     const bool over = RunRecalculation(
         d, system.busy, system.sequence.tradeCount,
-        [&record, result] { result->first = RunAnalysis(record, result->second); },
+        [&record, result, idle] { result->first = RunAnalysis(record, result->second, idle); },
         [guard, result, finish, resultsDue, running = &system] {
             RunningSystems().remove(running);
             if (!guard)

@@ -31,14 +31,14 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError)
     return result;
 }
 
-int RecalculatePortfolio(Portfolio& portfolio, int& sizingError)
+int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStatistics)
 {
     portfolio.combined.cancel = 0;
     // Kelly Formula and Optimal f follow each member's own trades, whatever
     // their parameter source.
     portfolio.RefreshKellyParameters();
     int32_t error = 0;
-    const int result = portfolio.Simulate(error);
+    const int result = portfolio.Simulate(error, memberStatistics);
     sizingError = error;
     portfolio.RunDependencyAnalysis();
     portfolio.combined.analysis.TestAverageTrade();

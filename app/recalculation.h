@@ -26,7 +26,9 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
 // The steps of a portfolio recalculation: the members' Kelly and optimal f,
 // the simulation, the runs test of the combined trades, the t-test of the
 // average trade and the correlations. Returns Simulate's result.
-int RecalculatePortfolio(Portfolio& portfolio, int& sizingError);
+// `memberStatistics`: the members' statistics even while the portfolio is
+// marked busy (see Portfolio::Simulate).
+int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStatistics = false);
 
 // Runs `work` at once or on a worker (marking `busy` meanwhile), then
 // `done` on the GUI thread in `context`'s thread unless context is gone.

@@ -213,7 +213,11 @@ public:
     // One portfolio account over all members' trades in time. 1 done, -1 the
     // equity fell below 0, -2 a profit/loss could not be determined, 0 no
     // trades. errorCode: the last nonzero sizing code (4, 5, 6), else 0.
-    int32_t Simulate(int32_t& errorCode);
+    // The members' statistics are left out while combined.busy is set (a
+    // Monte Carlo or optimiser run owns the portfolio), unless
+    // `memberStatistics` asks for them: a recalculation on a worker marks
+    // the portfolio busy only to hold the window's commands back.
+    int32_t Simulate(int32_t& errorCode, bool memberStatistics = false);
 
     // ---- next-trade sizes (3.105) ---------------------------------------------
     // One entry per included member in every span.

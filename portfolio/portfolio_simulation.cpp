@@ -178,7 +178,10 @@ void StoreClosedTrade(MarketSystem& s, std::size_t i, const ClosedTradeSeries& t
 // The walks of Simulate over the portfolio's working state.
 class PortfolioSimulation {
 public:
-    explicit PortfolioSimulation(Portfolio& pf) : pf_(pf), combined_(pf.combined) { }
+    PortfolioSimulation(Portfolio& pf, bool memberStatistics)
+        : pf_(pf), combined_(pf.combined), memberStatisticsAsked_(memberStatistics)
+    {
+    }
 
     int32_t Run(int32_t& errorCode);
 
@@ -245,8 +248,9 @@ private:
 
     Portfolio& pf_;
     MarketSystem& combined_;
-    int32_t n_ = 0;     // combined order length
-    int32_t total_ = 0; // sum of the members' order lengths
+    bool memberStatisticsAsked_; // even while the combined system is busy
+    int32_t n_ = 0;              // combined order length
+    int32_t total_ = 0;          // sum of the members' order lengths
     std::size_t events_ = 0;
     double S_ = 0.0;
     double E_ = 0.0;
@@ -286,9 +290,9 @@ void Portfolio::BuildEventList(std::vector<TradeEvent>& events) const
     std::sort(events.begin(), events.end(), EventBefore);
 }
 
-int32_t Portfolio::Simulate(int32_t& errorCode)
+int32_t Portfolio::Simulate(int32_t& errorCode, bool memberStatistics)
 {
-    PortfolioSimulation run(*this);
+    PortfolioSimulation run(*this, memberStatistics);
     return run.Run(errorCode);
 }
 
@@ -1102,7 +1106,8 @@ int32_t PortfolioSimulation::Run(int32_t& errorCode)
     // A copy keeping its trade results is a Monte Carlo sample's or an
     // optimiser candidate's, read for the combined values alone: while the
     // members' statistics are off, nothing reads their per-trade series.
-    const bool memberStatistics = !combined_.busy.load(std::memory_order_relaxed);
+    const bool memberStatistics =
+        memberStatisticsAsked_ || !combined_.busy.load(std::memory_order_relaxed);
     memberSeries_ = memberStatistics || !pf_.keepTradeResults_;
     Prepare();
 

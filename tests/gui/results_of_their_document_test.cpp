@@ -2,7 +2,8 @@
 // a Monte Carlo run that ends while another document is active opens its
 // own document's results and changes no other document; a run on more
 // trades than the views recalculate in the foreground still opens them
-// after every run, and after an automatic re-run that was cancelled; and
+// after every run, and after an automatic re-run that was cancelled, and a
+// portfolio's run there gives its members their results too; and
 // View Full Results of an optimisation window shows that window's
 // document, whichever document is active.
 #include <QApplication>
@@ -24,10 +25,12 @@
 #include "app/port_doc.h"
 #include "app/recalculation.h"
 #include "dialogs/optimisation_dlg.h"
+#include "engine/metric_id.h"
 #include "engine/ps_method.h"
 #include "framework/child_frame.h"
 #include "framework/dialog_units.h"
 #include "framework/view.h"
+#include "portfolio/portfolio.h"
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
@@ -331,6 +334,37 @@ TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsShowsTheWindowsDocument)
         window->close();
         QuietGuiApp::settle();
     }
+}
+
+// A portfolio of more trades than the views recalculate in the foreground:
+// the worker's run still gives each member its results, so the members'
+// period tables and the correlations that pair them are this run's.
+TEST_F(ResultsOfTheirDocumentTest, APortfolioRecalculatedOnAWorkerGivesItsMembersTheirResults)
+{
+    const QString path = gui.folder() + "/daily.txt";
+    const int perMember = app::kForegroundRecalcTrades / 2 + 1;
+    WriteDailyTrades(path, perMember);
+    gui.openTradeFilesAsPortfolio(path, {"daily1.txt", "daily2.txt"});
+    auto* doc = qobject_cast<app::PortDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_GT(doc->combined().sequence.tradeCount, app::kForegroundRecalcTrades);
+    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    // From an account that takes every loss, as Portfolio Setup sets it.
+    doc->combined().analysis.startingEquity = 100000;
+    doc->updateAllViews();
+    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    QuietGuiApp::settle();
+    const Portfolio& pf = *doc->portfolio;
+    ASSERT_EQ(pf.members.size(), 2u);
+    for (const MarketSystem& m : pf.members) {
+        ASSERT_FALSE(m.analysis.statsAll.values.empty());
+        EXPECT_EQ(m.analysis.statsAll.values[kTotalTrades], perMember);
+        EXPECT_EQ(m.analysis.statsAll.daily.size(), static_cast<std::size_t>(perMember));
+    }
+    // The two members trade alike.
+    ASSERT_EQ(pf.dailyCorrelations.size(), 1u);
+    EXPECT_NEAR(pf.dailyCorrelations[0].correlation, 1.0, 1e-9);
+    EXPECT_TRUE(gui.boxTexts().empty());
 }
 
 // View Full Results shows nothing while the document is busy (a worker

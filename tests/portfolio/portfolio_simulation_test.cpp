@@ -678,6 +678,25 @@ TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)
     EXPECT_EQ(Curve(pf.combined), (V{10000, 10100, 11300, 11500}));
 }
 
+// A Monte Carlo or optimiser run marks the portfolio busy and reads only
+// the combined figures, so the members' statistics are left out; a
+// recalculation on a worker marks it busy too and asks for them.
+TEST_F(TwoDatedMembers, MemberStatisticsWhileBusyOnlyWhenAsked)
+{
+    pf.combined.busy.store(1);
+    int32_t error = 0;
+    pf.Simulate(error);
+    for (const MarketSystem& m : pf.members)
+        EXPECT_EQ(Metric(m, kTotalTrades), 0);
+    pf.Simulate(error, true);
+    for (const MarketSystem& m : pf.members) {
+        EXPECT_EQ(Metric(m, kTotalTrades), 2);
+        EXPECT_FALSE(m.analysis.statsAll.daily.empty());
+    }
+    EXPECT_EQ(Metric(pf.combined, kTotalTrades), 4);
+    pf.combined.busy.store(0);
+}
+
 // ---- rules -----------------------------------------------------------------------------------
 
 TEST(PortfolioSimulation, PortfolioDependencyRuleReadsThePortfolioStreak)
