@@ -209,7 +209,8 @@ TEST_F(TradeCommandsTest, TradeCommandsAreGreyedWhileCalculating)
 
 // The sample TradeStation list, opened as `bash scripts/run.sh <file>`
 // opens it: in the real Trades File Format window one choice, the preset
-// "TradeStation Trades List", and OK read all its trades.
+// "TradeStation Trades List", and OK read all its trades (on a desktop of
+// another locale, after the sample's own is chosen too).
 TEST_F(TradeCommandsTest, TheTradeStationSampleOpensWithItsPresetChosen)
 {
     SetDocumentPrompts(std::make_shared<ui::GuiDocumentPrompts>(gui.app().mainFrame()));
@@ -222,11 +223,22 @@ TEST_F(TradeCommandsTest, TheTradeStationSampleOpensWithItsPresetChosen)
         ASSERT_NE(window, nullptr);
         title = window->windowTitle();
         auto* presets = window->findChild<QComboBox*>(QStringLiteral("ctl1517"));
-        ASSERT_NE(presets, nullptr);
-        ASSERT_EQ(presets->itemText(0), "TradeStation Trades List");
+        auto* locales = window->findChild<QComboBox*>(QStringLiteral("ctl1536"));
+        const int english =
+            locales ? locales->findText(QStringLiteral("English (United States), $")) : -1;
+        if (!presets || presets->itemText(0) != "TradeStation Trades List" || english < 0) {
+            ADD_FAILURE() << "the window lacks the preset or the locale";
+            window->close();
+            return;
+        }
         presets->setFocus();
         QTest::keyClick(presets, Qt::Key_Home);
-        ASSERT_EQ(presets->currentIndex(), 0);
+        EXPECT_EQ(presets->currentIndex(), 0);
+        // The sample's numbers and dates, whatever the desktop's locale.
+        locales->setFocus();
+        for (int step = 0; step < locales->count() && locales->currentIndex() != english; ++step)
+            QTest::keyClick(locales, locales->currentIndex() < english ? Qt::Key_Down : Qt::Key_Up);
+        EXPECT_EQ(locales->currentIndex(), english);
         QTest::keyClick(window, Qt::Key_Return);
     });
     gui.app().openFromCommandLine(path);
