@@ -289,9 +289,15 @@ void OptimisationDlgBase::optimize()
     busyFlag() = 1;
     cancelAsked_ = false;
     saveAsked_ = false;
-    // Views update now without recalculating: the system is busy.
+    // Views update now without recalculating: the run reads the system. A
+    // portfolio's views recalculate while it is busy (after its setup), so
+    // the update asks for a redraw only.
     doc_.postFrameRefresh();
+    int& redrawOnly = doc_.redrawOnlyFlag();
+    const int kept = redrawOnly;
+    redrawOnly = 1;
     doc_.updateViews();
+    redrawOnly = kept;
     QPointer<OptimisationDlgBase> self(this);
     try {
         worker_ = startWorker([this, self] {

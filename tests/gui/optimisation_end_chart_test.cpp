@@ -2,7 +2,8 @@
 // results; a chart in the Monte Carlo display re-runs the analysis quietly
 // however the run ended (to its end, or by Cancel Save), even when the
 // chart is painted right after the ending, as a closed question box
-// exposes it.
+// exposes it. While a portfolio's run is under way, nothing recalculates
+// the portfolio it reads.
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -136,6 +137,48 @@ TEST(OptimisationEndChart, EitherEndingRerunsTheMonteCarloDisplayQuietly)
         EXPECT_EQ(view->chart().equityType, 1);
         window->close();
     }
+}
+
+// The start of a run updates the views of the portfolio it reads without
+// recalculating it: a portfolio recalculates while marked busy (after its
+// setup), and a recalculation would write what the run is reading.
+TEST(OptimisationEndChart, APortfolioIsNotRecalculatedBeneathItsRun)
+{
+    QuietGuiApp gui;
+    app::MainFrame& frame = *gui.app().mainFrame();
+    frame.resize(1200, 800);
+    frame.show();
+    gui.openTradeFilesAsPortfolio(kTabSample, {"m1.txt", "m2.txt"});
+    auto* port = qobject_cast<app::PortDoc*>(frame.activeDocument());
+    ASSERT_NE(port, nullptr);
+    port->portfolio->settings.Member(0).method = kPSFixedSize;
+    port->combined().analysis.populationSize = 4;
+    port->combined().analysis.generations = 1000000;
+    ASSERT_TRUE(PressOnMainWindow(frame, Qt::Key_F7));
+    auto* dialog = qobject_cast<ui::OptimisationDlgBase*>(port->optimisationDialog.data());
+    ASSERT_NE(dialog, nullptr);
+    int result = -1;
+    QObject::connect(dialog, &ui::OptimisationDlgBase::runFinished, [&](int r) { result = r; });
+    auto click = [dialog](int id) {
+        auto* button = dialog->findChild<QPushButton*>(ui::ControlName(id));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    const int recalculations = app::ViewRecalculationCount();
+    click(ui::OptimisationDlgBase::kOptimize);
+    ASSERT_TRUE(dialog->running());
+    PortOptProgress p;
+    ASSERT_TRUE(RunEventsUntil(
+        [&] { return port->portfolio->ReadProgress(p, 0) && p.generation >= 1; }, 60000));
+    EXPECT_EQ(app::ViewRecalculationCount(), recalculations);
+    EXPECT_TRUE(port->isBusy());
+
+    gui.boxes().queueAnswer(IdYes);
+    click(ui::OptimisationDlgBase::kCancelRun);
+    ASSERT_TRUE(RunEventsUntil([&] { return result >= 0; }, 60000));
+    ASSERT_TRUE(RunEventsUntil([&] { return !port->isBusy(); }, 60000));
+    QuietGuiApp::settle();
+    dialog->close();
 }
 
 // Notes, for each message box, whether the optimisation window's Cancel
