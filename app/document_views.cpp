@@ -375,6 +375,11 @@ void StartRun(MarketSystem& system, std::function<void()> work)
 
 } // namespace
 
+bool WorkerOwnsSystem(const MarketSystem& system)
+{
+    return WorkerOwns(system);
+}
+
 double ChartWidthScale(ui::Document* doc)
 {
     ChartView* view = nullptr;

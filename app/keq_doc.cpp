@@ -7,6 +7,7 @@
 #include "app/document_file.h"
 #include "app/document_views.h"
 #include "app/file_properties.h"
+#include "app/recalculation.h"
 #include "engine/document_prompts.h"
 #include "framework/dialog_parent.h"
 #include "framework/message_box_qt.h"
@@ -64,6 +65,11 @@ int32_t KEQDoc::serializeRecord(Archive& ar, const std::string& path)
 void KEQDoc::afterRead()
 {
     tradesPathFromDocument = marketSystem.tradesFromFile != 0;
+}
+
+bool KEQDoc::workerRunning() const
+{
+    return WorkerOwnsSystem(marketSystem);
 }
 
 bool KEQDoc::readFile(const QString& path)

@@ -37,6 +37,7 @@ public:
     bool onOpenDocument(const QString& path) override;
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return marketSystem.busy.load() != 0; }
+    bool workerRunning() const override;
     bool saveModifiedPrompt() override;
 
     // Save As with the keep-current-file question.

@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/document_file.h"
 #include "app/document_views.h"
+#include "app/recalculation.h"
 #include "framework/dialog_parent.h"
 #include "framework/posted_messages.h"
 #include "app/file_properties.h"
@@ -69,6 +70,11 @@ void PortDoc::readWithoutMetricList()
     const int32_t shown = chartFormat.plottedSystem;
     if (chartFormat.plotPortfolio == 0 && shown >= 0 && shown < settings.IncludedCount())
         settings.SetChartSelected(shown, 1);
+}
+
+bool PortDoc::workerRunning() const
+{
+    return WorkerOwnsSystem(combined());
 }
 
 bool PortDoc::onOpenDocument(const QString& path)

@@ -33,6 +33,7 @@ public:
     bool onOpenDocument(const QString& path) override;
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return portfolio->combined.busy.load() != 0; }
+    bool workerRunning() const override;
     void showProperties() override;
     // Reads every member file again, keeping each member's order.
     void onPortfolioReload();

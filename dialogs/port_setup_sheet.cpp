@@ -366,6 +366,12 @@ void PortSetupSheet::releaseBusy()
     }
 }
 
+bool PortSetupSheet::documentWorking() const
+{
+    // (Its own busy mark, which has no worker behind it, does not count.)
+    return doc_.workerRunning();
+}
+
 bool PortSetupSheet::applySettings()
 {
     if (!savePages())

@@ -32,6 +32,7 @@ public:
     const dlg::PortSetupMarks& marks() const { return marks_; }
 
 protected:
+    bool documentWorking() const override;
     bool applySettings() override;
     void onOk() override;
     void onCancel() override;

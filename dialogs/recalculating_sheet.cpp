@@ -11,6 +11,11 @@ RecalculatingSheet::RecalculatingSheet(const QString& caption, AnalysisDocument&
 {
 }
 
+bool RecalculatingSheet::documentWorking() const
+{
+    return doc_.workerRunning();
+}
+
 bool RecalculatingSheet::applySettings()
 {
     if (!savePages())

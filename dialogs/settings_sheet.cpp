@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dialogs/field_exchange.h"
@@ -127,6 +128,11 @@ SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidge
     connect(apply_, &QPushButton::clicked, this, [this] { apply(); });
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsSheet::pageChanged);
     AddPageTurningKeys(tabs_);
+    // An Apply can start a worker on the document (a long recalculation, or
+    // the Monte Carlo run of a chart showing it) while the sheet is open.
+    auto* workWatch = new QTimer(this);
+    connect(workWatch, &QTimer::timeout, this, &SettingsSheet::followWork);
+    workWatch->start(100);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
@@ -190,7 +196,18 @@ void SettingsSheet::updateApply()
     bool any = false;
     for (SheetPage* p : pages_)
         any = any || p->isModified();
-    apply_->setEnabled(any);
+    apply_->setEnabled(any && !working_);
+}
+
+void SettingsSheet::followWork()
+{
+    const bool working = documentWorking();
+    if (working == working_)
+        return;
+    working_ = working;
+    ok_->setEnabled(!working);
+    cancel_->setEnabled(!working);
+    updateApply();
 }
 
 bool SettingsSheet::savePages()
@@ -204,6 +221,8 @@ bool SettingsSheet::savePages()
 
 bool SettingsSheet::apply()
 {
+    if (documentWorking())
+        return false;
     if (!applySettings())
         return false;
     for (SheetPage* p : pages_)
@@ -213,6 +232,8 @@ bool SettingsSheet::apply()
 
 void SettingsSheet::pressOk()
 {
+    if (documentWorking())
+        return;
     if (!applySettings())
         return;
     onOk();
@@ -222,6 +243,8 @@ void SettingsSheet::pressOk()
 
 void SettingsSheet::pressCancel()
 {
+    if (documentWorking())
+        return;
     onCancel();
     closing_ = true;
     QDialog::reject();

@@ -82,6 +82,10 @@ protected:
     // was refused.
     bool savePages();
 
+    // True while a worker reads what the sheet writes: OK, Cancel, Apply,
+    // Escape and the title-bar close wait (greyed) until it ends.
+    virtual bool documentWorking() const { return false; }
+
     // The sheet's own operations.
     virtual bool applySettings() = 0; // false when a field was refused
     virtual void onOk() = 0;          // after a successful apply
@@ -97,11 +101,14 @@ protected:
 private:
     void pageChanged(int index);
     void updateApply();
+    // The buttons follow the document's worker.
+    void followWork();
 
     QTabWidget* tabs_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
+    bool working_ = false;
     std::vector<SheetPage*> pages_;
     EscapeBehaviour esc_;
     bool closing_ = false;

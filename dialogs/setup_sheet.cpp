@@ -512,6 +512,11 @@ SetupSheet::SetupSheet(MarketSystemDocument& doc, QWidget* parent)
 
 SetupSheet::~SetupSheet() = default;
 
+bool SetupSheet::documentWorking() const
+{
+    return doc_.workerRunning();
+}
+
 bool SetupSheet::applySettings()
 {
     if (!savePages())

@@ -39,6 +39,9 @@ public:
     // Sets or clears the main window's one-shot flag that skips its refresh
     // on the next activation of a document window.
     virtual void suppressNextFrameRefresh(bool on) { (void)on; }
+    // A worker (a recalculation or a Monte Carlo run) reads the document's
+    // system: nothing may change its settings until it ends.
+    virtual bool workerRunning() const { return false; }
 
     virtual int& setupPageIndex() = 0;
     virtual int& dependencyPageIndex() = 0;

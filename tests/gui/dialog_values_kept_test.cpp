@@ -1,7 +1,8 @@
 // Dialogs that must keep what the user did not change: a day picked in Set
 // Date Range keeps the time of day of the date it replaces (alone and from
-// the trade editor's button), and Portfolio Setup keeps a reload interval
-// stored as invalid, whether or not its page is visited.
+// the trade editor's button), Portfolio Setup keeps a reload interval
+// stored as invalid, whether or not its page is visited, and a settings
+// sheet changes nothing while a run its Apply set off reads the document.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,20 +10,25 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <cmath>
 
+#include "app/document_views.h"
 #include "app/keq_doc.h"
 #include "app/main_frame.h"
 #include "app/port_doc.h"
 #include "dialogs/edit_add_trades_dlg.h"
 #include "dialogs/port_setup_sheet.h"
 #include "dialogs/set_date_range_dlg.h"
+#include "engine/ps_method.h"
 #include "framework/dialog_units.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
 
 namespace keq::test {
 namespace {
@@ -198,6 +204,90 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
     EXPECT_TRUE(combined.reloadDays.isValid());
     EXPECT_DOUBLE_EQ(combined.reloadDays.totalDays(), 30.0 / 1440.0);
     EXPECT_TRUE(port->isModified());
+}
+
+// With the chart showing Monte Carlo curves, Apply in Position Sizing
+// recalculates and sets off a Monte Carlo run on a worker. While that run
+// reads the analysis, OK, Cancel, Apply, Escape and the title-bar close
+// change nothing and leave the sheet open; once it ends, OK writes as ever.
+TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
+{
+    QuietGuiApp gui;
+    app::MainFrame& frame = *gui.app().mainFrame();
+    frame.resize(1200, 800);
+    frame.show();
+    const QString path = gui.folder() + "/futures.txt";
+    ASSERT_TRUE(QFile::copy(kTabSample, path));
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame.activeDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.analysis.mcSamples = 20;
+    ASSERT_TRUE(PressOnMainWindow(frame, Qt::Key_F4));
+    doc->showMonteCarloResults = 0; // no results window at the end of this run
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->chartFormat.equityType, 1);
+
+    std::function<void()> held;
+    const app::WorkerStarter starter = app::ChartWorkerStarter();
+    app::ChartWorkerStarter() = [&held](std::function<void()> work) {
+        held = std::move(work);
+        return true;
+    };
+    bool closedByOk = false;
+    bool ended = false;
+    const auto steps = [&](QWidget* sheet) {
+        auto* methods = TypedControl<QListWidget>(sheet, 1418);
+        auto* percent = TypedControl<QLineEdit>(sheet, 1194);
+        auto* ok = TypedControl<QPushButton>(sheet, 1);
+        auto* cancel = TypedControl<QPushButton>(sheet, 2);
+        auto* apply = TypedControl<QPushButton>(sheet, 12321);
+        ASSERT_TRUE(methods && percent && ok && cancel && apply);
+        QTest::mouseClick(methods->viewport(), Qt::LeftButton, {},
+                          methods->visualItemRect(methods->item(6)).center());
+        Type(percent, QStringLiteral("2"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        // The recalculation Apply asked for, then the chart's run on the
+        // worker held here.
+        ASSERT_TRUE(RunEventsUntil([&] { return bool(held); }, 10000));
+        ASSERT_TRUE(doc->isBusy());
+        ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
+        EXPECT_FALSE(cancel->isEnabled());
+        Type(percent, QStringLiteral("3"));
+        EXPECT_FALSE(apply->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        sheet->close();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(doc->marketSystem.analysis.psMethod, kPSFixedRisk);
+        EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 2);
+
+        app::ChartWorkerStarter() = starter;
+        ended = true;
+        held(); // the run ends
+        ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 10000));
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_TRUE(apply->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closedByOk = !sheet->isVisible();
+    };
+    WhenModal([&](QWidget* sheet) {
+        steps(sheet);
+        // A step that failed leaves neither the run held nor the sheet open.
+        app::ChartWorkerStarter() = starter;
+        if (held && !ended)
+            held();
+        if (sheet->isVisible()) {
+            RunEventsUntil([&] { return !doc->isBusy(); }, 60000);
+            sheet->close();
+        }
+    });
+    ASSERT_TRUE(frame.routeCommand(cmd::kAnalysisPositionSizing));
+    app::ChartWorkerStarter() = starter;
+    EXPECT_TRUE(closedByOk);
+    EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 3);
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    QuietGuiApp::settle();
 }
 
 } // namespace
