@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -233,6 +234,13 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
             apply_->setEnabled(false);
     });
     apply_->setEnabled(false);
+    // A new moving-average length recalculates, maybe on a worker, and a
+    // chart in the Monte Carlo display re-runs on one: the buttons wait
+    // while a worker reads the document.
+    auto* workWatch = new QTimer(this);
+    connect(workWatch, &QTimer::timeout, this,
+            [this, buttons] { buttons->setEnabled(!doc_.workerRunning()); });
+    workWatch->start(100);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);
@@ -410,6 +418,8 @@ void ChartFormatSheet::chooseFont(bool title)
 
 bool ChartFormatSheet::applyFormat()
 {
+    if (doc_.workerRunning())
+        return false;
     // The length is refused with the texts every other field uses.
     bool ok = false;
     const int length = maLength_->text().trimmed().toInt(&ok);
@@ -459,6 +469,8 @@ bool ChartFormatSheet::applyFormat()
 
 void ChartFormatSheet::done(int result)
 {
+    if (doc_.workerRunning())
+        return; // stays open: a worker reads what it would write
     if (result == QDialog::Accepted) {
         activePage = tabs_->currentIndex();
         if (!applyFormat())

@@ -38,7 +38,8 @@ public:
                      QWidget* parent = nullptr);
 
     // Reads the pages, writes the format, updates the views; false (nothing
-    // written) when the moving-average length is not 0 to 100000.
+    // written) when the moving-average length is not 0 to 100000, or while
+    // a worker reads the document (OK and Cancel then leave the sheet open).
     bool applyFormat();
     int activePage = 0;
 

@@ -1,11 +1,12 @@
 // The "Chart Format" sheet on a fake market-system document: schemes,
-// widths, Apply with and without a recalculation, Cancel after Apply, and
-// the refused moving-average length.
+// widths, Apply with and without a recalculation, Cancel after Apply, the
+// refused moving-average length, and the wait while a worker reads.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -42,12 +43,14 @@ public:
     int& refreshPanesFlag() override { return flags[1]; }
     int& showMonteCarloResultsFlag() override { return flags[2]; }
     std::vector<int32_t>& summaryMetricList() override { return metrics; }
+    bool workerRunning() const override { return working; }
     MarketSystem& system() override { return ms; }
     KEQ2ChartFormat& chartFormatRecord() override { return format; }
 
     MarketSystem ms;
     KEQ2ChartFormat format;
     bool modified = false;
+    bool working = false;
     int redrawOnly = 0;
     std::vector<int> updates; // redrawOnly at each update
     int pages[4] = {};
@@ -137,6 +140,39 @@ TEST_F(ChartFormatSheetTest, CancelAfterApplyRestores)
     EXPECT_EQ(doc.ms.analysis.maLength, length);
     EXPECT_EQ(doc.updates.size(), 2u);
     EXPECT_FALSE(doc.modified);
+}
+
+// A new length applied with the chart in the Monte Carlo display sets off
+// a run on a worker: until it ends, Apply, OK and Cancel write nothing and
+// leave the sheet open, with the buttons greyed.
+TEST_F(ChartFormatSheetTest, WritesNothingWhileAWorkerReadsTheDocument)
+{
+    const int length = doc.ms.analysis.maLength;
+    auto sheet = open();
+    sheet->show();
+    auto* buttons = sheet->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    control<QLineEdit>(sheet.get(), 1273)->setText("40");
+    ASSERT_TRUE(sheet->applyFormat());
+    doc.working = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !buttons->isEnabled(); }, 2000));
+    control<QLineEdit>(sheet.get(), 1273)->setText("60");
+    EXPECT_FALSE(sheet->applyFormat());
+    sheet->done(QDialog::Accepted);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(sheet.get(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(doc.ms.analysis.maLength, 40);
+    EXPECT_EQ(doc.updates.size(), 1u);
+    EXPECT_FALSE(doc.modified);
+
+    doc.working = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return buttons->isEnabled(); }, 2000));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(doc.ms.analysis.maLength, 60);
+    EXPECT_TRUE(doc.modified);
+    EXPECT_NE(length, 60);
 }
 
 TEST_F(ChartFormatSheetTest, OnlyAPickedWidthChanges)
