@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -31,6 +30,7 @@
 #include "framework/document_interfaces.h"
 #include "framework/message_box_qt.h"
 #include "framework/page_focus.h"
+#include "framework/worker_wait.h"
 #include "portfolio/portfolio.h"
 
 namespace keq::charts {
@@ -234,13 +234,8 @@ ChartFormatSheet::ChartFormatSheet(ui::AnalysisDocument& doc, KEQ2ChartFormat& f
             apply_->setEnabled(false);
     });
     apply_->setEnabled(false);
-    // A new moving-average length recalculates, maybe on a worker, and a
-    // chart in the Monte Carlo display re-runs on one: the buttons wait
-    // while a worker reads the document.
-    auto* workWatch = new QTimer(this);
-    connect(workWatch, &QTimer::timeout, this,
-            [this, buttons] { buttons->setEnabled(!doc_.workerRunning()); });
-    workWatch->start(100);
+    // A new moving-average length recalculates, maybe on a worker.
+    GreyWhileWorkerRuns(buttons, doc_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addWidget(buttons);

@@ -330,7 +330,7 @@ private:
 
 PortSetupSheet::PortSetupSheet(PortfolioDocument& doc, std::function<void(const QString&)> openFile,
                                QWidget* parent)
-    : SettingsSheet(QStringLiteral("Portfolio Setup"), EscapeBehaviour::SetCancelFlag, parent),
+    : SettingsSheet(QStringLiteral("Portfolio Setup"), EscapeBehaviour::SetCancelFlag, doc, parent),
       doc_(doc), values_(dlg::LoadPortSetupValues(doc.portfolioObject())),
       backup_(std::make_unique<Portfolio>()), opening_(doc.chartFormatRecord())
 {
@@ -364,12 +364,6 @@ void PortSetupSheet::releaseBusy()
         doc_.portfolioObject().combined.busy = 0;
         setBusy_ = false;
     }
-}
-
-bool PortSetupSheet::documentWorking() const
-{
-    // (Its own busy mark, which has no worker behind it, does not count.)
-    return doc_.workerRunning();
 }
 
 bool PortSetupSheet::applySettings()

@@ -32,7 +32,6 @@ public:
     const dlg::PortSetupMarks& marks() const { return marks_; }
 
 protected:
-    bool documentWorking() const override;
     bool applySettings() override;
     void onOk() override;
     void onCancel() override;

@@ -6,14 +6,9 @@ namespace keq::ui {
 
 RecalculatingSheet::RecalculatingSheet(const QString& caption, AnalysisDocument& doc,
                                        PageIndex pageIndex, QWidget* parent)
-    : SettingsSheet(caption, EscapeBehaviour::CloseAsCancel, parent), doc_(doc),
+    : SettingsSheet(caption, EscapeBehaviour::CloseAsCancel, doc, parent), doc_(doc),
       pageIndex_(pageIndex)
 {
-}
-
-bool RecalculatingSheet::documentWorking() const
-{
-    return doc_.workerRunning();
 }
 
 bool RecalculatingSheet::applySettings()

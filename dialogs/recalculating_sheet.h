@@ -25,7 +25,6 @@ protected:
     // What the sheet found when it opened, back into the document.
     virtual void restoreValues() = 0;
 
-    bool documentWorking() const final;
     bool applySettings() final;
     void onOk() final;
     void onCancel() final;

@@ -9,12 +9,13 @@
 #include <QRadioButton>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dialogs/field_exchange.h"
 #include "framework/dialog_units.h"
+#include "framework/document_interfaces.h"
 #include "framework/page_focus.h"
+#include "framework/worker_wait.h"
 #include "platform/c_format.h"
 #include "platform/locale_info.h"
 
@@ -109,8 +110,9 @@ QString LeverageText(double marginRequirement)
     return QString::fromStdString(CFormat("%.2f:1", 100.0 / marginRequirement));
 }
 
-SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidget* parent)
-    : QDialog(parent), esc_(esc)
+SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc,
+                             const AnalysisDocument& doc, QWidget* parent)
+    : QDialog(parent), watched_(doc), esc_(esc)
 {
     setWindowTitle(caption);
     setFont(DialogFont(QStringLiteral("MS Shell Dlg"), 8));
@@ -128,20 +130,18 @@ SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidge
     connect(apply_, &QPushButton::clicked, this, [this] { apply(); });
     connect(tabs_, &QTabWidget::currentChanged, this, &SettingsSheet::pageChanged);
     AddPageTurningKeys(tabs_);
-    // An Apply can start a worker on the document (a long recalculation, or
-    // the Monte Carlo run of a chart showing it) while the sheet is open.
-    auto* workWatch = new QTimer(this);
-    connect(workWatch, &QTimer::timeout, this, &SettingsSheet::followWork);
-    workWatch->start(100);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_, 1);
-    auto* buttons = new QHBoxLayout;
+    auto* buttonRow = new QWidget(this);
+    auto* buttons = new QHBoxLayout(buttonRow);
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
     buttons->addWidget(apply_);
-    layout->addLayout(buttons);
+    layout->addWidget(buttonRow);
+    GreyWhileWorkerRuns(buttonRow, watched_);
 }
 
 void SettingsSheet::addPage(SheetPage* page)
@@ -196,18 +196,7 @@ void SettingsSheet::updateApply()
     bool any = false;
     for (SheetPage* p : pages_)
         any = any || p->isModified();
-    apply_->setEnabled(any && !working_);
-}
-
-void SettingsSheet::followWork()
-{
-    const bool working = documentWorking();
-    if (working == working_)
-        return;
-    working_ = working;
-    ok_->setEnabled(!working);
-    cancel_->setEnabled(!working);
-    updateApply();
+    apply_->setEnabled(any);
 }
 
 bool SettingsSheet::savePages()
@@ -221,7 +210,7 @@ bool SettingsSheet::savePages()
 
 bool SettingsSheet::apply()
 {
-    if (documentWorking())
+    if (watched_.workerRunning())
         return false;
     if (!applySettings())
         return false;
@@ -232,7 +221,7 @@ bool SettingsSheet::apply()
 
 void SettingsSheet::pressOk()
 {
-    if (documentWorking())
+    if (watched_.workerRunning())
         return;
     if (!applySettings())
         return;
@@ -243,7 +232,7 @@ void SettingsSheet::pressOk()
 
 void SettingsSheet::pressCancel()
 {
-    if (documentWorking())
+    if (watched_.workerRunning())
         return;
     onCancel();
     closing_ = true;

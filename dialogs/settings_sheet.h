@@ -24,6 +24,7 @@ class QComboBox;
 
 namespace keq::ui {
 
+class AnalysisDocument;
 class FieldExchange;
 
 class SheetPage : public QWidget {
@@ -63,7 +64,11 @@ class SettingsSheet : public QDialog {
 public:
     enum class EscapeBehaviour { SetCancelFlag, CloseAsCancel };
 
-    SettingsSheet(const QString& caption, EscapeBehaviour esc, QWidget* parent);
+    // While a worker reads `doc` (see AnalysisDocument::workerRunning), OK,
+    // Cancel, Apply, Escape and the title-bar close wait, greyed, until it
+    // ends.
+    SettingsSheet(const QString& caption, EscapeBehaviour esc, const AnalysisDocument& doc,
+                  QWidget* parent);
 
     QTabWidget* tabs() const { return tabs_; }
     QPushButton* applyButton() const { return apply_; }
@@ -82,10 +87,6 @@ protected:
     // was refused.
     bool savePages();
 
-    // True while a worker reads what the sheet writes: OK, Cancel, Apply,
-    // Escape and the title-bar close wait (greyed) until it ends.
-    virtual bool documentWorking() const { return false; }
-
     // The sheet's own operations.
     virtual bool applySettings() = 0; // false when a field was refused
     virtual void onOk() = 0;          // after a successful apply
@@ -101,14 +102,12 @@ protected:
 private:
     void pageChanged(int index);
     void updateApply();
-    // The buttons follow the document's worker.
-    void followWork();
 
     QTabWidget* tabs_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
-    bool working_ = false;
+    const AnalysisDocument& watched_;
     std::vector<SheetPage*> pages_;
     EscapeBehaviour esc_;
     bool closing_ = false;

@@ -496,7 +496,7 @@ private:
 } // namespace
 
 SetupSheet::SetupSheet(MarketSystemDocument& doc, QWidget* parent)
-    : SettingsSheet(QStringLiteral("Analysis Setup"), EscapeBehaviour::SetCancelFlag, parent),
+    : SettingsSheet(QStringLiteral("Analysis Setup"), EscapeBehaviour::SetCancelFlag, doc, parent),
       doc_(doc), values_(dlg::LoadSetupValues(doc.system())), backup_(doc.system()),
       opening_(doc.chartFormatRecord())
 {
@@ -511,11 +511,6 @@ SetupSheet::SetupSheet(MarketSystemDocument& doc, QWidget* parent)
 }
 
 SetupSheet::~SetupSheet() = default;
-
-bool SetupSheet::documentWorking() const
-{
-    return doc_.workerRunning();
-}
 
 bool SetupSheet::applySettings()
 {

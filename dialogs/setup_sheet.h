@@ -25,7 +25,6 @@ public:
     const dlg::SetupMarks& marks() const { return marks_; }
 
 protected:
-    bool documentWorking() const override;
     bool applySettings() override;
     void onOk() override;
     void onCancel() override;

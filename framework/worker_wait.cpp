@@ -1,0 +1,18 @@
+#include "framework/worker_wait.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include "framework/document_interfaces.h"
+
+namespace keq::ui {
+
+void GreyWhileWorkerRuns(QWidget* buttons, const AnalysisDocument& doc)
+{
+    auto* look = new QTimer(buttons);
+    QObject::connect(look, &QTimer::timeout, buttons,
+                     [buttons, &doc] { buttons->setEnabled(!doc.workerRunning()); });
+    look->start(100);
+}
+
+} // namespace keq::ui

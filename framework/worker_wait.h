@@ -1,0 +1,19 @@
+#pragma once
+// A settings window whose Apply can set off a worker on its document (a
+// long recalculation, or the Monte Carlo run of a chart showing it) keeps
+// its buttons greyed while that worker reads the document.
+
+class QWidget;
+
+namespace keq::ui {
+
+class AnalysisDocument;
+
+// Greys `buttons` (and so every button inside it) while a worker reads
+// `doc`, looking again every 100 ms. The buttons' own enabled states come
+// back when it ends. The window's handlers still check
+// AnalysisDocument::workerRunning themselves: a click can come before the
+// next look.
+void GreyWhileWorkerRuns(QWidget* buttons, const AnalysisDocument& doc);
+
+} // namespace keq::ui
