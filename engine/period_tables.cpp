@@ -319,15 +319,11 @@ void PeriodTables::MomentSettled(const OleDate& exit, double q)
         return;
     // The moment's own rows: every position booked in it is in them, and a
     // moment nothing booked in leaves the equity where the rows last saw it,
-    // so measuring it again changes nothing.
-    if (monthlyOnly_) {
-        month_.addWithSincePeak += addWithPending_;
-        TrackDrawdown(month_, q);
-    } else {
-        for (PeriodAccumulator* acc : {&day_, &week_, &month_, &year_}) {
-            acc->addWithSincePeak += addWithPending_;
-            TrackDrawdown(*acc, q);
-        }
+    // so measuring it again changes nothing. (Monthly-only runs read only
+    // the month's.)
+    for (PeriodAccumulator* acc : {&day_, &week_, &month_, &year_}) {
+        acc->addWithSincePeak += addWithPending_;
+        TrackDrawdown(*acc, q);
     }
     addWithPending_ = 0.0;
 }
