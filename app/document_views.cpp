@@ -51,10 +51,14 @@ QSet<const MarketSystem*>& RunningSystems()
     return running;
 }
 
+} // namespace
+
 bool WorkerOwns(const MarketSystem& system)
 {
     return system.busy.load() && RunningSystems().contains(&system);
 }
+
+namespace {
 
 // Metric numbers of the figures summaryLines shows.
 constexpr int kShownMetrics[] = {0, 6, 7, 10, 11, 35, 36, 3};
@@ -374,11 +378,6 @@ void StartRun(MarketSystem& system, std::function<void()> work)
 }
 
 } // namespace
-
-bool WorkerOwnsSystem(const MarketSystem& system)
-{
-    return WorkerOwns(system);
-}
 
 double ChartWidthScale(ui::Document* doc)
 {

@@ -36,6 +36,10 @@ void RecalculateNow(ui::Document* doc);
 // True while `doc` has a recalculation asked for, or work (a recalculation
 // on a worker, a run) keeps it busy.
 bool RecalculationUnderWay(ui::Document* doc);
+// True while a worker the views started (a recalculation or a Monte Carlo
+// run) works on `system`. The busy mark Portfolio Setup sets ahead of the
+// run it asks for, and an optimisation window's, have no such worker.
+bool WorkerOwns(const MarketSystem& system);
 
 // Tells of the end of each recalculation of the views, once its messages
 // have been answered.

@@ -7,7 +7,6 @@
 #include "app/document_file.h"
 #include "app/document_views.h"
 #include "app/file_properties.h"
-#include "app/recalculation.h"
 #include "engine/document_prompts.h"
 #include "framework/dialog_parent.h"
 #include "framework/message_box_qt.h"
@@ -69,7 +68,7 @@ void KEQDoc::afterRead()
 
 bool KEQDoc::workerRunning() const
 {
-    return WorkerOwnsSystem(marketSystem);
+    return WorkerOwns(marketSystem);
 }
 
 bool KEQDoc::readFile(const QString& path)

@@ -3,7 +3,6 @@
 #include "app/app_globals.h"
 #include "app/document_file.h"
 #include "app/document_views.h"
-#include "app/recalculation.h"
 #include "framework/dialog_parent.h"
 #include "framework/posted_messages.h"
 #include "app/file_properties.h"
@@ -74,7 +73,7 @@ void PortDoc::readWithoutMetricList()
 
 bool PortDoc::workerRunning() const
 {
-    return WorkerOwnsSystem(combined());
+    return WorkerOwns(combined());
 }
 
 bool PortDoc::onOpenDocument(const QString& path)

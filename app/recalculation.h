@@ -30,10 +30,6 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
 // marked busy (see Portfolio::Simulate).
 int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStatistics = false);
 
-// True while a worker the views started (a recalculation or a Monte Carlo
-// run) works on `system`.
-bool WorkerOwnsSystem(const MarketSystem& system);
-
 // Runs `work` at once or on a worker (marking `busy` meanwhile), then
 // `done` on the GUI thread in `context`'s thread unless context is gone.
 // True when the run is over (done has run), false while a worker runs it.
