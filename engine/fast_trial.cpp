@@ -581,6 +581,7 @@ void FastTrial::Statistics(const int32_t* order)
     double maxDD = 0.0, maxDDPct = 0.0;
     bool episodeOpen = false;
     double episodeStart = 0.0;
+    MomentSteps<double> moment; // the records of the moment under way
     double episodeMaxDD = 0.0, episodeMaxDDPct = 0.0;
     double totalDrawdowns = 0.0, aveDD = 0.0, avePctDD = 0.0, longestDD = 0.0;
     const auto endEpisode = [&](double end) {
@@ -760,8 +761,13 @@ void FastTrial::Statistics(const int32_t* order)
             }
         }
 
-        // Closed-trade drawdown, as UpdateDrawdown measures it.
-        if (peak <= q - addSincePeak) {
+        // Closed-trade drawdown, as UpdateDrawdown measures it: one step
+        // per moment, at the record that settles it.
+        moment.Add(isTaken, a != 0.0 && !addWith, entryTime_[ui]);
+        if (settlesLater_[ui]) {
+            // the equity stays where the moment began
+        } else if (peak <= q - addSincePeak) {
+            moment.Clear();
             if (episodeOpen)
                 endEpisode(exitTime_[ui]);
             peak = q;
@@ -769,7 +775,7 @@ void FastTrial::Statistics(const int32_t* order)
         } else {
             if (!episodeOpen) {
                 episodeOpen = true;
-                episodeStart = entryTime_[ui];
+                episodeStart = moment.Start(entryTime_[ui]);
                 episodeMaxDD = 0.0;
                 episodeMaxDDPct = 0.0;
             }
@@ -781,6 +787,7 @@ void FastTrial::Statistics(const int32_t* order)
                 maxDDPct = ddPct;
             episodeMaxDD = std::max(episodeMaxDD, dd);
             episodeMaxDDPct = std::max(episodeMaxDDPct, ddPct);
+            moment.Clear();
         }
 
         // The monthly table, as PeriodTables books a position.

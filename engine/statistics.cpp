@@ -10,8 +10,9 @@
 // since it, so that neither opens nor deepens a drawdown; q >= P + A is a
 // new peak. Exits of one moment settle together: while a later exit of the
 // moment is still to come (settlesLater), q is the equity before the moment,
-// and the moment's additions join A only at the exit that settles it. A
-// side record measures its drawdown on its own equity, without additions.
+// and the moment's additions join A only at the exit that settles it, where
+// the drawdown takes one step for the whole moment (MomentSteps). A side
+// record measures its drawdown on its own equity, without additions.
 // Dates of position i are those of stored trade first + i.
 //
 // Closing numbers. The series are indexed by closing number i; the trade
@@ -313,10 +314,13 @@ void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
     r.episodeOpen = false;
 }
 
-// The closed-trade drawdown after a position that leaves the record's
-// equity at q; `countsTrade` when the position is a trade of the record.
+using Moment = MomentSteps<OleDate>;
+
+// The closed-trade drawdown after the moment that position `pos` settles,
+// leaving the record's equity at q; `moment` holds the moment's records of
+// the record (see MomentSteps).
 [[gnu::always_inline]] inline void UpdateDrawdown(RecordPass& r, double q, const Position& pos,
-                                                  bool countsTrade, bool chronological)
+                                                  const Moment& moment, bool chronological)
 {
     double* v = r.v;
     if (r.peak <= q - r.addSincePeak) {
@@ -330,15 +334,14 @@ void EndEpisode(RecordPass& r, const OleDate& end, bool chronological)
     }
     if (!r.episodeOpen) {
         r.episodeOpen = true;
-        r.episodeStart = chronological ? pos.entry : OleDate();
+        r.episodeStart = chronological ? moment.Start(pos.entry) : OleDate();
         r.episodeTrades = 0;
         r.episodeMaxDD = 0.0;
         r.episodeMaxDDPct = 0.0;
         r.holdsMaxDD = false;
         r.holdsMaxDDPct = false;
     }
-    if (countsTrade)
-        ++r.episodeTrades;
+    r.episodeTrades += moment.trades;
     r.dd = r.peak + r.addSincePeak - q;
     r.ddPct = r.peak == 0.0 ? 0.0 : r.dd * 100.0 / r.peak;
     if (r.dd > v[kMaxDrawdown]) {
@@ -678,6 +681,11 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     const std::size_t drawdownPointCount = pointDrawdowns.size();
     const std::size_t drawdownPercentPointCount = pointDrawdownPercents.size();
 
+    // The records of the moment under way, per record (all, long, short):
+    // a drawdown episode steps once per moment, at the record settling it.
+    Moment allMoment;
+    Moment sideMoment[2];
+
     Position pos;
     for (int32_t i = 0; i < n; ++i) {
         pos.index = i;
@@ -744,7 +752,13 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
 
         equityLow = std::min(equityLow, pos.q);
         equityHigh = std::max(equityHigh, pos.q);
-        UpdateDrawdown(allPass, pos.q, pos, pos.taken, chronological);
+        // A record that waits for its moment leaves the equity, and so the
+        // drawdown, where the moment began.
+        allMoment.Add(pos.taken, pos.a != 0.0 && !pos.addWith, pos.entry);
+        if (settles) {
+            UpdateDrawdown(allPass, pos.q, pos, allMoment, chronological);
+            allMoment.Clear();
+        }
 
         if (chronological && (pos.taken || !regular))
             periods.AddPosition(pos.exit, pos.a, h, pos.q, pos.taken, pos.addWith, settles,
@@ -758,6 +772,9 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             side.stats->hasTrades = 1;
             AddRiskAndCosts(side, pos, false);
             const double ownAddWith = pos.addWith ? pos.a : 0.0;
+            AddTakenTrade(side, pos);
+            AddResult(side, pos, true);
+            sideMoment[s].Add(true, true, pos.entry);
             if (chronological && deferred[i] != 0.0) {
                 side.pending += pos.a;
                 side.pendingAddWith += ownAddWith;
@@ -767,10 +784,9 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
                     periods.AddSideAddWith(s, side.pendingAddWith + ownAddWith);
                 side.pending = 0.0;
                 side.pendingAddWith = 0.0;
+                UpdateDrawdown(side, side.equity, pos, sideMoment[s], chronological);
+                sideMoment[s].Clear();
             }
-            AddTakenTrade(side, pos);
-            AddResult(side, pos, true);
-            UpdateDrawdown(side, side.equity, pos, true, chronological);
         }
 
         if (static_cast<std::size_t>(i) + 1 < drawdownPointCount)
@@ -785,6 +801,10 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     const OleDate lastExit = closedAt == nullptr
         ? sequence.GetExitDate(sequence.lastIndex)
         : sequence.GetExitDate(sequence.firstIndex + positionClosedAt(n - 1));
+    // (A moment still unsettled at the end, as after a walk that stopped
+    // inside one, steps at the last record.)
+    if (!allMoment.Empty())
+        UpdateDrawdown(allPass, pos.q, pos, allMoment, chronological);
     pos.exit = lastExit;
     pos.index = n - 1;
     if (allPass.episodeOpen)
@@ -792,13 +812,13 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     if (sides) {
         for (int s = 0; s < 2; ++s) {
             RecordPass& side = sidePass[s];
-            if (side.pending != 0.0 || side.pendingAddWith != 0.0) {
+            if (side.pending != 0.0 || side.pendingAddWith != 0.0 || !sideMoment[s].Empty()) {
                 side.equity += side.pending;
                 if (chronological && side.pendingAddWith != 0.0)
                     periods.AddSideAddWith(s, side.pendingAddWith);
                 side.pending = 0.0;
                 side.pendingAddWith = 0.0;
-                UpdateDrawdown(side, side.equity, pos, false, chronological);
+                UpdateDrawdown(side, side.equity, pos, sideMoment[s], chronological);
             }
             if (side.episodeOpen)
                 EndEpisode(side, lastExit, chronological);

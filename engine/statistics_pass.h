@@ -75,6 +75,56 @@ struct RecordPass {
     std::size_t base = 0;
 };
 
+inline double LinearDate(const OleDate& d)
+{
+    return d.linear();
+}
+inline double LinearDate(double linear)
+{
+    return linear;
+}
+
+// The records of one exit moment as a drawdown episode sees them. The exits
+// of a moment move the equity once, at the record that settles it, so the
+// moment is one step of an episode whatever order the list gives its
+// records: an episode it opens starts at the earliest entry among its taken
+// trades (among its records that moved the equity, such as a cost line,
+// when it holds no taken trade), and every taken trade of a moment that
+// opens or continues an episode counts in it. `Date` is an OleDate or a
+// linear date.
+template <typename Date>
+struct MomentSteps {
+    int32_t trades = 0;
+    bool hasTaken = false;
+    bool hasMover = false;
+    Date takenEntry{};
+    Date moverEntry{};
+
+    // `movesEquity`: a result that changes the equity the drawdown reads
+    // (not an addition or withdrawal, which the peak takes in).
+    void Add(bool taken, bool movesEquity, const Date& entry)
+    {
+        if (taken) {
+            ++trades;
+            if (!hasTaken || LinearDate(entry) < LinearDate(takenEntry))
+                takenEntry = entry;
+            hasTaken = true;
+        } else if (movesEquity) {
+            if (!hasMover || LinearDate(entry) < LinearDate(moverEntry))
+                moverEntry = entry;
+            hasMover = true;
+        }
+    }
+    bool Empty() const { return trades == 0 && !hasMover; }
+    // The start of an episode the moment opens; `own` is the entry of the
+    // record that settles it, for a moment where nothing moved the equity.
+    Date Start(const Date& own) const
+    {
+        return hasTaken ? takenEntry : hasMover ? moverEntry : own;
+    }
+    void Clear() { *this = MomentSteps{}; }
+};
+
 // Per-unit results of the qualifying trades, as the risk of ruin needs them.
 struct RuinTally {
     int32_t count = 0;

@@ -18,7 +18,7 @@ namespace {
 using test::Mean;
 using test::SampleSd;
 
-OleDate At(int month, int day, int hour = 12)
+OleDate SlotAt(int month, int day, int hour = 12)
 {
     return OleDate::fromParts(2021, month, day, hour, 0, 0);
 }
@@ -48,9 +48,9 @@ protected:
     void SetUp() override
     {
         const std::vector<Trade> stored = {
-            Dated(1, 100, At(3, 1), At(3, 3)),
-            Dated(1, 10, At(3, 2), At(3, 5)),
-            Dated(-1, -40, At(3, 8), At(4, 2)),
+            Dated(1, 100, SlotAt(3, 1), SlotAt(3, 3)),
+            Dated(1, 10, SlotAt(3, 2), SlotAt(3, 5)),
+            Dated(-1, -40, SlotAt(3, 8), SlotAt(4, 2)),
         };
         ms.Reset(1, 0, 0, 1, 0, 0);
         ms.sequence.Resize(0, 0, 3);
@@ -88,8 +88,8 @@ TEST_F(ShuffledDatedList, WalksTheSlotsTimesWithTheOrdersTrades)
     EXPECT_EQ(ms.entryEquities[1], 1000); // A entered before C closed
     EXPECT_EQ(ms.tradeNetRisks[1], -50);  // A's risk, at position 1
     EXPECT_EQ(ms.openPositionCounts[1], 2);
-    EXPECT_TRUE(ms.pointDates[1] == At(3, 3));
-    EXPECT_TRUE(ms.pointDates[3] == At(4, 2));
+    EXPECT_TRUE(ms.pointDates[1] == SlotAt(3, 3));
+    EXPECT_TRUE(ms.pointDates[3] == SlotAt(4, 2));
 }
 
 TEST_F(ShuffledDatedList, EveryDateOfTheStatisticsIsTheSlots)
@@ -98,19 +98,19 @@ TEST_F(ShuffledDatedList, EveryDateOfTheStatisticsIsTheSlots)
     // The drawdown of position 0 opens at slot 0's entry and is ended by
     // position 1 at slot 1's exit.
     EXPECT_EQ(All(42), 1);
-    EXPECT_DOUBLE_EQ(All(48), At(3, 3).value());
+    EXPECT_DOUBLE_EQ(All(48), SlotAt(3, 3).value());
     EXPECT_DOUBLE_EQ(All(49), 4.0);
-    EXPECT_DOUBLE_EQ(All(79), At(3, 1).value());
-    EXPECT_DOUBLE_EQ(All(80), At(3, 5).value());
+    EXPECT_DOUBLE_EQ(All(79), SlotAt(3, 1).value());
+    EXPECT_DOUBLE_EQ(All(80), SlotAt(3, 5).value());
     // Risk and margin peak at position 1 (A: 50 at risk, 200 of margin on 1000).
     EXPECT_DOUBLE_EQ(All(94), 5.0);
-    EXPECT_DOUBLE_EQ(All(96), At(3, 2).value());
+    EXPECT_DOUBLE_EQ(All(96), SlotAt(3, 2).value());
     EXPECT_DOUBLE_EQ(All(68), 20.0);
-    EXPECT_DOUBLE_EQ(All(70), At(3, 2).value());
+    EXPECT_DOUBLE_EQ(All(70), SlotAt(3, 2).value());
     // Durations of the slots: wins 3 and 25 days, the loss 2 days.
     EXPECT_DOUBLE_EQ(All(71), 14.0);
     EXPECT_DOUBLE_EQ(All(72), 2.0);
-    EXPECT_NEAR(All(73), At(4, 2).linear() - ms.pointDates[0].linear(), 1e-9);
+    EXPECT_NEAR(All(73), SlotAt(4, 2).linear() - ms.pointDates[0].linear(), 1e-9);
 }
 
 TEST_F(ShuffledDatedList, TradePercentsUseTheCurvePointBeforeEachPosition)
@@ -135,7 +135,7 @@ TEST_F(ShuffledDatedList, SidesFollowTheOrdersTrades)
     EXPECT_EQ(s.GetMetric(9), 1);
     EXPECT_EQ(s.GetMetric(10), 1);
     EXPECT_DOUBLE_EQ(s.GetMetric(36), 4.0);
-    EXPECT_DOUBLE_EQ(s.GetMetric(48), At(3, 3).value());
+    EXPECT_DOUBLE_EQ(s.GetMetric(48), SlotAt(3, 3).value());
     // Monthly side returns: long March 1000 -> 1100, April -> 1110; short
     // March -4 %, April nothing.
     const std::vector<double> longReturns = {10.0, 10.0 * 100 / 1100};
@@ -156,7 +156,7 @@ TEST_F(ShuffledDatedList, PeriodRowsCloseOnTheSlotsExits)
     EXPECT_EQ(a.daily[1].winPct, 0);
     EXPECT_TRUE(a.daily[2].periodEnd == OleDate::fromParts(2021, 3, 5, 23, 59, 59));
     EXPECT_EQ(a.daily[2].endEquity, 1060);
-    EXPECT_TRUE(a.daily[3].periodEnd == At(4, 2));
+    EXPECT_TRUE(a.daily[3].periodEnd == SlotAt(4, 2));
     EXPECT_EQ(a.daily[3].endEquity, 1070);
     // Months: March closes at 1060 when the April exit arrives.
     ASSERT_EQ(a.monthly.size(), 2u);

@@ -655,6 +655,82 @@ TEST(PortfolioSimulation, PeriodRowsMeasureAMomentSettledByATradeNotTaken)
     }
 }
 
+// A moment is one step of a drawdown episode whichever member the combined
+// list closes first: the episode opens at the earliest entry among the
+// moment's taken trades and counts each of them, in the combined records
+// (all trades and long) and in the record of a member holding the whole
+// moment.
+TEST(PortfolioSimulation, DrawdownEpisodesStepOncePerMomentInEveryMemberOrder)
+{
+    const auto timed = [](double pl, int inMonth, int inDay, int inHour, int outDay) {
+        Trade t = test::Dated(pl, 1, 1);
+        t.entryDate = OleDate::fromParts(inMonth == 12 ? 2021 : 2022, inMonth, inDay, inHour, 0, 0);
+        t.exitDate = OleDate::fromParts(2022, 1, outDay, 15, 0, 0);
+        return t;
+    };
+    const Trade up = timed(1000, 1, 3, 9, 3);
+    const Trade loss = timed(-500, 1, 4, 9, 4);
+    const Trade skipped = timed(300, 1, 4, 10, 4); // while the loss is open
+    const Trade last = timed(200, 1, 5, 9, 5);
+    const Trade early = timed(-300, 12, 20, 9, 4); // entered before the peak
+    const Trade late = timed(-200, 1, 4, 9, 4);
+    const Trade high = timed(1200, 1, 5, 9, 5);
+    const double jan4 = OleDate::fromParts(2022, 1, 4, 9, 0, 0).value();
+    const double dec20 = OleDate::fromParts(2021, 12, 20, 9, 0, 0).value();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Trade>> members;
+        bool limited;             // open-position limit 1
+        int32_t memberWithMoment; // -1: the moment spans two members
+        double start, length;     // of the one drawdown
+        int trades;
+    };
+    // 11,000, 10,500 at the moment (the skipped trade left out), 10,700.
+    // Or: 11,000, 10,500 at the moment of two losses, 11,700.
+    const std::vector<Case> cases = {
+        {"skipped member listed last", {{up, loss, last}, {skipped}}, true, -1, jan4, 1.25, 2},
+        {"skipped member listed first", {{skipped}, {up, loss, last}}, true, -1, jan4, 1.25, 2},
+        {"one member's own moment", {{up, loss, skipped, last}}, true, 0, jan4, 1.25, 2},
+        {"early loss listed first", {{up, early, high}, {late}}, false, -1, dec20, 16.25, 2},
+        {"early loss listed last", {{late}, {up, early, high}}, false, -1, dec20, 16.25, 2},
+        {"early loss in the member's own moment",
+         {{up, late, early, high}},
+         false,
+         0,
+         dec20,
+         16.25,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Portfolio pf;
+        test::BuildFixedSize(pf, c.members, 10000);
+        if (c.limited) {
+            pf.combined.analysis.openPositionLimitOn = 1;
+            pf.combined.analysis.maxOpenPositions = 1;
+        }
+        Simulate(pf);
+        std::vector<const PerfStats*> measured = {&pf.combined.analysis.statsAll,
+                                                  &pf.combined.analysis.statsLong};
+        if (c.memberWithMoment >= 0) {
+            const MarketSystem& member = pf.members[static_cast<std::size_t>(c.memberWithMoment)];
+            measured.push_back(&member.analysis.statsAll); // (members keep no side records)
+        }
+        for (std::size_t k = 0; k < measured.size(); ++k) {
+            SCOPED_TRACE(k == 0 ? "combined" : k == 1 ? "combined, long" : "member");
+            const std::vector<double>& v = measured[k]->values;
+            EXPECT_EQ(v[kTotalDrawdowns], 1);
+            EXPECT_EQ(v[kTradesInMaxDrawdown], c.trades);
+            EXPECT_EQ(v[kTradesInMaxPctDrawdown], c.trades);
+            EXPECT_EQ(v[kAveTradesInDrawdowns], c.trades);
+            EXPECT_NEAR(v[kLongestDrawdownStart], c.start, 1e-9);
+            EXPECT_NEAR(v[kLongestDrawdownLength], c.length, 1e-9);
+            EXPECT_NEAR(v[kLengthMaxDrawdown], c.length, 1e-9);
+            EXPECT_NEAR(v[kAveTimeInDrawdowns], c.length, 1e-9);
+        }
+    }
+}
+
 TEST(PortfolioSimulation, FixedRatioStartsFromTheFirstRegularTrade)
 {
     // The member's own Fixed Ratio: delta 1000, initial size 2. A deposit
