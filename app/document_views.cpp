@@ -10,7 +10,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
-#include <QSet>
+#include <QHash>
 #include <QStatusBar>
 #include <cmath>
 #include <thread>
@@ -42,12 +42,15 @@ constexpr char kRecalcFull[] = "keqRecalcFull";
 constexpr char kMonteCarloResultsDue[] = "keqMonteCarloResultsDue";
 int gRecalculations = 0;
 
-// Systems a worker started by these views is working on. The portfolio
-// setup sets busy ahead of the automatic run it asks for; that busy flag
-// has no worker behind it and must not stop the run.
-QSet<const MarketSystem*>& RunningSystems()
+// Systems a worker started by these views is working on, and what the
+// worker does. The portfolio setup sets busy ahead of the automatic run it
+// asks for; that busy flag has no worker behind it and must not stop the
+// run.
+enum class WorkerKind { Recalculation, MonteCarlo };
+
+QHash<const MarketSystem*, WorkerKind>& RunningSystems()
 {
-    static QSet<const MarketSystem*> running;
+    static QHash<const MarketSystem*, WorkerKind> running;
     return running;
 }
 
@@ -56,6 +59,14 @@ QSet<const MarketSystem*>& RunningSystems()
 bool WorkerOwns(const MarketSystem& system)
 {
     return system.busy.load() && RunningSystems().contains(&system);
+}
+
+void StopMonteCarloRun(MarketSystem& system)
+{
+    const auto worker = RunningSystems().constFind(&system);
+    if (system.busy.load() && worker != RunningSystems().constEnd() &&
+        *worker == WorkerKind::MonteCarlo)
+        system.cancel = 1;
 }
 
 namespace {
@@ -111,8 +122,23 @@ bool TakeRecalculation(QObject* doc)
     return full;
 }
 
-void ShowRecalcMessages(int result, int reminder)
+// What one recalculation of the views gave.
+struct RecalcOutcome {
+    int result = 0;
+    int sizingError = 0;
+    bool cutShort = false; // stopped by the cancel flag (Esc on the chart)
+};
+
+void ShowRecalcMessages(const RecalcOutcome& outcome)
 {
+    const int result = outcome.result;
+    const int reminder = outcome.sizingError;
+    // Figures of half a run must not pass for the document's.
+    if (outcome.cutShort)
+        ui::ShowMessageBox(
+            QStringLiteral("KEQ"),
+            QStringLiteral("Calculations cancelled. Equity curve may be incomplete."), MbOk,
+            MbIconExclamation);
     if (result < -1)
         ui::ShowMessageBox(
             QStringLiteral("KEQ"),
@@ -195,15 +221,17 @@ const MarketSystem& PlottedSystem(PortDoc& d)
     return PortChart::PlottedSystem(*d.portfolio, d.chartFormat);
 }
 
-int RunAnalysis(MarketSystem& ms, int& sizingError, bool)
+void RunAnalysis(MarketSystem& ms, RecalcOutcome& outcome, bool)
 {
-    return RecalculateMarketSystem(ms, sizingError);
+    outcome.result = RecalculateMarketSystem(ms, outcome.sizingError);
+    outcome.cutShort = ms.cutShort != 0;
 }
 
-// `ownBusy`: the system is busy only by this recalculation's own mark.
-int RunAnalysis(Portfolio& portfolio, int& sizingError, bool ownBusy)
+// `ownBusy`: the system is busy only by this recalculation's own mark. (The
+// simulation runs to its end whatever the cancel flag says.)
+void RunAnalysis(Portfolio& portfolio, RecalcOutcome& outcome, bool ownBusy)
 {
-    return RecalculatePortfolio(portfolio, sizingError, ownBusy);
+    outcome.result = RecalculatePortfolio(portfolio, outcome.sizingError, ownBusy);
 }
 
 // While a worker owns the system its results are not read or rerun.
@@ -292,28 +320,38 @@ void RecalculateDocument(DocT* d, bool full)
     ++gRecalculations;
     auto& record = ChartedRecord(*d);
     MarketSystem& system = AnalysedSystem(*d);
-    auto result = std::make_shared<std::pair<int, int>>(0, 0);
+    auto outcome = std::make_shared<RecalcOutcome>();
     QPointer<DocT> guard(d);
-    RunningSystems().insert(&system);
+    RunningSystems().insert(&system, WorkerKind::Recalculation);
     // A long run marks the system busy to hold the commands back; that mark
     // must not read as a Monte Carlo run's, which leaves the members' results
     // out.
     const bool idle = system.busy.load() == 0;
+    // Esc from here on stops this run (a portfolio's simulation runs on).
+    system.cancel = 0;
     const bool over = RunRecalculation(
         d, system.busy, system.sequence.tradeCount,
-        [&record, result, idle] { result->first = RunAnalysis(record, result->second, idle); },
-        [guard, result, finish, resultsDue, running = &system] {
+        [&record, outcome, idle] { RunAnalysis(record, *outcome, idle); },
+        [guard, outcome, finish, resultsDue, running = &system] {
             RunningSystems().remove(running);
             if (!guard)
                 return;
             DocT* doc = guard;
             if (doc->chartFormat.equityType != 0 &&
-                !AnalysedSystem(*doc).analysis.monteCarloValid && MayStartMonteCarlo(*doc)) {
-                doc->showMonteCarloResults = 0;
-                if (ViewT* view = ViewsOf<ViewT>(doc).value(0))
-                    view->startMonteCarlo();
+                !AnalysedSystem(*doc).analysis.monteCarloValid) {
+                if (outcome->cutShort) {
+                    // The user stopped the calculations: no run starts on
+                    // its own, and the chart shows the curve there is.
+                    doc->chartFormat.equityType = 0;
+                    for (ViewT* view : ViewsOf<ViewT>(doc))
+                        view->RefreshChartOptions();
+                } else if (MayStartMonteCarlo(*doc)) {
+                    doc->showMonteCarloResults = 0;
+                    if (ViewT* view = ViewsOf<ViewT>(doc).value(0))
+                        view->startMonteCarlo();
+                }
             }
-            ShowRecalcMessages(result->first, result->second);
+            ShowRecalcMessages(*outcome);
             // The recalculation runs a turn after the change that asked for
             // it, so a refresh may already have shown the old figures: the
             // pane and the table follow the new ones.
@@ -324,7 +362,8 @@ void RecalculateDocument(DocT* d, bool full)
             if (TakeMonteCarloResultsDue(doc) || resultsDue)
                 OpenMonteCarloResults(doc);
             emit RecalculationEvents::instance().ended(doc);
-        });
+        },
+        ChartWorkerStarter());
     // Meanwhile the views show the document calculating.
     if (!over)
         finish();
@@ -362,7 +401,7 @@ void MonteCarloDone(DocT& doc, MarketSystem& system, int result, const std::stri
 void StartRun(MarketSystem& system, std::function<void()> work)
 {
     system.busy = 1;
-    RunningSystems().insert(&system);
+    RunningSystems().insert(&system, WorkerKind::MonteCarlo);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     system.cancel = 0;
     PostActiveDocumentChanged();

@@ -24,8 +24,9 @@ namespace keq::app {
 class KEQDoc;
 class PortDoc;
 
-// Starts `work` on a worker thread; false when no thread could be started.
-// Tests replace it to simulate a failure.
+// Starts `work` on a worker thread (a Monte Carlo run of the views, or the
+// recalculation of a long list); false when no thread could be started.
+// Tests replace it to simulate a failure, or to hold the work.
 using WorkerStarter = std::function<bool(std::function<void()> work)>;
 WorkerStarter& ChartWorkerStarter();
 // How many times a document's analysis was run by the views (all documents).
@@ -40,6 +41,10 @@ bool RecalculationUnderWay(ui::Document* doc);
 // run) works on `system`. The busy mark Portfolio Setup sets ahead of the
 // run it asks for, and an optimisation window's, have no such worker.
 bool WorkerOwns(const MarketSystem& system);
+// Escape in a window that waits for a worker on `system`: a Monte Carlo
+// run of the views stops (its cancel flag, as Esc on the chart sets it); a
+// recalculation is left to end, as figures of half a run are no results.
+void StopMonteCarloRun(MarketSystem& system);
 
 // Tells of the end of each recalculation of the views, once its messages
 // have been answered.

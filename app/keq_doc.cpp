@@ -71,6 +71,11 @@ bool KEQDoc::workerRunning() const
     return WorkerOwns(marketSystem);
 }
 
+void KEQDoc::stopMonteCarloRun()
+{
+    StopMonteCarloRun(marketSystem);
+}
+
 bool KEQDoc::readFile(const QString& path)
 {
     return ui::Document::onOpenDocument(path);

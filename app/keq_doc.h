@@ -38,6 +38,7 @@ public:
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return marketSystem.busy.load() != 0; }
     bool workerRunning() const override;
+    void stopMonteCarloRun() override;
     bool saveModifiedPrompt() override;
 
     // Save As with the keep-current-file question.

@@ -76,6 +76,11 @@ bool PortDoc::workerRunning() const
     return WorkerOwns(combined());
 }
 
+void PortDoc::stopMonteCarloRun()
+{
+    StopMonteCarloRun(combined());
+}
+
 bool PortDoc::onOpenDocument(const QString& path)
 {
     if (!ui::Document::onOpenDocument(path))

@@ -34,6 +34,7 @@ public:
     bool onSaveDocument(const QString& path) override;
     bool isBusy() const override { return portfolio->combined.busy.load() != 0; }
     bool workerRunning() const override;
+    void stopMonteCarloRun() override;
     void showProperties() override;
     // Reads every member file again, keeping each member's order.
     void onPortfolioReload();

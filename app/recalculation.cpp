@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
-#include <thread>
+#include <memory>
 
 #include "engine/market_system.h"
 #include "framework/posted_messages.h"
@@ -13,7 +13,6 @@ namespace keq::app {
 
 int RecalculateMarketSystem(MarketSystem& ms, int& sizingError)
 {
-    ms.cancel = 0;
     // The passes below read the same per-unit results of the trades.
     struct KeptResults {
         MarketSystem& ms;
@@ -33,7 +32,6 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError)
 
 int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStatistics)
 {
-    portfolio.combined.cancel = 0;
     // Kelly Formula and Optimal f follow each member's own trades, whatever
     // their parameter source.
     portfolio.RefreshKellyParameters();
@@ -47,7 +45,8 @@ int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStat
 }
 
 bool RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
-                      std::function<void()> work, std::function<void()> done)
+                      std::function<void()> work, std::function<void()> done,
+                      const std::function<bool(std::function<void()>)>& startWorker)
 {
     // An engine failure ends this recalculation, never the program.
     auto guarded = [work = std::move(work)] {
@@ -65,18 +64,28 @@ bool RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCou
         return true;
     }
     busy = 1;
-    std::thread([context = QPointer<QObject>(context), &busy, guarded = std::move(guarded),
-                 done = std::move(done)]() mutable {
-        guarded();
+    struct Job {
+        std::function<bool()> work;
+        std::function<void()> done;
+    };
+    auto job = std::make_shared<Job>(Job{std::move(guarded), std::move(done)});
+    const bool started = startWorker([context = QPointer<QObject>(context), &busy, job] {
+        job->work();
         // The document refuses to close while busy, so `busy` outlives the
         // run; the reset and the result go back to the GUI thread.
-        ui::Post(qApp, [context, &busy, done = std::move(done)] {
+        ui::Post(qApp, [context, &busy, job] {
             busy = 0;
             if (context)
-                done();
+                job->done();
         });
-    }).detach();
-    return false;
+    });
+    if (started)
+        return false;
+    // Without a thread the work is done here rather than not at all.
+    busy = 0;
+    job->work();
+    job->done();
+    return true;
 }
 
 } // namespace keq::app

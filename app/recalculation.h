@@ -21,7 +21,9 @@ inline constexpr int kForegroundRecalcTrades = 20000;
 
 // The steps of a market-system recalculation: largest loss, Kelly and
 // optimal f, default starting equity, the equity run, the t-test of the
-// average trade and the dependency analysis. Returns CalcEquity's result.
+// average trade and the dependency analysis. Returns CalcEquity's result;
+// the caller clears the cancel flag before it starts the work, so that Esc
+// at any time after that stops it (ms.cutShort then tells).
 int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
 // The steps of a portfolio recalculation: the members' Kelly and optimal f,
 // the simulation, the runs test of the combined trades, the t-test of the
@@ -30,10 +32,13 @@ int RecalculateMarketSystem(MarketSystem& ms, int& sizingError);
 // marked busy (see Portfolio::Simulate).
 int RecalculatePortfolio(Portfolio& portfolio, int& sizingError, bool memberStatistics = false);
 
-// Runs `work` at once or on a worker (marking `busy` meanwhile), then
-// `done` on the GUI thread in `context`'s thread unless context is gone.
-// True when the run is over (done has run), false while a worker runs it.
+// Runs `work` at once or on a worker that `startWorker` starts (marking
+// `busy` meanwhile), then `done` on the GUI thread in `context`'s thread
+// unless context is gone. True when the run is over (done has run), false
+// while a worker runs it. Where no worker can be started, the work runs at
+// once.
 bool RunRecalculation(QObject* context, std::atomic<int32_t>& busy, int tradeCount,
-                      std::function<void()> work, std::function<void()> done);
+                      std::function<void()> work, std::function<void()> done,
+                      const std::function<bool(std::function<void()>)>& startWorker);
 
 } // namespace keq::app

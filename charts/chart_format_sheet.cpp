@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -460,6 +461,15 @@ bool ChartFormatSheet::applyFormat()
     doc_.updateViews();
     doc_.redrawOnlyFlag() = 0;
     return true;
+}
+
+void ChartFormatSheet::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && ui::EscapeWhileWorkerRuns(doc_)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void ChartFormatSheet::done(int result)

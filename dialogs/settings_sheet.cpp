@@ -110,8 +110,8 @@ QString LeverageText(double marginRequirement)
     return QString::fromStdString(CFormat("%.2f:1", 100.0 / marginRequirement));
 }
 
-SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc,
-                             const AnalysisDocument& doc, QWidget* parent)
+SettingsSheet::SettingsSheet(const QString& caption, EscapeBehaviour esc, AnalysisDocument& doc,
+                             QWidget* parent)
     : QDialog(parent), watched_(doc), esc_(esc)
 {
     setWindowTitle(caption);
@@ -248,10 +248,18 @@ void SettingsSheet::reject()
 
 void SettingsSheet::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && esc_ == EscapeBehaviour::SetCancelFlag) {
-        setCancelFlag();
-        e->accept();
-        return;
+    if (e->key() == Qt::Key_Escape) {
+        // While a worker reads the document the sheet stays open: Escape
+        // stops a Monte Carlo run and leaves a recalculation to end.
+        if (EscapeWhileWorkerRuns(watched_)) {
+            e->accept();
+            return;
+        }
+        if (esc_ == EscapeBehaviour::SetCancelFlag) {
+            setCancelFlag();
+            e->accept();
+            return;
+        }
     }
     QDialog::keyPressEvent(e);
 }

@@ -65,9 +65,10 @@ public:
     enum class EscapeBehaviour { SetCancelFlag, CloseAsCancel };
 
     // While a worker reads `doc` (see AnalysisDocument::workerRunning), OK,
-    // Cancel, Apply, Escape and the title-bar close wait, greyed, until it
-    // ends.
-    SettingsSheet(const QString& caption, EscapeBehaviour esc, const AnalysisDocument& doc,
+    // Cancel, Apply and the title-bar close wait, greyed, until it ends;
+    // Escape then stops a Monte Carlo run, as on the chart, and leaves a
+    // recalculation to end.
+    SettingsSheet(const QString& caption, EscapeBehaviour esc, AnalysisDocument& doc,
                   QWidget* parent);
 
     QTabWidget* tabs() const { return tabs_; }
@@ -107,7 +108,7 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
-    const AnalysisDocument& watched_;
+    AnalysisDocument& watched_;
     std::vector<SheetPage*> pages_;
     EscapeBehaviour esc_;
     bool closing_ = false;

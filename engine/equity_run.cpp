@@ -125,6 +125,7 @@ void BuildEquityRunEvents(const Sequence& sequence, std::vector<TradeEvent>& eve
 int32_t MarketSystem::CalcEquity(int32_t& sizingError)
 {
     sizingError = 0;
+    cutShort = 0;
     closingPositions.clear(); // this run closes its trades in position order
     const int32_t n = sequence.orderLength;
     if (n < 1) {
@@ -200,6 +201,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     // without the crossover, dependency and periodic rules and records only
     // the crossover basis and what the exits read back.
     int32_t undefined = 0;
+    bool cancelled = false; // the walk stopped at the cancel flag
     auto walk = [&](bool firstPass, int32_t& lastError) -> std::size_t {
         std::vector<double>& curve = firstPass ? firstPassEquity : equityCurve;
         double totalMargin = 0.0;
@@ -210,10 +212,15 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
         double previousResult = 0.0;
         int32_t streakLength = 0;
         undefined = 0;
+        cancelled = false;
         std::size_t k = 0;
         for (; k < eventCount; ++k) {
-            if (equity < 0.0 || undefined || cancel.load(std::memory_order_relaxed))
+            if (equity < 0.0 || undefined)
                 break;
+            if (cancel.load(std::memory_order_relaxed)) {
+                cancelled = true;
+                break;
+            }
             const TradeEvent& ev = runEvents_[k];
             const int32_t p = ev.position;
             if (ev.type == kTradeEntry) {
@@ -362,6 +369,7 @@ int32_t MarketSystem::CalcEquity(int32_t& sizingError)
     openPositions = 0;
 
     const std::size_t stop = walk(false, sizingError);
+    cutShort = cancelled ? 1 : 0;
     for (std::size_t k = stop; k < eventCount; ++k) {
         const int32_t p = runEvents_[k].position;
         tradeUnits[p] = 0;

@@ -89,6 +89,7 @@ void MarketSystem::CopyFrom(const MarketSystem& other)
     isCombined = other.isCombined;
     busy.store(other.busy.load(std::memory_order_relaxed), std::memory_order_relaxed);
     cancel.store(other.cancel.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    cutShort = other.cutShort;
     largestLossPerUnit = other.largestLossPerUnit;
     maxDrawdownPerUnit = other.maxDrawdownPerUnit;
 
@@ -169,6 +170,7 @@ void MarketSystem::Reset(int32_t resizeTrades, int32_t keepTrades, int32_t keepR
     if (resetAnalysis)
         analysis.Reset(keepSettings != 0);
     ClearSeries();
+    cutShort = 0; // no run's series are left
     if (N < 1) {
         pointCount = 0;
         name = "NA";

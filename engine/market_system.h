@@ -345,11 +345,11 @@ public:
     // Walks the trades in time (entries before exits at equal times), sizes
     // each at its entry, books it at its exit, fills every per-trade and
     // point series except the drawdowns, then runs ComputeStatistics.
-    // Returns 1 done (also when cancelled: callers test the cancel flag),
-    // 0 no trades, -1 stopped with the equity below 0, -2 stopped at a trade
-    // whose profit is undefined. sizingError: the last nonzero sizing error
-    // code (4, 5 or 6), else 0. Allocates nothing once its buffers have
-    // grown to the trade count.
+    // Returns 1 done (also when stopped by the cancel flag: cutShort tells),
+    // 0 no trades, -1 stopped with the equity below 0, -2 stopped at a
+    // trade whose profit is undefined. sizingError: the last nonzero sizing
+    // error code (4, 5 or 6), else 0. Allocates nothing once its buffers
+    // have grown to the trade count.
     int32_t CalcEquity(int32_t& sizingError);
     void ComputeStatistics(int32_t longShort);
     // Marks a Monte Carlo worker's copy, of which only the equity curve and
@@ -529,6 +529,10 @@ public:
     // runs.
     int32_t monteCarloResult = 0;
     std::string statusText;
+    // 1 when the last equity run stopped at the cancel flag before its end:
+    // its series and statistics describe only the trades it reached.
+    // Written by CalcEquity.
+    int32_t cutShort = 0;
     // Fixed-ratio state: upper and lower equity thresholds (currency) and
     // the level. Run state of the sizing.
     double ratioUpper = 0.0;

@@ -42,6 +42,10 @@ public:
     // A worker (a recalculation or a Monte Carlo run) reads the document's
     // system: nothing may change its settings until it ends.
     virtual bool workerRunning() const { return false; }
+    // Stops a Monte Carlo run that such a worker does, as Esc on the chart
+    // does; a recalculation is left to end (its figures cut short would be
+    // no results).
+    virtual void stopMonteCarloRun() { }
 
     virtual int& setupPageIndex() = 0;
     virtual int& dependencyPageIndex() = 0;

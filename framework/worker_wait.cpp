@@ -15,4 +15,12 @@ void GreyWhileWorkerRuns(QWidget* buttons, const AnalysisDocument& doc)
     look->start(100);
 }
 
+bool EscapeWhileWorkerRuns(AnalysisDocument& doc)
+{
+    if (!doc.workerRunning())
+        return false;
+    doc.stopMonteCarloRun();
+    return true;
+}
+
 } // namespace keq::ui

@@ -16,4 +16,10 @@ class AnalysisDocument;
 // next look.
 void GreyWhileWorkerRuns(QWidget* buttons, const AnalysisDocument& doc);
 
+// Escape in such a window while the worker runs: a Monte Carlo run stops,
+// as Esc on the chart stops it (the buttons come back once it has ended); a
+// recalculation runs to its end. True when a worker runs, so the key is
+// used up and the window stays open.
+bool EscapeWhileWorkerRuns(AnalysisDocument& doc);
+
 } // namespace keq::ui

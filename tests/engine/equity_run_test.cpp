@@ -368,6 +368,17 @@ TEST(EquityRun, CancelledRunReturnsOneWithEverythingCleared)
     EXPECT_EQ(Units(ms), (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(Net(ms), (std::vector<double>{0, 0}));
     EXPECT_EQ(EntryEquity(ms), (std::vector<double>{1000, 1000}));
+    EXPECT_EQ(ms.cutShort, 1) << "the run says it stopped short";
+
+    // The next run from a cleared flag is whole, and says so; so is a run
+    // stopped by its equity or an undefined result.
+    ms.cancel.store(0);
+    EXPECT_EQ(Calc(ms).result, 1);
+    EXPECT_EQ(Curve(ms), (std::vector<double>{1000, 1100, 1150}));
+    EXPECT_EQ(ms.cutShort, 0);
+    LoadRun(ms, {Pl(-1500), Pl(50)}, 0, 1000);
+    EXPECT_EQ(Calc(ms).result, -1);
+    EXPECT_EQ(ms.cutShort, 0);
 }
 
 // ---- rules and sizing in the run ----------------------------------------------------------

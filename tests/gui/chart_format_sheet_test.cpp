@@ -44,6 +44,7 @@ public:
     int& showMonteCarloResultsFlag() override { return flags[2]; }
     std::vector<int32_t>& summaryMetricList() override { return metrics; }
     bool workerRunning() const override { return working; }
+    void stopMonteCarloRun() override { ++stops; }
     MarketSystem& system() override { return ms; }
     KEQ2ChartFormat& chartFormatRecord() override { return format; }
 
@@ -51,6 +52,7 @@ public:
     KEQ2ChartFormat format;
     bool modified = false;
     bool working = false;
+    int stops = 0; // Monte Carlo runs asked to stop
     int redrawOnly = 0;
     std::vector<int> updates; // redrawOnly at each update
     int pages[4] = {};
@@ -144,7 +146,9 @@ TEST_F(ChartFormatSheetTest, CancelAfterApplyRestores)
 
 // A new length applied with the chart in the Monte Carlo display sets off
 // a run on a worker: until it ends, Apply, OK and Cancel write nothing and
-// leave the sheet open, with the buttons greyed.
+// leave the sheet open, with the buttons greyed. Escape meanwhile asks the
+// document to stop its Monte Carlo run, as Esc on the chart does, and
+// leaves the sheet open; with no worker running it closes the sheet.
 TEST_F(ChartFormatSheetTest, WritesNothingWhileAWorkerReadsTheDocument)
 {
     const int length = doc.ms.analysis.maLength;
@@ -160,8 +164,10 @@ TEST_F(ChartFormatSheetTest, WritesNothingWhileAWorkerReadsTheDocument)
     EXPECT_FALSE(sheet->applyFormat());
     sheet->done(QDialog::Accepted);
     EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(doc.stops, 0);
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(doc.stops, 1);
     EXPECT_EQ(doc.ms.analysis.maLength, 40);
     EXPECT_EQ(doc.updates.size(), 1u);
     EXPECT_FALSE(doc.modified);
@@ -173,6 +179,12 @@ TEST_F(ChartFormatSheetTest, WritesNothingWhileAWorkerReadsTheDocument)
     EXPECT_EQ(doc.ms.analysis.maLength, 60);
     EXPECT_TRUE(doc.modified);
     EXPECT_NE(length, 60);
+
+    auto idle = open();
+    idle->show();
+    QTest::keyClick(idle.get(), Qt::Key_Escape);
+    EXPECT_FALSE(idle->isVisible());
+    EXPECT_EQ(doc.stops, 1);
 }
 
 TEST_F(ChartFormatSheetTest, OnlyAPickedWidthChanges)

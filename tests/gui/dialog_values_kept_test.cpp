@@ -208,8 +208,9 @@ TEST(PortSetupKeepsInterval, AnIntervalStoredAsInvalidStaysSoWhetherOrNotItsPage
 
 // With the chart showing Monte Carlo curves, Apply in Position Sizing
 // recalculates and sets off a Monte Carlo run on a worker. While that run
-// reads the analysis, OK, Cancel, Apply, Escape and the title-bar close
-// change nothing and leave the sheet open; once it ends, OK writes as ever.
+// reads the analysis, OK, Cancel, Apply and the title-bar close change
+// nothing and leave the sheet open; once it ends, OK writes as ever.
+// (Escape stops the run: cancelled_recalculation_test.cpp.)
 TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
 {
     QuietGuiApp gui;
@@ -256,7 +257,7 @@ TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
         Type(percent, QStringLiteral("3"));
         EXPECT_FALSE(apply->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
-        QTest::keyClick(sheet, Qt::Key_Escape);
+        QTest::mouseClick(cancel, Qt::LeftButton);
         sheet->close();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_EQ(doc->marketSystem.analysis.psMethod, kPSFixedRisk);

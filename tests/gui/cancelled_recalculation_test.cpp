@@ -1,0 +1,365 @@
+// Esc and the calculations under way. A recalculation of a long list runs on
+// a worker: Esc on the chart stops it, and the program says that the
+// figures are incomplete, where the next recalculation runs in full; Escape
+// in a settings sheet waiting for it leaves it to end. A sheet waiting for
+// a Monte Carlo run offers the chart's way out: Escape stops the run. The
+// work the views start is held here until the test lets it go, so each key
+// comes at a known step of the run.
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextStream>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/chart_toolbar.h"
+#include "app/document_views.h"
+#include "app/keq_doc.h"
+#include "app/main_frame.h"
+#include "app/recalculation.h"
+#include "dialogs/settings_sheet.h"
+#include "engine/metric_id.h"
+#include "engine/ps_method.h"
+#include "resources/command_ids.h"
+#include "support/gui_app_fixture.h"
+#include "support/window_keys_helpers.h"
+
+namespace keq::test {
+namespace cancelled_recalculation {
+
+constexpr char kCancelledText[] = "Calculations cancelled. Equity curve may be incomplete.";
+
+template <class W>
+W* Control(QWidget* parent, int id)
+{
+    return parent->findChild<W*>(QStringLiteral("ctl%1").arg(id));
+}
+
+// The user replaces the text of `edit`.
+void Type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+// `step` runs once the modal window the next command opens is up.
+void WhenModal(std::function<void(QWidget*)> step)
+{
+    QTimer::singleShot(0, [step] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        step(modal);
+    });
+}
+
+// `count` daily trades in the sample's 13 columns, from 2 January 2001.
+void WriteDailyTrades(const QString& path, int count)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&file);
+    out << "Symbol\tEntry Date\tEntry Time\tEntry Price\tExit Date\tExit Time\tExit "
+           "Price\tStop\tDirection\tSize\tProfit/Loss\tRisk\tType\n";
+    const QDate first(2001, 1, 2);
+    for (int i = 0; i < count; ++i) {
+        const QString day = first.addDays(i).toString(QStringLiteral("M/d/yyyy"));
+        const int pl = i % 3 == 0 ? -300 : 450 + i % 7;
+        out << "ES\t" << day << "\t9:00:00\t95.00\t" << day << "\t15:00:00\t96.00\t94.00\tLong\t1\t"
+            << pl << "\t1000.00\tRegular\n";
+    }
+}
+
+// Holds the next work the views start on a worker (a recalculation of a
+// long list, a Monte Carlo run) until Release lets it run on a thread of
+// its own; later work starts as usual.
+class HeldWorker {
+public:
+    HeldWorker() : saved_(app::ChartWorkerStarter())
+    {
+        app::ChartWorkerStarter() = [this](std::function<void()> work) {
+            if (taken_)
+                return saved_(std::move(work));
+            taken_ = true;
+            work_ = std::move(work);
+            return true;
+        };
+    }
+    ~HeldWorker()
+    {
+        app::ChartWorkerStarter() = saved_;
+        release(); // (after a step that failed)
+    }
+    bool held() const { return bool(work_); }
+    void release()
+    {
+        if (work_)
+            std::thread(std::move(work_)).detach();
+        work_ = nullptr;
+    }
+
+private:
+    app::WorkerStarter saved_;
+    bool taken_ = false;
+    std::function<void()> work_;
+};
+
+double Metric(const MarketSystem& ms, int id)
+{
+    return ms.analysis.statsAll.values[static_cast<std::size_t>(id)];
+}
+
+class CancelledRecalculationTest : public ::testing::Test {
+protected:
+    QuietGuiApp gui;
+
+    app::MainFrame& frame() { return *gui.app().mainFrame(); }
+
+    void SetUp() override
+    {
+        frame().resize(1200, 800);
+        frame().show();
+    }
+
+    // A list more than the views recalculate in the foreground, opened and
+    // recalculated.
+    app::KEQDoc* openLongList()
+    {
+        const QString path = gui.folder() + "/long.txt";
+        WriteDailyTrades(path, app::kForegroundRecalcTrades + 500);
+        gui.openTradeFile(path);
+        auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+        if (doc == nullptr)
+            return nullptr;
+        EXPECT_GT(doc->marketSystem.sequence.orderLength, app::kForegroundRecalcTrades);
+        EXPECT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+        QuietGuiApp::settle();
+        return doc;
+    }
+
+    // The figures a full run of the document's settings gives, worked out
+    // on a copy: net profit and the last point of the curve.
+    static std::pair<double, double> FullRun(const MarketSystem& ms)
+    {
+        MarketSystem copy(ms);
+        copy.busy = 0;
+        copy.cancel = 0;
+        int sizingError = 0;
+        app::RecalculateMarketSystem(copy, sizingError);
+        return {Metric(copy, kNetProfit),
+                copy.equityCurve[static_cast<std::size_t>(copy.sequence.orderLength)]};
+    }
+    static std::pair<double, double> Shown(const MarketSystem& ms)
+    {
+        return {Metric(ms, kNetProfit),
+                ms.equityCurve[static_cast<std::size_t>(ms.sequence.orderLength)]};
+    }
+
+    int cancelledMessages()
+    {
+        int n = 0;
+        for (const auto& call : gui.boxes().calls())
+            n += call.text == kCancelledText;
+        return n;
+    }
+};
+
+// Escape in Analysis Setup while its Apply's recalculation runs changes
+// nothing: the run ends in full, with no message, and the sheet stays open
+// until OK.
+TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetLeavesTheRecalculationToEnd)
+{
+    app::KEQDoc* doc = openLongList();
+    ASSERT_NE(doc, nullptr);
+    const double before = Metric(doc->marketSystem, kNetProfit);
+    HeldWorker worker;
+    bool closedByOk = false;
+    const auto steps = [&](QWidget* w) {
+        auto* sheet = qobject_cast<ui::SettingsSheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        QTabBar* tabs = sheet->tabs()->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_EQ(tabs->tabText(tabs->currentIndex()), "Account Settings");
+        Type(Control<QLineEdit>(sheet, 1504), QStringLiteral("3"));
+        auto* ok = Control<QPushButton>(sheet, 1);
+        QTest::mouseClick(Control<QPushButton>(sheet, 12321), Qt::LeftButton);
+        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
+        ASSERT_TRUE(doc->isBusy());
+        ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible());
+        worker.release();
+        ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 120000));
+        EXPECT_TRUE(sheet->isVisible());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closedByOk = !sheet->isVisible();
+    };
+    WhenModal([&](QWidget* sheet) {
+        steps(sheet);
+        // A step that failed leaves neither the run held nor the sheet open.
+        worker.release();
+        if (sheet->isVisible()) {
+            RunEventsUntil([&] { return !doc->isBusy(); }, 120000);
+            sheet->close();
+        }
+    });
+    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F2));
+    EXPECT_TRUE(closedByOk);
+    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    QuietGuiApp::settle();
+
+    EXPECT_EQ(doc->marketSystem.analysis.commission, 3);
+    const auto full = FullRun(doc->marketSystem);
+    EXPECT_EQ(Shown(doc->marketSystem), full);
+    EXPECT_NE(full.first, before) << "the commission counts";
+    EXPECT_EQ(cancelledMessages(), 0);
+}
+
+// Esc on the chart stops the recalculation Randomize set off: the program
+// says the figures are incomplete, and the toolbar's Recalculate then runs
+// in full.
+TEST_F(CancelledRecalculationTest, EscOnTheChartStopsTheRecalculationAndSaysSo)
+{
+    app::KEQDoc* doc = openLongList();
+    ASSERT_NE(doc, nullptr);
+    const auto full = Shown(doc->marketSystem);
+    auto* view = qobject_cast<app::ChartView*>(doc->firstView());
+    ASSERT_NE(view, nullptr);
+    {
+        HeldWorker worker;
+        ASSERT_TRUE(frame().routeCommand(cmd::kRandomizeTradeOrder));
+        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
+        ASSERT_TRUE(doc->isBusy());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        worker.release();
+        ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    }
+    QuietGuiApp::settle();
+    ASSERT_EQ(cancelledMessages(), 1);
+    const auto message = gui.boxes().last();
+    EXPECT_EQ(message.caption, "KEQ");
+    EXPECT_EQ(message.text, kCancelledText);
+    EXPECT_EQ(message.icon, MbIconExclamation);
+    EXPECT_NE(Shown(doc->marketSystem), full) << "the run was cut short";
+
+    QTest::mouseClick(frame().chartToolbar()->recalculateButton(), Qt::LeftButton);
+    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    QuietGuiApp::settle();
+    // One unit of every trade: the net profit does not depend on the order.
+    EXPECT_EQ(Shown(doc->marketSystem), full);
+    EXPECT_EQ(Shown(doc->marketSystem), FullRun(doc->marketSystem));
+    EXPECT_EQ(cancelledMessages(), 1);
+}
+
+// With the chart in the Monte Carlo display, a recalculation stopped by Esc
+// starts no new run on its own: the chart shows the curve there is.
+TEST_F(CancelledRecalculationTest, AStoppedRecalculationStartsNoMonteCarloRun)
+{
+    app::KEQDoc* doc = openLongList();
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.analysis.mcSamples = 5;
+    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
+    doc->showMonteCarloResults = 0; // no results window at the end of this run
+    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->chartFormat.equityType, 1);
+    const std::size_t boxesBefore = gui.boxes().calls().size();
+
+    auto* view = qobject_cast<app::ChartView*>(doc->firstView());
+    ASSERT_NE(view, nullptr);
+    {
+        // A new range invalidates the Monte Carlo results.
+        HeldWorker worker;
+        app::ChartToolbar& toolbar = *frame().chartToolbar();
+        toolbar.firstEdit()->setText(QStringLiteral("2"));
+        QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
+        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
+        ASSERT_FALSE(doc->marketSystem.analysis.monteCarloValid);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        worker.release();
+        ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+    }
+    QuietGuiApp::settle();
+    EXPECT_FALSE(doc->isBusy());
+    EXPECT_EQ(doc->chartFormat.equityType, 0);
+    EXPECT_EQ(view->chart().equityType, 0);
+    ASSERT_EQ(gui.boxes().calls().size(), boxesBefore + 1);
+    EXPECT_EQ(gui.boxes().last().text, kCancelledText);
+}
+
+// With the chart in the Monte Carlo display, Apply in Position Sizing sets
+// off a run that the sheet waits for. Escape stops it, as on the chart: the
+// run ends cancelled, long before its 20,000 samples, and the sheet's
+// buttons come back.
+TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunStopsIt)
+{
+    const QString path = gui.folder() + "/futures.txt";
+    ASSERT_TRUE(QFile::copy(kTabSample, path));
+    gui.openTradeFile(path);
+    auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
+    ASSERT_NE(doc, nullptr);
+    doc->marketSystem.analysis.mcSamples = 20;
+    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
+    doc->showMonteCarloResults = 0;
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    QuietGuiApp::settle();
+    ASSERT_EQ(doc->chartFormat.equityType, 1);
+    doc->marketSystem.analysis.mcSamples = 20000;
+
+    HeldWorker worker;
+    bool closedByOk = false;
+    const auto steps = [&](QWidget* sheet) {
+        auto* methods = Control<QListWidget>(sheet, 1418);
+        auto* percent = Control<QLineEdit>(sheet, 1194);
+        auto* ok = Control<QPushButton>(sheet, 1);
+        auto* apply = Control<QPushButton>(sheet, 12321);
+        ASSERT_TRUE(methods && percent && ok && apply);
+        QTest::mouseClick(methods->viewport(), Qt::LeftButton, {},
+                          methods->visualItemRect(methods->item(6)).center());
+        Type(percent, QStringLiteral("2"));
+        QTest::mouseClick(apply, Qt::LeftButton);
+        // The recalculation Apply asked for, then the chart's run, held.
+        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }, 10000));
+        ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(sheet->isVisible());
+        worker.release();
+        ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 60000));
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(gui.boxes().last().caption, "Monte Carlo Analysis");
+        EXPECT_EQ(gui.boxes().last().text, "Monte Carlo analysis cancelled.");
+        EXPECT_EQ(doc->chartFormat.equityType, 0);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closedByOk = !sheet->isVisible();
+    };
+    WhenModal([&](QWidget* sheet) {
+        steps(sheet);
+        if (sheet->isVisible()) {
+            doc->marketSystem.cancel = 1;
+            worker.release();
+            RunEventsUntil([&] { return !doc->isBusy(); }, 60000);
+            sheet->close();
+        }
+    });
+    ASSERT_TRUE(frame().routeCommand(cmd::kAnalysisPositionSizing));
+    EXPECT_TRUE(closedByOk);
+    EXPECT_EQ(doc->marketSystem.analysis.psMethod, kPSFixedRisk);
+    EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 2);
+    ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
+    QuietGuiApp::settle();
+}
+
+} // namespace cancelled_recalculation
+} // namespace keq::test
