@@ -6,7 +6,6 @@
 // work the views start is held here until the test lets it go, so each key
 // comes at a known step of the run.
 #include <QApplication>
-#include <QDate>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,7 +13,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -61,23 +59,6 @@ void WhenModal(std::function<void(QWidget*)> step)
         ASSERT_NE(modal, nullptr);
         step(modal);
     });
-}
-
-// `count` daily trades in the sample's 13 columns, from 2 January 2001.
-void WriteDailyTrades(const QString& path, int count)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    QTextStream out(&file);
-    out << "Symbol\tEntry Date\tEntry Time\tEntry Price\tExit Date\tExit Time\tExit "
-           "Price\tStop\tDirection\tSize\tProfit/Loss\tRisk\tType\n";
-    const QDate first(2001, 1, 2);
-    for (int i = 0; i < count; ++i) {
-        const QString day = first.addDays(i).toString(QStringLiteral("M/d/yyyy"));
-        const int pl = i % 3 == 0 ? -300 : 450 + i % 7;
-        out << "ES\t" << day << "\t9:00:00\t95.00\t" << day << "\t15:00:00\t96.00\t94.00\tLong\t1\t"
-            << pl << "\t1000.00\tRegular\n";
-    }
 }
 
 // Holds the next work the views start on a worker (a recalculation of a
@@ -136,7 +117,8 @@ protected:
     app::KEQDoc* openLongList()
     {
         const QString path = gui.folder() + "/long.txt";
-        WriteDailyTrades(path, app::kForegroundRecalcTrades + 500);
+        if (!WriteDailyTrades(path, app::kForegroundRecalcTrades + 500))
+            return nullptr;
         gui.openTradeFile(path);
         auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
         if (doc == nullptr)

@@ -7,13 +7,11 @@
 // View Full Results of an optimisation window shows that window's
 // document, whichever document is active.
 #include <QApplication>
-#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -182,30 +180,12 @@ TEST_F(ResultsOfTheirDocumentTest, MonteCarloEndOpensTheResultsOfTheDocumentThat
         }
 }
 
-// A tab-separated trade file in the tab sample's layout with one trade a
-// day from 1 January 2001.
-void WriteDailyTrades(const QString& path, int count)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QTextStream out(&f);
-    out << "Symbol\tEntry Date\tEntry Time\tEntry Price\tExit Date\tExit Time\tExit Price\tStop\t"
-           "Direction\tSize\tProfit/Loss\tRisk\tType\n";
-    const QDate first(2001, 1, 1);
-    for (int i = 0; i < count; ++i) {
-        const QString day = first.addDays(i).toString(QStringLiteral("M/d/yyyy"));
-        const int pl = i % 3 == 0 ? -300 : 450 + i % 7;
-        out << "CL\t" << day << "\t9:00:00\t95.00\t" << day << "\t15:00:00\t96.00\t94.00\tLong\t1\t"
-            << pl << "\t1000.00\tRegular\n";
-    }
-}
-
 // The views recalculate so many trades on a worker, and the document is
 // busy meanwhile; the results still open at the end of every run.
 TEST_F(ResultsOfTheirDocumentTest, MonteCarloOnManyTradesOpensTheResultsAfterEveryRun)
 {
     const QString path = gui.folder() + "/many.txt";
-    WriteDailyTrades(path, app::kForegroundRecalcTrades + 100);
+    ASSERT_TRUE(WriteDailyTrades(path, app::kForegroundRecalcTrades + 100));
     gui.openTradeFile(path);
     auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
     ASSERT_NE(doc, nullptr);
@@ -343,7 +323,7 @@ TEST_F(ResultsOfTheirDocumentTest, APortfolioRecalculatedOnAWorkerGivesItsMember
 {
     const QString path = gui.folder() + "/daily.txt";
     const int perMember = app::kForegroundRecalcTrades / 2 + 1;
-    WriteDailyTrades(path, perMember);
+    ASSERT_TRUE(WriteDailyTrades(path, perMember));
     gui.openTradeFilesAsPortfolio(path, {"daily1.txt", "daily2.txt"});
     auto* doc = qobject_cast<app::PortDoc*>(frame().activeDocument());
     ASSERT_NE(doc, nullptr);
@@ -375,7 +355,7 @@ TEST_F(ResultsOfTheirDocumentTest, APortfolioRecalculatedOnAWorkerGivesItsMember
 TEST_F(ResultsOfTheirDocumentTest, ViewFullResultsWaitsWhileTheDocumentIsBusy)
 {
     const QString path = gui.folder() + "/optimised.txt";
-    WriteDailyTrades(path, app::kForegroundRecalcTrades + 100);
+    ASSERT_TRUE(WriteDailyTrades(path, app::kForegroundRecalcTrades + 100));
     gui.openTradeFile(path);
     auto* doc = qobject_cast<app::KEQDoc*>(frame().activeDocument());
     ASSERT_NE(doc, nullptr);

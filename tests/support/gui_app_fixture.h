@@ -4,12 +4,14 @@
 // every message box recorded, the file dialogs and document prompts
 // answered from scripts, and the settings in a folder of the test's own.
 #include <QApplication>
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -31,6 +33,27 @@ namespace keq::test {
 
 // The tab-separated sample trade file the GUI tests open.
 inline const QString kTabSample = QStringLiteral(KEQ_SAMPLES_DIR "/futures_tab.txt");
+
+// A tab-separated trade file in the tab sample's layout with one trade a
+// day from 1 January 2001 (long lists for the work the views do on a
+// worker).
+inline bool WriteDailyTrades(const QString& path, int count)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QTextStream out(&f);
+    out << "Symbol\tEntry Date\tEntry Time\tEntry Price\tExit Date\tExit Time\tExit Price\tStop\t"
+           "Direction\tSize\tProfit/Loss\tRisk\tType\n";
+    const QDate first(2001, 1, 1);
+    for (int i = 0; i < count; ++i) {
+        const QString day = first.addDays(i).toString(QStringLiteral("M/d/yyyy"));
+        const int pl = i % 3 == 0 ? -300 : 450 + i % 7;
+        out << "CL\t" << day << "\t9:00:00\t95.00\t" << day << "\t15:00:00\t96.00\t94.00\tLong\t1\t"
+            << pl << "\t1000.00\tRegular\n";
+    }
+    return true;
+}
 
 // A mouse event of `type` at `p` sent to `w` as the window system would.
 inline void SendMouse(QWidget* w, QEvent::Type type, const QPoint& p, Qt::MouseButton button,
