@@ -30,6 +30,7 @@
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
+#include "support/x_server_child.h"
 
 namespace keq::test {
 namespace cancelled_recalculation {
@@ -49,6 +50,17 @@ void Type(QLineEdit* edit, const QString& text)
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, text);
+}
+
+// Escape as the user presses it in `window`: the window takes the keys, and
+// the key goes to the control that has the focus there, through the
+// shortcut map.
+void PressEscape(QWidget* window)
+{
+    EXPECT_TRUE(TakesTheKeys(window));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == window->window() ? focus : window,
+                    Qt::Key_Escape);
 }
 
 // `step` runs once the modal window the next command opens is up.
@@ -154,12 +166,17 @@ protected:
             n += call.text == kCancelledText;
         return n;
     }
+
+    // The cases that the keys drive, run offscreen and on an X server.
+    void escapeInTheSetupSheet();
+    void escOnTheChart();
+    void escapeInASheetWaitingForAMonteCarloRun();
 };
 
 // Escape in Analysis Setup while its Apply's recalculation runs changes
 // nothing: the run ends in full, with no message, and the sheet stays open
 // until OK.
-TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetLeavesTheRecalculationToEnd)
+void CancelledRecalculationTest::escapeInTheSetupSheet()
 {
     app::KEQDoc* doc = openLongList();
     ASSERT_NE(doc, nullptr);
@@ -178,7 +195,7 @@ TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetLeavesTheRecalculationTo
         ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
         ASSERT_TRUE(doc->isBusy());
         ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
-        QTest::keyClick(sheet, Qt::Key_Escape);
+        PressEscape(sheet);
         EXPECT_TRUE(sheet->isVisible());
         worker.release();
         ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 120000));
@@ -210,7 +227,7 @@ TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetLeavesTheRecalculationTo
 // Esc on the chart stops the recalculation Randomize set off: the program
 // says the figures are incomplete, and the toolbar's Recalculate then runs
 // in full.
-TEST_F(CancelledRecalculationTest, EscOnTheChartStopsTheRecalculationAndSaysSo)
+void CancelledRecalculationTest::escOnTheChart()
 {
     app::KEQDoc* doc = openLongList();
     ASSERT_NE(doc, nullptr);
@@ -223,7 +240,7 @@ TEST_F(CancelledRecalculationTest, EscOnTheChartStopsTheRecalculationAndSaysSo)
         ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
         ASSERT_TRUE(doc->isBusy());
         view->setFocus();
-        QTest::keyClick(view, Qt::Key_Escape);
+        PressEscape(view);
         worker.release();
         ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
     }
@@ -269,7 +286,7 @@ TEST_F(CancelledRecalculationTest, AStoppedRecalculationStartsNoMonteCarloRun)
         ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
         ASSERT_FALSE(doc->marketSystem.analysis.monteCarloValid);
         view->setFocus();
-        QTest::keyClick(view, Qt::Key_Escape);
+        PressEscape(view);
         worker.release();
         ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
     }
@@ -285,7 +302,7 @@ TEST_F(CancelledRecalculationTest, AStoppedRecalculationStartsNoMonteCarloRun)
 // off a run that the sheet waits for. Escape stops it, as on the chart: the
 // run ends cancelled, long before its 20,000 samples, and the sheet's
 // buttons come back.
-TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunStopsIt)
+void CancelledRecalculationTest::escapeInASheetWaitingForAMonteCarloRun()
 {
     const QString path = gui.folder() + "/futures.txt";
     ASSERT_TRUE(QFile::copy(kTabSample, path));
@@ -315,7 +332,7 @@ TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunStopsIt
         // The recalculation Apply asked for, then the chart's run, held.
         ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }, 10000));
         ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
-        QTest::keyClick(sheet, Qt::Key_Escape);
+        PressEscape(sheet);
         EXPECT_TRUE(sheet->isVisible());
         worker.release();
         ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 60000));
@@ -341,6 +358,40 @@ TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunStopsIt
     EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 2);
     ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
     QuietGuiApp::settle();
+}
+
+TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetLeavesTheRecalculationToEnd)
+{
+    escapeInTheSetupSheet();
+}
+
+TEST_F(CancelledRecalculationTest, EscOnTheChartStopsTheRecalculationAndSaysSo)
+{
+    escOnTheChart();
+}
+
+TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunStopsIt)
+{
+    escapeInASheetWaitingForAMonteCarloRun();
+}
+
+// The same keys where the platform's own key bindings are those of X.
+TEST_F(CancelledRecalculationTest, EscapeInTheSetupSheetOnAnXServer)
+{
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
+    escapeInTheSetupSheet();
+}
+
+TEST_F(CancelledRecalculationTest, EscOnTheChartOnAnXServer)
+{
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
+    escOnTheChart();
+}
+
+TEST_F(CancelledRecalculationTest, EscapeInASheetWaitingForAMonteCarloRunOnAnXServer)
+{
+    KEQ_RUN_ON_A_VIRTUAL_X_SERVER();
+    escapeInASheetWaitingForAMonteCarloRun();
 }
 
 } // namespace cancelled_recalculation
