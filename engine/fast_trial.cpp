@@ -766,7 +766,7 @@ void FastTrial::Statistics(const int32_t* order)
         moment.Add(isTaken, a != 0.0 && !addWith, entryTime_[ui]);
         if (settlesLater_[ui]) {
             // the equity stays where the moment began
-        } else if (peak <= q - addSincePeak) {
+        } else if (peak <= q - addSincePeak || peak + addSincePeak - q <= 0.0) {
             moment.Clear();
             if (episodeOpen)
                 endEpisode(exitTime_[ui]);

@@ -111,13 +111,12 @@ private:
     int64_t dated_;
 };
 
-// OleDate equality (valid dates within half a second, or both null),
-// inline for the per-trade loops.
-inline bool SameDate(const OleDate& a, const OleDate& b)
+// The time of an exit as the equity run orders its events, so that a side
+// groups the exits of a moment exactly as the run settles them.
+inline double MomentTime(const OleDate& d)
 {
-    if (a.isValid() && b.isValid())
-        return std::fabs(a.linear() - b.linear()) < OleDate::kHalfSecond;
-    return a.isNull() && b.isNull();
+    const double t = d.linear();
+    return t == t ? t : 0.0;
 }
 
 // What the run left for one position.
@@ -323,7 +322,9 @@ using Moment = MomentSteps<OleDate>;
                                                   const Moment& moment, bool chronological)
 {
     double* v = r.v;
-    if (r.peak <= q - r.addSincePeak) {
+    // (Also a new peak where rounding leaves q - A a hair below P with
+    // nothing between them, as after a withdrawal at the peak.)
+    if (r.peak <= q - r.addSincePeak || r.peak + r.addSincePeak - q <= 0.0) {
         if (r.episodeOpen)
             EndEpisode(r, pos.exit, chronological);
         r.peak = q;
@@ -629,7 +630,7 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
     // at the same time. Found from the end so the pass stays linear.
     if (sides && chronological) {
         bool hasNext[2] = {false, false};
-        OleDate nextExit[2];
+        double nextExit[2] = {0.0, 0.0};
         for (int32_t i = n - 1; i >= 0; --i) {
             deferred[i] = 0.0;
             if (At(tradeUnits, i) == 0)
@@ -639,8 +640,8 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             if (dir == 0)
                 continue;
             const int s = dir > 0 ? 0 : 1;
-            const OleDate exit = list.ExitDate(sequence.firstIndex + k);
-            if (hasNext[s] && SameDate(exit, nextExit[s]))
+            const double exit = MomentTime(list.ExitDate(sequence.firstIndex + k));
+            if (hasNext[s] && exit == nextExit[s])
                 deferred[i] = 1.0;
             nextExit[s] = exit;
             hasNext[s] = true;

@@ -271,6 +271,49 @@ TEST(DrawdownEpisodes, OneRecordPerMomentStepsRecordByRecord)
     EXPECT_NEAR(Metric(s, kAveTimeInDrawdowns), (3.25 + 15.0 / 24) / 2, 1e-9);
 }
 
+// A withdrawal at the peak opens no drawdown, also where q - A rounds a hair
+// below the peak (10,250.37 less 512.21, then a trade of 0).
+TEST(DrawdownEpisodes, AWithdrawalAtThePeakOpensNoDrawdownAfterRounding)
+{
+    MarketSystem ms;
+    Load(ms,
+         {{"ES", "1/3/2022 9:00:00", "1/3/2022 15:00:00", 250.37},
+          {"ES", "1/4/2022 9:00:00", "1/4/2022 15:00:00", -512.21, 0, "Add/With Amt"},
+          {"ES", "1/5/2022 9:00:00", "1/5/2022 15:00:00", 0}},
+         "Long", 0.0);
+    const PerfStats& s = ms.analysis.statsAll;
+    EXPECT_EQ(Metric(s, kTotalDrawdowns), 0);
+    EXPECT_EQ(Metric(s, kMaxDrawdown), 0);
+    EXPECT_EQ(Metric(s, kLongestDrawdownLength), 0);
+    EXPECT_EQ(Metric(s, kAveTradesInDrawdowns), 0);
+    FastTrial trial;
+    ASSERT_TRUE(trial.Prepare(ms));
+    ASSERT_TRUE(trial.Run(ms.sequence.order.data()));
+    EXPECT_EQ(trial.Values()[kTotalDrawdowns], 0);
+    EXPECT_EQ(trial.Values()[kLongestDrawdownLength], 0);
+}
+
+// A side groups the exits of a moment as the run settles them: two exits
+// a fifth of a second apart are two moments for the long record too.
+TEST(DrawdownEpisodes, ASideGroupsTheExitsOfAMomentAsTheRunDoes)
+{
+    MarketSystem ms;
+    Load(ms,
+         {{"ES", "1/3/2022 9:00:00", "1/3/2022 15:00:00", 100},
+          {"ES", "1/4/2022 9:00:00", "1/4/2022 15:00:00", -500},
+          {"NQ", "1/4/2022 9:00:00", "1/4/2022 15:00:00", 600}},
+         "Long", 0.0);
+    Trade& later = ms.sequence.trades[2];
+    later.exitDate = OleDate(later.exitDate.value() + 0.2 / 86400);
+    int32_t sizingError = 0;
+    ms.CalcEquity(sizingError);
+    for (const int id : {kTotalDrawdowns, kMaxDrawdown, kTradesInMaxDrawdown,
+                         kLongestDrawdownLength, kLongestDrawdownStart})
+        EXPECT_EQ(Metric(ms.analysis.statsLong, id), Metric(ms.analysis.statsAll, id))
+            << PerfStats::GetMetricName(id);
+    EXPECT_EQ(Metric(ms.analysis.statsAll, kTotalDrawdowns), 1);
+}
+
 // The Monte Carlo trial measures the longest drawdown as the full run does,
 // in every order of the results over the time slots, and the listing order
 // of the moment changes none of what the orders give.
