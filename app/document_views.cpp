@@ -339,7 +339,9 @@ void RecalculateDocument(DocT* d, bool full)
             DocT* doc = guard;
             if (doc->chartFormat.equityType != 0 &&
                 !AnalysedSystem(*doc).analysis.monteCarloValid) {
-                if (outcome->cutShort) {
+                // (Esc may also come after the walk, or in a portfolio,
+                // whose simulation runs to its end.)
+                if (outcome->cutShort || running->cancel.load() != 0) {
                     // The user stopped the calculations: no run starts on
                     // its own, and the chart shows the curve there is.
                     doc->chartFormat.equityType = 0;

@@ -100,6 +100,13 @@ public:
             std::thread(std::move(work_)).detach();
         work_ = nullptr;
     }
+    // Runs the work to its end here; its end reaches the window later.
+    void runHere()
+    {
+        if (work_)
+            work_();
+        work_ = nullptr;
+    }
 
 private:
     app::WorkerStarter saved_;
@@ -262,40 +269,53 @@ void CancelledRecalculationTest::escOnTheChart()
 }
 
 // With the chart in the Monte Carlo display, a recalculation stopped by Esc
-// starts no new run on its own: the chart shows the curve there is.
+// starts no new run on its own: the chart shows the curve there is. So too
+// where Esc comes after the walk, before the run's end reaches the window:
+// the figures are whole then, and nothing says otherwise.
 TEST_F(CancelledRecalculationTest, AStoppedRecalculationStartsNoMonteCarloRun)
 {
     app::KEQDoc* doc = openLongList();
     ASSERT_NE(doc, nullptr);
-    doc->marketSystem.analysis.mcSamples = 5;
-    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
-    doc->showMonteCarloResults = 0; // no results window at the end of this run
-    ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
-    QuietGuiApp::settle();
-    ASSERT_EQ(doc->chartFormat.equityType, 1);
-    const std::size_t boxesBefore = gui.boxes().calls().size();
-
     auto* view = qobject_cast<app::ChartView*>(doc->firstView());
     ASSERT_NE(view, nullptr);
-    {
-        // A new range invalidates the Monte Carlo results.
-        HeldWorker worker;
-        app::ChartToolbar& toolbar = *frame().chartToolbar();
-        toolbar.firstEdit()->setText(QStringLiteral("2"));
-        QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
-        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
-        ASSERT_FALSE(doc->marketSystem.analysis.monteCarloValid);
-        view->setFocus();
-        PressEscape(view);
-        worker.release();
+    doc->marketSystem.analysis.mcSamples = 5;
+    for (const bool afterTheWalk : {false, true}) {
+        SCOPED_TRACE(afterTheWalk ? "Esc after the walk" : "Esc during the run");
+        ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F4));
+        doc->showMonteCarloResults = 0; // no results window at the end of this run
         ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+        QuietGuiApp::settle();
+        ASSERT_EQ(doc->chartFormat.equityType, 1);
+        const std::size_t boxesBefore = gui.boxes().calls().size();
+        const auto full = FullRun(doc->marketSystem);
+        {
+            // A new range invalidates the Monte Carlo results.
+            HeldWorker worker;
+            app::ChartToolbar& toolbar = *frame().chartToolbar();
+            toolbar.firstEdit()->setText(afterTheWalk ? QStringLiteral("1") : QStringLiteral("2"));
+            QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
+            ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
+            ASSERT_FALSE(doc->marketSystem.analysis.monteCarloValid);
+            if (afterTheWalk)
+                worker.runHere();
+            view->setFocus();
+            PressEscape(view);
+            worker.release();
+            ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+        }
+        QuietGuiApp::settle();
+        EXPECT_FALSE(doc->isBusy());
+        EXPECT_EQ(doc->chartFormat.equityType, 0);
+        EXPECT_EQ(view->chart().equityType, 0);
+        if (afterTheWalk) {
+            EXPECT_EQ(gui.boxes().calls().size(), boxesBefore);
+            EXPECT_NE(Shown(doc->marketSystem), full) << "the run before the range changed";
+            EXPECT_EQ(Shown(doc->marketSystem), FullRun(doc->marketSystem));
+        } else {
+            ASSERT_EQ(gui.boxes().calls().size(), boxesBefore + 1);
+            EXPECT_EQ(gui.boxes().last().text, kCancelledText);
+        }
     }
-    QuietGuiApp::settle();
-    EXPECT_FALSE(doc->isBusy());
-    EXPECT_EQ(doc->chartFormat.equityType, 0);
-    EXPECT_EQ(view->chart().equityType, 0);
-    ASSERT_EQ(gui.boxes().calls().size(), boxesBefore + 1);
-    EXPECT_EQ(gui.boxes().last().text, kCancelledText);
 }
 
 // With the chart in the Monte Carlo display, Apply in Position Sizing sets
