@@ -764,9 +764,11 @@ void FastTrial::Statistics(const int32_t* order)
         // Closed-trade drawdown, as UpdateDrawdown measures it: one step
         // per moment, at the record that settles it.
         moment.Add(isTaken, a != 0.0 && !addWith, entryTime_[ui]);
-        if (settlesLater_[ui]) {
-            // the equity stays where the moment began
-        } else if (peak <= q - addSincePeak || peak + addSincePeak - q <= 0.0) {
+        const bool additionsOnly = moment.Empty();
+        if (settlesLater_[ui] || (additionsOnly && episodeOpen)) {
+            // the equity stays where the moment began; additions alone
+            // leave a drawdown as it was
+        } else if (additionsOnly || peak <= q - addSincePeak || peak + addSincePeak - q <= 0.0) {
             moment.Clear();
             if (episodeOpen)
                 endEpisode(exitTime_[ui]);

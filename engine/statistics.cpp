@@ -322,9 +322,15 @@ using Moment = MomentSteps<OleDate>;
                                                   const Moment& moment, bool chronological)
 {
     double* v = r.v;
-    // (Also a new peak where rounding leaves q - A a hair below P with
-    // nothing between them, as after a withdrawal at the peak.)
-    if (r.peak <= q - r.addSincePeak || r.peak + r.addSincePeak - q <= 0.0) {
+    // A moment of additions and withdrawals alone (or of nothing booked)
+    // neither opens, deepens nor ends a drawdown: inside one it stays as it
+    // was, at the peak it makes the new peak, whatever a hair of rounding
+    // in q - A would say. (So too where that rounding leaves q - A a hair
+    // below P with nothing between them.)
+    const bool additionsOnly = moment.Empty();
+    if (additionsOnly && r.episodeOpen)
+        return;
+    if (additionsOnly || r.peak <= q - r.addSincePeak || r.peak + r.addSincePeak - q <= 0.0) {
         if (r.episodeOpen)
             EndEpisode(r, pos.exit, chronological);
         r.peak = q;

@@ -293,6 +293,35 @@ TEST(DrawdownEpisodes, AWithdrawalAtThePeakOpensNoDrawdownAfterRounding)
     EXPECT_EQ(trial.Values()[kLongestDrawdownLength], 0);
 }
 
+// Nor does a withdrawal inside a drawdown deepen it by a hair of rounding:
+// the largest drawdown stays the loss's, on its date.
+TEST(DrawdownEpisodes, AWithdrawalInsideADrawdownLeavesItAsItWas)
+{
+    const double gains[] = {591.02, 521.41, 692.77};
+    const double losses[] = {-219.4, -739.35, -948.92};
+    const double withdrawals[] = {-892.46, -525.71, -803.71};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(losses[k]);
+        MarketSystem ms;
+        Load(ms,
+             {{"ES", "1/3/2022 9:00:00", "1/3/2022 15:00:00", gains[k]},
+              {"ES", "1/4/2022 9:00:00", "1/4/2022 15:00:00", losses[k]},
+              {"ES", "1/5/2022 9:00:00", "1/5/2022 15:00:00", withdrawals[k], 0, "Add/With Amt"}},
+             "Long", 0.0);
+        const PerfStats& s = ms.analysis.statsAll;
+        EXPECT_EQ(Metric(s, kTradeAtMaxDrawdown), 2);
+        EXPECT_EQ(Metric(s, kTradeAtMaxPctDrawdown), 2);
+        EXPECT_NEAR(Metric(s, kDateMaxDrawdown), Date(2022, 1, 4, 15), 1e-9);
+        EXPECT_NEAR(Metric(s, kMaxDrawdown), -losses[k], 1e-9);
+        EXPECT_EQ(ms.pointDrawdowns[3], ms.pointDrawdowns[2]);
+        FastTrial trial;
+        ASSERT_TRUE(trial.Prepare(ms));
+        ASSERT_TRUE(trial.Run(ms.sequence.order.data()));
+        EXPECT_EQ(trial.Values()[kMaxDrawdown], Metric(s, kMaxDrawdown));
+        EXPECT_EQ(trial.Values()[kTotalDrawdowns], 1);
+    }
+}
+
 // A side groups the exits of a moment as the run settles them: two exits
 // a fifth of a second apart are two moments for the long record too.
 TEST(DrawdownEpisodes, ASideGroupsTheExitsOfAMomentAsTheRunDoes)

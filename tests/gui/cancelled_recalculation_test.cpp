@@ -91,7 +91,7 @@ public:
     ~HeldWorker()
     {
         app::ChartWorkerStarter() = saved_;
-        release(); // (after a step that failed)
+        runHere(); // (after a step that failed: not beneath the document's end)
     }
     bool held() const { return bool(work_); }
     void release()
@@ -143,6 +143,10 @@ protected:
         if (doc == nullptr)
             return nullptr;
         EXPECT_GT(doc->marketSystem.sequence.orderLength, app::kForegroundRecalcTrades);
+        EXPECT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
+        // An account no order of the trades takes below 0.
+        doc->marketSystem.analysis.startingEquity = 10000000;
+        doc->updateAllViews();
         EXPECT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
         QuietGuiApp::settle();
         return doc;
@@ -262,7 +266,8 @@ void CancelledRecalculationTest::escOnTheChart()
     QTest::mouseClick(frame().chartToolbar()->recalculateButton(), Qt::LeftButton);
     ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
     QuietGuiApp::settle();
-    // One unit of every trade: the net profit does not depend on the order.
+    // One unit of every trade, never below 0: the net profit does not
+    // depend on the order.
     EXPECT_EQ(Shown(doc->marketSystem), full);
     EXPECT_EQ(Shown(doc->marketSystem), FullRun(doc->marketSystem));
     EXPECT_EQ(cancelledMessages(), 1);
@@ -296,9 +301,10 @@ TEST_F(CancelledRecalculationTest, AStoppedRecalculationStartsNoMonteCarloRun)
             QTest::mouseClick(toolbar.recalculateButton(), Qt::LeftButton);
             ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }));
             ASSERT_FALSE(doc->marketSystem.analysis.monteCarloValid);
-            if (afterTheWalk)
-                worker.runHere();
             view->setFocus();
+            ASSERT_TRUE(TakesTheKeys(view));
+            if (afterTheWalk)
+                worker.runHere(); // its end waits in the event queue
             PressEscape(view);
             worker.release();
             ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
