@@ -119,18 +119,8 @@ double Metric(const MarketSystem& ms, int id)
     return ms.analysis.statsAll.values[static_cast<std::size_t>(id)];
 }
 
-class CancelledRecalculationTest : public ::testing::Test {
+class CancelledRecalculationTest : public ShownMainWindow<> {
 protected:
-    QuietGuiApp gui;
-
-    app::MainFrame& frame() { return *gui.app().mainFrame(); }
-
-    void SetUp() override
-    {
-        frame().resize(1200, 800);
-        frame().show();
-    }
-
     // A list more than the views recalculate in the foreground, opened and
     // recalculated.
     app::KEQDoc* openLongList()

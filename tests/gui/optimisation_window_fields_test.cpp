@@ -39,16 +39,11 @@ std::string ProgressFieldTexts(QDialog* window)
     return texts.join(QStringLiteral(" | ")).toStdString();
 }
 
-class OptimisationWindowFieldsTest : public ::testing::TestWithParam<bool> {
+class OptimisationWindowFieldsTest : public ShownMainWindow<::testing::TestWithParam<bool>> {
 protected:
-    QuietGuiApp gui;
-
-    app::MainFrame& frame() { return *gui.app().mainFrame(); }
-
     void SetUp() override
     {
-        frame().resize(1200, 800);
-        frame().show();
+        ShownMainWindow::SetUp();
         if (GetParam()) {
             gui.openTradeFilesAsPortfolio(kTabSample, {"fields1.txt", "fields2.txt"});
             auto* port = qobject_cast<app::PortDoc*>(frame().activeDocument());

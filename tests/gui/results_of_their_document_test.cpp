@@ -58,18 +58,8 @@ protected:
     }
 };
 
-class ResultsOfTheirDocumentTest : public ::testing::Test {
+class ResultsOfTheirDocumentTest : public ShownMainWindow<> {
 protected:
-    QuietGuiApp gui;
-
-    app::MainFrame& frame() { return *gui.app().mainFrame(); }
-
-    void SetUp() override
-    {
-        frame().resize(1200, 800);
-        frame().show();
-    }
-
     // Each file opened is new (an import beside an earlier analysis would
     // ask about it).
     app::KEQDoc* openMarket(const QString& name)

@@ -73,18 +73,8 @@ void WriteTradeFile(const QString& path, int firstDay, int count)
     }
 }
 
-class ViewsFollowDocumentTest : public ::testing::Test {
+class ViewsFollowDocumentTest : public ShownMainWindow<> {
 protected:
-    QuietGuiApp gui;
-
-    app::MainFrame& frame() { return *gui.app().mainFrame(); }
-
-    void SetUp() override
-    {
-        frame().resize(1200, 800);
-        frame().show();
-    }
-
     // A copy of the tab sample named `name` in the scratch folder, opened as
     // File Open does; its view painted.
     app::KEQDoc* openSample(const QString& name)

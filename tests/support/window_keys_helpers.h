@@ -40,10 +40,11 @@ inline void RunEventsFor(int ms)
 
 // Makes the window of `w` the one that takes the keys. (A window's own
 // "active" also holds while another window of the program has the keys.)
+// A window manager on a loaded machine may take seconds to hand them over.
 inline bool TakesTheKeys(QWidget* w)
 {
     w->window()->activateWindow();
-    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); });
+    return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, 30000);
 }
 
 // Presses `key` on the main window through its shortcuts, as the user does:
