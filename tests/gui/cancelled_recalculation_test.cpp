@@ -29,6 +29,7 @@
 #include "engine/ps_method.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/shown_main_window.h"
 #include "support/window_keys_helpers.h"
 #include "support/x_server_child.h"
 

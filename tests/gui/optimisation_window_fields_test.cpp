@@ -19,6 +19,7 @@
 #include "framework/dialog_units.h"
 #include "portfolio/portfolio.h"
 #include "support/gui_app_fixture.h"
+#include "support/shown_main_window.h"
 #include "support/window_keys_helpers.h"
 
 namespace keq::test {

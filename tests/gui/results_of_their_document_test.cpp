@@ -32,6 +32,7 @@
 #include "reports/ui/results_windows.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/shown_main_window.h"
 #include "support/window_keys_helpers.h"
 
 namespace keq::test {

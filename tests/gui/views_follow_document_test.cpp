@@ -29,6 +29,7 @@
 #include "portfolio/port_settings.h"
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
+#include "support/shown_main_window.h"
 #include "tests/gui/tab_sample_test.h"
 
 namespace keq::test {

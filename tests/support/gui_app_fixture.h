@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <gtest/gtest.h>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -278,23 +277,6 @@ private:
     std::shared_ptr<DocumentPrompts> previousPrompts_;
     std::shared_ptr<ui::FileDialogService> previousDialogs_;
     std::unique_ptr<app::KEQApp> app_;
-};
-
-// A test of the whole application with its main window shown at 1200 by
-// 800, for the tests that work through the window as a user does. `Base`
-// is ::testing::Test or a parameterised test.
-template <class Base = ::testing::Test>
-class ShownMainWindow : public Base {
-protected:
-    QuietGuiApp gui;
-
-    app::MainFrame& frame() { return *gui.app().mainFrame(); }
-
-    void SetUp() override
-    {
-        frame().resize(1200, 800);
-        frame().show();
-    }
 };
 
 } // namespace keq::test
