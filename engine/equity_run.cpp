@@ -30,14 +30,6 @@ namespace keq {
 
 namespace {
 
-// A date without a usable value (NaN) orders as day 0; a NaN key would
-// leave the sort without a defined order.
-inline double EventTime(const OleDate& d)
-{
-    const double t = d.linear();
-    return t == t ? t : 0.0;
-}
-
 // Events of one type: by time, then by position (their build order).
 struct ByTimeThenPosition {
     bool operator()(const TradeEvent& a, const TradeEvent& b) const

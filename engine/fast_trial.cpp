@@ -765,11 +765,11 @@ void FastTrial::Statistics(const int32_t* order)
         // per moment, at the record that settles it.
         moment.Add(isTaken, a != 0.0 && !addWith, entryTime_[ui]);
         const bool additionsOnly = moment.Empty();
-        if (settlesLater_[ui] || (additionsOnly && episodeOpen)) {
-            // the equity stays where the moment began; additions alone
-            // leave a drawdown as it was
+        if (settlesLater_[ui]) {
+            // the equity stays where the moment began
+        } else if (additionsOnly && episodeOpen) {
+            // additions alone leave a drawdown as it was
         } else if (additionsOnly || peak <= q - addSincePeak || peak + addSincePeak - q <= 0.0) {
-            moment.Clear();
             if (episodeOpen)
                 endEpisode(exitTime_[ui]);
             peak = q;
@@ -789,8 +789,9 @@ void FastTrial::Statistics(const int32_t* order)
                 maxDDPct = ddPct;
             episodeMaxDD = std::max(episodeMaxDD, dd);
             episodeMaxDDPct = std::max(episodeMaxDDPct, ddPct);
-            moment.Clear();
         }
+        if (!settlesLater_[ui])
+            moment.Clear();
 
         // The monthly table, as PeriodTables books a position.
         if (periods && (isTaken || !regular)) {

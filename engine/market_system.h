@@ -652,6 +652,15 @@ private:
     void SettleLastTrial();
 };
 
+// The time of a date as the equity run orders its events, and as exits of
+// one moment are told apart: a date without a usable value (NaN) orders as
+// day 0; a NaN key would leave the sort without a defined order.
+inline double EventTime(const OleDate& d)
+{
+    const double t = d.linear();
+    return t == t ? t : 0.0;
+}
+
 // The equity run's events of order positions 0 .. n-1 (n = the order
 // length): an entry and an exit per position, in build order for undated
 // trades, else ordered by the slot times (the entry and exit date-times of

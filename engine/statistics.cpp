@@ -111,14 +111,6 @@ private:
     int64_t dated_;
 };
 
-// The time of an exit as the equity run orders its events, so that a side
-// groups the exits of a moment exactly as the run settles them.
-inline double MomentTime(const OleDate& d)
-{
-    const double t = d.linear();
-    return t == t ? t : 0.0;
-}
-
 // What the run left for one position.
 struct Position {
     int32_t index = 0;
@@ -646,7 +638,8 @@ void MarketSystem::ComputeStatistics(int32_t longShort)
             if (dir == 0)
                 continue;
             const int s = dir > 0 ? 0 : 1;
-            const double exit = MomentTime(list.ExitDate(sequence.firstIndex + k));
+            // (The run's own time: a side groups a moment as the run settles it.)
+            const double exit = EventTime(list.ExitDate(sequence.firstIndex + k));
             if (hasNext[s] && exit == nextExit[s])
                 deferred[i] = 1.0;
             nextExit[s] = exit;

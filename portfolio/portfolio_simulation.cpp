@@ -35,14 +35,6 @@ namespace keq {
 
 namespace {
 
-// A date without a usable value (NaN) orders as day 0; a NaN key would leave
-// the sort without a defined order.
-double EventTime(const OleDate& d)
-{
-    const double t = d.linear();
-    return t == t ? t : 0.0;
-}
-
 // The walk's order as a total order: CompareTradeEvents, then build order.
 bool EventBefore(const TradeEvent& a, const TradeEvent& b)
 {
