@@ -45,16 +45,15 @@ public:
 
     void done(int result) override;
 
-protected:
-    // Escape while a worker reads the document stops a Monte Carlo run and
-    // leaves a recalculation to end; the sheet stays open either way.
-    void keyPressEvent(QKeyEvent* event) override;
-
-public:
     // The pages' current values (tests read and set them through the
     // controls, found by their ids).
     int schemeIndex() const;
     void selectScheme(int index);
+
+protected:
+    // Escape while a worker reads the document stops a Monte Carlo run and
+    // leaves a recalculation to end; the sheet stays open either way.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setColor(int which, ColorRef color);

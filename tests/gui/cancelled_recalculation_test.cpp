@@ -13,11 +13,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "app/chart_toolbar.h"
 #include "app/document_views.h"
@@ -32,6 +29,7 @@
 #include "support/shown_main_window.h"
 #include "support/window_keys_helpers.h"
 #include "support/x_server_child.h"
+#include "tests/gui/held_worker.h"
 
 namespace keq::test {
 namespace cancelled_recalculation {
@@ -63,57 +61,6 @@ void PressEscape(QWidget* window)
     QTest::keyClick(focus != nullptr && focus->window() == window->window() ? focus : window,
                     Qt::Key_Escape);
 }
-
-// `step` runs once the modal window the next command opens is up.
-void WhenModal(std::function<void(QWidget*)> step)
-{
-    QTimer::singleShot(0, [step] {
-        QWidget* modal = QApplication::activeModalWidget();
-        ASSERT_NE(modal, nullptr);
-        step(modal);
-    });
-}
-
-// Holds the next work the views start on a worker (a recalculation of a
-// long list, a Monte Carlo run) until Release lets it run on a thread of
-// its own; later work starts as usual.
-class HeldWorker {
-public:
-    HeldWorker() : saved_(app::ChartWorkerStarter())
-    {
-        app::ChartWorkerStarter() = [this](std::function<void()> work) {
-            if (taken_)
-                return saved_(std::move(work));
-            taken_ = true;
-            work_ = std::move(work);
-            return true;
-        };
-    }
-    ~HeldWorker()
-    {
-        app::ChartWorkerStarter() = saved_;
-        runHere(); // (after a step that failed: not beneath the document's end)
-    }
-    bool held() const { return bool(work_); }
-    void release()
-    {
-        if (work_)
-            std::thread(std::move(work_)).detach();
-        work_ = nullptr;
-    }
-    // Runs the work to its end here; its end reaches the window later.
-    void runHere()
-    {
-        if (work_)
-            work_();
-        work_ = nullptr;
-    }
-
-private:
-    app::WorkerStarter saved_;
-    bool taken_ = false;
-    std::function<void()> work_;
-};
 
 double Metric(const MarketSystem& ms, int id)
 {
@@ -205,16 +152,13 @@ void CancelledRecalculationTest::escapeInTheSetupSheet()
         QTest::mouseClick(ok, Qt::LeftButton);
         closedByOk = !sheet->isVisible();
     };
-    WhenModal([&](QWidget* sheet) {
-        steps(sheet);
-        // A step that failed leaves neither the run held nor the sheet open.
-        worker.release();
-        if (sheet->isVisible()) {
-            RunEventsUntil([&] { return !doc->isBusy(); }, 120000);
-            sheet->close();
-        }
-    });
-    ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F2));
+    InModal([&] { ASSERT_TRUE(PressOnMainWindow(frame(), Qt::Key_F2)); },
+            [&](QDialog* sheet) {
+                steps(sheet);
+                // A step that failed leaves no run held: the sheet can close.
+                worker.release();
+                RunEventsUntil([&] { return !doc->isBusy(); }, 120000);
+            });
     EXPECT_TRUE(closedByOk);
     ASSERT_TRUE(RunEventsUntil([&] { return !app::RecalculationUnderWay(doc); }, 120000));
     QuietGuiApp::settle();
@@ -342,8 +286,14 @@ void CancelledRecalculationTest::escapeInASheetWaitingForAMonteCarloRun()
         auto* ok = Control<QPushButton>(sheet, 1);
         auto* apply = Control<QPushButton>(sheet, 12321);
         ASSERT_TRUE(methods && percent && ok && apply);
-        QTest::mouseClick(methods->viewport(), Qt::LeftButton, {},
-                          methods->visualItemRect(methods->item(6)).center());
+        // What the sheet's opening set off (the chart repainted for the
+        // main window losing the keys) is over long before a user clicks.
+        QuietGuiApp::runPosted();
+        // (The list lays its items out once it is on screen.)
+        const auto fixedRisk = [methods] { return methods->visualItemRect(methods->item(6)); };
+        ASSERT_TRUE(RunEventsUntil([&] { return !fixedRisk().isEmpty(); }));
+        QTest::mouseClick(methods->viewport(), Qt::LeftButton, {}, fixedRisk().center());
+        ASSERT_EQ(methods->currentRow(), 6);
         Type(percent, QStringLiteral("2"));
         QTest::mouseClick(apply, Qt::LeftButton);
         // The recalculation Apply asked for, then the chart's run, held.
@@ -360,16 +310,16 @@ void CancelledRecalculationTest::escapeInASheetWaitingForAMonteCarloRun()
         QTest::mouseClick(ok, Qt::LeftButton);
         closedByOk = !sheet->isVisible();
     };
-    WhenModal([&](QWidget* sheet) {
-        steps(sheet);
-        if (sheet->isVisible()) {
-            doc->marketSystem.cancel = 1;
-            worker.release();
-            RunEventsUntil([&] { return !doc->isBusy(); }, 60000);
-            sheet->close();
-        }
-    });
-    ASSERT_TRUE(frame().routeCommand(cmd::kAnalysisPositionSizing));
+    InModal([&] { ASSERT_TRUE(frame().routeCommand(cmd::kAnalysisPositionSizing)); },
+            [&](QDialog* sheet) {
+                steps(sheet);
+                // A step that failed leaves no run going: the sheet can close.
+                if (sheet->isVisible()) {
+                    doc->marketSystem.cancel = 1;
+                    worker.release();
+                    RunEventsUntil([&] { return !doc->isBusy(); }, 60000);
+                }
+            });
     EXPECT_TRUE(closedByOk);
     EXPECT_EQ(doc->marketSystem.analysis.psMethod, kPSFixedRisk);
     EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 2);

@@ -29,6 +29,7 @@
 #include "resources/command_ids.h"
 #include "support/gui_app_fixture.h"
 #include "support/window_keys_helpers.h"
+#include "tests/gui/held_worker.h"
 
 namespace keq::test {
 namespace {
@@ -229,14 +230,8 @@ TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
     QuietGuiApp::settle();
     ASSERT_EQ(doc->chartFormat.equityType, 1);
 
-    std::function<void()> held;
-    const app::WorkerStarter starter = app::ChartWorkerStarter();
-    app::ChartWorkerStarter() = [&held](std::function<void()> work) {
-        held = std::move(work);
-        return true;
-    };
+    HeldWorker worker;
     bool closedByOk = false;
-    bool ended = false;
     const auto steps = [&](QWidget* sheet) {
         auto* methods = TypedControl<QListWidget>(sheet, 1418);
         auto* percent = TypedControl<QLineEdit>(sheet, 1194);
@@ -250,7 +245,7 @@ TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
         QTest::mouseClick(apply, Qt::LeftButton);
         // The recalculation Apply asked for, then the chart's run on the
         // worker held here.
-        ASSERT_TRUE(RunEventsUntil([&] { return bool(held); }, 10000));
+        ASSERT_TRUE(RunEventsUntil([&] { return worker.held(); }, 10000));
         ASSERT_TRUE(doc->isBusy());
         ASSERT_TRUE(RunEventsUntil([&] { return !ok->isEnabled(); }, 5000));
         EXPECT_FALSE(cancel->isEnabled());
@@ -263,9 +258,7 @@ TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
         EXPECT_EQ(doc->marketSystem.analysis.psMethod, kPSFixedRisk);
         EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 2);
 
-        app::ChartWorkerStarter() = starter;
-        ended = true;
-        held(); // the run ends
+        worker.runHere(); // the run ends
         ASSERT_TRUE(RunEventsUntil([&] { return ok->isEnabled(); }, 10000));
         EXPECT_TRUE(cancel->isEnabled());
         EXPECT_TRUE(apply->isEnabled());
@@ -275,16 +268,13 @@ TEST(SheetsWaitForTheWorker, PositionSizingChangesNothingWhileItsApplysRunReads)
     WhenModal([&](QWidget* sheet) {
         steps(sheet);
         // A step that failed leaves neither the run held nor the sheet open.
-        app::ChartWorkerStarter() = starter;
-        if (held && !ended)
-            held();
+        worker.runHere();
         if (sheet->isVisible()) {
             RunEventsUntil([&] { return !doc->isBusy(); }, 60000);
             sheet->close();
         }
     });
     ASSERT_TRUE(frame.routeCommand(cmd::kAnalysisPositionSizing));
-    app::ChartWorkerStarter() = starter;
     EXPECT_TRUE(closedByOk);
     EXPECT_EQ(doc->marketSystem.analysis.riskPercent, 3);
     ASSERT_TRUE(RunEventsUntil([&] { return !doc->isBusy(); }, 60000));
